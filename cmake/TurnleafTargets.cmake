@@ -1,0 +1,25 @@
+# tl_add_library(<target> DEPENDS <libs...>)
+# One library per folder: every .cpp of the calling folder (and its sub-folders) belongs to it.
+function(tl_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# tl_add_tests(<label> DEPENDS <libs...>)
+# The tests of one folder: every .cpp under tests/<folder> becomes one GoogleTest program whose cases
+# carry the folder's label, so `ctest -L <label>` runs them. Each case gets its own TURNLEAF_HOME.
+function(tl_add_tests label)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  string(REPLACE "/" "_" exe "test_${label}")
+  add_executable(${exe} ${sources})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_link_libraries(${exe} PRIVATE tl_test_support ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${label}" TIMEOUT 300)
+endfunction()

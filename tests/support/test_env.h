@@ -1,0 +1,41 @@
+#pragma once
+// Helpers every test program shares.
+#include <filesystem>
+#include <string>
+
+namespace testenv {
+
+// Folder of the source tree, of the shared corpus and of the staged binaries.
+std::filesystem::path SourceDir();
+std::filesystem::path SharedDir();
+std::filesystem::path CorpusDir();
+std::filesystem::path StageDir();
+
+// The program folder this test process runs with (TURNLEAF_HOME, fresh for every process).
+std::filesystem::path Home();
+
+// A fresh, empty folder that is removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Runs a shell command line (test code only, with fixed arguments) and returns its exit code;
+// its standard output is placed in *output when given.
+int RunCommand(const std::string& commandLine, std::string* output = nullptr);
+
+// True when the named program is on PATH.
+bool HaveTool(const std::string& name);
+
+}  // namespace testenv
