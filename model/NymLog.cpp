@@ -1,0 +1,81 @@
+#include "model/NymLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/program_folder.h"
+
+namespace fs = std::filesystem;
+
+TNymLog* AppLog = nullptr;
+
+namespace {
+// Every thread writes through the same log; one line is one open-append-close under this lock, so
+// concurrent lines never interleave.
+std::mutex writeLock;
+}  // namespace
+
+TNymLog::TNymLog(const fs::path& fileName) : fileName_(fileName) {
+  if (!platform::FileExists(fileName_)) {
+    if (FILE* f = std::fopen(fileName_.c_str(), "wb")) std::fclose(f);
+  }
+}
+
+std::string FormatLogLine(const std::tm& t, const std::string& text, bool isError) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return std::string(stamp) + (isError ? "  " : "    ") + text;
+}
+
+void TNymLog::WriteLine(const std::string& text, const char* separator) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string line = FormatLogLine(local, text, separator[2] == '\0') + "\r\n";
+
+  std::lock_guard lock(writeLock);
+  // The file must exist: appending to a log that was deleted during the run is an error.
+  if (!platform::FileExists(fileName_))
+    throw platform::IOError("I/O error: log file \"" + fileName_.string() + "\" does not exist");
+  FILE* f = std::fopen(fileName_.c_str(), "ab");
+  if (!f) throw platform::IOError("I/O error: cannot open \"" + fileName_.string() + "\": " + std::strerror(errno));
+  size_t written = std::fwrite(line.data(), 1, line.size(), f);
+  bool closed = std::fclose(f) == 0;
+  if (written != line.size() || !closed)
+    throw platform::IOError("I/O error: cannot write \"" + fileName_.string() + "\"");
+}
+
+void TNymLog::Log(const std::string& text) { WriteLine(text, "    "); }
+void TNymLog::LogError(const std::string& text) { WriteLine(text, "  "); }
+
+void WriteLog(const std::string& text) {
+  if (AppLog) AppLog->Log(text);
+}
+
+void RotateLogs(const fs::path& logFolder) {
+  for (int n = 10; n >= 1; --n) {
+    fs::path file = logFolder / ("log" + std::to_string(n) + ".txt");
+    if (!platform::FileExists(file)) continue;
+    if (n == 10) platform::DeleteFileAt(file);
+    else platform::RenameNoReplace(file, logFolder / ("log" + std::to_string(n + 1) + ".txt"));
+  }
+}
+
+void InitializeAppLog() {
+  FinalizeAppLog();
+  fs::path folder = platform::ProgramFolder() / "Log";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
+  RotateLogs(folder);
+  if (fs::is_directory(folder, ec)) AppLog = new TNymLog(folder / "log1.txt");
+}
+
+void FinalizeAppLog() {
+  delete AppLog;
+  AppLog = nullptr;
+}
