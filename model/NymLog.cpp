@@ -26,17 +26,17 @@ TNymLog::TNymLog(const fs::path& fileName) : fileName_(fileName) {
 }
 
 std::string FormatLogLine(const std::tm& t, const std::string& text, bool isError) {
-  char stamp[32];
+  char stamp[80];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec);
   return std::string(stamp) + (isError ? "  " : "    ") + text;
 }
 
-void TNymLog::WriteLine(const std::string& text, const char* separator) {
+void TNymLog::WriteLine(const std::string& text, bool isError) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::string line = FormatLogLine(local, text, separator[2] == '\0') + "\r\n";
+  std::string line = FormatLogLine(local, text, isError) + "\r\n";
 
   std::lock_guard lock(writeLock);
   // The file must exist: appending to a log that was deleted during the run is an error.
@@ -50,8 +50,8 @@ void TNymLog::WriteLine(const std::string& text, const char* separator) {
     throw platform::IOError("I/O error: cannot write \"" + fileName_.string() + "\"");
 }
 
-void TNymLog::Log(const std::string& text) { WriteLine(text, "    "); }
-void TNymLog::LogError(const std::string& text) { WriteLine(text, "  "); }
+void TNymLog::Log(const std::string& text) { WriteLine(text, false); }
+void TNymLog::LogError(const std::string& text) { WriteLine(text, true); }
 
 void WriteLog(const std::string& text) {
   if (AppLog) AppLog->Log(text);

@@ -19,7 +19,7 @@ class TNymLog {
   const std::filesystem::path& FileName() const { return fileName_; }
 
  private:
-  void WriteLine(const std::string& text, const char* separator);
+  void WriteLine(const std::string& text, bool isError);
   std::filesystem::path fileName_;
 };
 
