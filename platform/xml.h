@@ -7,7 +7,8 @@
 // - whitespace-only text is dropped when parsing, so the children of an indented element are its
 //   elements only (list readers treat every child node as an item);
 // - output is either a file form (declaration `<?xml version="1.0" encoding="UTF-8"?>`, one element
-//   per line, two spaces per level) or a compact form (no declaration, no white space added);
+//   per line, two spaces per level, lines ended by LF) or a compact form (no declaration, no white
+//   space added);
 // - line feeds, carriage returns and tabs inside attribute values are written as character
 //   references, so they survive a round trip through any conforming parser;
 // - malformed input raises XmlError naming the source and the line and column of the fault.
