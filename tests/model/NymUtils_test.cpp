@@ -150,6 +150,13 @@ TEST(Folders, CopyKeepsOrReplacesAndNeverFollowsLinks) {
   EXPECT_TRUE(fs::exists(src / "sub/copy/a.txt"));
   EXPECT_FALSE(fs::exists(src / "sub/copy/sub/copy"));
 
+  // An entry that cannot be copied (a pipe) makes the copy report false; the rest is still copied.
+  TempDir pipeSource;
+  testenv::WriteFile(pipeSource / "ok.txt", "ok");
+  ASSERT_EQ(::mkfifo((pipeSource / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(CopyFolder(pipeSource.path().string(), (dir / "from-pipe").string()));
+  EXPECT_EQ(testenv::ReadFile(dir / "from-pipe/ok.txt"), "ok");
+
   // A file that cannot be written makes the copy report false.
   testenv::WriteFile(dir / "ro-target/a.txt", "x");
   ::chmod((dir / "ro-target").c_str(), 0555);
