@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "model/NymLog.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path LogFolder() { return testenv::Home() / "Log"; }
+fs::path LogFile(int n) { return LogFolder() / ("log" + std::to_string(n) + ".txt"); }
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FinalizeAppLog();
+    std::error_code ec;
+    fs::remove_all(LogFolder(), ec);
+  }
+  void TearDown() override { FinalizeAppLog(); }
+};
+}  // namespace
+
+TEST_F(LogTest, RotationWithAllTenLogs) {
+  for (int n = 1; n <= 10; ++n) testenv::WriteFile(LogFile(n), "run " + std::to_string(n));
+  InitializeAppLog();
+  ASSERT_NE(AppLog, nullptr);
+  EXPECT_EQ(AppLog->FileName(), LogFile(1));
+  EXPECT_EQ(testenv::ReadFile(LogFile(1)), "");
+  for (int n = 2; n <= 10; ++n) EXPECT_EQ(testenv::ReadFile(LogFile(n)), "run " + std::to_string(n - 1)) << n;
+  EXPECT_FALSE(fs::exists(LogFile(11)));
+}
+
+TEST_F(LogTest, RotationWithGaps) {
+  testenv::WriteFile(LogFile(1), "one");
+  testenv::WriteFile(LogFile(3), "three");
+  InitializeAppLog();
+  EXPECT_EQ(testenv::ReadFile(LogFile(1)), "");
+  EXPECT_EQ(testenv::ReadFile(LogFile(2)), "one");
+  EXPECT_FALSE(fs::exists(LogFile(3)));
+  EXPECT_EQ(testenv::ReadFile(LogFile(4)), "three");
+  EXPECT_EQ(platform::ListFolder(LogFolder()).size(), 3u);
+}
+
+TEST_F(LogTest, RotationWithoutLogFolderCreatesIt) {
+  InitializeAppLog();
+  ASSERT_NE(AppLog, nullptr);
+  EXPECT_TRUE(platform::FileExists(LogFile(1)));
+  EXPECT_EQ(platform::ListFolder(LogFolder()).size(), 1u);
+}
+
+TEST_F(LogTest, LineFormatExactBytes) {
+  std::tm t{};
+  t.tm_year = 2012 - 1900;
+  t.tm_mon = 1;
+  t.tm_mday = 3;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 7;
+  EXPECT_EQ(FormatLogLine(t, "abc", false), "2012-02-03 09:05:07    abc");
+  EXPECT_EQ(FormatLogLine(t, "abc", true), "2012-02-03 09:05:07  abc");
+
+  InitializeAppLog();
+  AppLog->Log("abc");
+  AppLog->Trace("never written");
+  AppLog->LogError("bad \xC3\xA4");
+  WriteLog("via WriteLog");
+  std::string text = testenv::ReadFile(LogFile(1));
+  std::regex expected(
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    abc\r\n"
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  bad \xC3\xA4\r\n"
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    via WriteLog\r\n");
+  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(LogTest, TraceNeverTouchesTheFile) {
+  TNymLog log(testenv::Home() / "trace.txt");
+  EXPECT_EQ(platform::FileSize(testenv::Home() / "trace.txt"), 0u);
+  log.Trace("step");
+  EXPECT_EQ(platform::FileSize(testenv::Home() / "trace.txt"), 0u);
+}
+
+TEST_F(LogTest, TwoThreadsLeaveWholeLines) {
+  InitializeAppLog();
+  auto writer = [](const std::string& who) {
+    for (int i = 0; i < 1000; ++i) AppLog->Log(who + " line " + std::to_string(i));
+  };
+  std::thread a(writer, "first");
+  std::thread b(writer, "second");
+  a.join();
+  b.join();
+  std::string text = testenv::ReadFile(LogFile(1));
+  std::regex line("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    (first|second) line (\\d+)");
+  size_t start = 0, count = 0;
+  int nextFirst = 0, nextSecond = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "unterminated last line";
+    std::smatch m;
+    std::string one = text.substr(start, end - start);
+    ASSERT_TRUE(std::regex_match(one, m, line)) << one;
+    int& next = m[1] == "first" ? nextFirst : nextSecond;
+    EXPECT_EQ(std::stoi(m[2]), next++);
+    ++count;
+    start = end + 2;
+  }
+  EXPECT_EQ(count, 2000u);
+}
+
+TEST_F(LogTest, DeletedLogFileRaises) {
+  InitializeAppLog();
+  fs::remove(LogFile(1));
+  EXPECT_THROW(AppLog->Log("lost"), platform::IOError);
+  EXPECT_THROW(AppLog->LogError("lost"), platform::IOError);
+  EXPECT_FALSE(fs::exists(LogFile(1)));  // the write does not bring the file back
+
+  FinalizeAppLog();
+  EXPECT_NO_THROW(WriteLog("nobody listens"));
+}
