@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 #include "platform/ui_services.h"
 
 #ifndef TL_HOME_PAGE
@@ -228,36 +229,15 @@ bool BrowseForFolder(const std::string& Title, const std::string& Root, std::str
 }
 
 std::string GetShellFolder(const std::string& Name) {
-  std::string key;
-  if (platform::SameText(Name, "Desktop")) key = "XDG_DESKTOP_DIR";
-  else if (platform::SameText(Name, "Personal")) key = "XDG_DOCUMENTS_DIR";
-  else if (platform::SameText(Name, "My Pictures")) key = "XDG_PICTURES_DIR";
-  else if (platform::SameText(Name, "My Music")) key = "XDG_MUSIC_DIR";
-  else if (platform::SameText(Name, "My Video")) key = "XDG_VIDEOS_DIR";
+  using platform::UserFolderKind;
+  UserFolderKind kind;
+  if (platform::SameText(Name, "Desktop")) kind = UserFolderKind::Desktop;
+  else if (platform::SameText(Name, "Personal")) kind = UserFolderKind::Documents;
+  else if (platform::SameText(Name, "My Pictures")) kind = UserFolderKind::Pictures;
+  else if (platform::SameText(Name, "My Music")) kind = UserFolderKind::Music;
+  else if (platform::SameText(Name, "My Video")) kind = UserFolderKind::Videos;
   else return "";
-
-  const char* homeVar = std::getenv("HOME");
-  std::string home = homeVar ? homeVar : "";
-  const char* configVar = std::getenv("XDG_CONFIG_HOME");
-  fs::path config = (configVar && *configVar) ? fs::path(configVar) : fs::path(home) / ".config";
-  std::string text;
-  try {
-    if (platform::FileExists(config / "user-dirs.dirs")) text = platform::ReadFileBytes(config / "user-dirs.dirs", 1 << 20);
-  } catch (const platform::IOError&) {
-  }
-  // Lines look like XDG_PICTURES_DIR="$HOME/Pictures"; only $HOME is expanded, as xdg-user-dir does.
-  for (const std::string& raw : platform::Split(text, '\n')) {
-    std::string line = platform::Trim(raw);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || platform::Trim(line.substr(0, eq)) != key) continue;
-    std::string value = platform::Trim(line.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.starts_with("$HOME")) value = home + value.substr(5);
-    if (!value.empty() && value[0] == '/') return value;
-  }
-  if (key == "XDG_DESKTOP_DIR") return home.empty() ? "" : home + "/Desktop";
-  return home;
+  return platform::UserFolder(kind).string();
 }
 
 std::string GetMyPicturesFolder() { return platform::IncludeTrailingSeparator(GetShellFolder("My Pictures"), '/'); }
