@@ -96,12 +96,14 @@ void ZipWriter::AddBytes(std::string_view entryName, std::string bytes, std::tim
   zip_source_t* data = zip_source_buffer(archive_, kept.data(), kept.size(), 0);
   if (!data) throw ZipError(std::string("Cannot add bytes to the archive: ") + zip_strerror(archive_));
   uint64_t index = Add(entryName, false, data);
+  if (kept.empty()) zip_set_file_compression(archive_, index, ZIP_CM_STORE, 0);
   zip_file_set_external_attributes(archive_, index, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFREG | 0644) << 16);
   zip_file_set_mtime(archive_, index, modified ? modified : std::time(nullptr), 0);
 }
 
 void ZipWriter::AddFolder(std::string_view entryName, std::time_t modified) {
   uint64_t index = Add(entryName, true, nullptr);
+  zip_set_file_compression(archive_, index, ZIP_CM_STORE, 0);  // nothing to compress
   zip_file_set_external_attributes(archive_, index, 0, ZIP_OPSYS_UNIX,
                                    (static_cast<zip_uint32_t>(S_IFDIR | 0755) << 16) | kDosFolderAttribute);
   zip_file_set_mtime(archive_, index, modified ? modified : std::time(nullptr), 0);
@@ -140,10 +142,7 @@ void ZipWriter::Close() {
       throw ZipError(e.what());
     }
   }
-  if (progress_ && lastPercent_ != 100) {
-    lastPercent_ = 100;
-    progress_(100);
-  }
+  if (lastPercent_ != 100) OnProgress(nullptr, 1.0, this);
 }
 
 // ---------------------------------------------------------------------------------------- reader
