@@ -323,7 +323,8 @@ TEST(Bitmap, SizesAreBoundedBeforeAllocation) {
   EXPECT_THROW(Bitmap(30001, 10, PixelFormat::Mono1), ImageError);
   EXPECT_THROW(Bitmap(20000, 20000, PixelFormat::Argb32), ImageError);  // 1.6 GB
   EXPECT_THROW(Bitmap(0, 10, PixelFormat::Bgr24), ImageError);
-  EXPECT_NO_THROW(Bitmap(30000, 30000, PixelFormat::Mono1));
+  EXPECT_NO_THROW(Bitmap(30000, 8, PixelFormat::Mono1));
+  EXPECT_THROW(Bitmap(8, 30001, PixelFormat::Mono1), ImageError);
   const Bitmap b(5, 3, PixelFormat::Bgr24);
   EXPECT_EQ(b.Stride(), 16u);  // rows padded to four bytes
 }
