@@ -330,3 +330,33 @@ TEST(Bitmap, SizesAreBoundedBeforeAllocation) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cut-off and bit-flipped files of every format: each decode either works or raises ImageError.
+TEST(ImageFile, DamagedFilesNeverCrash) {
+  const Bitmap image = Pattern(PixelFormat::Argb32, 24, 17, true);
+  const std::string files[] = {EncodeJpeg(image, 80), EncodePng(image), EncodeBmp(image),
+                               EncodeGif(Pattern(PixelFormat::Indexed8, 24, 17, false)), EncodeTiff(image)};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  int errors = 0;
+  for (const std::string& file : files) {
+    auto attempt = [&](const std::string& bytes) {
+      try {
+        DecodeImage(bytes);
+      } catch (const ImageError&) {
+        ++errors;
+      }
+    };
+    for (size_t cut = 0; cut < file.size(); cut += 1 + file.size() / 40) attempt(file.substr(0, cut));
+    for (int round = 0; round < 60; ++round) {
+      std::string bytes = file;
+      for (int k = 0; k < 3; ++k) bytes[next() % bytes.size()] ^= char(1 << (next() % 8));
+      attempt(bytes);
+    }
+  }
+  EXPECT_GT(errors, 0);
+}
+
+}  // namespace
