@@ -1,0 +1,270 @@
+#include "platform/graphics/jpeg_codec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace platform {
+namespace {
+
+// Bounds on what a hostile file may make the library do.
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;  // coefficient buffers of progressive files
+constexpr int kMaxScans = 1000;                           // progressive files with endless scans
+
+// libjpeg reports errors through error_exit, which must not return. We jump back to the frame that
+// started the call; everything that frame owns lives in a heap object reached through a pointer set
+// before setjmp, so nothing is lost or left indeterminate by the jump.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void ErrorExit(j_common_ptr info) {
+  auto* err = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+void EmitMessage(j_common_ptr info, int level) {
+  // A file cut short is decoded by libjpeg as grey filler with only a warning; we treat it as the
+  // damaged file it is.
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) ErrorExit(info);
+}
+
+void OutputMessage(j_common_ptr) {}  // never print to stderr
+
+void InstallErrorManager(ErrorManager& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  err.pub.emit_message = EmitMessage;
+  err.pub.output_message = OutputMessage;
+  err.message[0] = 0;
+}
+
+void ProgressMonitor(j_common_ptr info) {
+  if (info->is_decompressor) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->input_scan_number > kMaxScans) {
+      auto* err = reinterpret_cast<ErrorManager*>(info->err);
+      std::snprintf(err->message, sizeof err->message, "JPEG file has more than %d scans", kMaxScans);
+      std::longjmp(err->jump, 1);
+    }
+  }
+}
+
+struct DecodeJob {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  jpeg_progress_mgr progress{};
+  Bitmap out;
+  std::vector<uint8_t> cmykRow;
+  bool created = false;
+};
+
+void CheckSource(std::string_view bytes) {
+  if (bytes.empty()) throw ImageError("JPEG file is empty");
+  if (bytes.size() > 0x7FFFFFFFu) throw ImageError("JPEG file too large");
+}
+
+void StartDecode(DecodeJob* job, std::string_view bytes) {
+  jpeg_create_decompress(&job->info);
+  job->created = true;
+  job->info.mem->max_memory_to_use = kMaxDecoderMemory;
+  job->progress.progress_monitor = ProgressMonitor;
+  job->info.progress = &job->progress;
+  jpeg_mem_src(&job->info, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&job->info, TRUE);
+}
+
+// Converts one row of CMYK samples into BGR. Adobe writes CMYK inverted (0 = full ink), which is what
+// nearly every CMYK JPEG in the wild is.
+void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    bgr[2] = uint8_t((c * k + 127) / 255);
+    bgr[1] = uint8_t((m * k + 127) / 255);
+    bgr[0] = uint8_t((y * k + 127) / 255);
+  }
+}
+
+}  // namespace
+
+ImageSize ReadJpegSize(std::string_view bytes) {
+  CheckSource(bytes);
+  auto holder = std::make_unique<DecodeJob>();
+  DecodeJob* const job = holder.get();
+  InstallErrorManager(job->err);
+  job->info.err = &job->err.pub;
+  if (setjmp(job->err.jump)) {
+    if (job->created) jpeg_destroy_decompress(&job->info);
+    throw ImageError(std::string("JPEG: ") + job->err.message);
+  }
+  StartDecode(job, bytes);
+  ImageSize size{int(std::min<JDIMENSION>(job->info.image_width, 0x7FFFFFFF)),
+                 int(std::min<JDIMENSION>(job->info.image_height, 0x7FFFFFFF))};
+  jpeg_destroy_decompress(&job->info);
+  return size;
+}
+
+Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) {
+  CheckSource(bytes);
+  auto holder = std::make_unique<DecodeJob>();
+  DecodeJob* const job = holder.get();
+  InstallErrorManager(job->err);
+  job->info.err = &job->err.pub;
+  if (setjmp(job->err.jump)) {
+    if (job->created) jpeg_destroy_decompress(&job->info);
+    throw ImageError(std::string("JPEG: ") + job->err.message);
+  }
+  StartDecode(job, bytes);
+  jpeg_decompress_struct& info = job->info;
+  const int64_t fullW = info.image_width, fullH = info.image_height;
+  if (fullW <= 0 || fullH <= 0 || fullW > kMaxImageSide || fullH > kMaxImageSide) {
+    jpeg_destroy_decompress(&info);
+    CheckImageSize(fullW, fullH, PixelFormat::Bgr24);  // raises with the size in the message
+  }
+
+  if (hint) {
+    ImageSize need;
+    try {
+      need = hint(ImageSize{int(fullW), int(fullH)});
+    } catch (...) {
+      jpeg_destroy_decompress(&info);
+      throw;
+    }
+    // The smallest n/8 whose output still covers the needed size in both directions.
+    for (int num = 1; num <= 8; ++num) {
+      if ((fullW * num + 7) / 8 >= need.width && (fullH * num + 7) / 8 >= need.height) {
+        info.scale_num = unsigned(num);
+        info.scale_denom = 8;
+        break;
+      }
+    }
+  }
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  info.dct_method = JDCT_ISLOW;
+  jpeg_calc_output_dimensions(&info);
+  try {
+    CheckImageSize(info.output_width, info.output_height, PixelFormat::Bgr24);
+    job->out = Bitmap(int(info.output_width), int(info.output_height), PixelFormat::Bgr24);
+    if (cmyk) job->cmykRow.resize(size_t(info.output_width) * 4);
+  } catch (...) {
+    jpeg_destroy_decompress(&info);
+    throw;
+  }
+
+  jpeg_start_decompress(&info);
+  const bool inverted = info.saw_Adobe_marker;
+  while (info.output_scanline < info.output_height) {
+    const int y = int(info.output_scanline);
+    if (cmyk) {
+      JSAMPROW row = job->cmykRow.data();
+      jpeg_read_scanlines(&info, &row, 1);
+      CmykToBgr(job->cmykRow.data(), job->out.Scanline(y), int(info.output_width), inverted);
+    } else {
+      JSAMPROW row = job->out.Scanline(y);
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return std::move(job->out);
+}
+
+namespace {
+
+// Destination manager appending to a string, so no buffer of the library's outlives an error.
+struct StringDestination {
+  jpeg_destination_mgr pub;
+  std::string* out;
+  unsigned char buffer[65536];
+};
+
+void InitDestination(j_compress_ptr info) {
+  auto* d = reinterpret_cast<StringDestination*>(info->dest);
+  d->pub.next_output_byte = d->buffer;
+  d->pub.free_in_buffer = sizeof d->buffer;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr info) {
+  auto* d = reinterpret_cast<StringDestination*>(info->dest);
+  d->out->append(reinterpret_cast<const char*>(d->buffer), sizeof d->buffer);
+  d->pub.next_output_byte = d->buffer;
+  d->pub.free_in_buffer = sizeof d->buffer;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr info) {
+  auto* d = reinterpret_cast<StringDestination*>(info->dest);
+  d->out->append(reinterpret_cast<const char*>(d->buffer), sizeof d->buffer - d->pub.free_in_buffer);
+}
+
+struct EncodeJob {
+  jpeg_compress_struct info{};
+  ErrorManager err{};
+  StringDestination dest{};
+  std::string out;
+  Bitmap converted;
+  const Bitmap* source = nullptr;
+  int quality = 75;
+  bool created = false;
+};
+
+// Runs the library on a prepared job; only the job pointer crosses the setjmp.
+void RunEncode(EncodeJob* const job) {
+  if (setjmp(job->err.jump)) {
+    if (job->created) jpeg_destroy_compress(&job->info);
+    throw ImageError(std::string("JPEG: ") + job->err.message);
+  }
+  jpeg_create_compress(&job->info);
+  job->created = true;
+  jpeg_compress_struct& info = job->info;
+  const Bitmap* src = job->source;
+  job->dest.out = &job->out;
+  job->dest.pub.init_destination = InitDestination;
+  job->dest.pub.empty_output_buffer = EmptyOutputBuffer;
+  job->dest.pub.term_destination = TermDestination;
+  info.dest = &job->dest.pub;
+  info.image_width = JDIMENSION(src->Width());
+  info.image_height = JDIMENSION(src->Height());
+  info.input_components = src->Format() == PixelFormat::Argb32 ? 4 : 3;
+  info.in_color_space = src->Format() == PixelFormat::Argb32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, job->quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(src->Scanline(int(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+}
+
+}  // namespace
+
+std::string EncodeJpeg(const Bitmap& bitmap, int quality) {
+  if (bitmap.Empty()) throw ImageError("JPEG: cannot encode an empty image");
+  auto job = std::make_unique<EncodeJob>();
+  job->source = &bitmap;
+  if (bitmap.Format() == PixelFormat::Mono1 || bitmap.Format() == PixelFormat::Indexed8) {
+    job->converted = bitmap.ConvertTo(PixelFormat::Bgr24);
+    job->source = &job->converted;
+  }
+  job->quality = std::clamp(quality, 1, 100);
+  InstallErrorManager(job->err);
+  job->info.err = &job->err.pub;
+  RunEncode(job.get());
+  return std::move(job->out);
+}
+
+}  // namespace platform
