@@ -142,7 +142,7 @@ class TPDFParser {
     }
     std::string token(s_.substr(start, pos_ - start));
     if (token[0] == '+') token.erase(0, 1);  // "+5" is 5
-    if (!token.empty() && token[0] == '.') token.insert(0, "0");
+    if (!token.empty() && token[0] == '.') token = "0" + token;
     if (!token.empty() && token.back() == '.') token.push_back('0');
     return token;
   }

@@ -46,6 +46,7 @@ class TPDFStructure {
   // Registered objects in registration order; nullptr outside the range.
   TPDFObject* GetObject(int32_t index);
   int32_t GetSpareCount() const { return capacity_ - static_cast<int32_t>(slots_.size()); }
+  // True when the object (a live pointer) is registered in this store.
   bool IsRegistered(const TPDFObject* object) const;
 
   // Frees the object unless it is a shared name or something still holds it. True when freed.

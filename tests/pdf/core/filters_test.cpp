@@ -67,24 +67,24 @@ TEST(Flate, AgreesWithZlibFlate) {
 }
 
 TEST(Flate, Predictors) {
-  TPDFFlateParms png{12, 1, 8, 4};
+  TPDFFlateParms png{12, 1, 8, 4, 0, {}};
   EXPECT_EQ(UndoPredictor(Bytes({2, 1, 1, 1, 1, 2, 1, 1, 1, 1}), png), Bytes({1, 1, 1, 1, 2, 2, 2, 2}));
   EXPECT_EQ(FlateDecompressPredictor(FlateCompressStr(Bytes({2, 1, 1, 1, 1, 2, 1, 1, 1, 1})), png),
             Bytes({1, 1, 1, 1, 2, 2, 2, 2}));
   // Per-row types: Sub, Average, Paeth and an unknown type 5.
-  TPDFFlateParms rows{15, 1, 8, 3};
+  TPDFFlateParms rows{15, 1, 8, 3, 0, {}};
   EXPECT_EQ(UndoPredictor(Bytes({1, 5, 1, 1, 3, 2, 2, 2, 4, 1, 1, 1, 5, 9, 9, 9, 0, 7}), rows),
             Bytes({5, 6, 7, 4, 7, 9, 5, 8, 10, 9, 9, 9}));  // the incomplete last row is dropped
-  TPDFFlateParms tiff{2, 3, 8, 2};
+  TPDFFlateParms tiff{2, 3, 8, 2, 0, {}};
   EXPECT_EQ(UndoPredictor(Bytes({0x10, 0x20, 0x30, 0x01, 0x02, 0x03}), tiff),
             Bytes({0x10, 0x20, 0x30, 0x11, 0x22, 0x33}));
-  TPDFFlateParms tiff16{2, 1, 16, 2};
+  TPDFFlateParms tiff16{2, 1, 16, 2, 0, {}};
   EXPECT_EQ(UndoPredictor(Bytes({0x01, 0xFF, 0x00, 0x01}), tiff16), Bytes({0x01, 0xFF, 0x02, 0x00}));
-  TPDFFlateParms tiff4{2, 1, 4, 4};
+  TPDFFlateParms tiff4{2, 1, 4, 4, 0, {}};
   EXPECT_EQ(UndoPredictor(Bytes({0x11, 0x1F}), tiff4), Bytes({0x12, 0x32}));  // 4-bit samples wrap
-  TPDFFlateParms none{2, 0, 8, 4};
+  TPDFFlateParms none{2, 0, 8, 4, 0, {}};
   EXPECT_EQ(UndoPredictor("abcd", none), "");
-  TPDFFlateParms huge{12, 256, 32, 1 << 24};
+  TPDFFlateParms huge{12, 256, 32, 1 << 24, 0, {}};
   EXPECT_EQ(UndoPredictor("abcd", huge), "");
   EXPECT_EQ(PaethPredictor(10, 20, 15), 15);
   EXPECT_EQ(PaethPredictor(10, 20, 10), 20);

@@ -38,20 +38,23 @@ TEST(PDFStructure, ReleaseFreesOnlyWhatNothingHolds) {
   EXPECT_TRUE(store.IsRegistered(stream));
   EXPECT_TRUE(store.IsRegistered(dictionary));
   holder->Delete(0);
-  stream->Release();
-  EXPECT_FALSE(store.IsRegistered(dictionary));
+  const int32_t withStream = store.GetObjectCount();
+  stream->Release();  // the stream, its dictionary and the /Length number; the shared key stays
+  EXPECT_EQ(store.GetObjectCount(), withStream - 3);
 
   // Releasing a container frees the members nothing else holds, but never an indirect object.
   TPDFDictionary* page = store.NewDictionary();
   page->SetIndirect(7, 0);
   TPDFNumeric* inner = store.NewNumeric(3);
   TPDFArray* kids = store.NewArrayOf({page, inner});
+  const int32_t withKids = store.GetObjectCount();
   kids->Release();
-  EXPECT_FALSE(store.IsRegistered(inner));
+  EXPECT_EQ(store.GetObjectCount(), withKids - 2);  // the array and the number
   EXPECT_TRUE(store.IsRegistered(page));
   EXPECT_EQ(store.FindIndirectObject(7), page);
+  const int32_t withArray = store.GetObjectCount();
   array->Release();
-  EXPECT_FALSE(store.IsRegistered(held));
+  EXPECT_EQ(store.GetObjectCount(), withArray - 2);
 }
 
 TEST(PDFDictionary, KeysEntriesAndValues) {

@@ -154,7 +154,9 @@ TEST(PDFParser, QpdfObjectsSurviveATextRoundTrip) {
       EXPECT_EQ(stream->Decode(), data);
       TPDFStructure again;
       EXPECT_EQ(again.ParseObject(written)->ToText(), dictionary->ToText());
-      if (data.find("Hello") != std::string::npos) EXPECT_NE(data.find("(Hello \\(world\\)) Tj"), std::string::npos);
+      if (data.find("Hello") != std::string::npos) {
+        EXPECT_NE(data.find("(Hello \\(world\\)) Tj"), std::string::npos);
+      }
       ++streams;
     } else {
       const std::string written = first.object->ToText();
