@@ -1,0 +1,13 @@
+#pragma once
+// Character classes and string helpers of PDF syntax. Parsing objects is TPDFStructure::ParseObjectEx.
+#include <string>
+#include <string_view>
+
+bool IsPDFWhiteSpace(char c);
+bool IsPDFDelimiter(char c);
+// The bytes of a hexadecimal string given with its "<" and ">"; empty unless the text has both.
+// Letters and digits are kept, an odd count is padded with "0", and a pair that is not hexadecimal
+// gives 0.
+std::string HexToBytes(std::string_view text);
+// True for 1 to 3 octal digits.
+bool IsOctalEscape(std::string_view text);
