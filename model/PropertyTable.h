@@ -63,8 +63,9 @@ class TPropertyTable {
 
 // Carried through one read of an XML tree: bounds the work a hostile file can cause.
 struct TXmlReadContext {
-  // Items that list readers may still create in this read.
-  size_t itemsLeft = 1000000;
+  // Items that list readers may still create in this read: far above any real book (thousands of
+  // pages with a few elements and links each), low enough that a hostile file cannot take gigabytes.
+  size_t itemsLeft = 250000;
   // Nesting of sub-objects and lists still allowed.
   int depthLeft = 64;
 };

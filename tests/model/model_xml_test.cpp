@@ -1,6 +1,7 @@
 // The property-table mechanism and the rules of the book XML, on small objects.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "model/MBook.h"
@@ -167,4 +168,14 @@ TEST(GUIBox, BoxXml) {
   background.width = 5;
   EXPECT_EQ(background.GetBoxXML(),
             R"(<box width="5" height="0" background="" anchors="" scale9grid="" alpha="1"/>)");
+}
+
+TEST(PropertyTable, BookWithTooManyPagesIsRefused) {
+  std::string xml = "<book title='x'><Chapters><chapter><Pages>";
+  for (int i = 0; i < 260000; ++i) xml += "<p/>";
+  xml += "</Pages></chapter></Chapters></book>";
+  std::istringstream in(xml);
+  TMBook book;
+  EXPECT_THROW(book.LoadFromStream(in), std::runtime_error);
+  EXPECT_EQ(book.title, "x");
 }
