@@ -53,7 +53,7 @@ const char* const kManifest[] = {
     "res/files/js/swfaddress.js", "res/files/js/swfobject.js", "res/files/mobile/index.html",
     "res/files/turnleaf.app/Contents/Info.plist", "res/files/turnleaf.app/Contents/Resources",
     // single files of the book and the editors
-    "res/other/PageEditor.swf", "res/other/mag.swf", "res/other/videoskin.swf", "res/other/loading.swf",
+    "res/other/PageEditor.swf", "res/other/PageEditor_single.swf", "res/other/mag.swf", "res/other/videoskin.swf", "res/other/loading.swf",
     "res/other/input.png", "res/other/custom.jpg",
     // layouts, navigation bar and button styles
     "res/layout/layout1/toolbar.swf", "res/layout/layout1/thumb.jpg", "res/navbar/flat/info.ini",
@@ -303,7 +303,7 @@ TEST(DataManifest, UiLanguageHasEveryKeyAndForm) {
   }
   const auto forms = lang.Root().FindChild("Forms");
   for (const char* form : {"TMainForm", "TAboutForm", "TWaitForm", "TImportForm", "TProgressForm", "TLoadProjectForm",
-                           "TPublishForm", "TPublishEndForm", "TSaveAsTemplateForm", "TBookSizeForm", "TUpdateForm",
+                           "TSWFHideForm", "TPublishForm", "TPublishEndForm", "TSaveAsTemplateForm", "TBookSizeForm", "TUpdateForm",
                            "TViewBgForm", "TKeySettingForm", "TBtnMarginsForm", "TDownloadSettingForm", "TAddTextForm",
                            "TAddLinkForm", "TAddImgForm", "TAddSWFForm", "TAddAreaForm", "TAddVideoForm",
                            "TAddSndForm", "TAddYTBForm", "TAddLangForm", "TViewFlagForm"})

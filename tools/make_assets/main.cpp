@@ -434,6 +434,7 @@ void Movies() {
   Swf("res/files/js/expressInstall.swf", 215, 138, 1);
   Swf("res/other/mag.swf", 900, 600, 1);
   Swf("res/other/PageEditor.swf", 400, 500, 1);
+  Swf("res/other/PageEditor_single.swf", 800, 500, 1);
   Swf("res/other/videoskin.swf", 320, 40, 1, 0x333333);
   Swf("res/other/loading.swf", 200, 200, 12);
 }
