@@ -1,0 +1,467 @@
+// Writes the binary data files the programs read beside themselves (movies, pictures, icons) into
+// the folder given as the only argument. Every picture is drawn here from plain shapes, so the
+// repository holds no opaque binaries and every build makes the same bytes.
+//
+//   tl_make_assets <output folder>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/SWFStreamReader.h"
+#include "platform/files.h"
+#include "platform/graphics/bmp_codec.h"
+#include "platform/graphics/draw.h"
+#include "platform/graphics/image_file.h"
+#include "platform/graphics/jpeg_codec.h"
+#include "platform/graphics/png_codec.h"
+#include "tools/make_assets/glyphs.h"
+#include "tools/make_assets/raster.h"
+
+namespace fs = std::filesystem;
+using platform::Bitmap;
+using platform::PixelFormat;
+using namespace assets;
+using namespace assets::colours;
+
+namespace {
+
+fs::path gOut;
+
+void WriteBytes(const std::string& relative, const std::string& bytes) {
+  const fs::path file = gOut / relative;
+  fs::create_directories(file.parent_path());
+  // Leave an unchanged file alone, so that the staged tree's time stamps only move on real changes.
+  std::error_code ec;
+  if (fs::exists(file, ec) && fs::file_size(file, ec) == bytes.size()) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f) {
+      std::string old(bytes.size(), '\0');
+      const size_t got = std::fread(old.data(), 1, old.size(), f);
+      std::fclose(f);
+      if (got == old.size() && old == bytes) return;
+    }
+  }
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+    throw std::runtime_error("cannot write " + file.string());
+}
+
+Bitmap Canvas(int w, int h, Rgb fill) {
+  Bitmap b(w, h, PixelFormat::Argb32);
+  b.Fill(Argb(fill));
+  return b;
+}
+Bitmap Clear(int w, int h) { return Bitmap(w, h, PixelFormat::Argb32); }
+
+void Jpeg(const std::string& rel, const Bitmap& b) { WriteBytes(rel, platform::EncodeJpeg(FlattenOn(b, kWhite), 90)); }
+void Png(const std::string& rel, const Bitmap& b) { WriteBytes(rel, platform::EncodePng(b)); }
+void Bmp(const std::string& rel, const Bitmap& b) { WriteBytes(rel, platform::EncodeBmp(b.ConvertTo(PixelFormat::Bgr24))); }
+
+void Swf(const std::string& rel, int w, int h, uint16_t frames, uint32_t background = 0xFFFFFF) {
+  TSWFMovieOptions options;
+  options.Width = w;
+  options.Height = h;
+  options.FrameCount = frames;
+  options.FrameRate = 24;
+  options.BackgroundColor = background;
+  WriteBytes(rel, MakeMinimalSWF(options));
+}
+
+Bitmap Crop(const Bitmap& src, int x, int y, int w, int h) {
+  Bitmap out(w, h, src.Format());
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) out.SetPixel(i, j, src.GetPixel(x + i, y + j));
+  return out;
+}
+
+// ---- icons -------------------------------------------------------------------------------------
+
+Bitmap AppIcon(int size) {
+  Bitmap b = Clear(size, size);
+  const double s = size;
+  PaintGradient(b, RoundBox(0.5, 0.5, s - 1, s - 1, s * 0.2), Mix(kAccent, kWhite, 0.15), kAccentDark, 0, s);
+  Paint(b, BookGlyph(s * 0.12, s * 0.1, s * 0.76), kWhite);
+  Paint(b, Segment(s * 0.5, s * 0.36, s * 0.5, s * 0.7, std::max(1.0, s * 0.04)), kAccentDark, 0.8);
+  return b;
+}
+
+// A Windows icon file holding 32-bit images with their transparency masks.
+std::string IcoFile(const std::vector<int>& sizes) {
+  std::string out;
+  auto u16 = [&out](uint16_t v) { out += char(v & 0xFF); out += char(v >> 8); };
+  auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF); };
+  std::vector<std::string> images;
+  for (int size : sizes) {
+    const Bitmap icon = AppIcon(size);
+    std::string img;
+    auto i32 = [&img](uint32_t v) { for (int i = 0; i < 4; ++i) img += char((v >> (8 * i)) & 0xFF); };
+    auto i16 = [&img](uint16_t v) { img += char(v & 0xFF); img += char(v >> 8); };
+    const int maskStride = ((size + 31) / 32) * 4;
+    i32(40); i32(size); i32(size * 2); i16(1); i16(32); i32(0);
+    i32(uint32_t(size * size * 4 + maskStride * size)); i32(0); i32(0); i32(0); i32(0);
+    for (int y = size - 1; y >= 0; --y)
+      for (int x = 0; x < size; ++x) {
+        const uint32_t p = icon.GetPixel(x, y);
+        img += char(platform::BlueOf(p)); img += char(platform::GreenOf(p));
+        img += char(platform::RedOf(p)); img += char(platform::AlphaOf(p));
+      }
+    for (int y = size - 1; y >= 0; --y) {
+      std::string row(maskStride, '\0');
+      for (int x = 0; x < size; ++x)
+        if (platform::AlphaOf(icon.GetPixel(x, y)) == 0) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+      img += row;
+    }
+    images.push_back(img);
+  }
+  u16(0); u16(1); u16(uint16_t(sizes.size()));
+  uint32_t offset = uint32_t(6 + 16 * sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    out += char(sizes[i] >= 256 ? 0 : sizes[i]); out += char(sizes[i] >= 256 ? 0 : sizes[i]);
+    out += char(0); out += char(0);
+    u16(1); u16(32); u32(uint32_t(images[i].size())); u32(offset);
+    offset += uint32_t(images[i].size());
+  }
+  for (const auto& img : images) out += img;
+  return out;
+}
+
+// ---- dialog skin -------------------------------------------------------------------------------
+
+constexpr int kEdge = 8, kTopH = 29, kMidH = 32, kBottomH = 44, kMidW = 64;
+
+Bitmap DialogFrame() {
+  const int w = kEdge * 2 + kMidW, h = kTopH + kMidH + kBottomH;
+  Bitmap b = Canvas(w, h, kForm);
+  const Sdf outer = RoundBox(0, 0, w, h, 5);
+  const Sdf inner = RoundBox(1, 1, w - 2, h - 2, 4);
+  Paint(b, outer, kBorder);
+  Paint(b, inner, kForm);
+  // Title bar: white fading to a light grey, a blue accent along the top edge, a hairline below.
+  PaintGradient(b, Intersection(inner, RoundBox(-10, -10, w + 20, kTopH + 10, 0)), kWhite, kBarTop, 0, kTopH);
+  Paint(b, Intersection(inner, RoundBox(-10, -10, w + 20, 13, 0)), kAccent);
+  FillRect(b, 1, kTopH - 1, w - 2, 1, kLine);
+  // Bottom bar: the form colour fading slightly darker, with a hairline on top.
+  const int by = kTopH + kMidH;
+  PaintGradient(b, Intersection(inner, RoundBox(-10, by, w + 20, kBottomH + 10, 0)), kForm, kBarBottom, by, h);
+  FillRect(b, 1, by, w - 2, 1, kLine);
+  return b;
+}
+
+void DialogSkin(const std::string& folder) {
+  const Bitmap f = DialogFrame();
+  const int right = kEdge + kMidW, mid = kTopH, bottom = kTopH + kMidH;
+  Bmp(folder + "LeftT.bmp", Crop(f, 0, 0, kEdge, kTopH));
+  Bmp(folder + "TopM.bmp", Crop(f, kEdge, 0, kMidW, kTopH));
+  Bmp(folder + "RightT.bmp", Crop(f, right, 0, kEdge, kTopH));
+  Bmp(folder + "LeftM.bmp", Crop(f, 0, mid, kEdge, kMidH));
+  Bmp(folder + "RightM.bmp", Crop(f, right, mid, kEdge, kMidH));
+  Bmp(folder + "LeftB.bmp", Crop(f, 0, bottom, kEdge, kBottomH));
+  Bmp(folder + "BottomM.bmp", Crop(f, kEdge, bottom, kMidW, kBottomH));
+  Bmp(folder + "RightB.bmp", Crop(f, right, bottom, kEdge, kBottomH));
+
+  // Command buttons (70 x 23) on the olive colour key, the close button (24 x 23) on fuchsia.
+  constexpr Rgb kOlive = RgbOf(0x808000), kFuchsia = RgbOf(0xFF00FF);
+  struct State { const char* name; Rgb border, top, bottom; };
+  const State states[] = {{"up", kBorder, kWhite, RgbOf(0xF0F2F5)},
+                          {"hot", kAccent, RgbOf(0xF4F8FE), kAccentLight},
+                          {"down", kAccentDark, RgbOf(0xCFDEF6), kAccentLight}};
+  for (const State& s : states) {
+    Bitmap btn = Clear(70, 23);
+    Paint(btn, RoundBox(0, 0, 70, 23, 4), s.border);
+    PaintGradient(btn, RoundBox(1, 1, 68, 21, 3), s.top, s.bottom, 1, 22);
+    Bmp(folder + "btnCommon_" + s.name + ".bmp", FlattenOnKey(btn, kOlive));
+
+    Bitmap close = Clear(24, 23);
+    const std::string state = s.name;
+    if (state != "up") Paint(close, RoundBox(1, 1, 22, 21, 4), state == "hot" ? kAccent : kAccentDark);
+    Paint(close, CrossGlyph(8, 7.5, 8, 1.6), state == "up" ? kInk : kWhite);
+    Bmp(folder + "btnClose_" + s.name + ".bmp", FlattenOnKey(close, kFuchsia));
+  }
+}
+
+void AboutPicture() {
+  const int w = 586, h = 343;
+  Bitmap b = Canvas(w, h, kWhite);
+  PaintGradient(b, RoundBox(-10, -10, 230, h + 20, 0), Mix(kAccent, kWhite, 0.1), kAccentDark, 0, h);
+  Paint(b, BookGlyph(40, 80, 140), kWhite);
+  Paint(b, Segment(110, 124, 110, 192, 4), kAccentDark, 0.7);
+  // Quiet page lines on the right: a hint of text without any words.
+  for (int i = 0; i < 4; ++i) Paint(b, Segment(250, 60.5 + i * 18, 540 - i * 40, 60.5 + i * 18, 6), kLine);
+  Paint(b, Segment(250, 150, 560, 150, 1.2), kLine);
+  FillRect(b, 220, h - 4, w - 220, 4, kAccent);
+  Jpeg("skin/en/other/about.jpg", b);
+}
+
+// ---- viewer skin ----------------------------------------------------------------------------
+
+Bitmap BarImage(int w, int h, bool top) {
+  Bitmap b = Canvas(w, h, kBarTop);
+  FillGradient(b, kBarTop, kBarBottom);
+  FillRect(b, 0, top ? h - 1 : 0, w, 1, kBorder);
+  return b;
+}
+
+Bitmap ButtonGlyph(const std::string& name, int size, Rgb ink) {
+  Bitmap b = Clear(size, size);
+  Paint(b, ToolbarGlyph(name, size * 0.12, size * 0.12, size * 0.76), ink);
+  return b;
+}
+
+void NavigationStyles() {
+  // Bar style "flat": the images and the list picture (pure red is its transparent colour).
+  Jpeg("res/navbar/flat/top.jpg", BarImage(100, 35, true));
+  Jpeg("res/navbar/flat/bottom.jpg", BarImage(100, 35, false));
+  Bitmap thumb = Canvas(120, 24, RgbOf(0xFF0000));
+  PaintGradient(thumb, RoundBox(1, 2, 118, 20, 4), kBarTop, kBarBottom, 2, 22);
+  for (int i = 0; i < 5; ++i) Paint(thumb, Circle(14 + i * 12, 12, 3), kInk);
+  Paint(thumb, Segment(80, 12, 110, 12, 2), kAccent);
+  Bmp("res/navbar/flat/thumb.bmp", FlattenOnKey(thumb, RgbOf(0xFF0000)));
+
+  // Button style "flat": one picture per button.
+  for (const std::string& name : ToolbarButtonNames()) Png("res/navbtn/flat/" + name + ".png", ButtonGlyph(name, 30, kInk));
+  Bitmap preview = Canvas(120, 90, kForm);
+  PaintGradient(preview, RoundBox(0, 30, 120, 30, 0), kBarTop, kBarBottom, 30, 60);
+  const char* shown[] = {"firstpage", "previous", "next", "zoomin", "fullscreen"};
+  for (int i = 0; i < 5; ++i) Paint(preview, ToolbarGlyph(shown[i], 6 + i * 22, 34, 22), i == 2 ? kAccent : kInk);
+  Jpeg("res/navbtn/flat/thumb.jpg", preview);
+
+  // The search field picture of the toolbar.
+  Bitmap input = Clear(160, 24);
+  Paint(input, RoundBox(0.5, 0.5, 159, 23, 11), kBorder);
+  Paint(input, RoundBox(1.5, 1.5, 157, 21, 10), kWhite);
+  Paint(input, ToolbarGlyph("search", 136, 2, 20), kInkLight);
+  Png("res/other/input.png", input);
+
+  // The button-margin dialog's picture of a button group.
+  Bitmap margin = Clear(56, 24);
+  Paint(margin, RoundBox(0, 0, 56, 24, 5), kAccent);
+  Paint(margin, ToolbarGlyph("previous", 4, 2, 20), kWhite);
+  Paint(margin, ToolbarGlyph("next", 32, 2, 20), kWhite);
+  Png("skin/en/other/btnmargin.png", margin);
+}
+
+// A small picture of a book on a background, used for layout, theme and custom previews.
+Bitmap BookScene(int w, int h, Rgb bgTop, Rgb bgBottom, bool bars, Rgb page = kWhite) {
+  Bitmap b = Canvas(w, h, bgTop);
+  FillGradient(b, bgTop, bgBottom);
+  const double bar = bars ? h * 0.11 : 0;
+  if (bars) {
+    PaintGradient(b, RoundBox(0, 0, w, bar, 0), kBarTop, kBarBottom, 0, bar);
+    PaintGradient(b, RoundBox(0, h - bar, w, bar, 0), kBarTop, kBarBottom, h - bar, h);
+    for (int i = 0; i < 5; ++i) Paint(b, Circle(w * 0.3 + i * w * 0.1, h - bar / 2, bar * 0.18), kInk);
+    Paint(b, RoundBox(w * 0.06, bar * 0.3, w * 0.25, bar * 0.4, bar * 0.2), kInkLight);
+  }
+  const double bw = w * 0.34, bh = (h - 2 * bar) * 0.72, top = bar + ((h - 2 * bar) - bh) / 2;
+  Paint(b, RoundBox(w / 2.0 - bw + 2, top + 3, bw * 2, bh, 2), RgbOf(0x000000), 0.12);
+  Paint(b, RoundBox(w / 2.0 - bw, top, bw, bh, 1.5), page);
+  Paint(b, RoundBox(w / 2.0, top, bw, bh, 1.5), Mix(page, kForm, 0.4));
+  Paint(b, Segment(w / 2.0, top, w / 2.0, top + bh, 1), kLine);
+  for (int i = 0; i < 4; ++i) {
+    const double y = top + bh * (0.2 + i * 0.12);
+    Paint(b, Segment(w / 2.0 - bw * 0.82, y, w / 2.0 - bw * 0.18, y, std::max(1.0, h / 90.0)), kLine);
+    Paint(b, Segment(w / 2.0 + bw * 0.18, y, w / 2.0 + bw * 0.82, y, std::max(1.0, h / 90.0)), kLine);
+  }
+  return b;
+}
+
+void LayoutsAndThemes() {
+  Jpeg("res/layout/layout1/thumb.jpg", BookScene(120, 90, RgbOf(0xE9ECF1), RgbOf(0xD5DAE2), true));
+  Jpeg("res/other/custom.jpg", BookScene(240, 180, RgbOf(0xEEF1F5), RgbOf(0xDCE1E8), true));
+  Jpeg("res/templates/theme/classic01.jpg", BookScene(240, 180, RgbOf(0xEEF1F5), RgbOf(0xD3D9E2), true));
+  Jpeg("res/templates/theme/slate01.jpg", BookScene(240, 180, RgbOf(0x56606E), RgbOf(0x343B45), true));
+  Jpeg("res/templates/theme/ocean01.jpg", BookScene(240, 180, Mix(kAccent, kWhite, 0.55), kAccent, true));
+
+  // Feature themes: the book scene with one badge telling the feature.
+  for (const char* name : {"landscape", "hardpage", "rightToleft", "openbook"}) {
+    Bitmap b = BookScene(240, 180, RgbOf(0xF4F6F9), RgbOf(0xE1E6ED), false);
+    Paint(b, Circle(208, 30, 20), kAccent);
+    const std::string n = name;
+    if (n == "landscape") Paint(b, RoundBox(196, 22, 24, 16, 2), kWhite);
+    if (n == "hardpage") Paint(b, RoundBox(199, 20, 18, 22, 2), kWhite), Paint(b, RoundBox(203, 24, 10, 14, 1), kAccent);
+    if (n == "rightToleft") Paint(b, Union(Segment(198, 30, 218, 30, 3), Union(Segment(198, 30, 205, 23, 3), Segment(198, 30, 205, 37, 3))), kWhite);
+    if (n == "openbook") Paint(b, BookGlyph(193, 15, 30), kWhite);
+    Jpeg(std::string("res/templates/feature/") + name + ".jpg", b);
+  }
+}
+
+// ---- libraries: preloaders, effects, clipart, thumbnail styles, backgrounds --------------------
+
+void Libraries() {
+  // Preloaders: a picture for the list and the movie the book starts with.
+  Bitmap tunnel = Canvas(120, 90, RgbOf(0xF4F6F9));
+  for (int i = 4; i >= 1; --i) Paint(tunnel, Ring(60, 45, i * 9.0, 3), Mix(kAccent, kWhite, (i - 1) * 0.2));
+  Jpeg("res/preloader/tunnel.jpg", tunnel);
+  Swf("res/preloader/tunnel.swf", 900, 600, 24);
+  Bitmap dots = Canvas(120, 90, RgbOf(0xF4F6F9));
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * 3.14159265358979 / 4;
+    Paint(dots, Circle(60 + 22 * std::cos(a), 45 + 22 * std::sin(a), 3 + i * 0.5), kAccent, 0.3 + i * 0.09);
+  }
+  Jpeg("res/preloader/dots.jpg", dots);
+  Swf("res/preloader/dots.swf", 900, 600, 24);
+
+  // Page effects (cover the page) and clipart (small movies placed on a page).
+  Bitmap snow = Canvas(80, 80, RgbOf(0x9FB9E3));
+  FillGradient(snow, RgbOf(0xB8CCEE), RgbOf(0x6F93D0));
+  const double flakes[][3] = {{14, 12, 3}, {40, 22, 2}, {64, 10, 3}, {24, 40, 2}, {56, 46, 3},
+                              {12, 64, 2}, {44, 66, 3}, {70, 70, 2}};
+  for (const auto& f : flakes) Paint(snow, Circle(f[0], f[1], f[2]), kWhite);
+  Jpeg("res/effect/snow.jpg", snow);
+  Swf("res/effect/snow.swf", 400, 500, 48, 0xFFFFFF);
+  Bitmap glow = Canvas(80, 80, kWhite);
+  for (int i = 6; i >= 1; --i) Paint(glow, Circle(40, 40, i * 6.0), Mix(kWhite, kAccent, 0.12 * (7 - i)));
+  Jpeg("res/effect/glow.jpg", glow);
+  Swf("res/effect/glow.swf", 400, 500, 48);
+
+  struct Clip { const char* path; Sdf shape; Rgb colour; };
+  const Clip clips[] = {
+      {"res/elements/funny/smile", Subtract(Circle(30, 30, 24), Union(Union(Circle(22, 24, 3.5), Circle(38, 24, 3.5)),
+                                                                       Intersection(Ring(30, 30, 14, 4), RoundBox(10, 33, 40, 20, 0)))),
+       RgbOf(0xF2B705)},
+      {"res/elements/funny/star", Union(Polygon({{30, 5}, {37, 24}, {23, 24}}), Union(Polygon({{6, 24}, {54, 24}, {30, 40}}),
+                                                                                      Union(Polygon({{30, 36}, {14, 54}, {20, 32}}), Polygon({{30, 36}, {46, 54}, {40, 32}})))),
+       RgbOf(0xF28C28)},
+      {"res/elements/shapes/arrow", Union(RoundBox(8, 24, 30, 12, 2), Polygon({{34, 12}, {54, 30}, {34, 48}})), kAccent},
+      {"res/elements/shapes/heart", Union(Union(Circle(21, 24, 12), Circle(39, 24, 12)), Polygon({{10.5, 30}, {49.5, 30}, {30, 52}})),
+       RgbOf(0xD64545)},
+  };
+  for (const Clip& c : clips) {
+    Bitmap b = Canvas(60, 60, kWhite);
+    Paint(b, c.shape, c.colour);
+    Jpeg(std::string(c.path) + ".jpg", b);
+    Swf(std::string(c.path) + ".swf", 100, 100, 12);
+  }
+
+  // Thumbnail styles: how a page thumbnail is framed.
+  for (const char* style : {"plain", "shadow", "rounded"}) {
+    Bitmap b = Canvas(80, 60, kForm);
+    const std::string s = style;
+    if (s == "shadow") Paint(b, RoundBox(25, 11, 34, 44, 1), RgbOf(0x000000), 0.25);
+    Paint(b, RoundBox(22, 8, 34, 44, s == "rounded" ? 6 : 0), s == "plain" ? kBorder : kWhite);
+    Paint(b, RoundBox(23, 9, 32, 42, s == "rounded" ? 5 : 0), kWhite);
+    for (int i = 0; i < 3; ++i) Paint(b, Segment(27, 17.5 + i * 7, 51, 17.5 + i * 7, 1.5), kLine);
+    Jpeg(std::string("res/thumbstyle/") + style + ".jpg", b);
+  }
+
+  // Backgrounds: static pictures (one with a small preview, one tiled by name, one with its INI)
+  // and one dynamic background (a movie with its preview picture).
+  Bitmap soft = Canvas(1024, 768, kWhite);
+  FillGradient(soft, RgbOf(0xF3F6FA), RgbOf(0xC9D6EA));
+  Jpeg("res/background/static/soft_blue.jpg", soft);
+  Bitmap softThumb = Canvas(160, 120, kWhite);
+  FillGradient(softThumb, RgbOf(0xF3F6FA), RgbOf(0xC9D6EA));
+  Jpeg("res/background/static/soft_blue_thumb.jpg", softThumb);
+  Bitmap tile = Canvas(32, 32, RgbOf(0xF5F6F8));
+  Paint(tile, Circle(8, 8, 2), kLine);
+  Paint(tile, Circle(24, 24, 2), kLine);
+  Jpeg("res/background/static/tile_dots.jpg", tile);
+  Bitmap paper = Canvas(800, 600, RgbOf(0xFBFAF7));
+  for (int y = 40; y < 600; y += 40) Paint(paper, Segment(0, y + 0.5, 800, y + 0.5, 1), RgbOf(0xE7E4DC));
+  Jpeg("res/background/static/paper.jpg", paper);
+  Bitmap slate = Canvas(800, 600, kWhite);
+  FillGradient(slate, RgbOf(0x4A5360), RgbOf(0x2B3038));
+  Jpeg("res/background/static/center_slate.jpg", slate);
+  Bitmap waves = Canvas(160, 120, kWhite);
+  FillGradient(waves, Mix(kAccent, kWhite, 0.6), kAccent);
+  for (int i = 0; i < 3; ++i) Paint(waves, Ring(80, 200 + i * 18, 120, 4), kWhite, 0.35);
+  Jpeg("res/background/dynamic/waves.jpg", waves);
+  Swf("res/background/dynamic/waves.swf", 900, 600, 60, 0x2F6FD6);
+  Bitmap grid = Canvas(64, 64, RgbOf(0xF7F8FA));
+  FillRect(grid, 0, 63, 64, 1, kLine);
+  FillRect(grid, 63, 0, 1, 64, kLine);
+  Jpeg("res/background/pattern/tile_grid.jpg", grid);
+}
+
+// ---- reader language flags --------------------------------------------------------------------
+
+void Flags() {
+  // 24 x 16 pictures made of the flags' plain stripes; "none" for a language without a flag.
+  auto stripes = [](const std::string& code, bool vertical, std::vector<uint32_t> colours) {
+    Bitmap b = Clear(24, 16);
+    const int n = int(colours.size());
+    for (int i = 0; i < n; ++i) {
+      if (vertical) FillRect(b, 24 * i / n, 0, 24 * (i + 1) / n - 24 * i / n, 16, RgbOf(colours[i]));
+      else FillRect(b, 0, 16 * i / n, 24, 16 * (i + 1) / n - 16 * i / n, RgbOf(colours[i]));
+    }
+    Png("res/flags/" + code + ".png", b);
+  };
+  stripes("de", false, {0x000000, 0xDD0000, 0xFFCE00});
+  stripes("fr", true, {0x0055A4, 0xFFFFFF, 0xEF4135});
+  stripes("it", true, {0x009246, 0xFFFFFF, 0xCE2B37});
+  stripes("nl", false, {0xAE1C28, 0xFFFFFF, 0x21468B});
+  stripes("ru", false, {0xFFFFFF, 0x0039A6, 0xD52B1E});
+  stripes("pl", false, {0xFFFFFF, 0xDC143C});
+  stripes("uk", false, {0x0057B7, 0xFFD700});
+  {
+    Bitmap es = Clear(24, 16);
+    FillRect(es, 0, 0, 24, 16, RgbOf(0xAA151B));
+    FillRect(es, 0, 4, 24, 8, RgbOf(0xF1BF00));
+    Png("res/flags/es.png", es);
+  }
+  {
+    Bitmap ja = Canvas(24, 16, kWhite);
+    Paint(ja, Circle(12, 8, 4.8), RgbOf(0xBC002D));
+    Png("res/flags/ja.png", ja);
+  }
+  {
+    // Blue field, white and red diagonals, white and red cross.
+    Bitmap en = Canvas(24, 16, RgbOf(0x012169));
+    Paint(en, Union(Segment(0, 0, 24, 16, 3.2), Segment(24, 0, 0, 16, 3.2)), kWhite);
+    Paint(en, Union(Segment(0, 0, 24, 16, 1.1), Segment(24, 0, 0, 16, 1.1)), RgbOf(0xC8102E));
+    FillRect(en, 0, 5, 24, 6, kWhite);
+    FillRect(en, 9, 0, 6, 16, kWhite);
+    FillRect(en, 0, 6, 24, 4, RgbOf(0xC8102E));
+    FillRect(en, 10, 0, 4, 16, RgbOf(0xC8102E));
+    Png("res/flags/en.png", en);
+  }
+  {
+    Bitmap none = Clear(24, 16);
+    Paint(none, RoundBox(0.5, 0.5, 23, 15, 2), kBorder);
+    Paint(none, RoundBox(1.5, 1.5, 21, 13, 1.5), kWhite);
+    Paint(none, Segment(6, 12, 18, 4, 1.4), kInkLight);
+    Png("res/flags/none.png", none);
+  }
+}
+
+// ---- movies ----------------------------------------------------------------------------------
+
+void Movies() {
+  Swf("res/files/book.swf", 900, 600, 2);
+  Swf("res/files/framework.swf", 900, 600, 1);
+  Swf("res/files/js/expressInstall.swf", 215, 138, 1);
+  Swf("res/other/mag.swf", 900, 600, 1);
+  Swf("res/other/PageEditor.swf", 400, 500, 1);
+  Swf("res/other/PageEditor_single.swf", 800, 500, 1);
+  Swf("res/other/videoskin.swf", 320, 40, 1, 0x333333);
+  Swf("res/other/loading.swf", 200, 200, 12);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  try {
+    gOut = argv[1];
+    fs::create_directories(gOut);
+    Movies();
+    const std::string ico = IcoFile({16, 24, 32, 48});
+    WriteBytes("skin/en/common/qbm.ico", ico);
+    WriteBytes("skin/en/ico/qbm.ico", ico);
+    DialogSkin("skin/en/common/");
+    AboutPicture();
+    NavigationStyles();
+    LayoutsAndThemes();
+    Libraries();
+    Flags();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tl_make_assets: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
