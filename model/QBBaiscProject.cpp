@@ -21,7 +21,7 @@ std::optional<TPropValue> ThirtyTwoBitValue(TPropKind kind, const std::string& t
   }
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<uint32_t>::max())
     return std::nullopt;
-  return static_cast<uint32_t>(static_cast<int64_t>(value) & 0xFFFFFFFF);
+  return static_cast<uint32_t>(value & 0xFFFFFFFF);  // the signed form wraps to its unsigned value
 }
 
 }  // namespace

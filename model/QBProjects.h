@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "model/MBasicObject.h"
 #include "model/QBBaiscProject.h"

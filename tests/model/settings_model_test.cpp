@@ -265,3 +265,65 @@ TEST(SettingsDocument, PlayerDefaults) {
   EXPECT_TRUE(project.reflection);
   EXPECT_EQ(project.zoomsnap, "3");
 }
+
+namespace {
+
+// The look model has no list property today; a small class shows the generic code holding one.
+class TQBTestItem : public TQBBasicProject {
+ public:
+  explicit TQBTestItem(TModelNode* owner) : TQBBasicProject(owner) {}
+  TL_MODEL_CLASS(TQBTestItem)
+  int32_t n = 1;
+};
+
+const TPropertyTable& TQBTestItem::StaticTable() {
+  static const TPropertyTable table =
+      TPropertyTableBuilder<TQBTestItem>(&TQBBasicProject::StaticTable()).Integer("n", &TQBTestItem::n).Build();
+  return table;
+}
+
+class TQBTestItems : public TQBBasicProjects {
+ public:
+  explicit TQBTestItems(TModelNode* owner) : TQBBasicProjects(owner) { SetItemClass(MakeModelItem<TQBTestItem>); }
+};
+
+class TQBTestHolder : public TQBBasicProject {
+ public:
+  explicit TQBTestHolder(TModelNode* owner) : TQBBasicProject(owner), items_(std::make_unique<TQBTestItems>(this)) {}
+  TL_MODEL_CLASS(TQBTestHolder)
+  TQBTestItems& items() const { return *items_; }
+
+ private:
+  std::unique_ptr<TQBTestItems> items_;
+};
+
+const TPropertyTable& TQBTestHolder::StaticTable() {
+  static const TPropertyTable table = TPropertyTableBuilder<TQBTestHolder>(&TQBBasicProject::StaticTable())
+                                          .List("items", [](TQBTestHolder& o) { return o.items_.get(); })
+                                          .Build();
+  return table;
+}
+
+}  // namespace
+
+TEST(SettingsDocument, ListPropertiesWriteOneElementPerItem) {
+  TQBTestHolder holder(nullptr);
+  static_cast<TQBTestItem*>(holder.items().Add())->n = 5;
+  holder.items().Add();
+  XmlDocument doc;
+  holder.SaveToXML(doc.CreateRoot("holder"));
+  EXPECT_EQ(doc.Root().ToXml(), "<holder><items><TQBTestItem><n>5</n></TQBTestItem><TQBTestItem><n>1</n></TQBTestItem></items></holder>");
+
+  // Reading empties the list and makes one item per child element, whatever its name.
+  XmlDocument other = XmlDocument::Parse("<h><items><a><n>7</n></a><b n=\"8\"/><c/></items></h>");
+  TXmlReadContext context;
+  holder.LoadFromXML(other.Root(), context);
+  ASSERT_EQ(holder.items().Count(), 3);
+  EXPECT_EQ(static_cast<TQBTestItem*>(holder.items().Item(0))->n, 7);
+  EXPECT_EQ(static_cast<TQBTestItem*>(holder.items().Item(1))->n, 8);
+  EXPECT_EQ(static_cast<TQBTestItem*>(holder.items().Item(2))->n, 1);
+
+  TXmlReadContext small;
+  small.itemsLeft = 2;
+  EXPECT_THROW(holder.LoadFromXML(other.Root(), small), std::runtime_error);
+}
