@@ -232,6 +232,7 @@ void TPDFDocument::ResetParsed() {
   entryCount_ = 0;
   sectionOffsets_.clear();
   loadDepth_ = 0;
+  graphWalked_.clear();
   ClearSecurity();
   NewPageTree(nullptr);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/core/VellixNumberLists.h"
@@ -182,6 +183,8 @@ class TPDFDocument {
   std::string loadPassword_{kNoLoadPassword};
   // Nesting of object loads (a stream's Length or an object stream leads to another object).
   int loadDepth_ = 0;
+  // Objects whose references the page-graph decryption has followed.
+  std::unordered_set<int32_t> graphWalked_;
 
   // Security state, read lazily from the Encrypt dictionary.
   uint8_t encrypted_ = 0;

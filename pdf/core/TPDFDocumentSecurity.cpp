@@ -447,9 +447,11 @@ void TPDFDocument::DecryptPageGraph(int32_t number, int32_t) {
     const int32_t n = pending.back();
     pending.pop_back();
     TPDFIndObj* indObj = FindIndObj(n);
-    if (!indObj || indObj->decrypted) continue;
+    // Objects of object streams are plain already, but what they refer to may not be: the walk goes
+    // on through them. Each object is walked once.
+    if (!indObj || !graphWalked_.insert(n).second) continue;
     indObj->Decrypt();
-    // Everything the object refers to is deciphered too; each object once, as the flag is set first.
+    // Everything the object refers to is deciphered too.
     std::vector<std::pair<TPDFObject*, int>> walk{{indObj->GetObject(), 0}};
     while (!walk.empty()) {
       auto [object, depth] = walk.back();
