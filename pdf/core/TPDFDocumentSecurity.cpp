@@ -50,10 +50,13 @@ std::string XorKey(std::string_view key, int value) {
 // The hash of revisions 5 and 6 (SHA-256, and for 6 the rounds of SHA-2 and AES-128).
 std::string HashR56(int revision, std::string_view password, std::string_view salt, std::string_view userData) {
   password = password.substr(0, 127);
-  std::string k = platform::Sha256(std::string(password) + std::string(salt) + std::string(userData));
+  std::string input;
+  input.append(password).append(salt).append(userData);
+  std::string k = platform::Sha256(input);
   if (revision < 6) return k;
   for (int round = 0;; ++round) {
-    const std::string piece = std::string(password) + k + std::string(userData);
+    std::string piece;
+    piece.append(password).append(k).append(userData);
     std::string k1;
     k1.reserve(piece.size() * 64);
     for (int i = 0; i < 64; ++i) k1 += piece;
