@@ -11,6 +11,7 @@
 #include "pdf/core/TPDFPageTree.h"
 #include "pdf/core/VellixStructure.h"
 #include "pdf_test_document.h"
+#include "platform/numbers.h"
 #include "test_env.h"
 
 using pdftest::TestDocument;
@@ -42,6 +43,9 @@ std::string Shell(const std::string& command) {
   EXPECT_EQ(code, 0) << command;
   return output;
 }
+
+// pdfinfo writes "." whatever the locale.
+double Number(const std::string& text) { return platform::TryTextToFloat(text).value_or(-1); }
 
 int32_t PageObjectNumber(TPDFPageTree& tree, int32_t page) {
   TPDFIndRef* ref = tree.GetPageReference(page);
@@ -79,10 +83,10 @@ TEST(PDFPageTree, CountsAndInheritedBoxesMatchPdfinfo) {
     tree.SelectPage(std::stoi(r[1].str()));
     const std::string name = r[2].str();
     SCOPED_TRACE("page " + r[1].str() + " " + name);
-    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 0), std::stod(r[3].str()));
-    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 5), std::stod(r[4].str()));
-    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 4), std::stod(r[5].str()));
-    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 1), std::stod(r[6].str()));
+    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 0), Number(r[3].str()));
+    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 5), Number(r[4].str()));
+    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 4), Number(r[5].str()));
+    EXPECT_DOUBLE_EQ(tree.GetPageBox(name, 1), Number(r[6].str()));
     ++compared;
   }
   EXPECT_EQ(compared, 25);
@@ -144,8 +148,9 @@ TEST(PDFPageTree, SizesBoxesAndLinks) {
     EXPECT_EQ(tree.GetPageWidth(), c.width);
     EXPECT_EQ(tree.GetPageHeight(), c.height);
     // A page that had no MediaBox in its ancestry carries the default one afterwards.
-    if (std::string(c.page).find("MediaBox") == std::string::npos && std::string(c.root).empty())
+    if (std::string(c.page).find("MediaBox") == std::string::npos && std::string(c.root).empty()) {
       EXPECT_EQ(doc.Dict(3)->GetValue("MediaBox")->ToText(), "[ 0 0 612 792 ]");
+    }
   }
 
   TestDocument doc;
@@ -385,6 +390,15 @@ TEST(PDFPageTree, CountAndReferences) {
   tree.OnPageObjectNeeded = [&](uint32_t number, uint32_t) { notified = number; };
   tree.NotifyPageObject();
   EXPECT_EQ(notified, 3u);  // the lookup of the remembered page came last
+
+  // A /Count far beyond the tree: lookups answer none without sizing anything by the count.
+  doc.Dict(2)->SetValue("Count", doc.store.NewNumeric(2000000000));
+  TPDFPageTree huge(doc.Dict(2));
+  EXPECT_EQ(huge.GetPageCount(), 2000000000);
+  EXPECT_EQ(huge.GetPageDictionary(2000000000), nullptr);
+  huge.SelectPage(1999999999);
+  EXPECT_EQ(huge.GetCurrentPage(), 1);
+  EXPECT_NE(huge.GetPageDictionary(2), nullptr);
 
   TPDFPageTree empty(nullptr);
   EXPECT_EQ(empty.GetPageCount(), 0);
