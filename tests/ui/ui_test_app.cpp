@@ -45,3 +45,10 @@ bool RunEventsUntil(const std::function<bool()>& done) {
   }
   return true;
 }
+
+// LeakSanitizer's built-in suppressions for this program: fontconfig keeps caches it never frees,
+// which would fail every Qt test at exit. Only those libraries are named, never our code.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libglib-2.0.so\n";
+}
