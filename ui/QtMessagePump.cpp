@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <exception>
+#include <string>
+
+#include "model/NymLog.h"
 
 namespace {
 const QEvent::Type kMessagesPendingEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -24,6 +28,15 @@ bool TQtMessagePump::event(QEvent* e) {
   // Cleared before handling, so a message that arrives while a handler runs (perhaps inside a
   // nested dialog loop) schedules a new event instead of being forgotten.
   scheduled_ = false;
-  platform::ProcessMessages();
+  try {
+    platform::ProcessMessages();
+  } catch (const std::exception& error) {
+    // A handler's failure must not unwind through Qt's event loop; the messages behind it still run.
+    WriteLog(std::string("[MessagePump]: Error: ") + error.what());
+    MessagesPending();
+  } catch (...) {
+    WriteLog("[MessagePump]: Error: unknown exception");
+    MessagesPending();
+  }
   return true;
 }

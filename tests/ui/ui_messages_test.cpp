@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <stdexcept>
+#include <vector>
 #include <thread>
 
 #include "platform/messages.h"
@@ -100,6 +102,23 @@ TEST(QtMessages, AllThousandMessagesArriveThroughTheEventLoop) {
   EXPECT_EQ(dialog.exec(), 1);
   EXPECT_EQ(dialog.handled, 1000);
   EXPECT_TRUE(RunEventsUntil([&] { return dialog.posted == 1000; }));
+}
+
+TEST(QtMessages, AFailingHandlerDoesNotStopTheMessagesBehindIt) {
+  TestApp();
+  std::vector<int> handled;
+  TMessageWindow window;
+  window.On(kProgress, [&](intptr_t w, intptr_t) -> intptr_t {
+    handled.push_back(int(w));
+    if (w == 1) throw std::runtime_error("broken page");
+    return 0;
+  });
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) platform::Post(window.Target(), kProgress, i);
+  });
+  worker.join();
+  EXPECT_TRUE(RunEventsUntil([&] { return handled.size() == 3; }));
+  EXPECT_EQ(handled, (std::vector<int>{0, 1, 2}));
 }
 
 // Presses a button of the first message box that comes up, from inside its own loop.
