@@ -27,7 +27,10 @@ void CollectNamed(QWidget& parent, std::vector<QWidget*>& out) {
   for (QObject* child : parent.children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     if (!widget || widget->isWindow()) continue;
-    if (widget->objectName().isEmpty()) {
+    // Qt names the inner parts of its composite widgets "qt_..." (a tab widget's page stack, a
+    // scroll area's viewport): those are looked through like unnamed ones.
+    const QString name = widget->objectName();
+    if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))) {
       CollectNamed(*widget, out);
     } else {
       out.push_back(widget);
