@@ -1,0 +1,202 @@
+#include "ui/QtUiServices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include "model/UILang.h"
+#include "platform/text.h"
+
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+namespace {
+
+constexpr int kRunOnMainThread = 1;
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+
+// A box without a caption gets the UI language's usual one.
+QString Caption(const std::string& caption) {
+  if (!caption.empty()) return Q(caption);
+  std::string info = GetLangConstant("LANG_INFO");
+  return Q(info.empty() ? std::string("Information") : info);
+}
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::Information;
+}
+
+QMessageBox::StandardButtons QtButtons(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok: return QMessageBox::Ok;
+    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+}  // namespace
+
+std::string QtFileFilter(const std::string& filter) {
+  std::vector<std::string> parts = platform::Split(filter, '|');
+  std::string out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string patterns;
+    for (const std::string& pattern : platform::Split(parts[i + 1], ';')) {
+      std::string trimmed = platform::Trim(pattern);
+      if (trimmed.empty()) continue;
+      if (!patterns.empty()) patterns += ' ';
+      patterns += trimmed;
+    }
+    if (patterns.empty()) continue;
+    if (!out.empty()) out += ";;";
+    std::string description = platform::Trim(parts[i]);
+    out += description.empty() ? patterns : description + " (" + patterns + ")";
+  }
+  return out;
+}
+
+void ConfigureFileDialog(QFileDialog& dialog, const platform::FileDialogOptions& options, bool save) {
+  if (!options.title.empty()) dialog.setWindowTitle(Q(options.title));
+  std::string filter = QtFileFilter(options.filter);
+  if (!filter.empty()) dialog.setNameFilters(Q(filter).split(QStringLiteral(";;")));
+  if (!options.initialFolder.empty()) dialog.setDirectory(Q(options.initialFolder));
+  if (!options.defaultExtension.empty()) dialog.setDefaultSuffix(Q(options.defaultExtension));
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(options.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+}
+
+TQtUiServices::TQtUiServices(QWidget* parent)
+    : parent_(parent), receiver_([](int message, intptr_t wParam, intptr_t) -> intptr_t {
+        if (message != kRunOnMainThread) return 0;
+        (*reinterpret_cast<const std::function<void()>*>(wParam))();
+        return 1;
+      }) {}
+
+TQtUiServices::~TQtUiServices() { receiver_.Close(); }
+
+void TQtUiServices::SetParentWindow(QWidget* parent) { parent_ = parent; }
+
+bool TQtUiServices::IsMainThread() const { return QThread::currentThread() == anchor_.thread(); }
+
+bool TQtUiServices::OnMainThread(const std::function<void()>& work) {
+  if (IsMainThread()) {
+    work();
+    return true;
+  }
+  // The function lives on this (waiting) thread's stack until the send returns.
+  return platform::Send(receiver_.Target(), kRunOnMainThread, reinterpret_cast<intptr_t>(&work)) == 1;
+}
+
+int TQtUiServices::ShowMessage(const std::string& text, const std::string& caption, MessageButtons buttons,
+                               MessageIcon icon) {
+  int result = platform::HeadlessUi().ShowMessage(text, caption, buttons, icon);
+  OnMainThread([&] {
+    QMessageBox box(QtIcon(icon), Caption(caption), Q(text), QtButtons(buttons), parent_);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+      case QMessageBox::Ok: result = platform::kIdOk; break;
+      case QMessageBox::Cancel: result = platform::kIdCancel; break;
+      case QMessageBox::Yes: result = platform::kIdYes; break;
+      case QMessageBox::No: result = platform::kIdNo; break;
+      default: break;  // closed without a button: the negative answer stays
+    }
+  });
+  return result;
+}
+
+void TQtUiServices::PostMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  QPointer<QWidget> parent = parent_;
+  QString qtext = Q(text), qcaption = Caption(caption);
+  QMetaObject::invokeMethod(
+      &anchor_,
+      [parent, qtext, qcaption, icon] {
+        auto* box = new QMessageBox(QtIcon(icon), qcaption, qtext, QMessageBox::Ok, parent.data());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+      },
+      Qt::QueuedConnection);
+}
+
+bool TQtUiServices::AskPassword(const std::string& caption, const std::string& prompt, std::string& password) {
+  bool accepted = false;
+  std::string answer;
+  OnMainThread([&] {
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(Caption(caption));
+    dialog.setLabelText(Q(prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (dialog.exec() == QDialog::Accepted) {
+      accepted = true;
+      answer = S(dialog.textValue());
+    }
+  });
+  if (accepted) password = answer;
+  return accepted;
+}
+
+bool TQtUiServices::ChooseOpenFiles(const platform::FileDialogOptions& options, std::vector<std::string>& files) {
+  std::vector<std::string> chosen;
+  OnMainThread([&] {
+    QFileDialog dialog(parent_);
+    ConfigureFileDialog(dialog, options, false);
+    if (dialog.exec() != QDialog::Accepted) return;
+    for (const QString& file : dialog.selectedFiles()) chosen.push_back(S(file));
+  });
+  if (chosen.empty()) return false;
+  files = std::move(chosen);
+  return true;
+}
+
+bool TQtUiServices::ChooseSaveFile(const platform::FileDialogOptions& options, std::string& file) {
+  std::string chosen;
+  OnMainThread([&] {
+    QFileDialog dialog(parent_);
+    ConfigureFileDialog(dialog, options, true);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QStringList selected = dialog.selectedFiles();
+    if (!selected.isEmpty()) chosen = S(selected.front());
+  });
+  if (chosen.empty()) return false;
+  file = chosen;
+  return true;
+}
+
+bool TQtUiServices::ChooseFolder(const std::string& title, const std::string& root, std::string& folder) {
+  std::string chosen;
+  OnMainThread([&] {
+    QFileDialog dialog(parent_);
+    if (!title.empty()) dialog.setWindowTitle(Q(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    QString start = Q(folder.empty() ? root : folder);
+    if (!start.isEmpty()) dialog.setDirectory(start);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QStringList selected = dialog.selectedFiles();
+    if (!selected.isEmpty()) chosen = S(selected.front());
+  });
+  if (chosen.empty()) return false;
+  folder = chosen;
+  return true;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The movie control of the authoring program: the page editor, the design preview and the import's
+// hidden render window each hold one. It reports mouse and key events to its host with the rules of
+// TFlashMouseFilter, shows an assigned popup menu on the right button, and can keep clicks from the
+// movie (LockMouseClick) while the host still sees them.
+//
+// No movie player runs here: for a movie it shows the movie's file name, stage size and frame from the
+// file's header on a plain background, reports ready state 4 once the header is read, and records the
+// calls made into the movie.
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/FlashMouseFilter.h"
+#include "ui/MovieHost.h"
+
+class QMenu;
+
+class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouseSink {
+  Q_OBJECT
+ public:
+  explicit TShockwaveFlashEx(QWidget* parent = nullptr);
+  ~TShockwaveFlashEx() override;
+
+  // Mouse and key events (client pixels; only the left button raises OnMouseDown and OnMouseUp).
+  std::function<void(TMouseButton, TShiftState, int x, int y)> OnMouseDown;
+  std::function<void(TMouseButton, TShiftState, int x, int y)> OnMouseUp;
+  std::function<void(TShiftState, int x, int y)> OnMouseMove;
+  std::function<void()> OnClick;
+  std::function<void()> OnMouseEnter;
+  std::function<void()> OnMouseLeave;
+  // A handler may change the key (a Windows virtual-key code); 0 keeps it from the movie.
+  std::function<void(uint16_t& key, TShiftState)> OnKeyDown;
+
+  void SetLockMouseClick(bool lock) { filter_.LockMouseClick = lock; }
+  bool LockMouseClick() const { return filter_.LockMouseClick; }
+  // Shown at the mouse on a right click (not owned; null: none).
+  void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+  QMenu* PopupMenu() const { return popupMenu_; }
+
+  // IMovieHost
+  void SetMovie(const std::string& path) override;
+  std::string Movie() const override { return movie_; }
+  void LoadMovie(int layer, const std::string& path) override;
+  void Activate() override;
+  std::string CallFunction(const std::string& request) override;
+  bool Menu() const override { return menu_; }
+  void SetMenu(bool menu) override { menu_ = menu; }
+  int ReadyState() const override { return readyState_; }
+  int TotalFrames() const override { return totalFrames_; }
+  int CurrentFrame() const override { return currentFrame_; }
+  void GotoFrame(int frame) override;
+  platform::Bitmap PaintToBitmap() override;
+
+  // The stage size read from the movie's header (0 x 0 without a movie).
+  int StageWidth() const { return stageWidth_; }
+  int StageHeight() const { return stageHeight_; }
+  // Why the movie shown could not be read (empty when it could).
+  const std::string& LoadError() const { return loadError_; }
+  // Every request given to CallFunction, in order.
+  const std::vector<std::string>& CallRequests() const { return callRequests_; }
+  // How many mouse and key messages went on to the movie.
+  int MovieMessages() const { return movieMessages_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // TFlashMouseSink
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void Click() override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  bool HasPopupMenu() const override { return popupMenu_ != nullptr; }
+  void ShowPopupMenu(int x, int y) override;
+  bool MovieMenu() const override { return menu_; }
+
+  void HandleMouse(QMouseEvent* event, bool press, bool doubleClick);
+  void Load(const std::string& path);
+
+  TFlashMouseFilter filter_;
+  QMenu* popupMenu_ = nullptr;
+  std::string movie_;
+  bool menu_ = true;
+  int readyState_ = kReadyLoading;
+  int totalFrames_ = 0;
+  int currentFrame_ = 0;
+  int stageWidth_ = 0;
+  int stageHeight_ = 0;
+  std::string loadError_;
+  std::vector<std::string> callRequests_;
+  int movieMessages_ = 0;
+};

@@ -1,0 +1,158 @@
+#include "ui/SkinWidgets.h"
+
+#include <QDialog>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "platform/errors.h"
+
+QImage LoadSkinPicture(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  QImage image;
+  if (!image.load(QString::fromUtf8(name.data(), qsizetype(name.size())))) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) throw platform::IOError("Cannot find the picture file \"" + name + "\"");
+    throw platform::IOError("Cannot read the picture file \"" + name + "\"");
+  }
+  return image;
+}
+
+QImage WithColourKey(const QImage& image, QColor key) {
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  if (!key.isValid()) return out;
+  const QRgb wanted = key.rgb() & 0xFFFFFF;
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      if ((row[x] & 0xFFFFFF) == wanted) row[x] = 0;
+    }
+  }
+  return out;
+}
+
+// ---- TSkinImage ----------------------------------------------------------------------------------
+
+TSkinImage::TSkinImage(QWidget* parent) : QWidget(parent) {}
+
+void TSkinImage::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void TSkinImage::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(rect(), picture_);
+}
+
+void TSkinImage::mousePressEvent(QMouseEvent* event) {
+  if (!dragsWindow_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  dragging_ = true;
+  grabOffset_ = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+  event->accept();
+}
+
+void TSkinImage::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+  QWidget* win = window();
+  if (win->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+  // The window manager moves the window where it can (it follows the mouse by itself then);
+  // otherwise the window is moved by hand.
+  if (QWindow* handle = win->windowHandle(); handle && handle->startSystemMove()) {
+    dragging_ = false;
+    return;
+  }
+  win->move(event->globalPosition().toPoint() - grabOffset_);
+  event->accept();
+}
+
+void TSkinImage::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_) return QWidget::mouseReleaseEvent(event);
+  dragging_ = false;
+  event->accept();
+}
+
+// ---- TBitmapButton -------------------------------------------------------------------------------
+
+TBitmapButton::TBitmapButton(QWidget* parent) : QAbstractButton(parent) {
+  setAttribute(Qt::WA_Hover);
+  setCursor(Qt::PointingHandCursor);
+  connect(this, &QAbstractButton::clicked, this, [this] { EndDialog(); });
+}
+
+void TBitmapButton::SetTransparentColor(QColor key) {
+  key_ = key;
+  Rebuild();
+}
+
+void TBitmapButton::SetBitmaps(const QImage& up, const QImage& down, const QImage& hot) {
+  rawUp_ = up;
+  rawDown_ = down;
+  rawHot_ = hot;
+  Rebuild();
+}
+
+void TBitmapButton::LoadBitmaps(const std::filesystem::path& up, const std::filesystem::path& down,
+                                const std::filesystem::path& hot) {
+  QImage u = LoadSkinPicture(up), d = LoadSkinPicture(down), h = LoadSkinPicture(hot);
+  SetBitmaps(u, d, h);
+}
+
+void TBitmapButton::Rebuild() {
+  auto keyed = [this](const QImage& raw) { return raw.isNull() ? QPixmap() : QPixmap::fromImage(WithColourKey(raw, key_)); };
+  up_ = keyed(rawUp_);
+  down_ = keyed(rawDown_);
+  hot_ = keyed(rawHot_);
+  update();
+}
+
+TBitmapButton::State TBitmapButton::VisibleState() const {
+  if (isDown()) return State::Down;
+  if (hovered_ || underMouse()) return State::Hot;
+  return State::Up;
+}
+
+QSize TBitmapButton::sizeHint() const {
+  if (!up_.isNull()) return up_.size();
+  return QSize(70, 23);
+}
+
+void TBitmapButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void TBitmapButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void TBitmapButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPixmap* picture = &up_;
+  switch (VisibleState()) {
+    case State::Down: picture = down_.isNull() ? &up_ : &down_; break;
+    case State::Hot: picture = hot_.isNull() ? &up_ : &hot_; break;
+    case State::Up: break;
+  }
+  if (!picture->isNull()) {
+    painter.drawPixmap(rect(), *picture);
+  } else {
+    painter.fillRect(rect(), palette().button());
+  }
+  if (!text().isEmpty()) {
+    painter.setPen(isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));
+    QRect area = rect();
+    if (isDown()) area.translate(1, 1);
+    painter.drawText(area, Qt::AlignCenter, text());
+  }
+}
+
+void TBitmapButton::EndDialog() {
+  if (modalResult_ == 0) return;
+  if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->done(modalResult_);
+}
