@@ -22,6 +22,13 @@ class TPDFForm;
 class TVellixStream;
 
 // One record of the cross-reference as the document keeps it while reading.
+// One item of a document's outline as ReadOutlineTree lists it.
+struct TPDFOutlineEntry {
+  int32_t level = 1;
+  std::u16string title;
+  int32_t page = 0;  // 0: leads to no page of this document
+};
+
 struct TPDFXRefEntry {
   int32_t number = 0;
   int32_t generation = 0;
@@ -185,6 +192,9 @@ class TPDFDocument {
   // The page number of an explicit or named destination; 0 when none.
   int32_t DestinationPage(TPDFObject* destination);
   int32_t PagesBefore(TPDFIndRef* page);
+  // The outline items down to maxLevel, depth first in document order. Every item is listed once:
+  // First/Next chains that come back to an item end there. Reading adds no Outlines entry.
+  std::vector<TPDFOutlineEntry> ReadOutlineTree(int32_t maxLevel = 64, size_t maxItems = 100000);
   TPDFDictionary* NamesEntry(std::string_view key);
   TPDFObject* NamedDestination(const std::string& name);
 

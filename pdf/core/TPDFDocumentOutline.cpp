@@ -193,6 +193,30 @@ int32_t TPDFDocument::PagesBefore(TPDFIndRef* page) {
   return total;
 }
 
+std::vector<TPDFOutlineEntry> TPDFDocument::ReadOutlineTree(int32_t maxLevel, size_t maxItems) {
+  std::vector<TPDFOutlineEntry> out;
+  try {
+    auto* catalog = PDFCast<TPDFDictionary>(trailer_->GetValue("Root", true));
+    auto* root = catalog ? PDFCast<TPDFIndRef>(catalog->GetValue("Outlines")) : nullptr;
+    std::unordered_set<int32_t> seen;
+    if (root) seen.insert(root->GetNumber());
+    // (item, level) pending, the next sibling of an item pushed before its first child.
+    std::vector<std::pair<TPDFIndRef*, int32_t>> stack;
+    if (TPDFIndRef* first = ReferenceEntry(root, "First")) stack.emplace_back(first, 1);
+    while (!stack.empty() && out.size() < maxItems) {
+      auto [item, level] = stack.back();
+      stack.pop_back();
+      if (!item || level > maxLevel || !seen.insert(item->GetNumber()).second) continue;
+      if (!ItemDictionary(item)) continue;
+      out.push_back({level, OutlineTitle(item), OutlineTargetPage(item)});
+      stack.emplace_back(OutlineNext(item), level);
+      stack.emplace_back(OutlineChild(item), level + 1);
+    }
+  } catch (...) {
+  }
+  return out;
+}
+
 TPDFDictionary* TPDFDocument::NamesEntry(std::string_view key) {
   auto* catalog = PDFCast<TPDFDictionary>(trailer_->GetValue("Root", true));
   auto* names = catalog ? PDFCast<TPDFDictionary>(catalog->GetValue("Names", true)) : nullptr;
