@@ -80,6 +80,8 @@ void TSmartPDFReader::Open() {
     return;
   }
   bool ok = ReadXRef(0);
+  // A cross-reference whose catalog cannot be read counts as misread, as the loader counts it.
+  if (ok && !GetTrailerDictionary("Root")) ok = false;
   if (!ok) {
     // Bytes before the header (a mail header, say): the offsets count from the header, as the
     // document loader reads such files.
@@ -88,6 +90,7 @@ void TSmartPDFReader::Open() {
     if (at != std::string::npos && at > 0) {
       base_ = static_cast<int64_t>(at);
       size_ -= base_;
+      ClearCaches();
       ok = ReadXRef(base_);
     }
   }

@@ -47,6 +47,8 @@ std::map<std::string, std::string> PdfinfoFields(const std::string& path, const 
   return fields;
 }
 
+void PrintTo(const ManifestRow& row, std::ostream* os) { *os << row.path; }
+
 std::vector<ManifestRow> ManifestRows(const std::string& folder) {
   std::ifstream in(testenv::CorpusDir() / "MANIFEST.tsv");
   std::vector<ManifestRow> rows;

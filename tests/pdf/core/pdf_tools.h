@@ -1,6 +1,7 @@
 #pragma once
 // Outside programs as judges of written PDF files, the corpus manifest, and a small five-page fixture.
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct ManifestRow {
   std::string password;  // the manifest's cell: "-", "user=..." or "user=...; owner=..."
   std::string expected;
 };
+void PrintTo(const ManifestRow& row, std::ostream* os);
 // The rows of PDF files under the folder ("pdf", "encrypted").
 std::vector<ManifestRow> ManifestRows(const std::string& folder);
 // The passwords a manifest cell names, user first; {""} for "-".
