@@ -78,7 +78,9 @@ TEST_P(CorpusInfo, EqualsPdfinfoAndAgreesWithTheLoader) {
   info.SetPassword(password);
   EXPECT_EQ(info.PageCount(), loaded.PageCount());
   TPDFDocument plain;
-  if (plain.LoadFromString(testenv::ReadFile(path))) EXPECT_EQ(info.EncryptionState(), plain.EncryptionState());
+  if (plain.LoadFromString(testenv::ReadFile(path))) {
+    EXPECT_EQ(info.EncryptionState(), plain.EncryptionState());
+  }
 
   auto fields = pdftest::PdfinfoFields(path, option);
   ASSERT_FALSE(fields.empty()) << "pdfinfo could not read it";
