@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "pdf/core/TPDFFont.h"
+#include "pdf/core/TPDFForm.h"
 #include "pdf/core/TPDFPageTree.h"
 #include "pdf/core/TPDFXRefReader.h"
 #include "pdf/core/VellixParser.h"
@@ -201,8 +203,10 @@ TPDFDocument::TPDFDocument() : store_(std::make_unique<TPDFStructure>()) {
 }
 
 TPDFDocument::~TPDFDocument() {
-  // The page tree refers to objects of the store, so it goes first.
+  // The page tree, the form reader and the fonts refer to objects of the store, so they go first.
   pageTree_.reset();
+  acroForm_.reset();
+  fonts_.clear();
   indObjs_.clear();
   objectStreams_.clear();
 }
@@ -220,6 +224,10 @@ void TPDFDocument::NewPageTree(TPDFDictionary* root) {
 
 void TPDFDocument::ResetParsed() {
   pageTree_.reset();
+  acroForm_.reset();
+  acroFormRead_ = 0;
+  fonts_.clear();
+  objectList_.clear();
   indObjs_.clear();
   numberIndex_.clear();
   positionIndex_.clear();

@@ -17,9 +17,18 @@
 
 class TPDFDocument;
 class TPDFPageTree;
+class TPDFFont;
+class TPDFForm;
 class TVellixStream;
 
 // One record of the cross-reference as the document keeps it while reading.
+// One item of a document's outline as ReadOutlineTree lists it.
+struct TPDFOutlineEntry {
+  int32_t level = 1;
+  std::u16string title;
+  int32_t page = 0;  // 0: leads to no page of this document
+};
+
 struct TPDFXRefEntry {
   int32_t number = 0;
   int32_t generation = 0;
@@ -42,6 +51,8 @@ class TPDFIndObj {
   // Between the encrypted form of the file and plain values in memory (see the security handler).
   void Decrypt();
   void Encrypt();
+  // "n g obj\n", the object's PDF text, "endobj\n" (the object loaded first).
+  std::string ToText();
   // Replaces the object (held for the document); the former one is released.
   void SetObject(TPDFObject* object);
 
@@ -132,6 +143,61 @@ class TPDFDocument {
   }
   const std::vector<int32_t>& SectionOffsets() const { return sectionOffsets_; }
 
+  // ---- New documents, saving, fonts, page copying (TPDFDocumentWriter.cpp, TPDFDocumentCopy.cpp) ----
+  bool NewDocument();
+  TPDFIndRef* NewIndirect(TPDFDictionary* dictionary);
+  void SetInfoText(std::string_view key, std::u16string_view text);
+  void SetInfoValue(std::string_view key, std::string bytes);
+  // A complete new file with one cross-reference table; false when anything failed (the bytes written
+  // so far stay in the stream).
+  bool SaveToStream(TVellixStream& stream);
+  bool SaveToFile(std::string_view path);
+  std::string SaveToString();
+  TPDFFont* AddStandardFont(int32_t index);
+  TPDFIndRef* AddFormFont(int32_t index);
+  int32_t FontCount() const { return static_cast<int32_t>(fonts_.size()); }
+  TPDFFont* FontByIndex(int32_t index) const;
+  bool HasFont(const TPDFFont* font) const;
+  int32_t ObjectListCount() const { return static_cast<int32_t>(objectList_.size()); }
+  TPDFObject* ObjectListItem(int32_t index) const;
+  int32_t GetPageRotation();
+  bool SetPageRotation(int32_t angle);
+  bool DeflateAllPages();
+  // Copies the pages of the range text ("2-3", "1,4") of the source, with everything they use, to
+  // the end of this document.
+  bool CopyPages(TPDFDocument& source, std::string_view range);
+  bool ReadAcroForm();
+  void NewAcroForm();
+  TPDFForm* AcroForm() const { return acroForm_.get(); }
+  static bool IsIndRef(const TPDFObject* object);
+  static bool IsDictionary(const TPDFObject* object);
+  // Makes this (otherwise empty) document the security handler of another reader: whether the file
+  // has an Encrypt entry, its dictionary (copied; nullptr when it is none) and the first file identifier.
+  void SetSecurityParameters(bool encrypted, const TPDFDictionary* encrypt, const std::string& firstFileID);
+  int32_t Permissions() const { return permissions_; }
+  bool UsesAES() const { return aes_ != 0; }
+  int32_t KeyLengthBits() const { return keyLength_; }
+
+  // ---- Outlines and destinations (TPDFDocumentOutline.cpp) ----
+  TPDFIndRef* GetOutlines();
+  TPDFIndRef* OutlineFirst();
+  TPDFIndRef* OutlineChild(TPDFIndRef* item);
+  TPDFIndRef* OutlineNext(TPDFIndRef* item);
+  std::u16string OutlineTitle(TPDFIndRef* item);
+  TPDFObject* OutlineDest(TPDFIndRef* item);
+  TPDFObject* OutlineAction(TPDFIndRef* item);
+  // The page an outline item leads to inside this document: its Dest, else the D of a GoTo action;
+  // named destinations are looked up. 0 when it leads nowhere here.
+  int32_t OutlineTargetPage(TPDFIndRef* item);
+  // The page number of an explicit or named destination; 0 when none.
+  int32_t DestinationPage(TPDFObject* destination);
+  int32_t PagesBefore(TPDFIndRef* page);
+  // The outline items down to maxLevel, depth first in document order. Every item is listed once:
+  // First/Next chains that come back to an item end there. Reading adds no Outlines entry.
+  std::vector<TPDFOutlineEntry> ReadOutlineTree(int32_t maxLevel = 64, size_t maxItems = 100000);
+  TPDFDictionary* NamesEntry(std::string_view key);
+  TPDFObject* NamedDestination(const std::string& name);
+
   // The facade's measurement unit and origin corner for this document.
   double unitFactor = 1.0;
   int32_t originCorner = 0;
@@ -163,6 +229,13 @@ class TPDFDocument {
   std::string KeyFor(TPDFCryptMethod method, int32_t number, int32_t generation) const;
   void CryptTree(TPDFObject* root, TPDFCryptMethod stringMethod, const std::string& stringKey,
                  TPDFCryptMethod streamMethod, const std::string& streamKey, bool decrypt);
+
+  // Writing.
+  bool WriteDocument(TVellixStream& stream);
+  std::vector<std::unique_ptr<TPDFFont>> fonts_;
+  std::vector<TPDFObject*> objectList_;
+  uint8_t acroFormRead_ = 0;
+  std::unique_ptr<TPDFForm> acroForm_;
 
   // Reading.
   std::unique_ptr<TPDFStructure> store_;
@@ -205,3 +278,6 @@ class TPDFDocument {
   TPDFCryptMethod stringMethod_ = TPDFCryptMethod::None;
   TPDFCryptMethod streamMethod_ = TPDFCryptMethod::None;
 };
+
+// The value stored under the name in a name tree (the PDF name-tree structure); nullptr when none.
+TPDFObject* NameTreeLookup(TPDFDictionary* node, const std::string& name);
