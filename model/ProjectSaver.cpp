@@ -119,7 +119,7 @@ TProjectSaver::TBlockRef TProjectSaver::AppendFile(const std::string& Source) {
   if (!Stream) throw std::logic_error("TProjectSaver.AppendFile: no merge in progress");
   SourceFile source(Source);
   if (source.size() == 0) return {};
-  CheckRoom(source.size() + 4);
+  CheckRoom(source.size() + 4, RoomLimit);
   Stream->CopyFrom(source.fd(), source.size(), source.name());
   Stream->WriteU32(static_cast<uint32_t>(source.size()));
   return {static_cast<uint32_t>(Stream->Size()), static_cast<uint32_t>(source.size() + 4)};
@@ -128,7 +128,7 @@ TProjectSaver::TBlockRef TProjectSaver::AppendFile(const std::string& Source) {
 TProjectSaver::TBlockRef TProjectSaver::AppendIndexedFile(const std::string& Source, int32_t Index) {
   if (!Stream) throw std::logic_error("TProjectSaver.AppendIndexedFile: no merge in progress");
   SourceFile source(Source);
-  CheckRoom(source.size() + 8);
+  CheckRoom(source.size() + 8, RoomLimit);
   Stream->CopyFrom(source.fd(), source.size(), source.name());
   Stream->WriteI32(Index);
   Stream->WriteU32(static_cast<uint32_t>(source.size()));
@@ -232,6 +232,7 @@ bool TProjectSaver::Merge() {
     if (Window) platform::Send(Window, WM_SAVE_DONE, 9, 0);
   } catch (...) {
     Stream = nullptr;
+    RoomLimit = UINT32_MAX;
     // Leave the target as it was rather than a container that no reader can trust.
     try {
       output.Truncate(startSize);
@@ -249,10 +250,11 @@ void TProjectSaver::StoreBackground() {
   TQBBackground& background = Project->background();
   background.pos_ = 0;
   background.size_ = 0;
+  // The background's reference is a signed field in the settings.
+  RoomLimit = INT32_MAX;
   TBlockRef ref = StoreFile(background.filename, "Background File dont exist: \"%s\"",
                             "Failed to merge Background file: \"%s\"");
-  // The background's reference is a signed field in the settings.
-  if (ref.pos > static_cast<uint32_t>(INT32_MAX)) TooLarge(TargetFile);
+  RoomLimit = UINT32_MAX;
   background.pos_ = static_cast<int32_t>(ref.pos);
   background.size_ = ref.size;
 }
@@ -298,6 +300,7 @@ void TProjectSaver::StoreNavBarGroup() {
   const std::string ini = GetResNavBarInfoIni(true, bar.name);
   const std::string folder = platform::ExtractFilePath(ini);
   const uint64_t before = Stream->Size();
+  RoomLimit = INT32_MAX;  // the bar's reference is a signed field in the settings
   const std::string members[2] = {bar.topfile, bar.bottomfile};
   for (int index = 0; index < 2; ++index) {
     if (members[index].empty()) continue;
@@ -308,8 +311,7 @@ void TProjectSaver::StoreNavBarGroup() {
     if (SourceExists(folder + members[index])) AppendIndexedFile(folder + members[index], index);
   }
   TBlockRef ref = SourceExists(ini) ? AppendFile(ini) : TBlockRef{};
-  // Also a signed field in the settings.
-  if (ref.pos > static_cast<uint32_t>(INT32_MAX)) TooLarge(TargetFile);
+  RoomLimit = UINT32_MAX;
   bar.pos_ = static_cast<int32_t>(ref.pos);
   bar.size_ = static_cast<uint32_t>(Stream->Size() - before);
 }
@@ -336,7 +338,7 @@ void TProjectSaver::StoreLogo() {
         source = copy;
       }
     } catch (const std::exception& error) {
-      WriteLog("The logo is stored unchanged, it could not be read as an image: \"" + logo.filename + "\": " +
+      WriteLog("The logo is stored unchanged, it could not be shrunk: \"" + logo.filename + "\": " +
                error.what());
     }
   }

@@ -82,4 +82,7 @@ class TProjectSaver {
   void CheckRoom(uint64_t bytes, uint64_t limit = UINT32_MAX) const;
 
   TContainerOutput* Stream = nullptr;  // only while Merge runs
+  // Where the blocks being written may end: the background's and the navigation bar's references
+  // are signed fields, all others unsigned.
+  uint64_t RoomLimit = UINT32_MAX;
 };
