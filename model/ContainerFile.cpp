@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr size_t kChunk = 1u << 20;
+constexpr size_t kChunk = 1u << 20;        // buffer of the plain road
+constexpr size_t kDirectChunk = 1u << 30;  // one request to the kernel; it copies without our memory
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& file, int error) {
   throw platform::IOError(what + " \"" + file.string() + "\". " + std::strerror(error));
@@ -38,10 +39,11 @@ void WriteAll(int fd, const void* data, size_t count, const std::filesystem::pat
 void CopyBytes(int in, const uint64_t* inOffset, int out, uint64_t count, const std::filesystem::path& inName,
                const std::filesystem::path& outName) {
   off_t offset = inOffset ? static_cast<off_t>(*inOffset) : 0;
+  ::posix_fadvise(in, inOffset ? offset : 0, inOffset ? static_cast<off_t>(count) : 0, POSIX_FADV_SEQUENTIAL);
   bool direct = true;
   std::vector<char> buffer;
   while (count > 0) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(count, kChunk * 8));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(count, kDirectChunk));
     if (direct) {
       ssize_t n = ::copy_file_range(in, inOffset ? &offset : nullptr, out, nullptr, want, 0);
       if (n > 0) {
