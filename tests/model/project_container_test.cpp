@@ -642,6 +642,43 @@ TEST_F(ContainerTest, AMissingTargetOrTooLargeAProjectIsRefusedWithNothingWritte
   }
 }
 
+TEST_F(ContainerTest, PageThumbnailsWithoutAnImageSourceAreStretchedAndAZeroPageSizeOnlyCostsTheThumbnail) {
+  TMBook book;
+  book.pagewidth = 400;
+  book.pageheight = 300;
+  book.thumbscale = 0.25;
+  TMChapter* chapter = book.Chapters().Add();
+  WriteImage(root_ / "src" / "m.png", 40, 40, platform::ImageFormat::Png);
+  for (int p = 0; p < 2; ++p) {
+    TMPage* page = chapter->Pages().Add();
+    page->mobilefile2 = S(root_ / "src" / "m.png");
+    page->mobilefile1 = "a.png";
+    page->photoviewthumb = "b.png";
+  }
+  chapter->Pages().GetItem(0)->elem().AddItem(std::make_unique<TMTxt>(nullptr));
+  Save(TQBProject(), book, root_ / "thumbs.vq");
+
+  UseBase(root_ / "player");
+  MakeWorkFolders();
+  TProjectOpener opener;
+  Load(opener, root_ / "thumbs.vq");
+  EXPECT_EQ(platform::ReadImageFileSize(F() / "res/thumbnails/thumb_0.png"), (platform::ImageSize{100, 75}));
+  EXPECT_EQ(platform::ReadImageFileSize(F() / "res/thumbnails/thumb_1.png"), (platform::ImageSize{100, 75}));
+
+  // A book without a page size cannot have a page thumbnail; the rest of the load goes on.
+  book.pagewidth = 0;
+  UseBase(root_ / "maker");
+  Save(TQBProject(), book, root_ / "nosize.vq");
+  UseBase(root_ / "player2");
+  MakeWorkFolders();
+  TProjectOpener second;
+  std::vector<Message> messages = Load(second, root_ / "nosize.vq");
+  EXPECT_EQ(messages.back(), (Message{WM_LOAD_DONE, 0, 0}));
+  EXPECT_FALSE(fs::exists(F() / "res/thumbnails/thumb_0.png"));
+  EXPECT_TRUE(fs::exists(F() / "res/mobile/page0002_i1.png"));
+  EXPECT_NE(Log().find("Page[1]: the page thumbnail could not be made"), std::string::npos);
+}
+
 // ---- crafted containers ----
 
 std::string Block(const std::string& bytes) { return bytes + U32(static_cast<uint32_t>(bytes.size())); }
