@@ -37,7 +37,7 @@ std::string Put(const fs::path& file, const std::string& bytes) {
 
 }  // namespace
 
-std::map<std::string, std::string> AppendBook(const fs::path& target, const fs::path& work, const TBookSpec& spec) {
+std::map<std::string, std::string> AppendBook(const fs::path& target, const fs::path& work, const TBookOptions& options) {
   std::map<std::string, std::string> expected;
   const fs::path maker = work / "maker";
   const fs::path src = work / "src";
@@ -49,7 +49,7 @@ std::map<std::string, std::string> AppendBook(const fs::path& target, const fs::
 
   TQBProject project;
   TMBook book;
-  project.exetitle = spec.title;
+  project.exetitle = options.title;
 
   // The viewer, as the authoring program keeps it in its working book and its own res/ folder.
   const std::string viewer = testenv::ReadFile(testenv::StageDir() / "res" / "files" / "book.swf");
@@ -77,12 +77,12 @@ std::map<std::string, std::string> AppendBook(const fs::path& target, const fs::
   expected["files/res/sounds/bg.mp3"] = Pattern(3000, 2);
   chapter->bgsound = Put(src / "music.mp3", expected["files/res/sounds/bg.mp3"]);
 
-  const int pages = 2 + spec.bigPages;
+  const int pages = 2 + options.bigPages;
   for (int p = 0; p < pages; ++p) {
     TMPage* page = chapter->Pages().Add();
     const bool big = p >= 2;
     const std::string number = ContainerPageNumber(p);
-    const std::string bytes = Pattern(big ? spec.bigPageBytes : 1000 + 100 * p, 10 + p);
+    const std::string bytes = Pattern(big ? options.bigPageBytes : 1000 + 100 * p, 10 + p);
     auto image = std::make_unique<TMImg>(nullptr);
     image->Setsrc(Put(src / ("page" + std::to_string(p) + ".jpg"), bytes));
     page->elem().AddItem(std::move(image));

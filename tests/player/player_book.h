@@ -8,7 +8,7 @@
 
 namespace playertest {
 
-struct TBookSpec {
+struct TBookOptions {
   std::string title = "Th\xC3\xA9 player's book";
   // Extra pages, each with a page file of this many bytes (a long load).
   int bigPages = 0;
@@ -20,7 +20,7 @@ struct TBookSpec {
 // the working folder ("files/res/pages/page_0000.png"), with its bytes. Leaves the path getters in
 // their normal mode.
 std::map<std::string, std::string> AppendBook(const std::filesystem::path& target, const std::filesystem::path& work,
-                                              const TBookSpec& spec = {});
+                                              const TBookOptions& options = {});
 
 // Every regular file under `root`, by its relative path with "/" separators, with its bytes.
 std::map<std::string, std::string> Tree(const std::filesystem::path& root);

@@ -183,7 +183,7 @@ class PlayerProgramTest : public ::testing::Test {
 TEST_F(PlayerProgramTest, UnpacksItsBookPlaysItAndLeavesNothingBehind) {
   const auto expected = playertest::AppendBook(program_, tmp_ / "work");
   Child player(program_, {}, Env("0"));
-  EXPECT_EQ(player.WaitFor("title"), playertest::TBookSpec{}.title);
+  EXPECT_EQ(player.WaitFor("title"), playertest::TBookOptions{}.title);
   const auto w = player.WaitFor("playing");
   ASSERT_TRUE(w) << Joined(player.Lines());
   const fs::path folder = *w;
@@ -219,10 +219,10 @@ TEST_F(PlayerProgramTest, AProgramWithoutABookEndsWithAnErrorAndNoFolder) {
 }
 
 TEST_F(PlayerProgramTest, ClosingInTheMiddleOfALongLoadEndsCleanly) {
-  playertest::TBookSpec spec;
-  spec.bigPages = 40;
-  spec.bigPageBytes = 1 << 20;
-  playertest::AppendBook(program_, tmp_ / "work", spec);
+  playertest::TBookOptions options;
+  options.bigPages = 40;
+  options.bigPageBytes = 1 << 20;
+  playertest::AppendBook(program_, tmp_ / "work", options);
   Child player(program_, {}, Env("load"));
   EXPECT_EQ(player.Finish(), 0) << Joined(player.Lines());
   EXPECT_TRUE(player.Said("title"));

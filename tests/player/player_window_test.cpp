@@ -70,7 +70,7 @@ TEST_F(PlayerWindowTest, PlaysTheAppendedBookFullScreenAndDeletesItsFolderOnClos
   ASSERT_TRUE(RunEventsUntil([&] { return form.Playing() || form.Failed(); }));
   ASSERT_FALSE(form.Failed());
 
-  EXPECT_EQ(form.windowTitle().toStdString(), playertest::TBookSpec{}.title);
+  EXPECT_EQ(form.windowTitle().toStdString(), playertest::TBookOptions{}.title);
   const fs::path w = form.WorkFolder();
   EXPECT_EQ(w.parent_path(), fs::temp_directory_path());
   EXPECT_EQ(w.filename().string().size(), 38u);
@@ -167,10 +167,10 @@ TEST_F(PlayerWindowTest, AProgramWithoutABookSaysSoAndClosesWithoutLeavingItsFol
 }
 
 TEST_F(PlayerWindowTest, ClosingWhileTheBookLoadsStopsTheLoaderAndLeavesNoFolder) {
-  playertest::TBookSpec spec;
-  spec.bigPages = 24;
-  spec.bigPageBytes = 1 << 20;
-  playertest::AppendBook(container_, tmp_ / "work", spec);
+  playertest::TBookOptions options;
+  options.bigPages = 24;
+  options.bigPageBytes = 1 << 20;
+  playertest::AppendBook(container_, tmp_ / "work", options);
   TMainForm form(Container(), "/opt/books/MyBook", {});
   form.show();
   ASSERT_TRUE(RunEventsUntil([&] { return form.pb->value() > 0 || form.Failed(); }));
