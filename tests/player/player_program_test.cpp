@@ -1,0 +1,269 @@
+// The built TurnleafPlayer run as a child process on the offscreen platform, with its temporary
+// folder (TMPDIR) inside the test's folder so that what a run leaves there can be checked. A book is
+// appended to a copy of the staged program as publishing does it.
+//
+// The player writes progress lines on standard output only while TURNLEAF_PLAYER_EXIT_AFTER_START
+// is set: "1" closes its window right after playback starts, "load" closes it at the loader's first
+// progress report, "0" keeps it open until a signal ends it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "player_book.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A child process whose standard output is read line by line. Waits are bounded so that a hung
+// player fails the test instead of hanging it; the bound is a safety net, never a measured time.
+class Child {
+ public:
+  Child(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> argv{exe.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // Everything the child needs is made before fork: after it, only exec-safe calls.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+      const std::string setting = *e;
+      const std::string key = setting.substr(0, setting.find('='));
+      bool replaced = false;
+      for (const std::string& mine : env) replaced = replaced || mine.substr(0, mine.find('=')) == key;
+      if (!replaced) environment.push_back(setting);
+    }
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> rawArgs, rawEnv;
+    for (std::string& a : argv) rawArgs.push_back(a.data());
+    rawArgs.push_back(nullptr);
+    for (std::string& e : environment) rawEnv.push_back(e.data());
+    rawEnv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::execve(rawArgs[0], rawArgs.data(), rawEnv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    fd_ = out[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // The next line, or false at the end of the output.
+  bool ReadLine(std::string& line) {
+    while (true) {
+      const size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        all_.push_back(line);
+        return true;
+      }
+      if (eof_) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 120000) <= 0) throw std::runtime_error("the player wrote nothing for two minutes");
+      char chunk[4096];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n <= 0) eof_ = true;
+      else buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  // Reads lines until one starts with `key` + ": "; its value, or nothing at the end of the output.
+  std::optional<std::string> WaitFor(const std::string& key) {
+    std::string line;
+    while (ReadLine(line))
+      if (line.rfind(key + ": ", 0) == 0) return line.substr(key.size() + 2);
+    return std::nullopt;
+  }
+  // Every line read to the end of the output, then the exit code (128 + n for a signal n).
+  int Finish() {
+    std::string line;
+    while (ReadLine(line)) {
+    }
+    int status = 0;
+    for (int i = 0; i < 12000; ++i) {
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("the player did not end within two minutes");
+  }
+  void Signal(int signal) { ::kill(pid_, signal); }
+  const std::vector<std::string>& Lines() const { return all_; }
+  bool Said(const std::string& key) const {
+    for (const std::string& line : all_)
+      if (line.rfind(key + ":", 0) == 0) return true;
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string buffer_;
+  bool eof_ = false;
+  bool reaped_ = false;
+  std::vector<std::string> all_;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class PlayerProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path staged = testenv::StageDir() / "TurnleafPlayer";
+    ASSERT_TRUE(fs::exists(staged)) << staged;
+    fs::create_directories(tmp_ / "bin");
+    fs::create_directories(temp());
+    fs::create_directories(tmp_ / "runtime");
+    fs::permissions(tmp_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    program_ = tmp_ / "bin" / "MyBook";
+    fs::copy_file(staged, program_);
+    // Leaks that Qt's platform libraries keep until exit are not ours; the child is built with the
+    // sanitizers when the tests are.
+    testenv::WriteFile(tmp_ / "lsan.supp", "leak:libfontconfig.so\nleak:libglib-2.0.so\n");
+  }
+
+  fs::path temp() const { return tmp_ / "tmp"; }
+
+  std::vector<std::string> Env(const std::string& testSwitch) const {
+    std::string lsan = "suppressions=" + (tmp_ / "lsan.supp").string() + ":print_suppressions=0";
+    if (const char* outer = std::getenv("LSAN_OPTIONS"); outer && *outer) lsan = std::string(outer) + ":" + lsan;
+    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temp().string(),
+                                 "XDG_RUNTIME_DIR=" + (tmp_ / "runtime").string(), "LSAN_OPTIONS=" + lsan};
+    if (!testSwitch.empty()) env.push_back("TURNLEAF_PLAYER_EXIT_AFTER_START=" + testSwitch);
+    return env;
+  }
+
+  // What is left in the temporary folder.
+  std::vector<std::string> LeftInTemp() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp())) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path Rename(const std::string& name) {
+    const fs::path to = program_.parent_path() / name;
+    fs::rename(program_, to);
+    program_ = to;
+    return to;
+  }
+
+  testenv::TempDir tmp_;
+  fs::path program_;
+};
+
+}  // namespace
+
+TEST_F(PlayerProgramTest, UnpacksItsBookPlaysItAndLeavesNothingBehind) {
+  const auto expected = playertest::AppendBook(program_, tmp_ / "work");
+  Child player(program_, {}, Env("0"));
+  EXPECT_EQ(player.WaitFor("title"), playertest::TBookOptions{}.title);
+  const auto w = player.WaitFor("playing");
+  ASSERT_TRUE(w) << Joined(player.Lines());
+  const fs::path folder = *w;
+  EXPECT_EQ(folder.parent_path(), temp());
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  auto tree = playertest::Tree(folder);
+  EXPECT_NE(tree.erase("files/Log/log1.txt"), 0u);
+  EXPECT_EQ(tree, expected);
+
+  player.Signal(SIGTERM);
+  EXPECT_EQ(player.Finish(), 0) << Joined(player.Lines());
+  EXPECT_TRUE(player.Said("closed"));
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerProgramTest, TheTestSwitchClosesRightAfterPlaybackStarts) {
+  playertest::AppendBook(program_, tmp_ / "work");
+  Child player(program_, {}, Env("1"));
+  EXPECT_EQ(player.Finish(), 0) << Joined(player.Lines());
+  EXPECT_TRUE(player.Said("title"));
+  EXPECT_TRUE(player.Said("playing"));
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerProgramTest, AProgramWithoutABookEndsWithAnErrorAndNoFolder) {
+  Child player(program_, {}, Env("1"));
+  EXPECT_EQ(player.Finish(), 1) << Joined(player.Lines());
+  EXPECT_TRUE(player.Said("error"));
+  EXPECT_FALSE(player.Said("playing"));
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerProgramTest, ClosingInTheMiddleOfALongLoadEndsCleanly) {
+  playertest::TBookOptions options;
+  options.bigPages = 40;
+  options.bigPageBytes = 1 << 20;
+  playertest::AppendBook(program_, tmp_ / "work", options);
+  Child player(program_, {}, Env("load"));
+  EXPECT_EQ(player.Finish(), 0) << Joined(player.Lines());
+  EXPECT_TRUE(player.Said("title"));
+  EXPECT_FALSE(player.Said("playing"));
+  EXPECT_TRUE(player.Said("closed"));
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+// One test for every screensaver start, so no two of them run at once and meet on the one lock.
+TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
+  playertest::AppendBook(program_, tmp_ / "work");
+  const fs::path saver = Rename("MyBook.scr");
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/c"}, {"/C:1234"}, {"/p", "5678"}}) {
+    Child quiet(saver, args, Env("1"));
+    EXPECT_EQ(quiet.Finish(), 0);
+    EXPECT_EQ(quiet.Lines(), std::vector<std::string>{}) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+  }
+
+  {
+    Child once(saver, {"/s"}, Env("1"));
+    EXPECT_EQ(once.Finish(), 0) << Joined(once.Lines());
+    EXPECT_TRUE(once.Said("playing"));
+  }
+
+  Child first(saver, {"/S"}, Env("0"));
+  ASSERT_TRUE(first.WaitFor("playing")) << Joined(first.Lines());
+  {
+    Child second(saver, {"/S"}, Env("1"));
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(second.Lines(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(LeftInTemp().size(), 1u);  // the first one's folder only
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Finish(), 0) << Joined(first.Lines());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+
+  // The lock went with the first: a new start plays again.
+  Child again(saver, {"/S"}, Env("1"));
+  EXPECT_EQ(again.Finish(), 0);
+  EXPECT_TRUE(again.Said("playing"));
+}
