@@ -1,0 +1,167 @@
+// The "Load Project" dialog on the offscreen platform: a saved project loads with the reader's
+// progress, a cancel and a file that is no project leave the caller's objects as they were and tell
+// the user, and the file is not kept open.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <sstream>
+
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/ProjectOpener.h"
+#include "model/ProjectSaver.h"
+#include "model/QBProjects.h"
+#include "model/UILang.h"
+#include "model/uPathGetter.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "test_env.h"
+#include "ui/SkinWidgets.h"
+#include "ui/frmLoadProject.h"
+#include "ui_test_app.h"
+
+namespace fs = std::filesystem;
+using testenv::WriteFile;
+
+namespace {
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+std::string Xml(const TMBook& book) {
+  std::ostringstream out;
+  book.SaveToStream(out);
+  return out.str();
+}
+int OpenHandlesTo(const fs::path& file) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(entry.path(), linkError) == file) ++count;
+  }
+  return count;
+}
+
+class LoadProjectFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    StageSkinIntoHome();
+    InitializeUILanguage(testenv::StageDir() / "UILanguages" / "UILangCFG.xml");
+    InitializePathGetter();
+    InitializeAppLog();
+    current_.tag_title = "the open project";
+    currentBook_.title = "the open book";
+    before_ = current_.SaveToXMLText();
+    beforeBook_ = Xml(currentBook_);
+  }
+  void TearDown() override {
+    LoadProjectFormCreatedHook = nullptr;
+    FinalizeUILanguage();
+    platform::DeleteTree(testenv::Home() / "Temp");
+  }
+
+  fs::path SaveThreePages() {
+    TQBProject project;
+    project.tag_title = "Three pages";
+    TMBook book;
+    book.title = "Saved book";
+    TMChapter* chapter = book.Chapters().Add();
+    for (int p = 0; p < 3; ++p) {
+      WriteFile(dir_ / ("t" + std::to_string(p) + ".txt"), "text " + std::to_string(p));
+      chapter->Pages().Add()->searchtxt = S(dir_ / ("t" + std::to_string(p) + ".txt"));
+    }
+    const fs::path work = platform::ToNativePath(GetWorkFolder(true));
+    fs::create_directories(work);
+    project.SaveToFile(work / "proj.xml");
+    book.SaveToFile(work / "book.xml");
+    const fs::path target = dir_ / "three.vq";
+    WriteFile(target, "");
+    TProjectSaver saver;
+    saver.SetTarget(S(target));
+    saver.LoadSources(S(work / "proj.xml"), S(work / "book.xml"));
+    EXPECT_TRUE(saver.Merge());
+    platform::DeleteTree(work);
+    return target;
+  }
+
+  // Records the bar's values; presses `button` ("cancel", "close" or "") when the bar reaches `at`.
+  void Watch(std::vector<int>& values, int at = -1, std::string button = "") {
+    LoadProjectFormCreatedHook = [&values, at, button](TLoadProjectForm& form) {
+      EXPECT_EQ(form.lbTitle->text(), "Opening Project");  // translated through the UI language
+      EXPECT_EQ(form.RzLabel1->text(), "Loading project...");
+      EXPECT_EQ(form.size(), QSize(389, 148));
+      QObject::connect(form.PbProgress, &QProgressBar::valueChanged, &form, [&values, &form, at, button](int value) {
+        values.push_back(value);
+        if (value != at) return;
+        if (button == "cancel") form.BtnCancel->click();
+        if (button == "close") form.btnClose->click();
+      });
+    };
+  }
+
+  testenv::TempDir dir_;
+  TQBProject current_;
+  TMBook currentBook_;
+  std::string before_, beforeBook_;
+};
+
+TEST_F(LoadProjectFormTest, ASavedProjectLoadsWithTheReadersProgress) {
+  const fs::path file = SaveThreePages();
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  std::vector<int> values;
+  Watch(values);
+  EXPECT_EQ(ShowLoadProjectForm(S(file), current_, currentBook_), 1);
+  EXPECT_EQ(values, (std::vector<int>{5, 10, 40, 70, 100}));
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(OpenHandlesTo(file), 0);
+
+  TProjectOpener reference;
+  reference.Open(S(file));
+  reference.Split();
+  EXPECT_EQ(current_.SaveToXMLText(), reference.Project->SaveToXMLText());
+  EXPECT_EQ(Xml(currentBook_), Xml(*reference.Book));
+  EXPECT_EQ(current_.tag_title, "Three pages");
+  EXPECT_EQ(currentBook_.Chapters().GetItem(0)->Pages().Count(), 3);
+}
+
+TEST_F(LoadProjectFormTest, CancelOrCloseDuringTheLoadKeepsTheOpenProject) {
+  const fs::path file = SaveThreePages();
+  for (const char* button : {"cancel", "close"}) {
+    SCOPED_TRACE(button);
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    std::vector<int> values;
+    Watch(values, 10, button);
+    EXPECT_EQ(ShowLoadProjectForm(S(file), current_, currentBook_), 2);
+    EXPECT_EQ(values, (std::vector<int>{5, 10}));
+    EXPECT_EQ(current_.SaveToXMLText(), before_);
+    EXPECT_EQ(Xml(currentBook_), beforeBook_);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              "Opening the project \"" + S(file) + "\" was cancelled; nothing was loaded.");
+    EXPECT_EQ(OpenHandlesTo(file), 0);
+  }
+}
+
+TEST_F(LoadProjectFormTest, AFileThatIsNoProjectIsReportedAndCanBeDeletedAfterwards) {
+  const fs::path file = dir_ / "holiday.vq";
+  WriteFile(file, std::string(200, 'x'));
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  std::vector<int> values;
+  Watch(values);
+  EXPECT_EQ(ShowLoadProjectForm(S(file), current_, currentBook_), 2);
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(current_.SaveToXMLText(), before_);
+  EXPECT_EQ(Xml(currentBook_), beforeBook_);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].caption, "Error");
+  EXPECT_EQ(ui.Messages()[0].text.rfind("The project \"" + S(file) + "\" could not be opened; nothing was loaded.", 0), 0u);
+  EXPECT_EQ(OpenHandlesTo(file), 0);
+  EXPECT_TRUE(fs::remove(file));
+}
+
+}  // namespace

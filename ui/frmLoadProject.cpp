@@ -1,0 +1,99 @@
+#include "ui/frmLoadProject.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "model/AppMessages.h"
+#include "model/NymLog.h"
+#include "ui/SkinWidgets.h"
+
+std::function<void(TLoadProjectForm&)> LoadProjectFormCreatedHook;
+
+TLoadProjectForm::TLoadProjectForm() : TBaseForm("TLoadProjectForm") {
+  setWindowTitle(QStringLiteral("LoadProjectForm"));
+  lbTitle->setText(QStringLiteral("Load Project"));
+
+  RzLabel1 = new QLabel(QStringLiteral("Loading project, please wait..."), pnlCenter);
+  RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
+  RzLabel1->setGeometry(13, 12, 340, 16);
+  PbProgress = new QProgressBar(pnlCenter);
+  PbProgress->setObjectName(QStringLiteral("PbProgress"));
+  PbProgress->setGeometry(12, 31, 353, 22);
+  PbProgress->setRange(0, 100);
+  PbProgress->setValue(0);
+
+  BtnCancel = AddCommandButton("BtnCancel", QStringLiteral("Cancel"), 0);
+  connect(BtnCancel, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
+  // The close button cancels the load as well, instead of only ending the dialog.
+  btnClose->SetModalResult(0);
+  connect(btnClose, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
+
+  window_.On(WM_LOAD_PROGRESS, this, &TLoadProjectForm::WMLoadProgress);
+  window_.On(WM_LOAD_DONE, this, &TLoadProjectForm::WMLoadDone);
+  window_.On(WM_LOAD_FAILED, this, &TLoadProjectForm::WMLoadFailed);
+  resize(389, 148);
+}
+
+TLoadProjectForm::~TLoadProjectForm() {
+  // No handler may run on a form being destroyed: a worker still sending is released with 0.
+  window_.Close();
+  Thread.reset();
+}
+
+void TLoadProjectForm::showEvent(QShowEvent* event) {
+  TBaseForm::showEvent(event);
+  if (Thread) Thread->Resume();
+}
+
+void TLoadProjectForm::reject() { BtnCancelClick(); }
+
+void TLoadProjectForm::BtnCancelClick() {
+  state_.OnCancel(Thread.get());
+  ApplyState();
+}
+
+void TLoadProjectForm::ApplyState() {
+  PbProgress->setValue(state_.Percent());
+  if (state_.Closed() && isVisible() && result() == 0) done(state_.ModalResult());
+}
+
+intptr_t TLoadProjectForm::WMLoadProgress(intptr_t wParam, intptr_t lParam) {
+  state_.OnProgress(wParam, lParam);
+  ApplyState();
+  return 0;
+}
+
+intptr_t TLoadProjectForm::WMLoadDone(intptr_t, intptr_t) {
+  state_.OnDone();
+  ApplyState();
+  return 0;
+}
+
+intptr_t TLoadProjectForm::WMLoadFailed(intptr_t, intptr_t) {
+  state_.OnFailed();
+  ApplyState();
+  return 0;
+}
+
+TLoadProjectState::TOutcome TLoadProjectForm::FinishLoad() {
+  window_.Close();
+  if (!Thread) return {};
+  Thread->WaitFor();
+  return TLoadProjectState::Outcome(*Thread);
+}
+
+int ShowLoadProjectForm(const std::string& FileName, TQBProject& Project, TMBook& Book) {
+  auto form = TBaseForm::Create<TLoadProjectForm>();
+  form->Thread = std::make_unique<TLoadProjectThread>(FileName, form->Handle(), Project, Book);
+  if (LoadProjectFormCreatedHook) LoadProjectFormCreatedHook(*form);
+  try {
+    form->ShowModal();
+  } catch (const std::exception& error) {
+    // A missing skin picture leaves the dialog plain; the load itself goes on.
+    WriteLog(std::string("[TLoadProjectForm.FormShow]: Error: ") + error.what());
+    form->exec();
+  }
+  const TLoadProjectState::TOutcome outcome = form->FinishLoad();
+  form.reset();
+  return TLoadProjectState::Report(outcome);
+}
