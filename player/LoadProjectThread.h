@@ -16,9 +16,6 @@
 
 namespace player {
 
-// Loader -> player window (sent): the load failed; lParam a const char* UTF-8 reason.
-constexpr int WM_LOAD_FAILED = AppMessages::WM_USER + 610;
-
 class TLoadProjectThread : public platform::Thread {
  public:
   TLoadProjectThread(platform::MessageTarget window, std::string containerFile);
