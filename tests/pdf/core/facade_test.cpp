@@ -9,6 +9,7 @@
 #include "pdf/core/TPDFPageTree.h"
 #include "pdf/core/TVellix.h"
 #include "pdf/core/TVellixStringList.h"
+#include "pdf/core/VellixJPEG.h"
 #include "pdf/core/VellixStreams.h"
 #include "pdf_tools.h"
 #include "platform/graphics/jpeg_codec.h"
@@ -207,6 +208,29 @@ TEST(Facade, DrawingWithStandardFontsSurvivesASave) {
   ASSERT_EQ(reader.PageAnnotCount(), 1);
   EXPECT_EQ(reader.AnnotTextValue(1, 111), "https://example.org/");
   EXPECT_NEAR(reader.AnnotNumberValue(1, 106), 100, 1e-6);
+}
+
+TEST(JpegImage, EncodesOnceAtItsQualityIntoABaselineFile) {
+  ASSERT_TRUE(testenv::HaveTool("djpeg"));
+  TPDFJPEGImage image;
+  EXPECT_EQ(image.CompressionQuality, 90);
+  TVellixMemoryStream nothing;
+  image.SaveToStream(nothing);
+  EXPECT_EQ(nothing.GetSize(), 0);  // no bitmap, no bytes: nothing written
+  platform::Bitmap pixel(1, 1, platform::PixelFormat::Argb32);
+  pixel.Fill(platform::MakeArgb(255, 10, 200, 30));
+  image.Assign(pixel);
+  image.CompressionQuality = 75;
+  TVellixMemoryStream first, second;
+  image.SaveToStream(first);
+  image.SaveToStream(second);
+  EXPECT_EQ(first.DataString(), second.DataString());
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "one.jpg", first.DataString());
+  std::string out;
+  ASSERT_EQ(testenv::RunCommand("djpeg -verbose -pnm " + pdftest::Quote((dir / "one.jpg").string()) + " 2>&1 >/dev/null", &out), 0)
+      << out;
+  EXPECT_NE(out.find("Start Of Frame 0xc0: width=1, height=1, components=3"), std::string::npos) << out;
 }
 
 // ---- page output through a stand-in rendering library ----
