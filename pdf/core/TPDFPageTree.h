@@ -25,6 +25,9 @@ class TPDFDictionary;
 class TPDFStream;
 class TPDFIndRef;
 class TPDFFont;
+class TPDFTextFunnel;
+class TVellixStream;
+struct TGDIPlusSettings;
 
 // (object number, generation) of the page the caller is about to use.
 using TPDFPageObjectNeededEvent = std::function<void(uint32_t number, uint32_t generation)>;
@@ -71,6 +74,20 @@ class TPDFPageTree {
   void FlushPainter();
   // The value of key in dict, else in its nearest ancestor through /Parent; nullptr when none.
   TPDFObject* FindInheritedValue(TPDFDictionary* dict, std::string_view key) const;
+
+  // ---- Page output through the rendering library (TPDFPageOutput.cpp) ----
+  // The text of the current page: options 0 to 2 through the text extractor over the page's content
+  // streams (1 is answered like 0), options 3 to 6 through the renderer's text funnel (the given one
+  // when not nullptr). False, with an empty text and the reason in `error`, when no rendering library
+  // is registered or the option is out of range.
+  bool GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16string& text, std::string* error = nullptr);
+  // Renders the page (found by number; the current page stays) and writes it in the format:
+  // 0 BMP, 1 JPEG at the quality, 2 WMF, 3 EMF, 4 EPS, 5 PNG, 6 GIF, 7 TIFF, 8 the renderer's own
+  // stream output. True only when the renderer reported no error and the output was written; the
+  // renderer's complaint or the reason for nothing written is in `error`. Metafiles have no writer here
+  // and give false. Exceptions of the renderer and the writers pass to the caller.
+  bool RenderPageToStream(int32_t pageNumber, int32_t format, double dpi, uint8_t quality,
+                          const TGDIPlusSettings& settings, TVellixStream& stream, std::string& error);
 
   TPDFPainter& Painter() { return *painter_; }
   TPDFAnnots& Annotations() { return *annotations_; }

@@ -32,6 +32,12 @@ class TPDFPainter {
   void SetFont(TPDFFont* font, double size);
   // Components are clamped to 0..1.
   void SetTextColor(double red, double green, double blue);
+  // Text rendering mode (the Tr operand) of the next text drawn.
+  void SetTextMode(uint8_t mode) {
+    renderModeDirty_ = renderModeDirty_ || mode != renderMode_;
+    renderMode_ = mode;
+  }
+  uint8_t GetTextMode() const { return renderMode_; }
   void DrawText(std::string_view text, double x, double y);
   // angle in degrees, counter-clockwise around (x, y).
   void DrawRotatedText(std::string_view text, double x, double y, double angle);

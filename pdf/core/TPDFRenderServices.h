@@ -1,0 +1,131 @@
+#pragma once
+// What page output needs from the page renderer, the font cache and the text extraction. The classes
+// here are the seams: the rendering library derives its renderer, font collection, text funnel and
+// extractor from them and registers one TPDFRenderServices object at program start
+// (RegisterPDFRenderServices). Until one is registered, page rendering and text extraction report that
+// no renderer is available instead of producing anything.
+//
+// The small writers that only turn a rendered bitmap into a file format (GIF, TIFF) are here as well,
+// over the platform codecs.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/bitmap.h"
+
+class TPDFDictionary;
+class TPDFStructure;
+class TVellixStream;
+
+// Settings handed to the renderer and the TIFF writer. The library file name is carried for callers
+// that store it; only the first flag (anti-aliasing) has a meaning here.
+struct TGDIPlusSettings {
+  std::string libraryFile = "gdiplus.dll";
+  bool flags[4] = {true, true, true, false};
+  bool AntiAlias() const { return flags[0]; }
+};
+
+// Output kinds of the renderer.
+enum TPDFRenderKind : uint8_t {
+  rkBitmap = 0,
+  rkWMF = 1,
+  rkEMF = 2,
+  rkEPS = 3,
+  rkText = 5,
+  rkStream = 7,
+};
+
+// A font cache shared by the renderers and extractors of one call.
+class TPDFFontCollection {
+ public:
+  virtual ~TPDFFontCollection() = default;
+  // Build glyph rasterizers for the fonts loaded (else fonts are read for metrics and encodings only).
+  bool buildRasterizers = false;
+};
+
+// Collector of positioned text blocks (renderer kind rkText).
+class TPDFTextFunnel {
+ public:
+  virtual ~TPDFTextFunnel() = default;
+  // One line per block: quoted font name, a second value, size, four corner points in the funnel's
+  // units and origin, quoted text; character positions when charDetails is on.
+  virtual void GetText(std::u16string& text) = 0;
+
+  int32_t originCorner = 0;  // 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right
+  double unitsFactor = 1.0;  // units per point
+  double pageWidth = 0;      // in those units
+  double pageHeight = 0;
+  double threshold = 0.7;
+  bool blockDetails = false;  // text options 4 and 6
+  bool charDetails = false;   // text options 5 and 6
+};
+
+class TPDFRenderer {
+ public:
+  virtual ~TPDFRenderer() = default;
+  // Renders `page` into the output kind. The page area is the inherited CropBox, else the inherited
+  // MediaBox (612 x 792 points without a usable one), turned by /Rotate; for rkBitmap the bitmap is
+  // that area in points times resolution / 72, rounded up. An error while the content is interpreted
+  // leaves errorText "Rendering exception: <message>\r\nToken position <n>"; a clean run leaves it empty.
+  virtual void RenderPage() = 0;
+  // The stream that rkStream output goes to (not owned).
+  virtual void SetOutputStream(TVellixStream* stream) = 0;
+  // rkText collects into this funnel (not owned) instead of the renderer's own.
+  virtual void SetTextFunnel(TPDFTextFunnel* funnel) = 0;
+  virtual TPDFTextFunnel* TextFunnel() = 0;
+  // Writes the EPS text collected for rkEPS; false when there is none.
+  virtual bool SaveEPSToStream(TVellixStream& stream) = 0;
+
+  uint8_t outputKind = rkBitmap;
+  double resolution = 72;
+  TPDFDictionary* page = nullptr;
+  TGDIPlusSettings settings;
+  // rkBitmap output: a Bgr24 picture of the page.
+  platform::Bitmap bitmap;
+  std::string errorText;
+};
+
+// Text of a content stream through the fonts of a page's resources.
+class TPDFExtractor {
+ public:
+  virtual ~TPDFExtractor() = default;
+  // Option 0: plain text, lines separated by "\r\n"; option 2: one line per shown text piece with its
+  // position, colour, size, font name and text (the last two in double quotes), comma-separated.
+  virtual void ExtractText(std::string_view content, int32_t option, std::u16string& text) = 0;
+};
+
+// The factory the rendering library registers.
+class TPDFRenderServices {
+ public:
+  virtual ~TPDFRenderServices() = default;
+  virtual std::unique_ptr<TPDFFontCollection> NewFontCollection() = 0;
+  // A renderer on a shared collection (not owned).
+  virtual std::unique_ptr<TPDFRenderer> NewRenderer(TPDFFontCollection& fonts) = 0;
+  // An extractor for one page: its Resources dictionary (may be nullptr), its store, the collection.
+  virtual std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary* resources, TPDFStructure& store,
+                                                      TPDFFontCollection& fonts) = 0;
+  virtual std::unique_ptr<TPDFTextFunnel> NewTextFunnel() = 0;
+};
+
+// Registers the services (nullptr removes them). Register before any PDF work starts; the services
+// are shared, so a call in progress keeps the ones it started with.
+void RegisterPDFRenderServices(std::shared_ptr<TPDFRenderServices> services);
+std::shared_ptr<TPDFRenderServices> PDFRenderServices();
+
+// The error text of page output when no rendering library is registered.
+inline constexpr std::string_view kRendererNotAvailable = "renderer not available";
+
+// A 24-bit copy of the bitmap quantized to at most 256 colours, written as one GIF image.
+class TPDFGIFWriter {
+ public:
+  void SetBitmap(const platform::Bitmap& bitmap) { bitmap_ = bitmap.ConvertTo(platform::PixelFormat::Bgr24); }
+  // False (nothing written) without a bitmap or when the stream refused the bytes.
+  bool SaveToStream(TVellixStream& stream);
+
+ private:
+  platform::Bitmap bitmap_;
+};
+
+// Writes the bitmap as TIFF into the stream; false (nothing written) when it cannot be encoded.
+bool SaveBitmapAsTiff(const platform::Bitmap& bitmap, TVellixStream& stream, const TGDIPlusSettings& settings);

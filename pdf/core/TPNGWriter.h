@@ -1,0 +1,42 @@
+#pragma once
+// The PDF library's PNG writer: a bitmap (with an optional alpha mask, a resolution, a transparent
+// colour and an ICC profile) as an 8-bit RGB or RGBA PNG with one IDAT chunk. The platform PNG codec
+// is not used because these files carry chunks it does not write (pHYs at the rendering resolution,
+// the named iCCP profile, a 16-bit tRNS colour).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+
+class TVellixStream;
+
+// CRC-32 as PNG defines it (reflected, initial value all ones, final complement).
+uint32_t PNGCRC32(std::string_view bytes);
+
+class TPNGWriter {
+ public:
+  // Keeps a 24-bit copy of the bitmap.
+  explicit TPNGWriter(const platform::Bitmap& bitmap);
+
+  void SetDPI(int32_t dpi) { resolution_ = dpi; }
+  // nullptr: nothing. Otherwise each mask pixel's first byte (blue of a 24-bit copy), inverted when
+  // asked, becomes the alpha of the image pixels it covers; the output becomes RGBA.
+  void SetAlphaMask(const platform::Bitmap* mask, bool invert);
+  // The profile is kept Flate-compressed.
+  void SetICCProfile(std::string_view profile);
+  void SetTransparentColor(uint8_t red, uint8_t green, uint8_t blue);
+  // Signature, IHDR, pHYs, tRNS (with a transparent colour), iCCP (with a profile), IDAT, IEND.
+  // False when the stream took fewer bytes.
+  bool SaveToStream(TVellixStream& stream) const;
+
+ private:
+  int32_t resolution_ = 0;
+  platform::Bitmap bitmap_;
+  bool alpha_ = false;
+  std::vector<std::vector<uint8_t>> alphaRows_;
+  bool transparentSet_ = false;
+  uint8_t transparent_[3] = {0, 0, 0};
+  std::string iccProfile_;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The JPEG picture class of the PDF library, its encoding side: a bitmap is assigned, the quality set,
+// and the picture saved as a baseline colour JPEG. The bytes are made once and kept, so saving again
+// without a change writes the same bytes without encoding again.
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+
+class TVellixStream;
+
+class TPDFJPEGImage {
+ public:
+  static constexpr uint8_t kDefaultQuality = 90;
+
+  TPDFJPEGImage() = default;
+
+  // Takes a copy of the bitmap; the JPEG bytes made before are dropped.
+  void Assign(const platform::Bitmap& bitmap);
+  // 1..100; values outside are clamped when encoding.
+  uint8_t CompressionQuality = kDefaultQuality;
+  // Encodes when there are no bytes yet, then writes them. Nothing is written for an image without a
+  // bitmap and without bytes. Raises platform::ImageError when the codec fails.
+  void SaveToStream(TVellixStream& stream);
+
+  bool Empty() const { return bytes_.empty() && bitmap_.Empty(); }
+  int Width() const { return bitmap_.Width(); }
+  int Height() const { return bitmap_.Height(); }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  platform::Bitmap bitmap_;
+  std::string bytes_;
+  uint8_t encodedQuality_ = 0;
+};
