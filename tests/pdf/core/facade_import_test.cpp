@@ -134,7 +134,9 @@ void ReplayImport(const std::string& source, const std::vector<std::string>& pas
     const auto got = PageGeometry(out, 1, "");
     EXPECT_FALSE(want.first.empty());
     EXPECT_EQ(got, want);
-    if (compareFonts) EXPECT_EQ(FontNames(out, 1, ""), FontNames(source, page, password));
+    if (compareFonts) {
+      EXPECT_EQ(FontNames(out, 1, ""), FontNames(source, page, password));
+    }
   }
 }
 
@@ -258,7 +260,9 @@ TEST(FacadeImport, LinkValuesEqualQpdfJson) {
       int target = 0;
       if (facade.AnnotTextValue(i, 112) == "GoTo") target = facade.AnnotIntegerValue(i, 131);
       if (TPDFObject* d = facade.AnnotDestObject(i)) target = facade.DestTargetPage(d);
-      if (dest.is_array()) EXPECT_EQ(target, expectedPage) << "annotation " << i;
+      if (dest.is_array()) {
+        EXPECT_EQ(target, expectedPage) << "annotation " << i;
+      }
     }
     EXPECT_GT(links, 0);
   }

@@ -215,7 +215,9 @@ TEST_F(PngReaderKinds, AlphaSixteenBitAndInterlacedDecodeToTheSamePixels) {
         const int slack = r.bitDepth == 16 ? 1 : 0;
         ASSERT_NEAR(uint8_t(a[at]), platform::AlphaOf(p), slack);
         ASSERT_NEAR(uint8_t(color[at * channels]), platform::RedOf(p), slack);
-        if (!grey) ASSERT_NEAR(uint8_t(color[at * 3 + 2]), platform::BlueOf(p), slack);
+        if (!grey) {
+          ASSERT_NEAR(uint8_t(color[at * 3 + 2]), platform::BlueOf(p), slack);
+        }
       }
   }
 }
