@@ -359,7 +359,7 @@ void TPublishThread::CopyPublishPages() {
 
     if (!buttons.download) {
       page.download.clear();
-    } else if (!page.download.empty() && !IsURL(page.download)) {
+    } else if (!IsURL(page.download)) {
       const std::string name = platform::ExtractFileName(page.download);
       const std::string source = GetWorkDownloadsPath(true) + name;
       if (UsableFileName(name) && platform::FileExists(ToNativePath(source))) {
