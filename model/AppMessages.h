@@ -28,6 +28,8 @@ constexpr int WM_IMPORT_FILES_CANCEL = AppMessages::WM_USER + 2012;   // 3036
 constexpr int CM_PUBLISH_PROGRESS = 3024;
 constexpr int CM_PUBLISH_FINISH = 3025;
 constexpr int CM_PUBLISH_CANCEL = 3026;
+// The run ended on an error (wParam, lParam 0); the publishing thread's ErrorText() says why.
+constexpr int CM_PUBLISH_FAILED = 3027;
 
 // Project container writer (sent) -> publish progress dialog.
 constexpr int WM_SAVE_PROGRESS = AppMessages::WM_USER + 2020;  // 3044

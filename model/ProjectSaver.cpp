@@ -164,6 +164,8 @@ bool TProjectSaver::Merge() {
   Stream = &output;
   try {
     const std::string F = GetBookFilesFolder(GetWorkFolder(true));
+    // Where the files made for this output lie (see PublishFilesFolder).
+    const std::string P = PublishMode && !PublishFilesFolder.empty() ? PublishFilesFolder : F;
 
     StoreBackground();
     Progress(1);
@@ -174,7 +176,7 @@ bool TProjectSaver::Merge() {
 
     TQBPreloader& preloader = Project->preloader();
     preloader.pos_ = preloader.size_ = 0;
-    TBlockRef ref = StoreFile(F + "book.swf", "preloader file dont exist: \"%s\"", "Failed to merge file: \"%s\"");
+    TBlockRef ref = StoreFile(P + "book.swf", "preloader file dont exist: \"%s\"", "Failed to merge file: \"%s\"");
     preloader.pos_ = ref.pos;
     preloader.size_ = ref.size;
     Progress(4);
@@ -213,7 +215,7 @@ bool TProjectSaver::Merge() {
     }
     Progress(9);
 
-    StoreLanguages(F);
+    StoreLanguages(P);
     StorePages(F);
     StorePublishFiles();
 
@@ -332,7 +334,9 @@ void TProjectSaver::StoreLogo() {
       platform::ImageSize size = GetImageSize(source);
       if (size.width > logo.width || size.height > logo.height) {
         TLTWHRect fitted = FitRect(size.width, size.height, logo.width, logo.height);
-        std::string copy = GetWorkLogoPath(true) + NewGUIDString() +
+        const std::string scratch =
+            PublishMode && !PublishFilesFolder.empty() ? PublishFilesFolder : GetWorkLogoPath(true);
+        std::string copy = scratch + NewGUIDString() +
                            platform::AsciiLowerCase(platform::ExtractFileExt(logo.filename));
         ResizeImage(source, copy, fitted.Width, fitted.Height, 0);
         source = copy;
@@ -452,7 +456,9 @@ void TProjectSaver::StorePublishFiles() {
   };
   const Step steps[] = {
       {&TQBProject::pos_bookinfo_, &TQBProject::size_bookinfo_, GetResFrameworkSWF(true), "bookinfo dont exist: \"%s\""},
-      {&TQBProject::pos_mag_, &TQBProject::size_mag_, GetWorkMagSWF(true), "magres dont exist: \"%s\""},
+      {&TQBProject::pos_mag_, &TQBProject::size_mag_,
+       PublishFilesFolder.empty() ? GetWorkMagSWF(true) : PublishFilesFolder + "res\\other\\mag.swf",
+       "magres dont exist: \"%s\""},
       {&TQBProject::pos_toolbar_, &TQBProject::size_toolbar_, GetWorkToolbarPath(true) + "toolbar.swf",
        "toolbar dont exist: \"%s\""},
       {&TQBProject::pos_input_, &TQBProject::size_input_, GetWorkInputPNG(true), "input dont exist: \"%s\""},

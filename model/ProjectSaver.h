@@ -65,6 +65,11 @@ class TProjectSaver {
   std::string ProjectXmlFile;
   std::string BookXmlFile;
   bool PublishMode = false;
+  // EXE output: the publishing run's own book files folder. The preloader with its stage size,
+  // mag.swf with the published book and the language files are taken from there, and scratch files
+  // (the language archive, a shrunk logo) are written there, so the working book is only read.
+  // Empty: the working book.
+  std::string PublishFilesFolder;
   platform::MessageTarget Window;
 
  private:
