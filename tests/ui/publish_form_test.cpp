@@ -6,7 +6,10 @@
 #include "model/AppMessages.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
+#include "model/NymLog.h"
+#include "model/uPathGetter.h"
 #include "platform/messages.h"
+#include "platform/ui_services.h"
 #include "test_env.h"
 #include "ui/frmPublish.h"
 #include "ui_test_app.h"
@@ -30,6 +33,22 @@ TEST(PublishFormTest, ProgressIsCappedAndSaveProgressStopsAt99) {
   platform::Send(target, CM_PUBLISH_PROGRESS, 96, 100);
   for (int i = 0; i < 5; ++i) platform::Send(target, WM_SAVE_PROGRESS, i, 0);
   EXPECT_EQ(99, form->PbProgress->value());
+}
+
+TEST(PublishFormTest, AFailedRunClosesTheDialogAndTellsTheUser) {
+  TestApp();
+  StageSkinIntoHome();
+  InitializePathGetter();
+  InitializeAppLog();
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  TQBProject project;
+  TMBook book;
+  testenv::TempDir out;
+  // A name that could leave the chosen folder is refused by the run.
+  EXPECT_EQ(2, ShowPublishForm(project, book, out.path().string(), "../escape", 0));
+  ASSERT_FALSE(ui.Messages().empty());
+  EXPECT_EQ(0u, ui.Messages().back().text.rfind("Publishing failed: ", 0));
 }
 
 }  // namespace
