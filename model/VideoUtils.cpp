@@ -192,6 +192,15 @@ bool SaveVideoFrame(const std::string& video, const std::string& target, int ski
 
 bool SaveVideoFrame(const std::string& video, const std::string& target, int skip, TVideoDecoder& decoder) {
   if (!IsFlashVideoFile(video)) return false;
+  return SaveAnyVideoFrame(video, target, skip, decoder);
+}
+
+bool SaveAnyVideoFrame(const std::string& video, const std::string& target, int skip) {
+  auto decoder = CreateVideoDecoder();
+  return SaveAnyVideoFrame(video, target, skip, *decoder);
+}
+
+bool SaveAnyVideoFrame(const std::string& video, const std::string& target, int skip, TVideoDecoder& decoder) {
   if (!decoder.LoadLibraries()) {
     LogError("[Error]: Failded to load video lib, msg:" + decoder.LastError());
     return false;

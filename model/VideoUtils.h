@@ -38,3 +38,6 @@ platform::ImageSize GetVideoSize(const std::string& file, TVideoDecoder& decoder
 // logged.
 bool SaveVideoFrame(const std::string& video, const std::string& target, int skip);
 bool SaveVideoFrame(const std::string& video, const std::string& target, int skip, TVideoDecoder& decoder);
+// The same for any video the decoder opens, whatever its extension (.mov, .avi, ...).
+bool SaveAnyVideoFrame(const std::string& video, const std::string& target, int skip);
+bool SaveAnyVideoFrame(const std::string& video, const std::string& target, int skip, TVideoDecoder& decoder);

@@ -1,0 +1,207 @@
+// The import of images, SWF movies and videos as book pages, without any window: sizes, copies,
+// the table of contents, cancel, and a broken file in the middle of a list.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "model/AppMessages.h"
+#include "model/GDIUtils.h"
+#include "model/MBook.h"
+#include "model/MPageElements.h"
+#include "model/NymLog.h"
+#include "model/QBProjects.h"
+#include "model/SWFStreamReader.h"
+#include "model/uPathGetter.h"
+#include "platform/files.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "production/ImportThread.h"
+#include "production/TocFile.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+fs::path N(const std::string& s) { return platform::ToNativePath(s); }
+
+// Stands in for the hidden movie window: writes a blank picture of the movie window's size.
+class FakeCapture : public ISWFCapture {
+ public:
+  std::vector<std::string> loaded;
+  void LoadMovie(const std::string& Path) override { loaded.push_back(Path); }
+  bool CaptureFrame(const std::string& ImageFile, int) override {
+    platform::Bitmap bitmap(353, 297, platform::PixelFormat::Bgr24);
+    SaveGPImage(bitmap, ImageFile);
+    return true;
+  }
+};
+
+class ImportThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testenv::HaveTool("ffmpeg"));
+    InitializePathGetter();
+    InitializeAppLog();
+    book_.Chapters().Add();
+  }
+  void TearDown() override { platform::DeleteTree(testenv::Home() / "Temp"); }
+
+  fs::path Make(const std::string& name, const std::string& lavfi, const std::string& extra = "-frames:v 1") {
+    const fs::path file = dir_ / name;
+    EXPECT_EQ(0, testenv::RunCommand("ffmpeg -v error -y -f lavfi -i " + lavfi + " " + extra + " '" + file.string() + "'"));
+    return file;
+  }
+
+  // Runs the worker over the files; the main-window handler may act on each imported page.
+  void Run(const std::vector<fs::path>& files, std::function<void(int)> onPage = {}) {
+    std::vector<std::string> list;
+    for (const auto& f : files) list.push_back(S(f));
+    platform::MessageReceiver dialog([&](int message, intptr_t w, intptr_t) -> intptr_t {
+      if (message == WM_IMPORT_FILE_PROGRESS) progress_.push_back(static_cast<int>(w));
+      if (message == WM_IMPORT_FILES_DONE) ++done_;
+      return 0;
+    });
+    platform::MessageReceiver mainWnd([&](int message, intptr_t w, intptr_t) -> intptr_t {
+      if (message == WM_PAGE_IMPORTED) {
+        announced_.push_back(reinterpret_cast<const char*>(w));
+        if (onPage) onPage(static_cast<int>(announced_.size()));
+      }
+      return 0;
+    });
+    thread_ = std::make_unique<TImportThread>(dialog.Target(), mainWnd.Target(), list, project_, book_);
+    thread_->HideForm = &capture_;
+    thread_->Resume();
+    platform::JoinProcessingMessages(*thread_);
+  }
+
+  TMPages& Pages() { return static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages(); }
+  TMPage& Page(int i) { return *static_cast<TMPage*>(Pages().GetItem(i)); }
+  TBasicVisualPageFileElement& Element(int i) {
+    return *static_cast<TBasicVisualPageFileElement*>(Page(i).elem().GetItem(0));
+  }
+  platform::ImageSize SizeOf(const std::string& file) { return GetImageSize(file); }
+
+  testenv::TempDir dir_;
+  platform::ScriptedUi ui_;
+  platform::ScopedUi scoped_{ui_};
+  TQBProject project_;
+  TMBook book_;
+  FakeCapture capture_;
+  std::unique_ptr<TImportThread> thread_;
+  std::vector<int> progress_;
+  std::vector<std::string> announced_;
+  int done_ = 0;
+};
+
+TEST_F(ImportThreadTest, FirstBitmapSetsThePageSizeAndTheTableOfContents) {
+  Run({Make("photo.bmp", "color=c=red:s=1200x900")});
+  ASSERT_EQ(1, Pages().Count());
+  EXPECT_EQ(800, project_.pagewidth);
+  EXPECT_EQ(600, project_.pageheight);
+  EXPECT_EQ(800, book_.pagewidth);
+  EXPECT_EQ(600, book_.pageheight);
+  const auto& el = Element(0);
+  EXPECT_EQ(1, el.priority);
+  EXPECT_EQ((std::vector<int>{0, 0, 800, 600}), (std::vector<int>{el.left, el.top, el.width, el.height}));
+  EXPECT_NEAR(800.0 / 1200, el.scaleX, 1e-12);
+  const std::string src = el.Getsrc();
+  EXPECT_EQ(".jpg", platform::ExtractFileExt(src));
+  EXPECT_EQ(0u, platform::ExtractFileName(src).rfind("photo_{", 0));
+  EXPECT_EQ(0, testenv::RunCommand("djpeg '" + N(src).string() + "' > /dev/null"));
+  EXPECT_EQ((platform::ImageSize{1200, 900}), SizeOf(src));
+  const auto toc = ReadTocFile(WorkTocFile());
+  ASSERT_EQ(1u, toc.size());
+  EXPECT_EQ(1, toc[0].page);
+  EXPECT_EQ("photo", toc[0].title);
+  EXPECT_TRUE(fs::exists(N(Page(0).photoviewthumb)));
+  EXPECT_TRUE(fs::exists(N(Page(0).pagethumb)));
+  EXPECT_TRUE(fs::exists(N(Page(0).mobilefile1)));
+  EXPECT_EQ((std::vector<int>{0}), progress_);
+  EXPECT_EQ(1, done_);
+  ASSERT_EQ(1u, announced_.size());
+  EXPECT_EQ(src, announced_[0]);
+}
+
+TEST_F(ImportThreadTest, SmallImagesAreEnlargedAndGifsCopiedAsTheyAre) {
+  const fs::path png = Make("small.png", "color=c=blue:s=300x200");
+  const fs::path gif = Make("anim.gif", "testsrc=s=320x240:d=1", "-frames:v 3");
+  Run({png, gif});
+  ASSERT_EQ(2, Pages().Count());
+  EXPECT_EQ((platform::ImageSize{800, 533}), SizeOf(Element(0).Getsrc()));
+  EXPECT_EQ(testenv::ReadFile(gif), testenv::ReadFile(N(Element(1).Getsrc())));
+  EXPECT_EQ(21, Element(1).priority);
+  EXPECT_EQ("thumb_1.png", platform::ExtractFileName(Page(1).pagethumb));
+  EXPECT_EQ("thumb_0001.gif", platform::ExtractFileName(Page(1).photoviewthumb));
+  EXPECT_EQ("page0002_i1.gif", platform::ExtractFileName(Page(1).mobilefile1));
+}
+
+TEST_F(ImportThreadTest, SwfPageComesFromTheMovieWindowWhenNoRendererExists) {
+  const fs::path swf = dir_ / "movie.swf";
+  WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 640, .Height = 480, .FrameCount = 12});
+  Run({swf});
+  ASSERT_EQ(1, Pages().Count());
+  EXPECT_EQ((std::vector<std::string>{"None.swf", Element(0).Getsrc()}), capture_.loaded);
+  EXPECT_EQ(".jpg", platform::ExtractFileExt(Page(0).photoviewthumb));
+  EXPECT_EQ(640, Element(0).orgwd);
+  EXPECT_EQ(800, project_.pagewidth);
+  EXPECT_NE(std::string::npos, testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
+}
+
+TEST_F(ImportThreadTest, VideosOfEveryKindGiveAFrame) {
+  Run({Make("clip.mp4", "testsrc=s=320x240:d=1", "-pix_fmt yuv420p"),
+       Make("clip.mov", "testsrc=s=320x240:d=1", "-pix_fmt yuv420p")});
+  ASSERT_EQ(2, Pages().Count());
+  for (int i = 0; i < 2; ++i) {
+    auto* video = dynamic_cast<TMVid*>(&Element(i));
+    ASSERT_NE(nullptr, video);
+    EXPECT_EQ(320, video->orgwd);
+    EXPECT_EQ((platform::ImageSize{320, 240}), SizeOf(video->preview));
+    EXPECT_EQ(video->preview, Page(i).print);
+  }
+}
+
+TEST_F(ImportThreadTest, CancelDuringTheSecondFileKeepsTwoPages) {
+  const fs::path a = Make("a.png", "color=c=red:s=900x900");
+  Run({a, a, a}, [&](int count) {
+    if (count == 2) thread_->Terminate();
+  });
+  EXPECT_EQ(2, Pages().Count());
+  EXPECT_EQ((std::vector<int>{0}), progress_);
+  EXPECT_EQ(1, done_);
+  EXPECT_EQ(2u, ReadTocFile(WorkTocFile()).size());
+}
+
+TEST_F(ImportThreadTest, BrokenImageIsReportedAndLeavesNoTrace) {
+  const fs::path good = Make("good.png", "color=c=red:s=900x600");
+  const fs::path bad = dir_ / "bad.png";
+  testenv::WriteFile(bad, std::string("\x89PNG\r\n\x1a\n", 8) + "not really a picture");
+  const auto pagesBefore = platform::ListFolder(N(GetWorkPagesPath(true)));
+  Run({good, bad, good});
+  EXPECT_EQ(1, Pages().Count());
+  EXPECT_EQ(1, thread_->ImportedCount());
+  ASSERT_FALSE(ui_.Messages().empty());
+  EXPECT_NE(std::string::npos, ui_.Messages().back().text.find("bad.png"));
+  EXPECT_EQ(1u, ReadTocFile(WorkTocFile()).size());
+  EXPECT_EQ(1, done_);
+  // Only the first file's copy and thumbnail remain in the pages folder.
+  EXPECT_EQ(2u, platform::ListFolder(N(GetWorkPagesPath(true))).size());
+}
+
+TEST_F(ImportThreadTest, IndexNamesNeverOverwriteFilesOfPagesAlreadyThere) {
+  // A loaded project numbers its thumbnails from 1: page 1 already owns thumb_0001.png.
+  project_.pagewidth = 800, project_.pageheight = 600;
+  Pages().Add();
+  fs::create_directories(N(GetWorkPagesPath(true)));
+  const fs::path taken = N(GetWorkPagesPath(true) + "thumb_0001.png");
+  testenv::WriteFile(taken, "page one");
+  Run({Make("b.png", "color=c=red:s=900x600")});
+  ASSERT_EQ(2, Pages().Count());
+  EXPECT_EQ("thumb_0002.png", platform::ExtractFileName(Page(1).photoviewthumb));
+  EXPECT_EQ("page one", testenv::ReadFile(taken));
+}
+
+}  // namespace

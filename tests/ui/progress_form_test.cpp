@@ -1,0 +1,89 @@
+// The "Progress" dialog of the other-file import on the offscreen platform: an SWF page made through
+// the hidden movie window, and a cancel during the second of three files.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+
+#include "model/AppMessages.h"
+#include "model/MBook.h"
+#include "model/MPageElements.h"
+#include "model/NymLog.h"
+#include "model/QBProjects.h"
+#include "model/SWFStreamReader.h"
+#include "model/uPathGetter.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "test_env.h"
+#include "ui/SkinWidgets.h"
+#include "ui/frmProgress.h"
+#include "ui_test_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+
+class ProgressFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    StageSkinIntoHome();
+    InitializePathGetter();
+    InitializeAppLog();
+    book_.Chapters().Add();
+  }
+  void TearDown() override {
+    ProgressFormCreatedHook = nullptr;
+    platform::DeleteTree(testenv::Home() / "Temp");
+  }
+  int Pages() { return static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().Count(); }
+
+  testenv::TempDir dir_;
+  platform::ScriptedUi ui_;
+  platform::ScopedUi scoped_{ui_};
+  TQBProject project_;
+  TMBook book_;
+};
+
+TEST_F(ProgressFormTest, SwfPageIsCapturedThroughTheHiddenMovieWindow) {
+  const fs::path swf = dir_ / "movie.swf";
+  WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 640, .Height = 480, .FrameCount = 12});
+  int announced = 0;
+  platform::MessageReceiver mainWnd([&](int message, intptr_t, intptr_t) -> intptr_t {
+    if (message == WM_PAGE_IMPORTED) ++announced;
+    return 0;
+  });
+  EXPECT_EQ(1, ShowProgressForm(mainWnd.Target(), {S(swf)}, project_, book_));
+  ASSERT_EQ(1, Pages());
+  EXPECT_EQ(1, announced);
+  const auto* page = static_cast<TMPage*>(static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().GetItem(0));
+  EXPECT_TRUE(fs::exists(platform::ToNativePath(page->photoviewthumb)));
+  EXPECT_NE(std::string::npos,
+            testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
+}
+
+TEST_F(ProgressFormTest, CancelDuringTheSecondOfThreeFilesKeepsTwoPages) {
+  const fs::path png = dir_ / "a.png";
+  ASSERT_EQ(0, testenv::RunCommand("ffmpeg -v error -y -f lavfi -i color=c=red:s=900x900 -frames:v 1 '" +
+                                   png.string() + "'"));
+  TProgressForm* form = nullptr;
+  std::vector<int> values;
+  ProgressFormCreatedHook = [&](TProgressForm& f) {
+    form = &f;
+    EXPECT_EQ(f.size(), QSize(393, 140));
+    QObject::connect(f.PbProgress, &QProgressBar::valueChanged, &f, [&](int v) { values.push_back(v); });
+  };
+  int announced = 0;
+  platform::MessageReceiver mainWnd([&](int message, intptr_t, intptr_t) -> intptr_t {
+    if (message == WM_PAGE_IMPORTED && ++announced == 2) form->BtnCancel->click();
+    return 0;
+  });
+  EXPECT_EQ(2, ShowProgressForm(mainWnd.Target(), {S(png), S(png), S(png)}, project_, book_));
+  EXPECT_EQ(2, Pages());
+  EXPECT_EQ((std::vector<int>{33}), values);
+}
+
+}  // namespace

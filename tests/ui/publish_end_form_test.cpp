@@ -1,0 +1,122 @@
+// The "Published Successfully" dialog on the offscreen platform: the embed code, the HTML-code
+// toggle and the mail of an EXE run (through a recording stand-in for the mail program).
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "model/NymLog.h"
+#include "model/UILang.h"
+#include "platform/files.h"
+#include "platform/launcher.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "test_env.h"
+#include "ui/SkinWidgets.h"
+#include "ui/frmPublishEnd.h"
+#include "ui_test_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+
+class PublishEndFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    StageSkinIntoHome();
+    InitializeUILanguage(testenv::StageDir() / "UILanguages" / "UILangCFG.xml");
+    InitializeAppLog();
+  }
+  void TearDown() override {
+    platform::SetDesktopMailProgram("");
+    FinalizeUILanguage();
+  }
+  testenv::TempDir dir_;
+};
+
+TEST_F(PublishEndFormTest, EmbedCodeTakesTheSizeAndKeepsTheNameAsTyped) {
+  const std::string code = MakeEmbedCode("m900", 600, 400);
+  const std::string expected =
+      "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" codebase=\"" + FlashPlayerDownloadAddress +
+      "#version=9.0.0.0\" width=\"600\" height=\"400\" ID=\"qb\">\n"
+      "  <param name=\"movie\" value=\"m900/files/book.swf\">\n"
+      "  <param name=\"quality\" value=\"high\">\n"
+      "  <param name=\"wmode\" value=\"transparent\">\n"
+      "  <param name=\"allowScriptAccess\" value=\"always\">\n"
+      "  <param name=\"allowFullScreen\" value=\"true\">\n"
+      "  <embed src=\"m900/files/book.swf\"\n"
+      "     quality=\"high\"\n"
+      "     name=\"qb\"\n"
+      "     allowScriptAccess=\"always\"\n"
+      "     allowFullScreen=\"true\"\n"
+      "     wmode=\"window\"\n"
+      "     pluginspage=\"" + FlashPluginPageAddress + "\"\n"
+      "     type=\"application/x-shockwave-flash\"\n"
+      "     width=\"600\"\n"
+      "     height=\"400\">\n"
+      "   </embed>\n"
+      "</object>";
+  EXPECT_EQ(expected, code);
+  const std::string embed = EmbedTemplate();
+  EXPECT_EQ(18, std::count(embed.begin(), embed.end(), '\n') + 1);
+}
+
+TEST_F(PublishEndFormTest, HtmlCodeToggleSwitchesBetweenTheTwoHeights) {
+  auto form = TBaseForm::Create<TPublishEndForm>();
+  form->Name = "book";
+  form->SwfWidth = 600;
+  form->SwfHeight = 400;
+  form->show();
+  EXPECT_TRUE(form->BtnShowHTMLCode->isVisible());
+  EXPECT_EQ(153, form->height());
+  EXPECT_EQ(471, form->width());
+  EXPECT_NE(-1, form->mmHTMLCode->toPlainText().indexOf("book/files/book.swf"));
+  form->BtnShowHTMLCode->click();
+  EXPECT_EQ(324, form->height());
+  EXPECT_TRUE(form->BtnCopyCode->isVisible());
+  EXPECT_EQ(form->BtnShowHTMLCode->text().toStdString(), GetLangConstant("LANG_HIDEHTMLCODE"));
+  form->BtnShowHTMLCode->click();
+  EXPECT_EQ(153, form->height());
+  EXPECT_FALSE(form->BtnCopyCode->isVisible());
+  EXPECT_EQ(form->BtnShowHTMLCode->text().toStdString(), GetLangConstant("LANG_SHOWHTMLCODE"));
+  form->close();
+
+  auto exeForm = TBaseForm::Create<TPublishEndForm>();
+  exeForm->Mode = 2;
+  exeForm->show();
+  EXPECT_FALSE(exeForm->BtnShowHTMLCode->isVisible());
+}
+
+TEST_F(PublishEndFormTest, MailOfAnExeRunAttachesAZipHoldingOnlyTheExe) {
+  ASSERT_TRUE(testenv::HaveTool("zipinfo"));
+  const fs::path out = dir_ / "My Book";
+  fs::create_directories(out / "files");
+  testenv::WriteFile(out / "My Book.exe", "player and book");
+  testenv::WriteFile(out / "files" / "other.txt", "not for the mail");
+  const fs::path record = dir_ / "mail-args.txt";
+  const fs::path script = dir_ / "fake-mail";
+  testenv::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'\n");
+  fs::permissions(script, fs::perms::owner_all);
+  platform::SetDesktopMailProgram(script.string());
+
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  auto form = TBaseForm::Create<TPublishEndForm>();
+  form->Folder = S(dir_.path());
+  form->Name = "My Book";
+  form->Mode = 2;
+  form->BtnEmailClick();
+
+  const std::string args = testenv::ReadFile(record);
+  const fs::path zip = out / "My Book.zip";
+  EXPECT_NE(std::string::npos, args.find(zip.string())) << args;
+  ASSERT_TRUE(fs::exists(zip));  // kept for the mail program, which may read it later
+  std::string entries;
+  EXPECT_EQ(0, testenv::RunCommand("zipinfo -1 '" + zip.string() + "'", &entries));
+  EXPECT_EQ("My Book.exe\n", entries);
+}
+
+}  // namespace

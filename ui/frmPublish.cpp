@@ -1,0 +1,119 @@
+#include "ui/frmPublish.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "model/AppMessages.h"
+#include "model/NymLog.h"
+#include "platform/ui_services.h"
+#include "ui/SkinWidgets.h"
+
+std::function<void(TPublishForm&)> PublishFormCreatedHook;
+
+TPublishForm::TPublishForm(TQBProject& Project, TMBook& Book, std::string Folder, std::string Name, uint8_t Mode)
+    : TBaseForm("TPublishForm"), Project(Project), Book(Book), Folder(std::move(Folder)), Name(std::move(Name)),
+      Mode(Mode) {
+  setWindowTitle(QStringLiteral("PublishForm"));
+  lbTitle->setText(QStringLiteral("Publish"));
+
+  RzLabel1 = new QLabel(QStringLiteral("Publishing, please wait..."), pnlCenter);
+  RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
+  RzLabel1->setGeometry(13, 12, 340, 16);
+  PbProgress = new QProgressBar(pnlCenter);
+  PbProgress->setObjectName(QStringLiteral("PbProgress"));
+  PbProgress->setGeometry(12, 31, 353, 22);
+  PbProgress->setRange(0, 100);
+  PbProgress->setValue(0);
+
+  BtnCancel = AddCommandButton("BtnCancel", QStringLiteral("Cancel"), 0);
+  connect(BtnCancel, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
+  btnClose->SetModalResult(0);
+  connect(btnClose, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
+
+  window_.On(CM_PUBLISH_PROGRESS, this, &TPublishForm::CMPublishProgress);
+  window_.On(CM_PUBLISH_FINISH, this, &TPublishForm::CMPublishFinish);
+  window_.On(CM_PUBLISH_CANCEL, this, &TPublishForm::CMPublishCancel);
+  window_.On(CM_PUBLISH_FAILED, this, &TPublishForm::CMPublishFailed);
+  window_.On(WM_SAVE_PROGRESS, this, &TPublishForm::WMSaveProgress);
+  window_.On(WM_SAVE_DONE, [](intptr_t, intptr_t) -> intptr_t { return 0; });
+  resize(396, 145);
+}
+
+TPublishForm::~TPublishForm() {
+  if (Thread) {
+    Thread->Terminate();
+    Thread->WaitFor();
+  }
+  window_.Close();
+  Thread.reset();
+}
+
+void TPublishForm::showEvent(QShowEvent* event) {
+  TBaseForm::showEvent(event);
+  if (Thread) return;
+  Thread = std::make_unique<TPublishThread>(window_.Target(), Project, Book, Folder, Name, Mode);
+  Thread->Resume();
+}
+
+void TPublishForm::reject() { BtnCancelClick(); }
+
+void TPublishForm::Close(int result) {
+  if (isVisible() && this->result() == 0) done(result);
+}
+
+void TPublishForm::BtnCancelClick() {
+  if (Thread) Thread->Terminate();
+  Close(2);
+}
+
+intptr_t TPublishForm::CMPublishProgress(intptr_t wParam, intptr_t lParam) {
+  if (lParam > 0) PbProgress->setValue(static_cast<int>(std::min<intptr_t>((wParam + 1) * 100 / lParam, 100)));
+  return 0;
+}
+
+intptr_t TPublishForm::CMPublishFinish(intptr_t, intptr_t) {
+  Close(1);
+  return 0;
+}
+
+intptr_t TPublishForm::CMPublishCancel(intptr_t, intptr_t) {
+  Close(2);
+  return 0;
+}
+
+intptr_t TPublishForm::CMPublishFailed(intptr_t, intptr_t) {
+  // A failed run is not left hanging behind a dialog that waits for a Cancel.
+  Close(2);
+  return 0;
+}
+
+intptr_t TPublishForm::WMSaveProgress(intptr_t, intptr_t) {
+  if (PbProgress->value() < 99) PbProgress->setValue(PbProgress->value() + 1);
+  return 0;
+}
+
+void TPublishForm::FinishPublish() {
+  if (Thread) Thread->WaitFor();
+}
+
+int ShowPublishForm(TQBProject& Project, TMBook& Book, const std::string& Folder, const std::string& Name,
+                    uint8_t Mode) {
+  auto form = TBaseForm::Create<TPublishForm>(Project, Book, Folder, Name, Mode);
+  if (PublishFormCreatedHook) PublishFormCreatedHook(*form);
+  int result = 2;
+  try {
+    result = form->ShowModal();
+  } catch (const std::exception& error) {
+    WriteLog(std::string("[TPublishForm.FormShow]: Error: ") + error.what());
+    result = form->exec();
+  }
+  form->FinishPublish();
+  std::string failure;
+  if (form->Thread && !form->Thread->Published()) failure = form->Thread->ErrorText();
+  const bool published = form->Thread && form->Thread->Published();
+  form.reset();
+  if (!failure.empty())
+    platform::Ui().ShowMessage("Publishing failed: " + failure, "Publish", platform::MessageButtons::Ok,
+                               platform::MessageIcon::Error);
+  return result == 1 && published ? 1 : 2;
+}

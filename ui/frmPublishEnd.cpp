@@ -1,0 +1,210 @@
+#include "ui/frmPublishEnd.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "model/NymUtils.h"
+#include "model/UILang.h"
+#include "model/ZipRoutines.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "ui/SkinWidgets.h"
+
+std::string FlashPlayerDownloadAddress = "https://fpdownload.macromedia.com/pub/shockwave/cabs/flash/swflash.cab";
+std::string FlashPluginPageAddress = "https://www.adobe.com/go/getflashplayer";
+
+namespace {
+
+// The name goes into an attribute value of the snippet.
+std::string HtmlAttributeText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EmbedTemplate() {
+  return "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" codebase=\"" + FlashPlayerDownloadAddress +
+         "#version=9.0.0.0\" width=\"900\" height=\"600\" ID=\"qb\">\n"
+         "  <param name=\"movie\" value=\"files/book.swf\">\n"
+         "  <param name=\"quality\" value=\"high\">\n"
+         "  <param name=\"wmode\" value=\"transparent\">\n"
+         "  <param name=\"allowScriptAccess\" value=\"always\">\n"
+         "  <param name=\"allowFullScreen\" value=\"true\">\n"
+         "  <embed src=\"files/book.swf\"\n"
+         "     quality=\"high\"\n"
+         "     name=\"qb\"\n"
+         "     allowScriptAccess=\"always\"\n"
+         "     allowFullScreen=\"true\"\n"
+         "     wmode=\"window\"\n"
+         "     pluginspage=\"" + FlashPluginPageAddress + "\"\n"
+         "     type=\"application/x-shockwave-flash\"\n"
+         "     width=\"900\"\n"
+         "     height=\"600\">\n"
+         "   </embed>\n"
+         "</object>";
+}
+
+std::string MakeEmbedCode(const std::string& Name, int Width, int Height) {
+  const std::string source = EmbedTemplate();
+  const std::pair<std::string, std::string> replacements[] = {
+      {"files/book.swf", HtmlAttributeText(Name) + "/files/book.swf"},
+      {"900", std::to_string(Width)},
+      {"600", std::to_string(Height)},
+  };
+  std::string out;
+  for (size_t i = 0; i < source.size();) {
+    bool replaced = false;
+    for (const auto& [from, to] : replacements) {
+      if (source.compare(i, from.size(), from) == 0) {
+        out += to;
+        i += from.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += source[i++];
+  }
+  return out;
+}
+
+TPublishEndForm::TPublishEndForm() : TBaseForm("TPublishEndForm") {
+  setWindowTitle(QStringLiteral("PublishEndForm"));
+  lbTitle->setText(QStringLiteral("Published Successfully"));
+
+  gbNext = new QGroupBox(QStringLiteral("What to do next?"), pnlCenter);
+  gbNext->setObjectName(QStringLiteral("gbNext"));
+  gbNext->setGeometry(10, 4, 445, 60);
+  auto button = [this](const char* name, const char* caption, int x) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), gbNext);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setGeometry(x, 22, 100, 25);
+    return b;
+  };
+  BtnEmail = button("BtnEmail", "Email", 8);
+  BtnShowHTMLCode = button("BtnShowHTMLCode", "Show HTML Code", 116);
+  BtnViewIt = button("BtnViewIt", "View it", 224);
+  btnBrowse = button("btnBrowse", "Open output folder", 332);
+  btnBrowse->setFixedWidth(105);
+  BtnUpload = button("BtnUpload", "Upload", 8);
+  BtnFTP = button("BtnFTP", "FTP", 8);
+  BtnUpload->hide();
+  BtnFTP->hide();
+
+  mmHTMLCode = new QPlainTextEdit(pnlCenter);
+  mmHTMLCode->setObjectName(QStringLiteral("mmHTMLCode"));
+  mmHTMLCode->setGeometry(10, 72, 445, 164);
+  mmHTMLCode->setReadOnly(true);
+  mmHTMLCode->setPlainText(QString::fromStdString(EmbedTemplate()));
+
+  btnCancel = AddCommandButton("btnCancel", QStringLiteral("Close"), 2);
+  BtnCopyCode = AddCommandButton("BtnCopyCode", QStringLiteral("Copy HTML Code"), 0);
+  BtnCopyCode->hide();
+
+  connect(BtnShowHTMLCode, &QPushButton::clicked, this, [this] { BtnShowHTMLCodeClick(); });
+  connect(BtnCopyCode, &QAbstractButton::clicked, this, [this] { BtnCopyCodeClick(); });
+  connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
+  connect(BtnViewIt, &QPushButton::clicked, this, [this] { BtnViewItClick(); });
+  connect(BtnEmail, &QPushButton::clicked, this, [this] { BtnEmailClick(); });
+  resize(471, kShortHeight);
+}
+
+void TPublishEndForm::showEvent(QShowEvent* event) {
+  TBaseForm::showEvent(event);
+  mmHTMLCode->setPlainText(QString::fromStdString(MakeEmbedCode(Name, SwfWidth, SwfHeight)));
+  BtnShowHTMLCode->setVisible(Mode == 0 || Mode == 1);
+}
+
+void TPublishEndForm::BtnShowHTMLCodeClick() {
+  if (height() >= 160) {
+    resize(width(), kShortHeight);
+    BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_SHOWHTMLCODE")));
+    BtnCopyCode->hide();
+  } else {
+    resize(width(), kTallHeight);
+    BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_HIDEHTMLCODE")));
+    BtnCopyCode->show();
+  }
+}
+
+void TPublishEndForm::BtnCopyCodeClick() {
+  mmHTMLCode->selectAll();
+  QApplication::clipboard()->setText(mmHTMLCode->toPlainText());
+}
+
+std::string TPublishEndForm::OutputFolder() const {
+  std::string folder = Folder;
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder + Name + "\\";
+}
+
+void TPublishEndForm::btnBrowseClick() { OpenInExplorer(OutputFolder(), false); }
+
+void TPublishEndForm::BtnViewItClick() {
+  const std::string out = OutputFolder();
+  switch (Mode) {
+    case 0: ShellOpenFile(out + "index.html", false); break;
+    case 1: ShellOpenFile(out + Name + ".zip", false); break;
+    case 2: {
+      std::string file = out + Name + ".exe";
+      if (!platform::FileExists(platform::ToNativePath(file))) file = out + Name + ".scr";
+      ShellOpenFile(file, true);
+      break;
+    }
+    case 3: ShellOpenFile(out + Name + ".app\\Contents\\Resources\\movie.swf", false); break;
+    default: break;
+  }
+}
+
+bool TPublishEndForm::MakeEmailZip(const std::string& Zip, const std::string& File) {
+  if (!platform::Trim(File).empty()) return ZipFiles(nullptr, {File}, Zip);
+  std::string folder = OutputFolder();
+  folder.pop_back();
+  return ZipFolder(1, nullptr, folder, nullptr, Zip);
+}
+
+void TPublishEndForm::BtnEmailClick() {
+  const std::string out = OutputFolder();
+  std::string attachment = out + Name + ".zip";
+  if (Mode == 2) {
+    const std::string exe = out + Name + ".exe";
+    const std::string scr = out + Name + ".scr";
+    if (platform::FileExists(platform::ToNativePath(exe))) {
+      MakeEmailZip(attachment, exe);
+    } else if (platform::FileExists(platform::ToNativePath(scr))) {
+      attachment = scr;
+    }
+  } else if (Mode != 1) {
+    MakeEmailZip(attachment, "");
+  }
+  // The mail program may read the attachment after its helper has returned, so the ZIP stays.
+  SendMailMAPI({attachment});
+}
+
+int ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth, int SwfHeight) {
+  auto form = TBaseForm::Create<TPublishEndForm>();
+  form->Folder = Folder;
+  form->Name = Name;
+  form->Mode = Mode;
+  form->SwfWidth = SwfWidth;
+  form->SwfHeight = SwfHeight;
+  try {
+    return form->ShowModal();
+  } catch (const std::exception&) {
+    return form->exec();
+  }
+}

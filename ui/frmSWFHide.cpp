@@ -1,0 +1,99 @@
+#include "ui/frmSWFHide.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+#include "model/GDIUtils.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "ui/ShockwaveEx.h"
+
+namespace {
+// Private to this window: "run the function at lParam on the main thread".
+constexpr int kRunOnMainThread = 1024 + 2090;
+}  // namespace
+
+class TSWFHideForm::TMarshal : public ISWFCapture {
+ public:
+  TMarshal(TSWFHideForm& form, platform::MessageTarget target) : form_(form), target_(std::move(target)) {}
+  void LoadMovie(const std::string& Path) override {
+    Run([&] { form_.LoadMovie(Path); });
+  }
+  bool CaptureFrame(const std::string& ImageFile, int Frame) override {
+    bool result = false;
+    Run([&] { result = form_.CaptureFrame(ImageFile, Frame); });
+    return result;
+  }
+
+ private:
+  void Run(const std::function<void()>& call) {
+    std::function<void()> wrapped = call;
+    platform::Send(target_, kRunOnMainThread, 0, reinterpret_cast<intptr_t>(&wrapped));
+  }
+  TSWFHideForm& form_;
+  platform::MessageTarget target_;
+};
+
+TSWFHideForm::TSWFHideForm() : TBaseForm("TSWFHideForm") {
+  setWindowTitle(QStringLiteral("SWFHideForm"));
+  setStyleSheet(QStringLiteral("background-color: teal;"));
+  SWF = new TShockwaveFlashEx(this);
+  SWF->setObjectName(QStringLiteral("SWF"));
+  SWF->setGeometry(8, 8, 353, 297);
+  SWF->OnReadyStateChange = [this](int state) { SWFReadyStateChange(state); };
+  window_.On(kRunOnMainThread, [](intptr_t, intptr_t l) -> intptr_t {
+    (*reinterpret_cast<std::function<void()>*>(l))();
+    return 1;
+  });
+  capture_ = std::make_unique<TMarshal>(*this, window_.Target());
+  resize(376, 316);
+  FormCreate();
+}
+
+TSWFHideForm::~TSWFHideForm() { window_.Close(); }
+
+void TSWFHideForm::FormCreate() {
+  // Shown but never seen: the control paints only while its window is shown.
+  setWindowOpacity(0.0);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void TSWFHideForm::SWFReadyStateChange(int NewState) { Loaded = NewState == 4; }
+
+void TSWFHideForm::LoadMovie(const std::string& Path) {
+  Loaded = false;
+  MoviePath = Path;
+  SWF->SetMovie(Path);
+  SWF->LoadMovie(0, Path);
+}
+
+bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
+  QElapsedTimer timer;
+  timer.start();
+  // The control needs the main thread's events to load the movie.
+  while (!(SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4))) {
+    if (timer.elapsed() > WaitMilliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  SWF->GotoFrame(std::min(Frame, SWF->TotalFrames()));
+  const platform::Bitmap bitmap = SWF->PaintToBitmap();
+  if (platform::AsciiLowerCase(platform::ExtractFileExt(ImageFile)) == ".bmp") {
+    SaveGPImage(bitmap, ImageFile);
+    return true;
+  }
+  const std::string bmp = platform::ChangeFileExt(ImageFile, ".bmp");
+  SaveGPImage(bitmap, bmp);
+  try {
+    ResizeImage(bmp, ImageFile, 0, 0, 0);
+  } catch (...) {
+    platform::DeleteFileAt(platform::ToNativePath(bmp));
+    throw;
+  }
+  platform::DeleteFileAt(platform::ToNativePath(bmp));
+  return true;
+}
+ISWFCapture& TSWFHideForm::Capture() { return *capture_; }

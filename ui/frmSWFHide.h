@@ -1,0 +1,42 @@
+#pragma once
+// The hidden movie window of the import: a fully transparent window holding a Flash control, used to
+// capture a still image of an SWF movie when no image renderer is available. It lives on the main
+// thread; the import worker calls it through the ISWFCapture it hands out, which runs each call on
+// the main thread and waits for it.
+#include <memory>
+#include <string>
+
+#include "production/ImportThread.h"
+#include "ui/MessageWindow.h"
+#include "ui/frmBase.h"
+
+class TShockwaveFlashEx;
+
+class TSWFHideForm : public TBaseForm {
+  Q_OBJECT
+ public:
+  TSWFHideForm();
+  ~TSWFHideForm() override;
+
+  TShockwaveFlashEx* SWF;
+  bool Loaded = false;
+  std::string MoviePath;
+  // How long CaptureFrame waits for the movie to become ready.
+  int WaitMilliseconds = 10000;
+
+  // Main thread only.
+  void LoadMovie(const std::string& Path);
+  bool CaptureFrame(const std::string& ImageFile, int Frame);
+
+  // For a worker: every call is handed to the main thread, which runs it while the worker waits.
+  // A call made after the form is gone fails.
+  ISWFCapture& Capture();
+
+ private:
+  void FormCreate();
+  void SWFReadyStateChange(int NewState);
+
+  class TMarshal;
+  TMessageWindow window_;
+  std::unique_ptr<TMarshal> capture_;
+};
