@@ -3,12 +3,14 @@
 function(tl_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # Headers are listed too, so a new header re-runs the configure step and Qt's moc sees it.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(NOT sources)
     # A layer that has no code yet still links, so the folders above it can name it.
     set(sources "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
     file(WRITE "${sources}" "")
   endif()
-  add_library(${target} STATIC ${sources})
+  add_library(${target} STATIC ${sources} ${headers})
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
