@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 
 #include "model/AppMessages.h"
 #include "model/GDIUtils.h"
@@ -19,6 +20,7 @@
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "production/BookPageSize.h"
+#include "production/PageImages.h"
 #include "production/PdfImportRoutines.h"
 #include "production/TocFile.h"
 
@@ -159,26 +161,38 @@ void TPDFImportThread::Execute() {
   result_ = TPDFImportResult::Running;
   WriteLog("Start import pdf...");
   SetPdf2SwfPath(Pdf2SwfPath);
+  KeepPageBuffersForReuse();
   std::string failure;
   try {
     if (!opened_) throw std::runtime_error("No PDF document has been opened.");
+    // Runs one step and adds its time to the statistics.
+    auto timed = [&](std::chrono::nanoseconds TPDFImportStats::*field, auto step) {
+      const auto begin = Clock::now();
+      const bool goOn = step();
+      std::lock_guard<std::mutex> guard(lock_);
+      stats_.*field += Clock::now() - begin;
+      return goOn;
+    };
     auto run = [&] {
       if (Cancelled()) return;
       if (Project.settings().extracttoc) {
         WriteLog("Processing outline:" + TocPath);
-        ExtractOutline();
+        timed(&TPDFImportStats::outlineStep, [&] {
+          ExtractOutline();
+          return true;
+        });
       }
       if (Cancelled()) return;
       WriteLog("Processing text...");
-      if (!ExtractPagesText() || Cancelled()) return;
+      if (!timed(&TPDFImportStats::textStep, [&] { return ExtractPagesText(); }) || Cancelled()) return;
       if (format_ == 0) {
         WriteLog("Processing swf...");
-        if (!ConvertPagesToSwf() || Cancelled()) return;
+        if (!timed(&TPDFImportStats::swfStep, [&] { return ConvertPagesToSwf(); }) || Cancelled()) return;
       }
       WriteLog("Processing download file...");
-      if (!SplitPagesForDownload() || Cancelled()) return;
+      if (!timed(&TPDFImportStats::splitStep, [&] { return SplitPagesForDownload(); }) || Cancelled()) return;
       WriteLog("Processing image...");
-      ConvertPagesToImages();
+      timed(&TPDFImportStats::imageStep, [&] { return ConvertPagesToImages(); });
     };
     run();
   } catch (const std::exception& e) {
@@ -340,39 +354,66 @@ bool TPDFImportThread::ConvertPagesToImages() {
   platform::Post(DialogWnd, WM_IMPORT_IMAGE_BEGIN, 0, 0);
   if (Book.Chapters().Count() == 0) Book.Chapters().Add();
   TMChapter& chapter = *Book.Chapters().GetItem(0);
-  for (size_t i = 0; i < L.size(); ++i) {
-    if (Cancelled()) return false;
-    const int k = static_cast<int>(i) + 1;
-    const int page = PageAt(L, i);
-    const std::string stem = PageFileStem(Base(), k, Suffix);
-    const std::string jpg = PagesFolder + stem + ".jpg";
-    const std::string photoViewThumb = PagesFolder + stem + "_photoviewthumb.jpg";
-    const std::string pageThumb = ThumbnailsFolder + stem + "_pagethumb.png";
-    const std::string mobile1 = MobileFolder + "page" + MobilePageNumber(k) + "_i1_" + Suffix + ".jpg";
-    const std::string mobile2 = MobileFolder + "page" + MobilePageNumber(k) + "_i2_" + Suffix + ".jpg";
-    const std::string swf = PagesFolder + stem + ".swf";
+  auto stemAt = [&](size_t i) { return PageFileStem(Base(), static_cast<int>(i) + 1, Suffix); };
 
-    // A preview rendering carries the same name.
+  // Ghostscript renders the next page while this thread makes the pictures of the current one; it
+  // still runs once at a time. Starting a page deletes its old JPEG first (a preview rendering
+  // carries the same name).
+  auto startGhostscript = [&](size_t i) {
+    const std::string jpg = PagesFolder + stemAt(i) + ".jpg";
     platform::DeleteFileAt(Native(jpg));
-    if (!RenderPageWithGhostscript(jpg, page)) RenderPageWithLibrary(jpg, page);
-    if (!IsDecodableJpeg(Native(jpg))) {
-      WriteLog("No image could be made of page " + std::to_string(page) + "; the page is left out.");
-      platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
-      continue;
-    }
+    return std::async(std::launch::async, [this, jpg, page = PageAt(L, i)] { return RenderPageWithGhostscript(jpg, page); });
+  };
+  std::future<bool> next;
+  if (!L.empty()) next = startGhostscript(0);
+  // A page rendered ahead for a run that stops here is not part of the book: its JPEG goes.
+  auto dropAhead = [&](size_t i) {
+    if (!next.valid()) return;
+    next.wait();
+    if (i < L.size()) platform::DeleteFileAt(Native(PagesFolder + stemAt(i) + ".jpg"));
+  };
 
-    std::string pageFile = jpg;
-    if (format_ == 0) {
-      if (HasOutput(Native(swf)))
-        pageFile = swf;
-      else if (!swfMissing_)
-        WriteLog("No swf for page " + std::to_string(page) + "; the page shows its JPEG image.");
+  for (size_t i = 0; i < L.size(); ++i) {
+    const bool rendered = next.get();
+    if (Cancelled()) {
+      platform::DeleteFileAt(Native(PagesFolder + stemAt(i) + ".jpg"));
+      return false;
     }
-    TMPage* added = AddImportedPage(pageFile, photoViewThumb, pageThumb, mobile1, mobile2, chapter.Pages().Count(),
-                                    jpg, PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
-    if (format_ == 0 && pageFile != jpg) platform::DeleteFileAt(Native(jpg));
-    platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
-    ImportPageLinks(page, *added, L);
+    if (i + 1 < L.size()) next = startGhostscript(i + 1);
+    try {
+      const int k = static_cast<int>(i) + 1;
+      const int page = PageAt(L, i);
+      const std::string stem = stemAt(i);
+      const std::string jpg = PagesFolder + stem + ".jpg";
+      const std::string photoViewThumb = PagesFolder + stem + "_photoviewthumb.jpg";
+      const std::string pageThumb = ThumbnailsFolder + stem + "_pagethumb.png";
+      const std::string mobile1 = MobileFolder + "page" + MobilePageNumber(k) + "_i1_" + Suffix + ".jpg";
+      const std::string mobile2 = MobileFolder + "page" + MobilePageNumber(k) + "_i2_" + Suffix + ".jpg";
+      const std::string swf = PagesFolder + stem + ".swf";
+
+      if (!rendered) RenderPageWithLibrary(jpg, page);
+      if (!rendered && !IsDecodableJpeg(Native(jpg))) {
+        WriteLog("No image could be made of page " + std::to_string(page) + "; the page is left out.");
+        platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
+        continue;
+      }
+
+      std::string pageFile = jpg;
+      if (format_ == 0) {
+        if (HasOutput(Native(swf)))
+          pageFile = swf;
+        else if (!swfMissing_)
+          WriteLog("No swf for page " + std::to_string(page) + "; the page shows its JPEG image.");
+      }
+      TMPage* added = AddImportedPage(pageFile, photoViewThumb, pageThumb, mobile1, mobile2, chapter.Pages().Count(),
+                                      jpg, PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
+      if (format_ == 0 && pageFile != jpg) platform::DeleteFileAt(Native(jpg));
+      platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
+      ImportPageLinks(page, *added, L);
+    } catch (...) {
+      dropAhead(i + 1);
+      throw;
+    }
   }
   result_ = TPDFImportResult::Done;
   platform::Send(DialogWnd, WM_IMPORT_DONE, 0, 0);
@@ -457,19 +498,28 @@ TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std
   image->scaleX = w > 0 ? static_cast<double>(rect.Width) / w : 1;
   image->scaleY = h > 0 ? static_cast<double>(rect.Height) / h : 1;
 
+  TPageImageSet images;
+  images.source = jpg;
+  images.photoViewThumb = photoViewThumb;
   if (Project.settings().genthumbnail) {
     const double s = Book.thumbscale;
-    auto scaled = [s](int v) { return static_cast<int>(platform::Round(v * s)); };
-    const int canvasW = scaled(Project.pagewidth), canvasH = scaled(Project.pageheight);
-    if (canvasW > 0 && canvasH > 0)
-      PlaceImageOnCanvas(jpg, pageThumb, scaled(rect.Left), scaled(rect.Top), scaled(rect.Width), scaled(rect.Height),
-                         canvasW, canvasH, 0);
+    auto scaled = [s](int v) {
+      const double r = v * s;
+      return r > 0 && r < 1e6 ? static_cast<int>(platform::Round(r)) : 0;
+    };
+    images.pageThumb = pageThumb;
+    images.x = scaled(rect.Left);
+    images.y = scaled(rect.Top);
+    images.width = scaled(rect.Width);
+    images.height = scaled(rect.Height);
+    images.canvasWidth = scaled(Project.pagewidth);
+    images.canvasHeight = scaled(Project.pageheight);
   }
-  ResizeImage(jpg, photoViewThumb, 200, 200, 0);
   if (Project.settings().genmobile) {
-    ResizeImage(jpg, mobile2, 1600, 1600, 0);
-    ResizeImage(jpg, mobile1, 800, 800, 0);
+    images.mobile1 = mobile1;
+    images.mobile2 = mobile2;
   }
+  MakePageImages(images);
   {
     std::lock_guard<std::mutex> guard(lock_);
     ++stats_.pagesAdded;

@@ -52,6 +52,8 @@ struct TPDFImportStats {
   std::chrono::nanoseconds total{0};        // the whole Execute
   std::chrono::nanoseconds ghostscript{0};  // inside Ghostscript runs
   std::chrono::nanoseconds pdf2swf{0};      // inside pdf2swf runs
+  // Each step as a whole (the SWF and image steps include their converter runs).
+  std::chrono::nanoseconds outlineStep{0}, textStep{0}, swfStep{0}, splitStep{0}, imageStep{0};
   int ghostscriptRuns = 0;
   int pagesAdded = 0;
 };

@@ -329,6 +329,10 @@ TEST_F(PdfImportTest, CancelStopsBetweenPagesAndKeepsWhatWasMade) {
     imported_.clear();
     if (c.pages == 0) {
       EXPECT_TRUE(Of(WM_IMPORT_SPLIT_BEGIN).empty());
+    } else {
+      // The page rendered ahead while the last one was being added is not left behind.
+      EXPECT_TRUE(fs::exists(N(Page(static_cast<int>(c.pages), ".jpg"))));
+      EXPECT_FALSE(fs::exists(N(Page(static_cast<int>(c.pages) + 1, ".jpg"))));
     }
   }
 }
