@@ -8,13 +8,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/MBook.h"
 #include "model/NymLog.h"
+#include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "pdf/core/TVellix.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"
 #include "platform/ui_services.h"
+#include "production/BookPageSize.h"
 #include "production/PdfImportRoutines.h"
 #include "pdf_import_fixture.h"
 #include "test_env.h"
@@ -244,5 +247,37 @@ TEST_F(ImportRoutinesTest, PasswordRoutineAsksOnlyWhereAPasswordHelps) {
     if (c.opens) {
       EXPECT_EQ(password, "");
     }
+  }
+}
+
+TEST_F(ImportRoutinesTest, FirstPageFileDecidesTheBookPageSize) {
+  testenv::TempDir dir;
+  platform::SaveImageFile(platform::Bitmap(1700, 2200, platform::PixelFormat::Bgr24), dir / "page.jpg",
+                          platform::ImageFormat::Jpeg);
+  testenv::WriteFile(dir / "empty.swf", "FWS");  // reads as 0 x 0
+  struct Case {
+    std::string print;
+    int sizeType;
+    int width, height;
+  };
+  const Case cases[] = {
+      {(dir / "page.jpg").string(), 1, 618, 800},
+      {(dir / "page.jpg").string(), 2, 309, 800},
+      {(dir / "page.jpg").string(), 3, 500, 400},  // the project's own size stays
+      // No size to read: the default page of 464 x 600, never a division by zero.
+      {(dir / "missing.jpg").string(), 1, 618, 800},
+      {(dir / "empty.swf").string(), 2, 309, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.print + " " + std::to_string(c.sizeType));
+    TMBook book;
+    TQBProject project;
+    project.booksizetype = c.sizeType;
+    project.pagewidth = 500;
+    project.pageheight = 400;
+    book.Chapters().Add()->Pages().Add()->print = c.print;
+    DeriveBookPageSize(book, project);
+    EXPECT_EQ(std::pair(project.pagewidth, project.pageheight), std::pair(c.width, c.height));
+    EXPECT_EQ(std::pair(book.pagewidth, book.pageheight), std::pair(c.width, c.height));
   }
 }
