@@ -1,5 +1,7 @@
 #include "production/ImportThread.h"
 
+#include "production/BookPageSize.h"
+
 #include <exception>
 #include <filesystem>
 
@@ -166,8 +168,8 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
     page->print = print;
 
     if (n == 0) {
-      DeriveBookPageSize();
-      PreparePageEditorSwf();
+      DeriveBookPageSize(Book, Project);
+      PreparePageEditorSwf(Project);
       el->priority = 1;
     } else {
       el->priority = n + 20;
@@ -254,48 +256,6 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   HideForm->LoadMovie(SwfFile);
   if (!HideForm->CaptureFrame(ImageFile, Frame) || !platform::FileExists(Native(ImageFile)))
     throw platform::IOError("The SWF movie could not be shown");
-}
-
-void TImportThread::DeriveBookPageSize() {
-  TMPages& pages = static_cast<TMChapter*>(Book.Chapters().GetItem(0))->Pages();
-  if (pages.Count() == 0) return;
-  std::string path = static_cast<TMPage*>(pages.GetItem(0))->print;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  if (!HasDrive(path)) path = BaseFolder + "Temp\\" + path;
-  int w = 464, h = 600;
-  if (LowerExt(path) == ".swf") {
-    GetSWFSize(path, w, h);
-  } else if (IsImageFile(path, false)) {
-    const auto size = GetImageSize(path);
-    w = size.width, h = size.height;
-  } else if (IsVideoFile(path)) {
-    const auto size = GetVideoSize(path);
-    w = size.width, h = size.height;
-  }
-  if (w <= 0 || h <= 0) throw platform::IOError("The first page has no usable size");
-  int W, H;
-  if (h < w) {
-    W = 800;
-    H = h * 800 / w;
-  } else {
-    W = w * 800 / h;
-    H = 800;
-  }
-  if (Project.booksizetype == 1) {
-    Project.pagewidth = W;
-    Project.pageheight = H;
-  } else if (Project.booksizetype == 2) {
-    Project.pagewidth = W / 2;
-    Project.pageheight = H;
-  }
-  Book.pagewidth = Project.pagewidth;
-  Book.pageheight = Project.pageheight;
-}
-
-void TImportThread::PreparePageEditorSwf() {
-  SetSWFSize(GetResPageEditorSWF(true), GetWorkPageEditorSWF(true), Project.pagewidth, Project.pageheight);
-  SetSWFSize(GetResPageEditorSWF(true), GetWorkPageEditorSingleSWF(true), 2 * Project.pagewidth, Project.pageheight);
 }
 
 void TImportThread::AddTocItem(const std::string& Title, int Page) {

@@ -61,8 +61,6 @@ class TImportThread : public platform::Thread {
   void ImportFile(const std::string& FileName, int PagesBefore);
   static void NormalizeImage(const std::string& Source, const std::string& Target);
   void RenderSWFFrame(const std::string& SwfFile, const std::string& ImageFile, int Frame);
-  void DeriveBookPageSize();
-  void PreparePageEditorSwf();
   static void AddTocItem(const std::string& Title, int Page);
 
  protected:
