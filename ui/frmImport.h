@@ -1,0 +1,145 @@
+#pragma once
+// The "Import PDF" dialog: the user picks a PDF, looks through its pages, chooses the page range, the
+// page format and the options, and starts the import, whose progress it shows. Its decisions that need
+// no widgets live in production/ImportFormState.h.
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "production/ImportFormState.h"
+#include "ui/MessageWindow.h"
+#include "ui/frmBase.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class TMBook;
+class TQBProject;
+
+class TImportForm : public TBaseForm {
+  Q_OBJECT
+ public:
+  TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TMBook* Book, TQBProject* Project);
+  ~TImportForm() override;
+
+  platform::MessageTarget Handle() const { return window_.Target(); }
+
+  // The import run started on OK; made by ImportRunFactory together with the form.
+  std::unique_ptr<TImportRun> Worker;
+
+  // Loads the file of the file-name box: opens it (asking for its password) and shows page 1.
+  bool LoadPdf();
+  // The browse button: true when a file was chosen and loaded (or the same file chosen again).
+  bool BrowseFile();
+  void BtnOKClick();
+  void BtnCancelClick();
+  void BtnOpenClick();
+  // Shows page n of the document; pages outside 1..count show nothing new.
+  void ShowPage(int page);
+
+  // The options OK hands to the run, as the controls stand now.
+  TImportOptions Options() const;
+
+  std::string InitialFile;
+  int Quality() const { return quality_; }
+  bool Pdf2SwfAvailable() const { return pdf2swfAvailable_; }
+  const TImportPreview& Preview() const { return *preview_; }
+  int BeepCount() const { return beeps_; }
+  // The picture the preview shows now (null before a page was shown).
+  const QImage& PreviewImage() const { return previewImage_; }
+
+  QLabel* lbFileName;
+  QLineEdit* EdtFileName;
+  QToolButton* BtnBrowse;
+  QToolButton* BtnOpen;
+  QGroupBox* GbRange;
+  QRadioButton* rbAllPages;
+  QRadioButton* rbCustomRange;
+  QLineEdit* EdtRange;
+  QLabel* lbExample;
+  QGroupBox* GbQuality;
+  QLabel* lbQuality;
+  QComboBox* CbxQuality;
+  QSlider* TbQuality;
+  QSpinBox* EdtQuality;
+  QLabel* lbSmallFile;
+  QLabel* lbLargeFile;
+  QGroupBox* GbConversion;
+  QLabel* lbFormat;
+  QLabel* lbRasterize;
+  QComboBox* CbxFormat;
+  QComboBox* CbxRasterize;
+  QLabel* lbSwfHint;
+  QCheckBox* CbxThumbnail;
+  QCheckBox* CbxExtractLink;
+  QCheckBox* CbxExtractToc;
+  QCheckBox* CbxMobile;
+  QScrollArea* SbPreview;
+  QLabel* ImgPreview;
+  QLabel* lbLoading;
+  QLabel* lbPage;
+  QLineEdit* EdtPage;
+  QLabel* lbSlash;
+  QLabel* lbPageCount;
+  QSlider* TbPage;
+  QProgressBar* PbProgress;
+  QLabel* lbStatus;
+  TBitmapButton* BtnOK;
+  TBitmapButton* BtnCancel;
+  QTimer* TmLoad;
+
+ protected:
+  void showEvent(QShowEvent* event) override;  // FormShow
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildControls();
+  void QualityChanged(QObject* from);
+  void FormatChanged();
+  void RangeEdited(const QString& text);
+  void PageTextChanged();
+  void SetPreviewPicture(const QImage& picture);
+  void FitPreview();
+  void SetChoosingEnabled(bool enabled);
+  intptr_t WMImportProgress(int message, intptr_t wParam, intptr_t lParam);
+
+  std::string suffix_;
+  platform::MessageTarget mainWnd_;
+  TMBook* book_;
+  TQBProject* project_;
+  int quality_ = import_form::kDefaultQuality;
+  bool pdf2swfAvailable_ = false;
+  bool running_ = false;
+  bool settingQuality_ = false;
+  int beeps_ = 0;
+  QImage previewImage_;
+  std::unique_ptr<TImportPreview> preview_;
+  TMessageWindow window_;
+};
+
+// Opens the dialog for one PDF. PdfFile is the proposed file on the way in and the chosen one on the
+// way out; Pages receives the page numbers of the SWF step. Returns 1 when the import ran to its end,
+// 2 when the dialog was cancelled or closed.
+int ShowImportDialog(TMBook& Book, TQBProject& Project, std::vector<std::string>& Pages, std::string& PdfFile,
+                     const std::string& Suffix, platform::MessageTarget MainWnd);
+
+// Makes the import run a new dialog owns (arguments: main window, dialog window, suffix, book,
+// project). Without one, OK has nothing to start and says so.
+extern std::function<std::unique_ptr<TImportRun>(platform::MessageTarget, platform::MessageTarget,
+                                                  const std::string&, TMBook*, TQBProject*)>
+    ImportRunFactory;
+// Tests: called with every new dialog before it is shown.
+extern std::function<void(TImportForm&)> ImportFormCreatedHook;
