@@ -18,6 +18,8 @@ constexpr int WM_IMPORT_DONE = 2029;
 constexpr int WM_IMPORT_TEXT_PROGRESS = 2031;
 constexpr int WM_IMPORT_SPLIT_BEGIN = 2032;
 constexpr int WM_IMPORT_SPLIT_PROGRESS = 2033;
+// The run ended on an error (sent; lParam a const char* UTF-8 reason): the dialog need not wait for a done.
+constexpr int WM_IMPORT_FAILED = 2034;
 
 // Other-file import thread -> import progress dialog.
 constexpr int WM_IMPORT_FILE_PROGRESS = AppMessages::WM_USER + 2010;  // 3034

@@ -1,0 +1,513 @@
+#include "production/uImportPDFThread.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "model/AppMessages.h"
+#include "model/GDIUtils.h"
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/NymUtils.h"
+#include "model/QBProjects.h"
+#include "model/SWFStreamReader.h"
+#include "model/uPathGetter.h"
+#include "pdf/core/PDFObjects.h"
+#include "pdf/core/TVellix.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui_services.h"
+#include "production/BookPageSize.h"
+#include "production/PdfImportRoutines.h"
+#include "production/TocFile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kImageDpi = 200;
+constexpr int kMaxOutlineLevel = 3;
+// Far more annotations than a real page carries; a hostile page cannot keep the import busy for long.
+constexpr int kMaxPageAnnotations = 10000;
+
+std::string Native(const std::string& path) { return platform::ToNativePath(path).string(); }
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+int PageAt(const std::vector<std::string>& list, size_t index) { return std::stoi(list[index]); }
+
+bool HasOutput(const std::string& nativeFile) {
+  return platform::FileExists(nativeFile) && platform::FileSize(nativeFile) > 0;
+}
+
+// Only addresses a reader's browser or mail program should follow become links of the book.
+bool IsFollowableAddress(const std::string& address) {
+  const std::string lower = platform::AsciiLowerCase(address);
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+}
+
+// A length from a file as a whole number of points; NaN and absurd values cannot overflow the cast.
+int32_t RoundLength(double value) {
+  if (!(value > -1e9 && value < 1e9)) return 0;
+  return static_cast<int32_t>(platform::Round(value));
+}
+
+std::string ForLog(const std::string& text) {
+  std::string shown = text.substr(0, 200);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return shown;
+}
+
+}  // namespace
+
+TPDFImportThread::TPDFImportThread(platform::MessageTarget mainWnd, platform::MessageTarget dialogWnd,
+                                   std::string suffix, TMBook& book, TQBProject& project)
+    : Pdf2SwfPath(ConfiguredPdf2SwfPath()),
+      PagesFolder(GetWorkPagesPath(true)),
+      ThumbnailsFolder(GetWorkThumbnailsPath(true)),
+      MobileFolder(GetWorkMobilePath(true)),
+      DownloadsFolder(GetWorkDownloadsPath(true)),
+      TocPath(GetWorkTocXML(true)),
+      MainWnd(std::move(mainWnd)),
+      DialogWnd(std::move(dialogWnd)),
+      Suffix(std::move(suffix)),
+      Book(book),
+      Project(project),
+      Facade(std::make_unique<TVellix>()) {}
+
+TPDFImportThread::~TPDFImportThread() { Stop(); }
+
+std::vector<std::string> TPDFImportThread::PageList() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return pageList_;
+}
+
+std::string TPDFImportThread::ErrorText() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return error_;
+}
+
+TPDFImportStats TPDFImportThread::Stats() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return stats_;
+}
+
+void TPDFImportThread::SetFormat(int format) { format_ = format == 1 ? 1 : 0; }
+
+void TPDFImportThread::SetPdf2SwfPath(const std::string& path) { pdf2swf_ = path; }
+
+std::string TPDFImportThread::Base() const { return PdfBaseName(pdfPath_); }
+
+std::string TPDFImportThread::NativePdfPath() const { return pdfPath_; }
+
+std::vector<std::string> TPDFImportThread::PageListOfRange() const { return BuildPageList(PageRange, pageCount_); }
+
+bool TPDFImportThread::Cancelled() {
+  if (!Terminated()) return false;
+  if (result_ != TPDFImportResult::Cancelled) WriteLog("Import cancelled.");
+  result_ = TPDFImportResult::Cancelled;
+  return true;
+}
+
+// ---- main thread ----
+
+bool TPDFImportThread::OpenPdf(const std::string& path) {
+  pdfPath_ = path;
+  if (opened_) {
+    Facade->DropDocument(opened_);
+    opened_ = nullptr;
+  }
+  pageCount_ = 0;
+  password_.clear();
+  std::string password;
+  if (!AskPdfPassword(*Facade, path, password)) return false;
+  Facade->SetLoadPassword(password);
+  password_ = password;
+  // A file the information reader accepts may still fail to load; importing the facade's blank
+  // document in its place would give pages that do not belong to this file.
+  if (Facade->OpenDocumentFile(path) != 1) {
+    WriteLog("Cannot open the PDF file: " + path + " (" + Facade->LastErrorText() + ")");
+    platform::Ui().ShowMessage("The file cannot be opened as a PDF document:\n" + path, "PDF Security",
+                               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    password_.clear();
+    return false;
+  }
+  opened_ = Facade->ActiveDocument();
+  pageCount_ = Facade->CountPages();
+  return true;
+}
+
+int32_t TPDFImportThread::RenderPreviewPage(const std::string& folder, int page, int dpi) {
+  const std::string file = platform::IncludeTrailingSeparator(folder) + PageFileStem(Base(), page, Suffix) + ".jpg";
+  const std::string native = Native(file);
+  Facade->ActivatePage(page);
+  const int32_t rendered = Facade->RasterizePageToFile(dpi, page, 1, native);
+  if (rendered == 1) return 1;
+  if (!IsDecodableJpeg(native)) platform::DeleteFileAt(native);
+  if (opened_ && RenderPageWithGhostscriptTo(NativePdfPath(), password_, page, dpi, native)) return 1;
+  return rendered;
+}
+
+// ---- the run ----
+
+void TPDFImportThread::Execute() {
+  const auto started = Clock::now();
+  result_ = TPDFImportResult::Running;
+  WriteLog("Start import pdf...");
+  SetPdf2SwfPath(Pdf2SwfPath);
+  std::string failure;
+  try {
+    if (!opened_) throw std::runtime_error("No PDF document has been opened.");
+    auto run = [&] {
+      if (Cancelled()) return;
+      if (Project.settings().extracttoc) {
+        WriteLog("Processing outline:" + TocPath);
+        ExtractOutline();
+      }
+      if (Cancelled()) return;
+      WriteLog("Processing text...");
+      if (!ExtractPagesText() || Cancelled()) return;
+      if (format_ == 0) {
+        WriteLog("Processing swf...");
+        if (!ConvertPagesToSwf() || Cancelled()) return;
+      }
+      WriteLog("Processing download file...");
+      if (!SplitPagesForDownload() || Cancelled()) return;
+      WriteLog("Processing image...");
+      ConvertPagesToImages();
+    };
+    run();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown error";
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stats_.total = Clock::now() - started;
+    error_ = failure;
+  }
+  if (!failure.empty()) {
+    result_ = TPDFImportResult::Failed;
+    WriteLog("[ImportPDF]: Error: " + failure);
+    platform::Send(DialogWnd, WM_IMPORT_FAILED, 0, reinterpret_cast<intptr_t>(failure.c_str()));
+  }
+}
+
+void TPDFImportThread::ExtractOutline() {
+  const std::vector<std::string> L = PageListOfRange();
+  std::vector<TTocEntry> entries;
+  std::set<std::pair<int32_t, int32_t>> visited;
+  std::exception_ptr walkError;
+  try {
+    AddOutlineItems(Facade->OutlineRoot(), 1, kMaxOutlineLevel, entries, L, visited);
+  } catch (...) {
+    walkError = std::current_exception();
+  }
+  // What the walk found is kept even when it stopped on an error.
+  AppendTocEntries(platform::ToNativePath(TocPath), entries);
+  if (walkError) std::rethrow_exception(walkError);
+}
+
+void TPDFImportThread::AddOutlineItems(TPDFIndRef* item, int level, int maxLevel, std::vector<TTocEntry>& parent,
+                                       const std::vector<std::string>& L,
+                                       std::set<std::pair<int32_t, int32_t>>& visited) {
+  if (level > maxLevel) return;
+  for (; item; item = Facade->OutlineSibling(item)) {
+    // An outline whose Next or First chain leads back to an item seen before would never end.
+    if (!visited.insert({item->GetNumber(), item->GetGeneration()}).second) {
+      WriteLog("Outline item " + std::to_string(item->GetNumber()) + " is reached twice; the rest of its chain is left out.");
+      return;
+    }
+    const int32_t target = Facade->OutlineTargetPage(item);
+    if (!Contains(L, std::to_string(target))) continue;
+    TTocEntry entry;
+    entry.page = target;
+    entry.title = Facade->OutlineCaption(item);
+    AddOutlineItems(Facade->OutlineChild(item), level + 1, maxLevel, entry.children, L, visited);
+    parent.push_back(std::move(entry));
+  }
+}
+
+bool TPDFImportThread::ExtractPagesText() {
+  const std::vector<std::string> L = PageListOfRange();
+  const intptr_t count = static_cast<intptr_t>(L.size());
+  bool reported = false;
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (Cancelled()) return false;
+    const int page = PageAt(L, i);
+    std::string text;
+    if (Facade->ActivatePage(page) == 1) text = Facade->PageTextContent(0);
+    if (text.empty() && Facade->LastError() != 0 && !reported) {
+      WriteLog("Page text not available: " + Facade->LastErrorText());
+      reported = true;
+    }
+    WritePageTextFile(PagesFolder + PageFileStem(Base(), static_cast<int>(i) + 1, Suffix) + ".txt", text);
+    platform::Send(DialogWnd, WM_IMPORT_TEXT_PROGRESS, static_cast<intptr_t>(i), count);
+  }
+  return true;
+}
+
+bool TPDFImportThread::ConvertPagesToSwf() {
+  if (!platform::FileExists(platform::ToNativePath(pdf2swf_))) {
+    WriteLog("Please set the pdf2swf file first.");
+    WriteLog("pdf2swf not found: " + pdf2swf_ + "; the pages are made from their JPEG images.");
+    swfMissing_ = true;
+    return true;
+  }
+  const std::vector<std::string> L = PageListOfRange();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    pageList_ = L;
+  }
+  const bool links = Project.settings().extractpdflink;
+  const int quality = std::clamp(Quality, 1, 100);
+  const int mode = Rasterize >= 0 && Rasterize <= 2 ? Rasterize : 0;
+  const intptr_t count = static_cast<intptr_t>(L.size());
+  platform::Post(DialogWnd, WM_IMPORT_SWF_BEGIN, 0, 0);
+
+  auto convert = [&](int page, int runMode, const std::string& out) {
+    const std::vector<std::string> argv =
+        Pdf2SwfArgv(Native(pdf2swf_), NativePdfPath(), password_, links, quality, runMode, page, out);
+    const auto started = Clock::now();
+    const platform::ProcessResult result = RunHiddenAndWait(argv);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stats_.pdf2swf += Clock::now() - started;
+    }
+    // A run that was killed or crashed may leave half a movie behind.
+    if (result.timedOut || result.signalled) platform::DeleteFileAt(out);
+    if (HasOutput(out)) return true;
+    WriteLog("pdf2swf gave no movie (" + DescribeProcessResult(result) + "): " + CommandTextForLog(argv, password_));
+    return false;
+  };
+
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (Cancelled()) return false;
+    const int page = PageAt(L, i);
+    const std::string out = Native(PagesFolder + PageFileStem(Base(), static_cast<int>(i) + 1, Suffix) + ".swf");
+    if (!convert(page, mode, out)) {
+      WriteLog("Failed to convert swf, now convert to image: page " + std::to_string(page));
+      if (!convert(page, 1, out)) {
+        WriteLog("Failed to convert swf with image, now convert everything to image: page " + std::to_string(page));
+        convert(page, 2, out);
+      }
+    }
+    platform::Post(DialogWnd, WM_IMPORT_SWF_PROGRESS, static_cast<intptr_t>(i), count);
+  }
+  WriteLog("Finished to convert to swf.");
+  return true;
+}
+
+bool TPDFImportThread::SplitPagesForDownload() {
+  platform::Send(DialogWnd, WM_IMPORT_SPLIT_BEGIN, 0, 0);
+  const std::vector<std::string> L = PageListOfRange();
+  const intptr_t count = static_cast<intptr_t>(L.size());
+  TPDFDocument* source = Facade->ActiveDocument();
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (Cancelled()) return false;
+    const int page = PageAt(L, i);
+    const std::string path = Native(DownloadsFolder + PageFileStem(Base(), static_cast<int>(i) + 1, Suffix) + ".pdf");
+    // A failed split leaves the whole PDF current; writing that under the page's name would hand
+    // readers the whole document as "page k", so nothing is written then.
+    if (Facade->SplitPagesToDocument(page, 1) == 1 && Facade->ActiveDocument() != source) {
+      TPDFDocument* part = Facade->ActiveDocument();
+      Facade->DeflateAllPages();
+      if (Facade->WriteDocumentFile(path) != 1) {
+        WriteLog("Failed to write the PDF of page " + std::to_string(page) + ": " + Facade->LastErrorText());
+        platform::DeleteFileAt(path);
+      }
+      Facade->DropDocument(part);
+    } else {
+      WriteLog("Failed to split PDF: page " + std::to_string(page) + " (" + Facade->LastErrorText() + ")");
+    }
+    Facade->ActivateDocument(source);
+    platform::Post(DialogWnd, WM_IMPORT_SPLIT_PROGRESS, static_cast<intptr_t>(i), count);
+  }
+  WriteLog("Finished to split PDF.");
+  return true;
+}
+
+bool TPDFImportThread::ConvertPagesToImages() {
+  const std::vector<std::string> L = PageListOfRange();
+  const intptr_t count = static_cast<intptr_t>(L.size());
+  Facade->ChooseOriginCorner(1);
+  Facade->ChooseUnits(0);
+  platform::Post(DialogWnd, WM_IMPORT_IMAGE_BEGIN, 0, 0);
+  if (Book.Chapters().Count() == 0) Book.Chapters().Add();
+  TMChapter& chapter = *Book.Chapters().GetItem(0);
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (Cancelled()) return false;
+    const int k = static_cast<int>(i) + 1;
+    const int page = PageAt(L, i);
+    const std::string stem = PageFileStem(Base(), k, Suffix);
+    const std::string jpg = PagesFolder + stem + ".jpg";
+    const std::string photoViewThumb = PagesFolder + stem + "_photoviewthumb.jpg";
+    const std::string pageThumb = ThumbnailsFolder + stem + "_pagethumb.png";
+    const std::string mobile1 = MobileFolder + "page" + MobilePageNumber(k) + "_i1_" + Suffix + ".jpg";
+    const std::string mobile2 = MobileFolder + "page" + MobilePageNumber(k) + "_i2_" + Suffix + ".jpg";
+    const std::string swf = PagesFolder + stem + ".swf";
+
+    // A preview rendering carries the same name.
+    platform::DeleteFileAt(Native(jpg));
+    if (!RenderPageWithGhostscript(jpg, page)) RenderPageWithLibrary(jpg, page);
+    if (!IsDecodableJpeg(Native(jpg))) {
+      WriteLog("No image could be made of page " + std::to_string(page) + "; the page is left out.");
+      platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
+      continue;
+    }
+
+    std::string pageFile = jpg;
+    if (format_ == 0) {
+      if (HasOutput(Native(swf)))
+        pageFile = swf;
+      else if (!swfMissing_)
+        WriteLog("No swf for page " + std::to_string(page) + "; the page shows its JPEG image.");
+    }
+    TMPage* added = AddImportedPage(pageFile, photoViewThumb, pageThumb, mobile1, mobile2, chapter.Pages().Count(),
+                                    jpg, PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
+    if (format_ == 0 && pageFile != jpg) platform::DeleteFileAt(Native(jpg));
+    platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
+    ImportPageLinks(page, *added, L);
+  }
+  result_ = TPDFImportResult::Done;
+  platform::Send(DialogWnd, WM_IMPORT_DONE, 0, 0);
+  WriteLog("Finished to convert to image.");
+  return true;
+}
+
+bool TPDFImportThread::RenderPageWithGhostscript(const std::string& jpg, int page) {
+  std::chrono::nanoseconds elapsed{0};
+  const bool good = RenderPageWithGhostscriptTo(NativePdfPath(), password_, page, kImageDpi, Native(jpg), &elapsed);
+  std::lock_guard<std::mutex> guard(lock_);
+  stats_.ghostscript += elapsed;
+  ++stats_.ghostscriptRuns;
+  return good;
+}
+
+void TPDFImportThread::RenderPageWithLibrary(const std::string& jpg, int page) {
+  WriteLog("Failed convert image with ghostscript, using build-in pdf component: page " + std::to_string(page));
+  const std::string native = Native(jpg);
+  Facade->ActivatePage(page);
+  // An empty or broken file (a render that failed after creating it) counts as blank: try again.
+  auto blank = [&] {
+    try {
+      return IsBlankJPEG(jpg);
+    } catch (const std::exception&) {
+      return true;
+    }
+  };
+  for (int n = 0; n <= 3 && blank(); ++n) {
+    const int32_t rendered = Facade->RasterizePageToFile(kImageDpi, page, 1, native);
+    if (n >= 1) WriteLog("CheckTime:" + std::to_string(n) + "   " + jpg + " is blank image.");
+    if (rendered != 1) {
+      WriteLog("The library could not render page " + std::to_string(page) + ": " + Facade->LastErrorText());
+      // Without a renderer more attempts cannot give anything.
+      if (Facade->LastError() == kVellixErrorNoRenderer) break;
+    }
+  }
+  if (!IsDecodableJpeg(native)) platform::DeleteFileAt(native);
+}
+
+TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std::string& photoViewThumb,
+                                          const std::string& pageThumb, const std::string& mobile1,
+                                          const std::string& mobile2, int count, const std::string& jpg,
+                                          const std::string& textFile, const std::string& downloadFile) {
+  TMPage* page = Book.Chapters().GetItem(0)->Pages().Add();
+  page->mobilefile1 = mobile1;
+  page->mobilefile2 = mobile2;
+  page->pagethumb = pageThumb;
+  page->photoviewthumb = photoViewThumb;
+
+  auto owned = std::make_unique<TMImg>(&page->elem());
+  TMImg* image = owned.get();
+  int w = 0, h = 0;
+  if (platform::AsciiLowerCase(platform::ExtractFileExt(pageFile)) == ".swf") {
+    GetSWFSize(pageFile, w, h);
+  } else {
+    const platform::ImageSize size = GetImageSize(pageFile);
+    w = size.width;
+    h = size.height;
+  }
+  page->elem().AddItem(std::move(owned));
+  page->print = pageFile;
+  page->searchtxt = textFile;
+  page->download = downloadFile;
+
+  if (count == 0) {
+    DeriveBookPageSize(Book, Project);
+    PreparePageEditorSwf(Project);
+    image->priority = 1;
+  } else {
+    image->priority = count + 20;
+  }
+
+  const TLTWHRect rect = FitRect(w, h, Project.pagewidth, Project.pageheight);
+  image->Setsrc(pageFile);
+  image->left = rect.Left;
+  image->top = rect.Top;
+  image->width = rect.Width;
+  image->height = rect.Height;
+  image->orgwd = w;
+  image->orght = h;
+  image->scaleX = w > 0 ? static_cast<double>(rect.Width) / w : 1;
+  image->scaleY = h > 0 ? static_cast<double>(rect.Height) / h : 1;
+
+  if (Project.settings().genthumbnail) {
+    const double s = Book.thumbscale;
+    auto scaled = [s](int v) { return static_cast<int>(platform::Round(v * s)); };
+    const int canvasW = scaled(Project.pagewidth), canvasH = scaled(Project.pageheight);
+    if (canvasW > 0 && canvasH > 0)
+      PlaceImageOnCanvas(jpg, pageThumb, scaled(rect.Left), scaled(rect.Top), scaled(rect.Width), scaled(rect.Height),
+                         canvasW, canvasH, 0);
+  }
+  ResizeImage(jpg, photoViewThumb, 200, 200, 0);
+  if (Project.settings().genmobile) {
+    ResizeImage(jpg, mobile2, 1600, 1600, 0);
+    ResizeImage(jpg, mobile1, 800, 800, 0);
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++stats_.pagesAdded;
+  }
+  const std::string name = platform::ExtractFileName(pageFile);
+  const std::string pageName = name.substr(0, name.size() - platform::ExtractFileExt(name).size());
+  platform::Send(MainWnd, WM_PAGE_IMPORTED, reinterpret_cast<intptr_t>(photoViewThumb.c_str()),
+                 reinterpret_cast<intptr_t>(pageName.c_str()));
+  return page;
+}
+
+void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::vector<std::string>& L) {
+  if (Facade->ActivatePage(pageNumber) != 1) return;
+  const int n = std::min(Facade->PageAnnotCount(), kMaxPageAnnotations);
+  for (int i = n; i >= 1; --i) {
+    std::string address = platform::Trim(Facade->AnnotTextValue(i, 111));
+    int32_t target = 0;
+    if (platform::AsciiLowerCase(Facade->AnnotTextValue(i, 101)) == "link") {
+      if (platform::AsciiLowerCase(Facade->AnnotTextValue(i, 112)) == "goto") target = Facade->AnnotIntegerValue(i, 131);
+      if (TPDFObject* destination = Facade->AnnotDestObject(i)) target = Facade->DestTargetPage(destination);
+    }
+    if (!address.empty() && !IsFollowableAddress(address)) {
+      WriteLog("Link address left out on page " + std::to_string(pageNumber) + ": " + ForLog(address));
+      address.clear();
+    }
+    if (target != 0 && !Contains(L, std::to_string(target))) {
+      WriteLog("Link to page " + std::to_string(target) + " left out on page " + std::to_string(pageNumber) +
+               ": that page is not imported");
+      target = 0;
+    }
+    // An annotation that leads nowhere (a note, a form field, a dropped address) is no link.
+    if (address.empty() && target == 0) continue;
+    TMLink* link = page.links().Add();
+    link->urls().Add()->src = address;
+    link->x = RoundLength(Facade->AnnotNumberValue(i, 105));
+    link->y = RoundLength(Facade->AnnotNumberValue(i, 106));
+    link->width = RoundLength(Facade->AnnotNumberValue(i, 107));
+    link->height = RoundLength(Facade->AnnotNumberValue(i, 108));
+    if (target != 0) link->page = std::to_string(target);
+  }
+}

@@ -1,0 +1,427 @@
+// The PDF import worker run the way the import dialog runs it: opened and started from this thread,
+// which owns the "dialog" and "main window" targets and handles their messages while it waits.
+// Page images come from the real Ghostscript; pdf2swf is a recording stand-in script. Outputs are
+// judged by qpdf, pdftotext, xmllint and the image readers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "model/AppMessages.h"
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/QBProjects.h"
+#include "model/SWFStreamReader.h"
+#include "model/uPathGetter.h"
+#include "pdf/core/TVellix.h"
+#include "platform/files.h"
+#include "platform/graphics/image_file.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "production/LoadProjectThread.h"
+#include "production/PdfImportRoutines.h"
+#include "production/TocFile.h"
+#include "production/uImportPDFThread.h"
+#include "pdf_import_fixture.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSuffix = "{S1}";
+
+struct Message {
+  int id;
+  intptr_t w, l;
+};
+
+fs::path N(const std::string& stored) { return platform::ToNativePath(stored); }
+std::string LogText() { return testenv::ReadFile(testenv::Home() / "Log" / "log1.txt"); }
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+platform::ImageSize SizeOf(const std::string& stored) { return platform::ReadImageFileSize(N(stored)); }
+
+class PdfImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testenv::HaveTool("gs"));
+    InitializePathGetter();
+    InitializeAppLog();
+    CreateWorkBookFolders();
+    fs::create_directories(testenv::Home() / "res" / "other");
+    fs::copy_file(testenv::StageDir() / "res" / "other" / "PageEditor.swf",
+                  testenv::Home() / "res" / "other" / "PageEditor.swf", fs::copy_options::overwrite_existing);
+    saved_ = ConverterSettings();
+    pdf_ = dir_ / "report.pdf";
+    testenv::WriteFile(pdf_, importtest::EightPageFixture());
+  }
+  void TearDown() override {
+    SetConverterSettings(saved_);
+    platform::DeleteTree(N(GetWorkFolder(true)));
+  }
+
+  std::unique_ptr<TPDFImportThread> NewWorker() {
+    auto worker = std::make_unique<TPDFImportThread>(main_.Target(), dialog_.Target(), kSuffix, book_, project_);
+    worker_ = worker.get();
+    return worker;
+  }
+  // Starts the worker and handles its messages until it has ended, then the posted ones.
+  void Run(TPDFImportThread& worker) {
+    worker.Resume();
+    platform::JoinProcessingMessages(worker);
+    platform::ProcessMessages();
+  }
+  std::vector<Message> Of(int id) const {
+    std::vector<Message> out;
+    for (const Message& m : dialogMessages_)
+      if (m.id == id) out.push_back(m);
+    return out;
+  }
+  std::string Page(int k, const std::string& tail) const {
+    return GetWorkPagesPath(true) + "report_" + std::to_string(k) + "_" + kSuffix + tail;
+  }
+  TMPages& Pages() const { return book_.Chapters().GetItem(0)->Pages(); }
+
+  testenv::TempDir dir_;
+  fs::path pdf_;
+  TConverterSettings saved_;
+  TMBook book_;
+  TQBProject project_;
+  platform::ScriptedUi ui_;
+  platform::ScopedUi scopedUi_{ui_};
+  TPDFImportThread* worker_ = nullptr;
+  std::function<void(const Message&)> onDialog_;
+  std::vector<Message> dialogMessages_;
+  std::string failure_;
+  std::vector<std::pair<std::string, std::string>> imported_;
+  platform::MessageReceiver dialog_{[this](int id, intptr_t w, intptr_t l) -> intptr_t {
+    dialogMessages_.push_back({id, w, l});
+    if (id == WM_IMPORT_FAILED) failure_ = reinterpret_cast<const char*>(l);
+    if (onDialog_) onDialog_({id, w, l});
+    return 0;
+  }};
+  platform::MessageReceiver main_{[this](int id, intptr_t w, intptr_t l) -> intptr_t {
+    if (id == WM_PAGE_IMPORTED)
+      imported_.emplace_back(reinterpret_cast<const char*>(w), reinterpret_cast<const char*>(l));
+    return 0;
+  }};
+};
+
+}  // namespace
+
+TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
+  book_.Chapters().Add();
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+  EXPECT_EQ(worker->PageCount(), 8);
+  worker->PageRange = "1,3,6-10";
+  worker->SetFormat(1);
+  Run(*worker);
+  ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+  EXPECT_TRUE(worker->PageList().empty());
+
+  const int pdfPage[] = {0, 1, 3, 6, 7, 8};
+  ASSERT_EQ(Pages().Count(), 5);
+  EXPECT_EQ(project_.pagewidth, 618);
+  EXPECT_EQ(project_.pageheight, 800);
+  EXPECT_EQ(book_.pagewidth, 618);
+  int w = 0, h = 0;
+  ASSERT_TRUE(GetSWFSize(GetWorkPageEditorSWF(true), w, h));
+  EXPECT_EQ(std::pair(w, h), std::pair(618, 800));
+  ASSERT_TRUE(GetSWFSize(GetWorkPageEditorSingleSWF(true), w, h));
+  EXPECT_EQ(std::pair(w, h), std::pair(1236, 800));
+
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE("position " + std::to_string(k));
+    const TMPage& page = *Pages().GetItem(k - 1);
+    const std::string jpg = Page(k, ".jpg");
+    const std::string q = "page000" + std::to_string(k);
+    EXPECT_EQ(page.print, jpg);
+    EXPECT_EQ(page.searchtxt, Page(k, ".txt"));
+    EXPECT_EQ(page.download, "res\\downloads\\report_" + std::to_string(k) + "_" + kSuffix + ".pdf");
+    EXPECT_EQ(page.photoviewthumb, Page(k, "_photoviewthumb.jpg"));
+    EXPECT_EQ(page.pagethumb, GetWorkThumbnailsPath(true) + "report_" + std::to_string(k) + "_" + kSuffix + "_pagethumb.png");
+    EXPECT_EQ(page.mobilefile1, GetWorkMobilePath(true) + q + "_i1_" + kSuffix + ".jpg");
+    EXPECT_EQ(page.mobilefile2, GetWorkMobilePath(true) + q + "_i2_" + kSuffix + ".jpg");
+
+    const platform::ImageSize image = SizeOf(jpg);
+    EXPECT_EQ(std::pair(image.width, image.height), std::pair(1700, 2200));
+    const platform::ImageSize thumb = SizeOf(page.photoviewthumb);
+    EXPECT_EQ(std::pair(thumb.width, thumb.height), std::pair(155, 200));
+    const platform::ImageSize pageThumb = SizeOf(page.pagethumb);
+    EXPECT_EQ(std::pair(pageThumb.width, pageThumb.height), std::pair(124, 160));
+    const platform::ImageSize i1 = SizeOf(page.mobilefile1), i2 = SizeOf(page.mobilefile2);
+    EXPECT_EQ(std::pair(i1.width, i1.height), std::pair(618, 800));
+    EXPECT_EQ(std::pair(i2.width, i2.height), std::pair(1236, 1600));
+    EXPECT_TRUE(fs::exists(N(page.searchtxt)));
+
+    ASSERT_EQ(page.elem().Count(), 1);
+    const auto* element = dynamic_cast<const TMImg*>(page.elem().GetItem(0));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->Getsrc(), jpg);
+    EXPECT_EQ(element->priority, k == 1 ? 1 : k - 1 + 20);
+    EXPECT_EQ((std::vector<int>{element->left, element->top, element->width, element->height, element->orgwd,
+                                element->orght}),
+              (std::vector<int>{0, 0, 618, 800, 1700, 2200}));
+    EXPECT_DOUBLE_EQ(element->scaleX, 618.0 / 1700);
+    EXPECT_DOUBLE_EQ(element->scaleY, 800.0 / 2200);
+
+    // The download file is one page, the right one, and sound.
+    const fs::path download = N(GetWorkDownloadsPath(true) + "report_" + std::to_string(k) + "_" + kSuffix + ".pdf");
+    std::string out;
+    EXPECT_EQ(testenv::RunCommand("qpdf --check '" + download.string() + "' >/dev/null 2>&1"), 0);
+    testenv::RunCommand("qpdf --show-npages '" + download.string() + "'", &out);
+    EXPECT_EQ(out, "1\n");
+    testenv::RunCommand("pdftotext '" + download.string() + "' -", &out);
+    EXPECT_NE(out.find("Page " + std::to_string(pdfPage[k])), std::string::npos) << out;
+  }
+
+  // Links: a web address, a page link (the text note beside it is no link), a GoTo to an imported
+  // page (the script address and the link to page 2, which is not imported, are left out), a mail.
+  auto links = [&](int k) {
+    std::vector<std::string> out;
+    const TMLinks& list = Pages().GetItem(k - 1)->links();
+    for (int i = 0; i < list.Count(); ++i) {
+      const TMLink& l = *list.GetItem(i);
+      out.push_back(std::to_string(l.x) + "," + std::to_string(l.y) + "," + std::to_string(l.width) + "," +
+                    std::to_string(l.height) + " " + l.urls().GetItem(0)->src + " page=" + l.page);
+    }
+    return out;
+  };
+  EXPECT_EQ(links(1), (std::vector<std::string>{"72,52,200,40 http://example.com/a page="}));
+  EXPECT_EQ(links(2), (std::vector<std::string>{"100,642,100,50  page=6"}));
+  EXPECT_EQ(links(3), (std::vector<std::string>{"72,372,100,20  page=7"}));
+  EXPECT_TRUE(links(4).empty());
+  EXPECT_EQ(links(5), (std::vector<std::string>{"300,712,200,30 mailto:reader@example.com page="}));
+
+  // The outline: items of pages not imported go with their children; no fourth level.
+  EXPECT_EQ(testenv::RunCommand("xmllint --noout '" + N(GetWorkTocXML(true)).string() + "'"), 0);
+  const std::vector<TTocEntry> toc = ReadTocFile(N(GetWorkTocXML(true)));
+  const std::vector<TTocEntry> expected = {
+      {1, "Chapter One", {{3, "Section 1.1", {{6, "Part 1.1.1", {}}}}}},
+      {8, "Chapter Three", {}},
+  };
+  EXPECT_EQ(toc, expected);
+
+  // Messages: what is sent and what is posted, with positions and counts.
+  EXPECT_TRUE(Of(WM_IMPORT_SWF_BEGIN).empty());
+  EXPECT_EQ(Of(WM_IMPORT_SPLIT_BEGIN).size(), 1u);
+  EXPECT_EQ(Of(WM_IMPORT_IMAGE_BEGIN).size(), 1u);
+  EXPECT_EQ(Of(WM_IMPORT_DONE).size(), 1u);
+  for (int id : {WM_IMPORT_TEXT_PROGRESS, WM_IMPORT_SPLIT_PROGRESS, WM_IMPORT_IMAGE_PROGRESS}) {
+    const std::vector<Message> progress = Of(id);
+    ASSERT_EQ(progress.size(), 5u) << id;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(progress[i].w, i);
+      EXPECT_EQ(progress[i].l, 5);
+    }
+  }
+  // Sent messages come before the posted ones queued meanwhile; the last sent one is "done".
+  ASSERT_EQ(imported_.size(), 5u);
+  EXPECT_EQ(imported_[0], std::pair(Page(1, "_photoviewthumb.jpg"), "report_1_" + kSuffix));
+  EXPECT_EQ(imported_[4].second, "report_5_" + kSuffix);
+
+  const std::string log = LogText();
+  for (const char* line : {"Start import pdf...", "Processing outline:", "Processing text...", "Processing download file...",
+                           "Finished to split PDF.", "Processing image...", "Finished to convert to image.",
+                           "Link address left out on page 6: javascript:alert(1)"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(log.find("Processing swf..."), std::string::npos);
+}
+
+TEST_F(PdfImportTest, SwfPagesRetryTheConverterInRasterizingModes) {
+  struct Case {
+    std::string name;
+    bool converter, failAll;
+    int runsPerPage;
+  };
+  const Case cases[] = {{"first mode fails", true, false, 2}, {"every mode fails", true, true, 3},
+                        {"no converter", false, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitializeAppLog();
+    TMBook fresh;
+    book_.Assign(fresh);
+    dialogMessages_.clear();
+    testenv::TempDir tools;
+    importtest::WriteScript(tools / "pdf2swf", testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_pdf2swf.sh"));
+    TSWFMovieOptions movie;
+    movie.Width = 612;
+    movie.Height = 792;
+    WriteMinimalSWF((tools / "page.swf").string(), movie);
+    if (c.failAll) testenv::WriteFile(tools / "fail-all", "");
+
+    auto worker = NewWorker();
+    ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+    worker->PageRange = "2,5";
+    worker->Pdf2SwfPath = c.converter ? (tools / "pdf2swf").string() : (tools / "not-there").string();
+    Run(*worker);
+    ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+    ASSERT_EQ(Pages().Count(), 2);
+
+    const std::string log = LogText();
+    const std::string argv = c.converter ? testenv::ReadFile(tools / "argv.log") : std::string();
+    EXPECT_EQ(Occurrences(argv, "\n"), static_cast<size_t>(2 * c.runsPerPage)) << argv;
+    EXPECT_EQ(Occurrences(log, "Failed to convert swf, now convert to image: page "), c.runsPerPage >= 2 ? 2u : 0u);
+    EXPECT_EQ(Occurrences(log, "Failed to convert swf with image, now convert everything to image: page 5"),
+              c.runsPerPage == 3 ? 1u : 0u);
+    if (c.converter) {
+      EXPECT_NE(argv.find(std::string("|-j85|-s|internallinkfunction=true|-G|-p|2|-f|") + pdf_.string() + "|" +
+                          N(Page(1, ".swf")).string() + "|\n"),
+                std::string::npos)
+          << argv;
+      EXPECT_NE(argv.find("|-G|-s|poly2bitmap|-p|5|"), std::string::npos) << argv;
+      EXPECT_EQ(worker->PageList(), (std::vector<std::string>{"2", "5"}));
+      EXPECT_EQ(Of(WM_IMPORT_SWF_PROGRESS).size(), 2u);
+    } else {
+      EXPECT_NE(log.find("Please set the pdf2swf file first."), std::string::npos);
+      EXPECT_TRUE(worker->PageList().empty());
+      EXPECT_TRUE(Of(WM_IMPORT_SWF_BEGIN).empty());
+    }
+    // A page whose movie was made shows it (sized by the movie) and its JPEG is gone; a page without
+    // a movie shows its JPEG.
+    const bool swf = c.converter && !c.failAll;
+    for (int k = 1; k <= 2; ++k) {
+      const TMPage& page = *Pages().GetItem(k - 1);
+      const auto* element = dynamic_cast<const TMImg*>(page.elem().GetItem(0));
+      EXPECT_EQ(page.print, Page(k, swf ? ".swf" : ".jpg"));
+      EXPECT_EQ(element->orgwd, swf ? 612 : 1700);
+      EXPECT_EQ(element->width, 618);
+      EXPECT_EQ(fs::exists(N(Page(k, ".jpg"))), !swf);
+      EXPECT_TRUE(fs::exists(N(page.photoviewthumb)));
+    }
+    worker.reset();
+    platform::DeleteTree(N(GetWorkFolder(true)));
+    CreateWorkBookFolders();
+  }
+}
+
+TEST_F(PdfImportTest, CancelStopsBetweenPagesAndKeepsWhatWasMade) {
+  struct Case {
+    int message;
+    size_t texts, pages;
+  };
+  const Case cases[] = {{WM_IMPORT_TEXT_PROGRESS, 3, 0}, {WM_IMPORT_IMAGE_PROGRESS, 8, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TMBook fresh;
+    book_.Assign(fresh);
+    dialogMessages_.clear();
+    auto worker = NewWorker();
+    ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+    worker->SetFormat(1);
+    onDialog_ = [&](const Message& m) {
+      if (m.id == c.message && m.w == static_cast<intptr_t>(c.pages ? c.pages - 1 : c.texts - 1)) worker_->Terminate();
+    };
+    Run(*worker);
+    onDialog_ = nullptr;
+    EXPECT_EQ(worker->Result(), TPDFImportResult::Cancelled);
+    EXPECT_TRUE(Of(WM_IMPORT_DONE).empty());
+    EXPECT_EQ(Of(WM_IMPORT_TEXT_PROGRESS).size(), c.texts);
+    EXPECT_EQ(book_.Chapters().Count() ? Pages().Count() : 0, static_cast<int>(c.pages));
+    EXPECT_EQ(imported_.size(), c.pages);
+    imported_.clear();
+    if (c.pages == 0) {
+      EXPECT_TRUE(Of(WM_IMPORT_SPLIT_BEGIN).empty());
+    }
+  }
+}
+
+TEST_F(PdfImportTest, EncryptedFileImportsWithItsPassword) {
+  const fs::path file = testenv::CorpusDir() / "encrypted" / "issue6010_1.pdf";
+  ui_.QueuePassword("wrong");
+  ui_.QueuePassword("abc");
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(file.string()));
+  EXPECT_TRUE(worker->HasPassword());
+  EXPECT_EQ(ui_.PasswordPrompts().size(), 2u);
+  worker->SetFormat(1);
+  Run(*worker);
+  ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+  ASSERT_EQ(Pages().Count(), 1);
+  EXPECT_TRUE(IsDecodableJpeg(N(GetWorkPagesPath(true) + "issue6010_1_1_" + kSuffix + ".jpg").string()));
+  const fs::path download = N(GetWorkDownloadsPath(true) + "issue6010_1_1_" + kSuffix + ".pdf");
+  EXPECT_EQ(testenv::RunCommand("qpdf --check '" + download.string() + "' >/dev/null 2>&1"), 0);
+  EXPECT_EQ(LogText().find("sPDFPassword=abc"), std::string::npos);
+}
+
+TEST_F(PdfImportTest, AFileThatCannotBeOpenedIsNeverImported) {
+  testenv::WriteFile(dir_ / "broken.pdf", "%PDF-1.4\nnothing else\n");
+  auto worker = NewWorker();
+  EXPECT_FALSE(worker->OpenPdf((dir_ / "broken.pdf").string()));
+  EXPECT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_TRUE(ui_.PasswordPrompts().empty());
+  Run(*worker);
+  EXPECT_EQ(worker->Result(), TPDFImportResult::Failed);
+  EXPECT_FALSE(failure_.empty());
+  EXPECT_EQ(book_.Chapters().Count(), 0);
+  EXPECT_TRUE(Of(WM_IMPORT_DONE).empty());
+}
+
+TEST_F(PdfImportTest, ARangeThatCannotBeReadEndsTheRunWithAMessage) {
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+  worker->PageRange = "2,5-";
+  Run(*worker);
+  EXPECT_EQ(worker->Result(), TPDFImportResult::Failed);
+  EXPECT_NE(failure_.find("5-"), std::string::npos) << failure_;
+  ASSERT_EQ(Of(WM_IMPORT_FAILED).size(), 1u);
+  EXPECT_EQ(book_.Chapters().Count(), 0);
+}
+
+TEST_F(PdfImportTest, WithoutGhostscriptTheLibraryRendersOrThePageIsLeftOut) {
+  TConverterSettings settings;
+  settings.ghostscript = (dir_ / "no-gs").string();
+  SetConverterSettings(settings);
+  // Whether the library renders depends on whether a rendering library is present in this build.
+  TVellix probe;
+  probe.OpenDocumentFile(pdf_.string());
+  const bool libraryRenders = probe.RasterizePageToFile(10, 1, 1, (dir_ / "probe.jpg").string()) == 1;
+
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+  worker->PageRange = "1,2";
+  worker->SetFormat(1);
+  Run(*worker);
+  EXPECT_EQ(worker->Result(), TPDFImportResult::Done);
+  EXPECT_EQ(Of(WM_IMPORT_DONE).size(), 1u);
+  EXPECT_EQ(Of(WM_IMPORT_IMAGE_PROGRESS).size(), 2u);
+  EXPECT_EQ(book_.Chapters().GetItem(0)->Pages().Count(), libraryRenders ? 2 : 0);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Failed convert image with ghostscript, using build-in pdf component: page 2"), std::string::npos);
+  if (!libraryRenders) {
+    EXPECT_NE(log.find("No image could be made of page 1; the page is left out."), std::string::npos);
+    EXPECT_FALSE(fs::exists(N(Page(1, ".jpg"))));
+  }
+}
+
+TEST_F(PdfImportTest, LoopingOutlineEndsAndSecondImportAppendsToTheToc) {
+  testenv::WriteFile(dir_ / "loop.pdf", importtest::LoopingOutlineFixture());
+  for (int run = 1; run <= 2; ++run) {
+    auto worker = NewWorker();
+    ASSERT_TRUE(worker->OpenPdf((dir_ / "loop.pdf").string()));
+    worker->SetFormat(1);
+    worker->PageRange = run == 1 ? "" : "2";
+    Run(*worker);
+    ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+  }
+  const std::vector<TTocEntry> expected = {{1, "First", {}}, {2, "Second", {}}, {2, "Second", {}}};
+  EXPECT_EQ(ReadTocFile(N(GetWorkTocXML(true))), expected);
+  EXPECT_EQ(Pages().Count(), 3);
+  // The second import's page follows the first's two: priority count + 20.
+  EXPECT_EQ(Pages().GetItem(2)->elem().GetItem(0)->priority, 22);
+}
+
+TEST_F(PdfImportTest, PreviewIsRenderedUnderTheImagesName) {
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+  ASSERT_EQ(worker->RenderPreviewPage(GetWorkPagesPath(true), 3, 36), 1);
+  const platform::ImageSize size = SizeOf(Page(3, ".jpg"));
+  EXPECT_EQ(std::pair(size.width, size.height), std::pair(306, 396));
+}
