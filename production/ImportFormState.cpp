@@ -7,14 +7,10 @@
 
 #include "model/AppMessages.h"
 #include "model/FormatLangText.h"
-#include "model/NymLog.h"
 #include "model/UILang.h"
-#include "pdf/core/TVellix.h"
-#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "platform/ui_services.h"
 
 namespace fs = std::filesystem;
 
@@ -106,74 +102,3 @@ fs::path PreviewFile(const fs::path& folder, const std::string& pdfPath, int pag
 }
 
 }  // namespace import_form
-
-TImportPreview::TImportPreview(std::string suffix)
-    : facade_(std::make_unique<TVellix>()), suffix_(std::move(suffix)) {
-  folder_ = platform::MakeUniqueFolder(platform::SystemTempFolder(), "turnleaf-preview-");
-}
-
-TImportPreview::~TImportPreview() { platform::DeleteTree(folder_); }
-
-namespace {
-
-enum class TPeek { Opens, Refused, Unreadable };
-
-TPeek TryOpenWithPassword(TVellix& facade, const std::string& path, const std::string& password) {
-  TVellixStringList* list = facade.PeekDocumentInfo(path, password);
-  if (list) {
-    facade.FreePeekList(list);
-    return TPeek::Opens;
-  }
-  return facade.LastError() == kVellixErrorPassword ? TPeek::Refused : TPeek::Unreadable;
-}
-
-}  // namespace
-
-bool TImportPreview::OpenPdf(const std::string& path) {
-  pdfPath_ = path;
-  opened_ = false;
-  pageCount_ = 0;
-  // Only one document of ours is open at a time.
-  if (document_) facade_->DropDocument(document_);
-  document_ = nullptr;
-
-  std::string password;
-  TPeek peek = TryOpenWithPassword(*facade_, path, password);
-  while (peek == TPeek::Refused) {
-    if (!platform::Ui().AskPassword("PDF Security", "Password:", password)) return false;
-    peek = TryOpenWithPassword(*facade_, path, password);
-    if (peek == TPeek::Refused)
-      platform::Ui().ShowMessage("Password is incorrect. Please try again.", "PDF Security",
-                                 platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-  }
-  if (peek == TPeek::Unreadable) {
-    // A file that is no readable PDF is reported as such instead of asking for a password forever.
-    WriteLog("TImportPreview.OpenPdf: cannot read " + path + ": " + facade_->LastErrorText());
-    platform::Ui().ShowMessage("The file \"" + path + "\" is not a readable PDF document.", "Import PDF",
-                               platform::MessageButtons::Ok, platform::MessageIcon::Error);
-    return false;
-  }
-  password_ = password;
-  facade_->SetLoadPassword(password_);
-  if (facade_->OpenDocumentFile(path) != 1) {
-    WriteLog("TImportPreview.OpenPdf: cannot open " + path + ": " + facade_->LastErrorText());
-    return false;
-  }
-  document_ = facade_->ActiveDocument();
-  pageCount_ = std::max(0, static_cast<int>(facade_->CountPages()));
-  opened_ = true;
-  return true;
-}
-
-fs::path TImportPreview::PreviewFileOf(int page) const {
-  return import_form::PreviewFile(folder_, pdfPath_, page, suffix_);
-}
-
-int TImportPreview::RenderPreviewPage(int page, int dpi) {
-  if (!opened_ || page < 1 || page > pageCount_) return 0;
-  facade_->ActivatePage(page);
-  const fs::path file = PreviewFileOf(page);
-  const int result = facade_->RasterizePageToFile(dpi, page, 1, file.string());
-  if (result != 1) WriteLog("TImportPreview.RenderPreviewPage: page " + std::to_string(page) + ": " + facade_->LastErrorText());
-  return result;
-}

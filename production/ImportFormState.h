@@ -1,16 +1,9 @@
 #pragma once
 // What the PDF import dialog decides, apart from its widgets: the range box's key filter, the linked
 // quality controls, the format and rasterize coupling, whether pdf2swf can be used, the progress
-// labels of the import worker's messages, and the preview of a PDF before the import starts.
+// labels of the import worker's messages, and the names of the preview files.
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
-
-#include "platform/messages.h"
-
-class TPDFDocument;
-class TVellix;
 
 namespace import_form {
 
@@ -65,63 +58,3 @@ std::filesystem::path PreviewFile(const std::filesystem::path& folder, const std
                                   const std::string& suffix);
 
 }  // namespace import_form
-
-// The PDF the dialog shows before the import starts: opens it through the PDF library (asking for
-// the password until it opens it or the user gives up) and renders preview pages into a private
-// folder of its own, so previews never land among the import's page files. The folder is removed
-// with the object.
-class TImportPreview {
- public:
-  explicit TImportPreview(std::string suffix);
-  ~TImportPreview();
-  TImportPreview(const TImportPreview&) = delete;
-  TImportPreview& operator=(const TImportPreview&) = delete;
-
-  // False when the user cancelled the password prompt (or the file can be read with no password).
-  bool OpenPdf(const std::string& path);
-  // The facade's render result (1 written); the file is PreviewFileOf(page).
-  int RenderPreviewPage(int page, int dpi);
-  std::filesystem::path PreviewFileOf(int page) const;
-
-  const std::string& PdfPath() const { return pdfPath_; }
-  const std::string& Password() const { return password_; }
-  int PageCount() const { return pageCount_; }
-  bool Opened() const { return opened_; }
-  const std::filesystem::path& Folder() const { return folder_; }
-  TVellix& Facade() { return *facade_; }
-
- private:
-  std::unique_ptr<TVellix> facade_;
-  TPDFDocument* document_ = nullptr;
-  std::string suffix_;
-  std::filesystem::path folder_;
-  std::string pdfPath_;
-  std::string password_;
-  int pageCount_ = 0;
-  bool opened_ = false;
-};
-
-// Everything the import run is given when the user presses OK.
-struct TImportOptions {
-  std::string pdfPath;
-  std::string password;
-  int quality = import_form::kDefaultQuality;
-  int format = 0;      // 0 SWF pages, 1 JPEG pages
-  int rasterize = 0;   // 0 none, 1 vector shapes, 2 vector shapes and text
-  std::string pdf2swfPath;
-  std::string pagesFolder, thumbnailsFolder, mobileFolder, downloadsFolder, tocPath;
-  std::string range;   // empty: every page
-};
-
-// The import run the dialog owns: made with the dialog, started at most once on OK, asked to stop
-// on Cancel and waited for when the dialog goes (handling what it sends meanwhile).
-class TImportRun {
- public:
-  virtual ~TImportRun() = default;
-  virtual void Start(const TImportOptions& options) = 0;
-  virtual void Terminate() = 0;
-  virtual void WaitFor() = 0;
-  virtual bool Started() const = 0;
-  // The page numbers the SWF step worked through; read after WaitFor.
-  virtual std::vector<std::string> PageList() const = 0;
-};

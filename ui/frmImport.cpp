@@ -27,16 +27,14 @@
 #include "model/UILang.h"
 #include "model/uPathConfig.h"
 #include "model/uPathGetter.h"
+#include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/program_folder.h"
+#include "production/PdfImportRoutines.h"
 #include "platform/ui_services.h"
 #include "ui/SkinWidgets.h"
 
 namespace fs = std::filesystem;
 
-std::function<std::unique_ptr<TImportRun>(platform::MessageTarget, platform::MessageTarget, const std::string&,
-                                          TMBook*, TQBProject*)>
-    ImportRunFactory;
 std::function<void(TImportForm&)> ImportFormCreatedHook;
 
 namespace {
@@ -51,7 +49,8 @@ bool FileExists(const std::string& path) {
   return !path.empty() && fs::is_regular_file(fs::path(path), ec);
 }
 
-fs::path Pdf2SwfProgram() { return platform::ProgramFolder() / "nymswf.dll"; }
+// The converter the import runs (a setting; the program folder's "nymswf.dll" unless set otherwise).
+fs::path Pdf2SwfProgram() { return platform::ToNativePath(ConfiguredPdf2SwfPath()); }
 
 template <class W>
 W* Named(W* widget, const char* name) {
@@ -61,18 +60,19 @@ W* Named(W* widget, const char* name) {
 
 }  // namespace
 
-TImportForm::TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TMBook* Book, TQBProject* Project)
-    : TBaseForm("TImportForm"), suffix_(std::move(Suffix)), mainWnd_(MainWnd), book_(Book), project_(Project) {
+TImportForm::TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TMBook& Book, TQBProject& Project)
+    : TBaseForm("TImportForm"), suffix_(std::move(Suffix)), mainWnd_(MainWnd), project_(Project) {
   setWindowTitle(QStringLiteral("ImportForm"));
   lbTitle->setText(QStringLiteral("Import PDF"));
-  preview_ = std::make_unique<TImportPreview>(suffix_);
+  previewFolder_ = platform::MakeUniqueFolder(platform::SystemTempFolder(), "turnleaf-preview-");
   pdf2swfAvailable_ = import_form::Pdf2SwfAvailable(Pdf2SwfProgram());
   BuildControls();
 
   for (int message : {WM_IMPORT_SWF_BEGIN, WM_IMPORT_SWF_PROGRESS, WM_IMPORT_IMAGE_BEGIN, WM_IMPORT_IMAGE_PROGRESS,
                       WM_IMPORT_DONE, WM_IMPORT_SPLIT_BEGIN, WM_IMPORT_SPLIT_PROGRESS})
     window_.On(message, [this, message](intptr_t w, intptr_t l) { return WMImportProgress(message, w, l); });
-  if (ImportRunFactory) Worker = ImportRunFactory(mainWnd_, Handle(), suffix_, book_, project_);
+  window_.On(WM_IMPORT_FAILED, this, &TImportForm::WMImportFailed);
+  Worker = std::make_unique<TPDFImportThread>(mainWnd_, Handle(), suffix_, Book, Project);
   resize(797, 540);
 }
 
@@ -80,10 +80,8 @@ TImportForm::~TImportForm() {
   TmLoad->stop();
   // No handler may run on a form being destroyed; a started run is waited for.
   window_.Close();
-  if (Worker) {
-    if (Worker->Started()) Worker->WaitFor();
-    Worker.reset();
-  }
+  Worker.reset();  // a started worker is stopped and waited for
+  platform::DeleteTree(previewFolder_);
 }
 
 void TImportForm::BuildControls() {
@@ -231,13 +229,11 @@ void TImportForm::BuildControls() {
 
 void TImportForm::showEvent(QShowEvent* event) {
   TBaseForm::showEvent(event);
-  if (project_) {
-    const TQBSettings& settings = project_->settings();
-    CbxThumbnail->setChecked(settings.genthumbnail);
-    CbxExtractLink->setChecked(settings.extractpdflink);
-    CbxExtractToc->setChecked(settings.extracttoc);
-    CbxMobile->setChecked(settings.genmobile);
-  }
+  const TQBSettings& settings = project_.settings();
+  CbxThumbnail->setChecked(settings.genthumbnail);
+  CbxExtractLink->setChecked(settings.extractpdflink);
+  CbxExtractToc->setChecked(settings.extracttoc);
+  CbxMobile->setChecked(settings.genmobile);
   if (!running_) TmLoad->start();
 }
 
@@ -322,9 +318,11 @@ bool TImportForm::LoadPdf() {
   SetPreviewPicture(QImage());
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-  if (!preview_->OpenPdf(S(EdtFileName->text()))) return false;
-  preview_->RenderPreviewPage(1, kPreviewDpi);
-  const fs::path file = preview_->PreviewFileOf(1);
+  opened_ = false;
+  if (!Worker->OpenPdf(S(EdtFileName->text()))) return false;
+  opened_ = true;
+  Worker->RenderPreviewPage(platform::FromNativePath(previewFolder_, '\\'), 1, kPreviewDpi);
+  const fs::path file = PreviewFileOf(1);
   if (FileExists(file.string())) {
     SetPreviewPicture(QImage(Q(file.string())));
   } else {
@@ -336,7 +334,7 @@ bool TImportForm::LoadPdf() {
   lbLoading->setVisible(false);
   EdtPage->setEnabled(true);
   BtnOK->setEnabled(true);
-  const int count = preview_->PageCount();
+  const int count = Worker->PageCount();
   lbPageCount->setText(QString::number(count));
   {
     const QSignalBlocker block(TbPage);
@@ -352,14 +350,15 @@ bool TImportForm::LoadPdf() {
 }
 
 void TImportForm::PageTextChanged() {
-  const int page = import_form::PreviewPageFromText(S(EdtPage->text()), preview_->PageCount());
+  const int page = import_form::PreviewPageFromText(S(EdtPage->text()), Worker->PageCount());
   if (page > 0) ShowPage(page);
 }
 
 void TImportForm::ShowPage(int page) {
-  if (!preview_->Opened() || page < 1 || page > preview_->PageCount()) return;
-  const fs::path file = preview_->PreviewFileOf(page);
-  if (!FileExists(file.string())) preview_->RenderPreviewPage(page, kPreviewDpi);
+  if (!opened_ || page < 1 || page > Worker->PageCount()) return;
+  const fs::path file = PreviewFileOf(page);
+  if (!FileExists(file.string()))
+    Worker->RenderPreviewPage(platform::FromNativePath(previewFolder_, '\\'), page, kPreviewDpi);
   if (FileExists(file.string())) {
     previewImage_ = QImage(Q(file.string()));
     ImgPreview->setPixmap(QPixmap::fromImage(previewImage_));  // keeps its size and place
@@ -399,42 +398,37 @@ void TImportForm::SetChoosingEnabled(bool enabled) {
     w->setEnabled(enabled);
 }
 
-TImportOptions TImportForm::Options() const {
-  TImportOptions o;
-  o.pdfPath = preview_->PdfPath();
-  o.password = preview_->Password();
-  o.quality = quality_;
-  o.format = CbxFormat->currentIndex();
-  o.rasterize = CbxRasterize->currentIndex();
-  o.pdf2swfPath = Pdf2SwfProgram().string();
-  o.pagesFolder = GetWorkPagesPath(true);
-  o.thumbnailsFolder = GetWorkThumbnailsPath(true);
-  o.mobileFolder = GetWorkMobilePath(true);
-  o.downloadsFolder = GetWorkDownloadsPath(true);
-  o.tocPath = GetWorkTocXML(true);
-  o.range = rbAllPages->isChecked() ? std::string() : S(EdtRange->text());
-  return o;
+fs::path TImportForm::PreviewFileOf(int page) const {
+  return import_form::PreviewFile(previewFolder_, Worker->PdfPath(), page, suffix_);
+}
+
+void TImportForm::WriteOptionsToWorker() {
+  Worker->Quality = quality_;
+  Worker->SetFormat(CbxFormat->currentIndex());
+  Worker->Rasterize = CbxRasterize->currentIndex();
+  Worker->Pdf2SwfPath = ConfiguredPdf2SwfPath();
+  Worker->PagesFolder = GetWorkPagesPath(true);
+  Worker->ThumbnailsFolder = GetWorkThumbnailsPath(true);
+  Worker->MobileFolder = GetWorkMobilePath(true);
+  Worker->DownloadsFolder = GetWorkDownloadsPath(true);
+  Worker->TocPath = GetWorkTocXML(true);
+  Worker->PageRange = rbAllPages->isChecked() ? std::string() : S(EdtRange->text());
 }
 
 void TImportForm::BtnOKClick() {
-  if (running_ || !preview_->Opened()) return;
-  if (project_) {
-    TQBSettings& settings = project_->settings();
-    settings.genmobile = CbxMobile->isChecked();
-    settings.genthumbnail = CbxThumbnail->isChecked();
-    settings.extractpdflink = CbxExtractLink->isChecked();
-    settings.extracttoc = CbxExtractToc->isChecked();
-  }
+  if (running_ || !opened_) return;
+  TQBSettings& settings = project_.settings();
+  settings.genmobile = CbxMobile->isChecked();
+  settings.genthumbnail = CbxThumbnail->isChecked();
+  settings.extractpdflink = CbxExtractLink->isChecked();
+  settings.extracttoc = CbxExtractToc->isChecked();
   running_ = true;
   SetChoosingEnabled(false);
   WriteLog("");
   WriteLog(std::string(41, '='));
   WriteLog("Import PDF document:" + S(EdtFileName->text()));
-  if (!Worker) {
-    WriteLog("TImportForm.BtnOKClick: no import run is available.");
-    return;
-  }
-  Worker->Start(Options());
+  WriteOptionsToWorker();
+  Worker->Resume();
   lbStatus->setText(QStringLiteral("Processing pdf..."));
   lbStatus->setVisible(true);
   PbProgress->setVisible(true);
@@ -442,7 +436,7 @@ void TImportForm::BtnOKClick() {
 
 void TImportForm::BtnCancelClick() {
   TmLoad->stop();
-  if (Worker) Worker->Terminate();
+  Worker->Terminate();
   if (result() == 0) done(platform::kIdCancel);
 }
 
@@ -458,9 +452,17 @@ intptr_t TImportForm::WMImportProgress(int message, intptr_t wParam, intptr_t lP
   return 0;
 }
 
+intptr_t TImportForm::WMImportFailed(intptr_t, intptr_t lParam) {
+  // The run stopped on an error: say so in the status line; the dialog stays until the user cancels.
+  const char* reason = reinterpret_cast<const char*>(lParam);
+  lbStatus->setText(QStringLiteral("Import failed: ") + Q(reason ? reason : ""));
+  lbStatus->setVisible(true);
+  return 0;
+}
+
 int ShowImportDialog(TMBook& Book, TQBProject& Project, std::vector<std::string>& Pages, std::string& PdfFile,
                      const std::string& Suffix, platform::MessageTarget MainWnd) {
-  auto form = TBaseForm::Create<TImportForm>(Suffix, MainWnd, &Book, &Project);
+  auto form = TBaseForm::Create<TImportForm>(Suffix, MainWnd, Book, Project);
   form->InitialFile = PdfFile;
   if (FileExists(PdfFile)) form->EdtFileName->setText(Q(PdfFile));
   if (ImportFormCreatedHook) ImportFormCreatedHook(*form);
@@ -472,12 +474,9 @@ int ShowImportDialog(TMBook& Book, TQBProject& Project, std::vector<std::string>
     WriteLog(std::string("[TImportForm.FormShow]: Error: ") + error.what());
     result = form->exec();
   }
-  if (form->Worker && form->Worker->Started()) {
-    form->Worker->WaitFor();
-    Pages = form->Worker->PageList();
-  } else {
-    Pages.clear();
-  }
+  // After a cancel the worker ends the step it is in; what it sends meanwhile is still handled.
+  form->Worker->WaitFor();
+  Pages = form->Worker->PageList();
   PdfFile = S(form->EdtFileName->text());
   form.reset();
   return result == platform::kIdOk ? platform::kIdOk : platform::kIdCancel;

@@ -3,12 +3,14 @@
 // page format and the options, and starts the import, whose progress it shows. Its decisions that need
 // no widgets live in production/ImportFormState.h.
 #include <QImage>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "production/ImportFormState.h"
+#include "production/uImportPDFThread.h"
 #include "ui/MessageWindow.h"
 #include "ui/frmBase.h"
 
@@ -30,13 +32,13 @@ class TQBProject;
 class TImportForm : public TBaseForm {
   Q_OBJECT
  public:
-  TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TMBook* Book, TQBProject* Project);
+  TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TMBook& Book, TQBProject& Project);
   ~TImportForm() override;
 
   platform::MessageTarget Handle() const { return window_.Target(); }
 
-  // The import run started on OK; made by ImportRunFactory together with the form.
-  std::unique_ptr<TImportRun> Worker;
+  // The import worker, made suspended with the form and started on OK.
+  std::unique_ptr<TPDFImportThread> Worker;
 
   // Loads the file of the file-name box: opens it (asking for its password) and shows page 1.
   bool LoadPdf();
@@ -48,13 +50,15 @@ class TImportForm : public TBaseForm {
   // Shows page n of the document; pages outside 1..count show nothing new.
   void ShowPage(int page);
 
-  // The options OK hands to the run, as the controls stand now.
-  TImportOptions Options() const;
+  // The folder the previews are rendered into: private to the dialog, so a preview never takes the
+  // name of a page file of the import; removed with the dialog.
+  const std::filesystem::path& PreviewFolder() const { return previewFolder_; }
+  std::filesystem::path PreviewFileOf(int page) const;
+  bool Opened() const { return opened_; }
 
   std::string InitialFile;
   int Quality() const { return quality_; }
   bool Pdf2SwfAvailable() const { return pdf2swfAvailable_; }
-  const TImportPreview& Preview() const { return *preview_; }
   int BeepCount() const { return beeps_; }
   // The picture the preview shows now (null before a page was shown).
   const QImage& PreviewImage() const { return previewImage_; }
@@ -115,18 +119,20 @@ class TImportForm : public TBaseForm {
   void FitPreview();
   void SetChoosingEnabled(bool enabled);
   intptr_t WMImportProgress(int message, intptr_t wParam, intptr_t lParam);
+  intptr_t WMImportFailed(intptr_t wParam, intptr_t lParam);
+  void WriteOptionsToWorker();
 
   std::string suffix_;
   platform::MessageTarget mainWnd_;
-  TMBook* book_;
-  TQBProject* project_;
+  TQBProject& project_;
   int quality_ = import_form::kDefaultQuality;
   bool pdf2swfAvailable_ = false;
   bool running_ = false;
   bool settingQuality_ = false;
   int beeps_ = 0;
   QImage previewImage_;
-  std::unique_ptr<TImportPreview> preview_;
+  std::filesystem::path previewFolder_;
+  bool opened_ = false;
   TMessageWindow window_;
 };
 
@@ -136,10 +142,5 @@ class TImportForm : public TBaseForm {
 int ShowImportDialog(TMBook& Book, TQBProject& Project, std::vector<std::string>& Pages, std::string& PdfFile,
                      const std::string& Suffix, platform::MessageTarget MainWnd);
 
-// Makes the import run a new dialog owns (arguments: main window, dialog window, suffix, book,
-// project). Without one, OK has nothing to start and says so.
-extern std::function<std::unique_ptr<TImportRun>(platform::MessageTarget, platform::MessageTarget,
-                                                  const std::string&, TMBook*, TQBProject*)>
-    ImportRunFactory;
 // Tests: called with every new dialog before it is shown.
 extern std::function<void(TImportForm&)> ImportFormCreatedHook;

@@ -1,12 +1,11 @@
 // The PDF import dialog's decisions without widgets: the range filter, the linked quality controls,
-// the format coupling, the progress labels, and the preview's password loop and private folder.
+// the format coupling, the progress labels and the preview file names.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include "model/AppMessages.h"
 #include "model/UILang.h"
-#include "platform/ui_services.h"
 #include "production/ImportFormState.h"
 #include "test_env.h"
 
@@ -76,43 +75,4 @@ TEST(ImportFormState, ProgressLabels) {
   EXPECT_EQ(ProgressFor(WM_IMPORT_SPLIT_PROGRESS, 0, 0).percent, 0);  // no division by zero
   EXPECT_FALSE(ProgressFor(WM_IMPORT_TEXT_PROGRESS, 1, 2).handled);
   EXPECT_TRUE(ProgressFor(WM_IMPORT_DONE, 0, 0).done);
-}
-
-TEST(ImportPreview, PasswordLoopAndPrivateFolder) {
-  const fs::path encrypted = testenv::CorpusDir() / "encrypted" / "r2-user-password.pdf";
-  platform::ScriptedUi ui;
-  platform::ScopedUi scoped(ui);
-  fs::path folder;
-  {
-    TImportPreview preview("{S}");
-    folder = preview.Folder();
-    EXPECT_TRUE(fs::is_directory(folder));
-    // A wrong password is refused with a message and asked again; Cancel gives up.
-    ui.QueuePassword("wrong");
-    EXPECT_FALSE(preview.OpenPdf(encrypted.string()));
-    EXPECT_EQ(ui.PasswordPrompts().size(), 2u);
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text, "Password is incorrect. Please try again.");
-    EXPECT_FALSE(preview.Opened());
-
-    ui.QueuePassword("wrong");
-    ui.QueuePassword("asdfzxcv");
-    ASSERT_TRUE(preview.OpenPdf(encrypted.string()));
-    EXPECT_EQ(preview.Password(), "asdfzxcv");
-    EXPECT_EQ(preview.PageCount(), 1);
-
-    // A file that is no PDF is reported, not prompted for.
-    testenv::TempDir dir;
-    testenv::WriteFile(dir / "junk.pdf", "not a pdf at all");
-    const size_t prompts = ui.PasswordPrompts().size();
-    EXPECT_FALSE(preview.OpenPdf((dir / "junk.pdf").string()));
-    EXPECT_EQ(ui.PasswordPrompts().size(), prompts);
-
-    ASSERT_TRUE(preview.OpenPdf((testenv::CorpusDir() / "pdf" / "tracemonkey.pdf").string()));
-    EXPECT_EQ(preview.PageCount(), 14);
-    EXPECT_EQ(preview.PreviewFileOf(2), folder / "tracemonkey_2_{S}.jpg");
-    EXPECT_EQ(preview.RenderPreviewPage(0, 36), 0);   // page 0 and pages past the end render nothing
-    EXPECT_EQ(preview.RenderPreviewPage(15, 36), 0);
-  }
-  EXPECT_FALSE(fs::exists(folder));
 }
