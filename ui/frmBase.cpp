@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QRegion>
 #include <QScreen>
 
@@ -226,4 +227,21 @@ void TBaseForm::showEvent(QShowEvent* event) {
 void TBaseForm::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (!mask().isEmpty()) SetRoundRegion();
+}
+
+void TBaseForm::AddProgressPanel(const QString& text, QLabel*& label, QProgressBar*& bar, TBitmapButton*& cancel,
+                                 std::function<void()> onCancel) {
+  label = new QLabel(text, pnlCenter);
+  label->setObjectName(QStringLiteral("RzLabel1"));
+  label->setGeometry(13, 12, 340, 16);
+  bar = new QProgressBar(pnlCenter);
+  bar->setObjectName(QStringLiteral("PbProgress"));
+  bar->setGeometry(12, 31, 353, 22);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+
+  cancel = AddCommandButton("BtnCancel", QStringLiteral("Cancel"), 0);
+  connect(cancel, &QAbstractButton::clicked, this, onCancel);
+  btnClose->SetModalResult(0);
+  connect(btnClose, &QAbstractButton::clicked, this, onCancel);
 }

@@ -11,6 +11,7 @@
 // result: kIdOk (1) or kIdCancel (2, also for the close button, Escape and closing the window).
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,8 @@ class QHBoxLayout;
 class QLabel;
 class TBitmapButton;
 class TSkinImage;
+
+class QProgressBar;
 
 class TBaseForm : public QDialog {
   Q_OBJECT
@@ -65,6 +68,10 @@ class TBaseForm : public QDialog {
   // modal result ends the dialog with it when the button is clicked.
   TBitmapButton* AddCommandButton(const char* name, const QString& caption, int modalResult);
   const std::vector<TBitmapButton*>& CommandButtons() const { return commandButtons_; }
+  // The layout every worker dialog shares: a label and a progress bar (0..100) in the centre panel and a
+  // Cancel command button; Cancel and the close button both call onCancel instead of ending the dialog.
+  void AddProgressPanel(const QString& text, QLabel*& label, QProgressBar*& bar, TBitmapButton*& cancel,
+                        std::function<void()> onCancel);
 
   // What the last automatic skinning at show time reported (empty when it went well).
   const std::string& SkinError() const { return skinError_; }

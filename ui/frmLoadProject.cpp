@@ -13,20 +13,7 @@ TLoadProjectForm::TLoadProjectForm() : TBaseForm("TLoadProjectForm") {
   setWindowTitle(QStringLiteral("LoadProjectForm"));
   lbTitle->setText(QStringLiteral("Load Project"));
 
-  RzLabel1 = new QLabel(QStringLiteral("Loading project, please wait..."), pnlCenter);
-  RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
-  RzLabel1->setGeometry(13, 12, 340, 16);
-  PbProgress = new QProgressBar(pnlCenter);
-  PbProgress->setObjectName(QStringLiteral("PbProgress"));
-  PbProgress->setGeometry(12, 31, 353, 22);
-  PbProgress->setRange(0, 100);
-  PbProgress->setValue(0);
-
-  BtnCancel = AddCommandButton("BtnCancel", QStringLiteral("Cancel"), 0);
-  connect(BtnCancel, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
-  // The close button cancels the load as well, instead of only ending the dialog.
-  btnClose->SetModalResult(0);
-  connect(btnClose, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
+  AddProgressPanel(QStringLiteral("Loading project, please wait..."), RzLabel1, PbProgress, BtnCancel, [this] { BtnCancelClick(); });
 
   window_.On(WM_LOAD_PROGRESS, this, &TLoadProjectForm::WMLoadProgress);
   window_.On(WM_LOAD_DONE, this, &TLoadProjectForm::WMLoadDone);

@@ -14,19 +14,7 @@ TProgressForm::TProgressForm() : TBaseForm("TProgressForm") {
   setWindowTitle(QStringLiteral("ProgressForm"));
   lbTitle->setText(QStringLiteral("Progress"));
 
-  RzLabel1 = new QLabel(QStringLiteral("Progressing file, please wait..."), pnlCenter);
-  RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
-  RzLabel1->setGeometry(13, 12, 340, 16);
-  PbProgress = new QProgressBar(pnlCenter);
-  PbProgress->setObjectName(QStringLiteral("PbProgress"));
-  PbProgress->setGeometry(12, 31, 353, 22);
-  PbProgress->setRange(0, 100);
-  PbProgress->setValue(0);
-
-  BtnCancel = AddCommandButton("BtnCancel", QStringLiteral("Cancel"), 0);
-  connect(BtnCancel, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
-  btnClose->SetModalResult(0);
-  connect(btnClose, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
+  AddProgressPanel(QStringLiteral("Progressing file, please wait..."), RzLabel1, PbProgress, BtnCancel, [this] { BtnCancelClick(); });
 
   window_.On(WM_IMPORT_FILE_PROGRESS, this, &TProgressForm::WMImportFileProgress);
   window_.On(WM_IMPORT_FILES_DONE, this, &TProgressForm::WMImportFilesDone);

@@ -16,19 +16,7 @@ TPublishForm::TPublishForm(TQBProject& Project, TMBook& Book, std::string Folder
   setWindowTitle(QStringLiteral("PublishForm"));
   lbTitle->setText(QStringLiteral("Publish"));
 
-  RzLabel1 = new QLabel(QStringLiteral("Publishing, please wait..."), pnlCenter);
-  RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
-  RzLabel1->setGeometry(13, 12, 340, 16);
-  PbProgress = new QProgressBar(pnlCenter);
-  PbProgress->setObjectName(QStringLiteral("PbProgress"));
-  PbProgress->setGeometry(12, 31, 353, 22);
-  PbProgress->setRange(0, 100);
-  PbProgress->setValue(0);
-
-  BtnCancel = AddCommandButton("BtnCancel", QStringLiteral("Cancel"), 0);
-  connect(BtnCancel, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
-  btnClose->SetModalResult(0);
-  connect(btnClose, &QAbstractButton::clicked, this, [this] { BtnCancelClick(); });
+  AddProgressPanel(QStringLiteral("Publishing, please wait..."), RzLabel1, PbProgress, BtnCancel, [this] { BtnCancelClick(); });
 
   window_.On(CM_PUBLISH_PROGRESS, this, &TPublishForm::CMPublishProgress);
   window_.On(CM_PUBLISH_FINISH, this, &TPublishForm::CMPublishFinish);
