@@ -2,6 +2,7 @@
 
 #include "model/GDIUtils.h"
 #include "model/MBook.h"
+#include "model/MPageElements.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
 #include "model/QBProjects.h"
@@ -69,4 +70,18 @@ void DeriveBookPageSize(TMBook& Book, TQBProject& Project) {
 void PreparePageEditorSwf(const TQBProject& Project) {
   SetSWFSize(GetResPageEditorSWF(true), GetWorkPageEditorSWF(true), Project.pagewidth, Project.pageheight);
   SetSWFSize(GetResPageEditorSWF(true), GetWorkPageEditorSingleSWF(true), Project.pagewidth * 2, Project.pageheight);
+}
+
+void FitElementToPage(TBasicVisualPageFileElement& Element, const std::string& Src, int w, int h,
+                      const TQBProject& Project) {
+  const TLTWHRect rect = FitRect(w, h, Project.pagewidth, Project.pageheight);
+  Element.Setsrc(Src);
+  Element.left = rect.Left;
+  Element.top = rect.Top;
+  Element.width = rect.Width;
+  Element.height = rect.Height;
+  Element.orgwd = w;
+  Element.orght = h;
+  Element.scaleX = w > 0 ? static_cast<double>(rect.Width) / w : 1;
+  Element.scaleY = h > 0 ? static_cast<double>(rect.Height) / h : 1;
 }

@@ -175,16 +175,7 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
       el->priority = n + 20;
     }
 
-    const TLTWHRect r = FitRect(w, h, Project.pagewidth, Project.pageheight);
-    el->Setsrc(K);
-    el->left = r.Left;
-    el->top = r.Top;
-    el->width = r.Width;
-    el->height = r.Height;
-    el->orgwd = w;
-    el->orght = h;
-    el->scaleX = static_cast<double>(r.Width) / w;
-    el->scaleY = static_cast<double>(r.Height) / h;
+    FitElementToPage(*el, K, w, h, Project);
 
     const std::string extT = platform::ExtractFileExt(T);
     page->pagethumb = FreeName(n, [](int k) { return GetWorkThumbnailsPath(true) + "thumb_" + std::to_string(k) + ".png"; });
@@ -204,8 +195,8 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
       platform::ForceDirectories(Native(GetWorkThumbnailsPath(true)));
       const double ts = Book.thumbscale;
       written.push_back(page->pagethumb);
-      PlaceImageOnCanvas(T, page->pagethumb, RoundScaled(r.Left, ts), RoundScaled(r.Top, ts), RoundScaled(r.Width, ts),
-                         RoundScaled(r.Height, ts), RoundScaled(Project.pagewidth, ts),
+      PlaceImageOnCanvas(T, page->pagethumb, RoundScaled(el->left, ts), RoundScaled(el->top, ts), RoundScaled(el->width, ts),
+                         RoundScaled(el->height, ts), RoundScaled(Project.pagewidth, ts),
                          RoundScaled(Project.pageheight, ts), 0);
     }
     written.push_back(page->photoviewthumb);

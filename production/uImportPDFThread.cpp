@@ -487,16 +487,7 @@ TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std
     image->priority = count + 20;
   }
 
-  const TLTWHRect rect = FitRect(w, h, Project.pagewidth, Project.pageheight);
-  image->Setsrc(pageFile);
-  image->left = rect.Left;
-  image->top = rect.Top;
-  image->width = rect.Width;
-  image->height = rect.Height;
-  image->orgwd = w;
-  image->orght = h;
-  image->scaleX = w > 0 ? static_cast<double>(rect.Width) / w : 1;
-  image->scaleY = h > 0 ? static_cast<double>(rect.Height) / h : 1;
+  FitElementToPage(*image, pageFile, w, h, Project);
 
   TPageImageSet images;
   images.source = jpg;
@@ -508,10 +499,10 @@ TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std
       return r > 0 && r < 1e6 ? static_cast<int>(platform::Round(r)) : 0;
     };
     images.pageThumb = pageThumb;
-    images.x = scaled(rect.Left);
-    images.y = scaled(rect.Top);
-    images.width = scaled(rect.Width);
-    images.height = scaled(rect.Height);
+    images.x = scaled(image->left);
+    images.y = scaled(image->top);
+    images.width = scaled(image->width);
+    images.height = scaled(image->height);
     images.canvasWidth = scaled(Project.pagewidth);
     images.canvasHeight = scaled(Project.pageheight);
   }
