@@ -61,7 +61,7 @@ std::string EightPageFixture() {
     o[20 + n] = Stream("q " + grey + " 0.4 0.8 rg 72 72 468 300 re f Q BT /F1 48 Tf 150 500 Td (Page " +
                        std::to_string(n) + ") Tj ET");
   }
-  // Outline: 30 Chapter One, 31 Section 1.1, 32 Part 1.1.1, 33 Level four, 34 Section 1.2, 35 Under two,
+  // Outline: 30 Chapter One, 31 Section 1.1, 32 Item 1.1.1, 33 Level four, 34 Section 1.2, 35 Under two,
   // 36 Chapter Two, 37 Under four, 38 Chapter Three.
   auto item = [&](int number, const std::string& title, int parent, const std::string& rest) {
     o[number] = "<< /Title (" + title + ") /Parent " + std::to_string(parent) + " 0 R " + rest + " >>";
@@ -70,7 +70,7 @@ std::string EightPageFixture() {
   o[3] = "<< /Type /Outlines /First 30 0 R /Last 38 0 R /Count 3 >>";
   item(30, "Chapter One", 3, "/Next 36 0 R /First 31 0 R /Last 34 0 R /Count 2 " + dest(1));
   item(31, "Section 1.1", 30, "/Next 34 0 R /First 32 0 R /Last 32 0 R /Count 1 " + dest(3));
-  item(32, "Part 1.1.1", 31, "/First 33 0 R /Last 33 0 R /Count 1 " + dest(6));
+  item(32, "Item 1.1.1", 31, "/First 33 0 R /Last 33 0 R /Count 1 " + dest(6));
   item(33, "Level four", 32, dest(7));
   item(34, "Section 1.2", 30, "/Prev 31 0 R /First 35 0 R /Last 35 0 R /Count 1 " + dest(2));
   item(35, "Under two", 34, dest(3));

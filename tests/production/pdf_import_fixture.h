@@ -10,7 +10,7 @@ namespace importtest {
 std::string HandWrittenPdf(const std::map<int, std::string>& objects, int root);
 
 // Eight US-Letter pages, each with a coloured block and "Page N" in Helvetica, and
-// - an outline: "Chapter One" (page 1) > "Section 1.1" (page 3) > "Part 1.1.1" (page 6) > "Level four"
+// - an outline: "Chapter One" (page 1) > "Section 1.1" (page 3) > "Item 1.1.1" (page 6) > "Level four"
 //   (page 7); "Section 1.2" (page 2) > "Under two" (page 3); "Chapter Two" (page 4) > "Under four"
 //   (page 6); "Chapter Three" (a GoTo action to page 8);
 // - annotations: page 1 a web link (rect 72 700 272 740); page 3 a text note, then a link to page 6;

@@ -204,7 +204,7 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
   EXPECT_EQ(testenv::RunCommand("xmllint --noout '" + N(GetWorkTocXML(true)).string() + "'"), 0);
   const std::vector<TTocEntry> toc = ReadTocFile(N(GetWorkTocXML(true)));
   const std::vector<TTocEntry> expected = {
-      {1, "Chapter One", {{3, "Section 1.1", {{6, "Part 1.1.1", {}}}}}},
+      {1, "Chapter One", {{3, "Section 1.1", {{6, "Item 1.1.1", {}}}}}},
       {8, "Chapter Three", {}},
   };
   EXPECT_EQ(toc, expected);
