@@ -31,16 +31,7 @@ void TMBook::LoadFromFile(const std::filesystem::path& fileName) {
 }
 
 void TMBook::LoadFromStream(std::istream& stream) {
-  // Read at most one byte more than the limit, so an oversized stream is refused before parsing.
-  std::string text;
-  char buffer[65536];
-  while (stream && text.size() <= platform::kMaxXmlSize) {
-    stream.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<size_t>(stream.gcount()));
-  }
-  if (stream.bad()) throw platform::IOError("Cannot read the book XML from the stream");
-  if (text.size() > platform::kMaxXmlSize)
-    throw platform::XmlError("book stream", 0, 0, "the document is larger than the limit");
+  const std::string text = platform::ReadXmlText(stream, "book stream");
   XmlDocument doc = XmlDocument::Parse(text, "book stream");
   LoadFromXML(doc.Root());
 }

@@ -325,16 +325,7 @@ void TQBProject::LoadFromXMLText(std::string_view text, std::string_view source)
 }
 
 void TQBProject::LoadFromStream(std::istream& stream) {
-  // Read at most one byte more than the limit, so an oversized stream is refused before parsing.
-  std::string text;
-  char buffer[65536];
-  while (stream && text.size() <= platform::kMaxXmlSize) {
-    stream.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<size_t>(stream.gcount()));
-  }
-  if (stream.bad()) throw platform::IOError("Cannot read the project settings from the stream");
-  if (text.size() > platform::kMaxXmlSize)
-    throw platform::XmlError("project settings stream", 0, 0, "the document is larger than the limit");
+  const std::string text = platform::ReadXmlText(stream, "project settings stream");
   LoadFromXMLText(text, "project settings stream");
 }
 

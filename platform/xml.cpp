@@ -1,5 +1,6 @@
 #include "platform/xml.h"
 
+#include <istream>
 #include <pugixml.hpp>
 
 #include "platform/errors.h"
@@ -414,6 +415,19 @@ std::string XmlDocument::SaveToString(XmlFormat format) const {
 
 void XmlDocument::SaveToFile(const std::filesystem::path& file, XmlFormat format) const {
   WriteFileBytes(file, SaveToString(format));
+}
+
+std::string ReadXmlText(std::istream& stream, std::string_view source) {
+  // Read at most one byte more than the limit, so an oversized stream is refused before parsing.
+  std::string text;
+  char buffer[65536];
+  while (stream && text.size() <= kMaxXmlSize) {
+    stream.read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<size_t>(stream.gcount()));
+  }
+  if (stream.bad()) throw IOError("Cannot read " + std::string(source));
+  if (text.size() > kMaxXmlSize) throw XmlError(std::string(source), 0, 0, "the document is larger than the limit");
+  return text;
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 // Text is UTF-8 throughout; UTF-16 input with a byte-order mark is converted when loading.
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,10 @@ namespace platform {
 // Largest XML file or text accepted by the loaders; a bigger input is refused before parsing, so a
 // hostile file cannot exhaust memory (the tree takes many times the size of its text).
 constexpr uint64_t kMaxXmlSize = 64ull << 20;
+
+// Reads an XML document's text from a stream, refusing (XmlError naming `source`) one larger than
+// kMaxXmlSize before anything is parsed; a read error raises IOError.
+std::string ReadXmlText(std::istream& stream, std::string_view source);
 // Deepest element nesting accepted by the loaders.
 constexpr int kMaxXmlDepth = 1000;
 
