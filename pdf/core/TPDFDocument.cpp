@@ -127,18 +127,8 @@ void TPDFIndObj::Load() {
       while (k < text.size() && IsPDFWhiteSpace(text[k])) ++k;
       // "stream" must follow the dictionary directly; text beyond belongs to something else.
       if (text.substr(k, 6) == "stream") {
-        size_t d = k + 6;
-        while (d < text.size() && IsSkippable(text[d])) ++d;
-        bool lineEnd = false;
-        if (d < text.size() && text[d] == '\r') {
-          lineEnd = true;
-          ++d;
-          if (d < text.size() && text[d] == '\n') ++d;
-        } else if (d < text.size() && text[d] == '\n') {
-          lineEnd = true;
-          ++d;
-        }
-        if (lineEnd) {
+        size_t d = 0;
+        if (FindStreamDataStart(text, k, d)) {
           int64_t declared = -1;
           TPDFObject* lengthObject = dictionary->GetValue("Length");
           if (auto* ref = PDFCast<TPDFIndRef>(lengthObject)) {

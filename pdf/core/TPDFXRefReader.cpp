@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "pdf/core/VellixParser.h"
 #include "pdf/core/VellixRoutines.h"
 #include "pdf/core/VellixStreams.h"
 #include "pdf/core/VellixStructure.h"
@@ -260,17 +261,8 @@ bool TPDFXRefReader::ReadStream(int64_t s, int64_t& prev) {
       keyword = text.find("stream");
     }
     if (keyword != std::string::npos) {
-      size_t d = keyword + 6;
-      while (d < text.size() && (text[d] == 0 || text[d] == 9 || text[d] == 12 || text[d] == 32)) ++d;
-      bool lineEnd = false;
-      if (d < text.size() && text[d] == '\r') {
-        lineEnd = true;
-        ++d;
-        if (d < text.size() && text[d] == '\n') ++d;
-      } else if (d < text.size() && text[d] == '\n') {
-        lineEnd = true;
-        ++d;
-      }
+      size_t d = 0;
+      const bool lineEnd = FindStreamDataStart(text, keyword, d);
       auto* length = PDFCast<TPDFNumeric>(dictionary->GetValue("Length"));
       if (lineEnd && length && length->GetInteger() >= 0) {
         TPDFStream* stream = store.NewStreamOf(ReadAt(s + static_cast<int64_t>(d), length->GetInteger()), dictionary);

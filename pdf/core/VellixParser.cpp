@@ -8,6 +8,21 @@
 
 bool IsPDFWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
+bool FindStreamDataStart(std::string_view text, size_t keyword, size_t& dataStart) {
+  size_t d = keyword + 6;
+  while (d < text.size() && (text[d] == 0 || text[d] == 9 || text[d] == 12 || text[d] == 32)) ++d;
+  if (d < text.size() && text[d] == '\r') {
+    ++d;
+    if (d < text.size() && text[d] == '\n') ++d;
+  } else if (d < text.size() && text[d] == '\n') {
+    ++d;
+  } else {
+    return false;
+  }
+  dataStart = d;
+  return true;
+}
+
 bool IsPDFDelimiter(char c) {
   switch (c) {
     case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':

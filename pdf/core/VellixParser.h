@@ -5,6 +5,9 @@
 
 bool IsPDFWhiteSpace(char c);
 bool IsPDFDelimiter(char c);
+// Where a stream's data starts after the "stream" keyword at `keyword`: blanks (NUL, tab, form feed,
+// space) may follow it, then the line end (CR LF, CR or LF) is required. False when there is none.
+bool FindStreamDataStart(std::string_view text, size_t keyword, size_t& dataStart);
 // The bytes of a hexadecimal string given with its "<" and ">"; empty unless the text has both.
 // Letters and digits are kept, an odd count is padded with "0", and a pair that is not hexadecimal
 // gives 0.
