@@ -1,10 +1,23 @@
+# tl_own_files(<var> <pattern>)
+# The files of the calling folder and its sub-folders that match the pattern, leaving out every
+# sub-folder with a CMakeLists.txt of its own (a library or test program of its own, such as ui/logic).
+function(tl_own_files var pattern)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${pattern}")
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(list_file ${nested})
+    get_filename_component(folder "${list_file}" DIRECTORY)
+    list(FILTER files EXCLUDE REGEX "^${folder}/")
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
 # tl_add_library(<target> DEPENDS <libs...>)
 # One library per folder: every .cpp of the calling folder (and its sub-folders) belongs to it.
 function(tl_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  tl_own_files(sources "*.cpp")
   # Headers are listed too, so a new header re-runs the configure step and Qt's moc sees it.
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  tl_own_files(headers "*.h")
   if(NOT sources)
     # A layer that has no code yet still links, so the folders above it can name it.
     set(sources "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
@@ -20,7 +33,7 @@ endfunction()
 # carry the folder's label, so `ctest -L <label>` runs them. Each case gets its own TURNLEAF_HOME.
 function(tl_add_tests label)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  tl_own_files(sources "*.cpp")
   if(NOT sources)
     return()
   endif()

@@ -24,7 +24,7 @@
 #include "player/PlayerStart.h"
 #include "player/PlayerTestSwitch.h"
 #include "player/ScreenSaverFilter.h"
-#include "ui/ShockwaveEx.h"
+#include "qt/ShockwaveEx.h"
 
 namespace player {
 

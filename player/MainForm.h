@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/MessageWindow.h"
+#include "qt/MessageWindow.h"
 
 class QAction;
 class QMenu;

@@ -14,7 +14,7 @@
 #include "player/PlayerStart.h"
 #include "player/ScreenSaverLock.h"
 #include "player/SignalCloser.h"
-#include "ui/QtMessagePump.h"
+#include "qt/QtMessagePump.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/FlashMouseFilter.h"
+#include "qt/FlashMouseFilter.h"
 
 bool TFlashMouseFilter::Mouse(TFlashMouseMessage message, TShiftState shift, int x, int y) {
   switch (message) {

@@ -1,4 +1,4 @@
-#include "ui/MessageWindow.h"
+#include "qt/MessageWindow.h"
 
 TMessageWindow::TMessageWindow()
     : receiver_([this](int message, intptr_t w, intptr_t l) { return Dispatch(message, w, l); }) {}

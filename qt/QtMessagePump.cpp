@@ -1,4 +1,4 @@
-#include "ui/QtMessagePump.h"
+#include "qt/QtMessagePump.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "ui/ShockwaveEx.h"
+#include "qt/ShockwaveEx.h"
 
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 #include "model/SWFStreamReader.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/VirtualKeys.h"
+#include "qt/VirtualKeys.h"
 
 namespace {
 

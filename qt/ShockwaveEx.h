@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/FlashMouseFilter.h"
-#include "ui/MovieHost.h"
+#include "qt/FlashMouseFilter.h"
+#include "qt/MovieHost.h"
 
 class QMenu;
 

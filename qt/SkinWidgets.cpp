@@ -1,4 +1,4 @@
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 
 #include <QDialog>
 #include <QEnterEvent>

@@ -1,4 +1,4 @@
-#include "ui/VirtualKeys.h"
+#include "qt/VirtualKeys.h"
 
 #include <Qt>
 

@@ -14,7 +14,7 @@
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
 #include "ui/QtUIControl.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 
 namespace {
 

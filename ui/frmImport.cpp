@@ -31,7 +31,7 @@
 #include "platform/paths.h"
 #include "production/PdfImportRoutines.h"
 #include "platform/ui_services.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 
 namespace fs = std::filesystem;
 

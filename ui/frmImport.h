@@ -1,7 +1,7 @@
 #pragma once
 // The "Import PDF" dialog: the user picks a PDF, looks through its pages, chooses the page range, the
 // page format and the options, and starts the import, whose progress it shows. Its decisions that need
-// no widgets live in production/ImportFormState.h.
+// no widgets live in ui/logic/ImportFormState.h.
 #include <QImage>
 #include <filesystem>
 #include <functional>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "production/ImportFormState.h"
+#include "ui/logic/ImportFormState.h"
 #include "production/uImportPDFThread.h"
-#include "ui/MessageWindow.h"
+#include "qt/MessageWindow.h"
 #include "ui/frmBase.h"
 
 class QCheckBox;

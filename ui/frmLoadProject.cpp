@@ -5,7 +5,7 @@
 
 #include "model/AppMessages.h"
 #include "model/NymLog.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 
 std::function<void(TLoadProjectForm&)> LoadProjectFormCreatedHook;
 

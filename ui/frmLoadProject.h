@@ -1,14 +1,14 @@
 #pragma once
 // The "Load Project" dialog: a progress bar while TLoadProjectThread unpacks a project file into the
 // working folder; it closes when the reader reports completion or failure, or when the user cancels.
-// What it decides lives in TLoadProjectState (production/); this widget shows it.
+// What it decides lives in TLoadProjectState (ui/logic/); this widget shows it.
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "production/LoadProjectState.h"
+#include "ui/logic/LoadProjectState.h"
 #include "production/LoadProjectThread.h"
-#include "ui/MessageWindow.h"
+#include "qt/MessageWindow.h"
 #include "ui/frmBase.h"
 
 class QLabel;

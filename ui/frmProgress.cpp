@@ -5,7 +5,7 @@
 
 #include "model/AppMessages.h"
 #include "model/NymLog.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 #include "ui/frmSWFHide.h"
 
 std::function<void(TProgressForm&)> ProgressFormCreatedHook;

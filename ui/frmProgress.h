@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "production/ImportThread.h"
-#include "ui/MessageWindow.h"
+#include "qt/MessageWindow.h"
 #include "ui/frmBase.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include "model/AppMessages.h"
 #include "model/NymLog.h"
 #include "platform/ui_services.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 
 std::function<void(TPublishForm&)> PublishFormCreatedHook;
 

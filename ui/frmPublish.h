@@ -7,7 +7,7 @@
 #include <string>
 
 #include "production/uPublishThread.h"
-#include "ui/MessageWindow.h"
+#include "qt/MessageWindow.h"
 #include "ui/frmBase.h"
 
 class QLabel;

@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 
 std::string FlashPlayerDownloadAddress = "https://fpdownload.macromedia.com/pub/shockwave/cabs/flash/swflash.cab";
 std::string FlashPluginPageAddress = "https://www.adobe.com/go/getflashplayer";

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/ShockwaveEx.h"
+#include "qt/ShockwaveEx.h"
 
 namespace {
 // Private to this window: "run the function at lParam on the main thread".

@@ -16,9 +16,9 @@
 #include "platform/paths.h"
 #include "player/MainForm.h"
 #include "player_book.h"
-#include "player_test_app.h"
+#include "qt_test_app.h"
 #include "test_env.h"
-#include "ui/ShockwaveEx.h"
+#include "qt/ShockwaveEx.h"
 
 namespace fs = std::filesystem;
 using player::TMainForm;
@@ -41,7 +41,7 @@ const char* kFullscreenError = "<invoke name=\"fullscreen_error\" returntype=\"x
 class PlayerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerTestApp();
+    TestApp();
     container_ = tmp_ / "player.bin";
     testenv::WriteFile(container_, std::string("\x7F" "ELF stand-in program ") + std::string(4000, 'x'));
   }

@@ -8,9 +8,9 @@
 
 #include "model/SWFStreamReader.h"
 #include "test_env.h"
-#include "ui/FlashMouseFilter.h"
-#include "ui/ShockwaveEx.h"
-#include "ui_test_app.h"
+#include "qt/FlashMouseFilter.h"
+#include "qt/ShockwaveEx.h"
+#include "qt_test_app.h"
 
 namespace {
 

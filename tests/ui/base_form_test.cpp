@@ -16,9 +16,9 @@
 #include "platform/errors.h"
 #include "platform/ui_services.h"
 #include "test_env.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 #include "ui/frmBase.h"
-#include "ui_test_app.h"
+#include "qt_test_app.h"
 
 namespace fs = std::filesystem;
 

@@ -26,9 +26,9 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "test_env.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 #include "ui/frmImport.h"
-#include "ui_test_app.h"
+#include "qt_test_app.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "test_env.h"
-#include "ui/SkinWidgets.h"
+#include "qt/SkinWidgets.h"
 #include "ui/frmPublishEnd.h"
-#include "ui_test_app.h"
+#include "qt_test_app.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include "platform/ui_services.h"
 #include "test_env.h"
 #include "ui/frmPublish.h"
-#include "ui_test_app.h"
+#include "qt_test_app.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "model/UILang.h"
 #include "test_env.h"
 #include "ui/QtUIControl.h"
-#include "ui_test_app.h"
+#include "qt_test_app.h"
 
 // Tab pages, group boxes, check boxes and the two panes of the centre splitter, as the main window
 // holds them, take their texts from the language file.

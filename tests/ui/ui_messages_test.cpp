@@ -15,9 +15,9 @@
 
 #include "platform/messages.h"
 #include "platform/ui_services.h"
-#include "ui/MessageWindow.h"
+#include "qt/MessageWindow.h"
 #include "ui/QtUiServices.h"
-#include "ui_test_app.h"
+#include "qt_test_app.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "production/ImportFormState.h"
+#include "ui/logic/ImportFormState.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "production/LoadProjectState.h"
+#include "ui/logic/LoadProjectState.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "ui_test_app.h"
+#include "qt_test_app.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <cerrno>
 #include <cstdlib>
-#include <functional>
 
+#include "qt/QtMessagePump.h"
 #include "test_env.h"
-#include "ui/QtMessagePump.h"
 
 namespace fs = std::filesystem;
 
@@ -15,8 +15,7 @@ QApplication& TestApp() {
   static QApplication* app = [] {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = {program_invocation_short_name, nullptr};
     auto* application = new QApplication(argc, argv);
     // Kept for the whole run: the thread's message queue outlives every test.
     static TQtMessagePump* pump = new TQtMessagePump;
@@ -46,8 +45,10 @@ bool RunEventsUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// LeakSanitizer's built-in suppressions for this program: fontconfig keeps caches it never frees,
-// which would fail every Qt test at exit. Only those libraries are named, never our code.
+// LeakSanitizer's built-in suppressions for the Qt test programs: fontconfig and GLib, which Qt's
+// offscreen platform loads, keep caches they never free, which would fail every test at exit. Only
+// those libraries are named, never our code. Defined beside TestApp() so every program that makes
+// the application links it.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:libglib-2.0.so\n";

@@ -1,8 +1,11 @@
 #pragma once
-// The one QApplication of a ui test program, made on first use on the offscreen platform (unless the
-// environment names another), with the message pump of the main thread.
+// What the Qt test programs (tests/qt, tests/ui, tests/player) share: the one QApplication of the
+// program, made on first use on the offscreen platform (unless the environment names another) with the
+// message pump of the main thread; event pumping; and the LeakSanitizer settings Qt's platform
+// libraries need.
 #include <QApplication>
 #include <filesystem>
+#include <functional>
 
 QApplication& TestApp();
 

@@ -6,7 +6,7 @@
 
 #include "model/AppMessages.h"
 #include "model/UILang.h"
-#include "production/ImportFormState.h"
+#include "ui/logic/ImportFormState.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,64 @@
+#include "books/saved_projects.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "model/MBook.h"
+#include "model/ProjectSaver.h"
+#include "model/QBProjects.h"
+#include "model/uPathGetter.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace testbooks {
+
+namespace {
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+}  // namespace
+
+fs::path SaveThreePages(const fs::path& dir) {
+  TQBProject project;
+  project.tag_title = "Three pages";
+  TMBook book;
+  book.title = "Saved book";
+  TMChapter* chapter = book.Chapters().Add();
+  for (int p = 0; p < 3; ++p) {
+    const fs::path text = dir / ("t" + std::to_string(p) + ".txt");
+    testenv::WriteFile(text, "text " + std::to_string(p));
+    chapter->Pages().Add()->searchtxt = S(text);
+  }
+  const fs::path work = platform::ToNativePath(GetWorkFolder(true));
+  fs::create_directories(work);
+  project.SaveToFile(work / "proj.xml");
+  book.SaveToFile(work / "book.xml");
+  const fs::path target = dir / "three.vq";
+  testenv::WriteFile(target, "");
+  TProjectSaver saver;
+  saver.SetTarget(S(target));
+  saver.LoadSources(S(work / "proj.xml"), S(work / "book.xml"));
+  EXPECT_TRUE(saver.Merge());
+  platform::DeleteTree(work);
+  return target;
+}
+
+std::string BookXml(const TMBook& book) {
+  std::ostringstream out;
+  book.SaveToStream(out);
+  return out.str();
+}
+
+int OpenHandlesTo(const fs::path& file) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(entry.path(), linkError) == file) ++count;
+  }
+  return count;
+}
+
+}  // namespace testbooks
