@@ -35,8 +35,6 @@
 
 namespace fs = std::filesystem;
 
-std::function<void(TImportForm&)> ImportFormCreatedHook;
-
 namespace {
 
 constexpr int kPreviewDpi = 36;
@@ -61,7 +59,7 @@ W* Named(W* widget, const char* name) {
 }  // namespace
 
 TImportForm::TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TMBook& Book, TQBProject& Project)
-    : TBaseForm("TImportForm"), suffix_(std::move(Suffix)), mainWnd_(MainWnd), project_(Project) {
+    : TWorkerDialog("TImportForm", TStart::ByForm), suffix_(std::move(Suffix)), mainWnd_(MainWnd), project_(Project) {
   setWindowTitle(QStringLiteral("ImportForm"));
   lbTitle->setText(QStringLiteral("Import PDF"));
   previewFolder_ = platform::MakeUniqueFolder(platform::SystemTempFolder(), "turnleaf-preview-");
@@ -72,15 +70,15 @@ TImportForm::TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TM
                       WM_IMPORT_DONE, WM_IMPORT_SPLIT_BEGIN, WM_IMPORT_SPLIT_PROGRESS})
     window_.On(message, [this, message](intptr_t w, intptr_t l) { return WMImportProgress(message, w, l); });
   window_.On(WM_IMPORT_FAILED, this, &TImportForm::WMImportFailed);
-  Worker = std::make_unique<TPDFImportThread>(mainWnd_, Handle(), suffix_, Book, Project);
+  Thread = std::make_unique<TPDFImportThread>(mainWnd_, Handle(), suffix_, Book, Project);
   resize(797, 540);
 }
 
 TImportForm::~TImportForm() {
   TmLoad->stop();
-  // No handler may run on a form being destroyed; a started run is waited for.
-  window_.Close();
-  Worker.reset();  // a started worker is stopped and waited for
+  // No handler may run on a form being destroyed, and the previews go only once the worker that
+  // renders them has stopped.
+  ReleaseWork();
   platform::DeleteTree(previewFolder_);
 }
 
@@ -228,7 +226,7 @@ void TImportForm::BuildControls() {
 }
 
 void TImportForm::showEvent(QShowEvent* event) {
-  TBaseForm::showEvent(event);
+  TWorkerDialog::showEvent(event);
   const TQBSettings& settings = project_.settings();
   CbxThumbnail->setChecked(settings.genthumbnail);
   CbxExtractLink->setChecked(settings.extractpdflink);
@@ -236,8 +234,6 @@ void TImportForm::showEvent(QShowEvent* event) {
   CbxMobile->setChecked(settings.genmobile);
   if (!running_) TmLoad->start();
 }
-
-void TImportForm::reject() { BtnCancelClick(); }
 
 void TImportForm::resizeEvent(QResizeEvent* event) {
   TBaseForm::resizeEvent(event);
@@ -319,9 +315,9 @@ bool TImportForm::LoadPdf() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   opened_ = false;
-  if (!Worker->OpenPdf(S(EdtFileName->text()))) return false;
+  if (!Thread->OpenPdf(S(EdtFileName->text()))) return false;
   opened_ = true;
-  Worker->RenderPreviewPage(platform::FromNativePath(previewFolder_, '\\'), 1, kPreviewDpi);
+  Thread->RenderPreviewPage(platform::FromNativePath(previewFolder_, '\\'), 1, kPreviewDpi);
   const fs::path file = PreviewFileOf(1);
   if (FileExists(file.string())) {
     SetPreviewPicture(QImage(Q(file.string())));
@@ -334,7 +330,7 @@ bool TImportForm::LoadPdf() {
   lbLoading->setVisible(false);
   EdtPage->setEnabled(true);
   BtnOK->setEnabled(true);
-  const int count = Worker->PageCount();
+  const int count = Thread->PageCount();
   lbPageCount->setText(QString::number(count));
   {
     const QSignalBlocker block(TbPage);
@@ -350,15 +346,15 @@ bool TImportForm::LoadPdf() {
 }
 
 void TImportForm::PageTextChanged() {
-  const int page = import_form::PreviewPageFromText(S(EdtPage->text()), Worker->PageCount());
+  const int page = import_form::PreviewPageFromText(S(EdtPage->text()), Thread->PageCount());
   if (page > 0) ShowPage(page);
 }
 
 void TImportForm::ShowPage(int page) {
-  if (!opened_ || page < 1 || page > Worker->PageCount()) return;
+  if (!opened_ || page < 1 || page > Thread->PageCount()) return;
   const fs::path file = PreviewFileOf(page);
   if (!FileExists(file.string()))
-    Worker->RenderPreviewPage(platform::FromNativePath(previewFolder_, '\\'), page, kPreviewDpi);
+    Thread->RenderPreviewPage(platform::FromNativePath(previewFolder_, '\\'), page, kPreviewDpi);
   if (FileExists(file.string())) {
     previewImage_ = QImage(Q(file.string()));
     ImgPreview->setPixmap(QPixmap::fromImage(previewImage_));  // keeps its size and place
@@ -399,20 +395,20 @@ void TImportForm::SetChoosingEnabled(bool enabled) {
 }
 
 fs::path TImportForm::PreviewFileOf(int page) const {
-  return import_form::PreviewFile(previewFolder_, Worker->PdfPath(), page, suffix_);
+  return import_form::PreviewFile(previewFolder_, Thread->PdfPath(), page, suffix_);
 }
 
 void TImportForm::WriteOptionsToWorker() {
-  Worker->Quality = quality_;
-  Worker->SetFormat(CbxFormat->currentIndex());
-  Worker->Rasterize = CbxRasterize->currentIndex();
-  Worker->Pdf2SwfPath = ConfiguredPdf2SwfPath();
-  Worker->PagesFolder = GetWorkPagesPath(true);
-  Worker->ThumbnailsFolder = GetWorkThumbnailsPath(true);
-  Worker->MobileFolder = GetWorkMobilePath(true);
-  Worker->DownloadsFolder = GetWorkDownloadsPath(true);
-  Worker->TocPath = GetWorkTocXML(true);
-  Worker->PageRange = rbAllPages->isChecked() ? std::string() : S(EdtRange->text());
+  Thread->Quality = quality_;
+  Thread->SetFormat(CbxFormat->currentIndex());
+  Thread->Rasterize = CbxRasterize->currentIndex();
+  Thread->Pdf2SwfPath = ConfiguredPdf2SwfPath();
+  Thread->PagesFolder = GetWorkPagesPath(true);
+  Thread->ThumbnailsFolder = GetWorkThumbnailsPath(true);
+  Thread->MobileFolder = GetWorkMobilePath(true);
+  Thread->DownloadsFolder = GetWorkDownloadsPath(true);
+  Thread->TocPath = GetWorkTocXML(true);
+  Thread->PageRange = rbAllPages->isChecked() ? std::string() : S(EdtRange->text());
 }
 
 void TImportForm::BtnOKClick() {
@@ -428,7 +424,7 @@ void TImportForm::BtnOKClick() {
   WriteLog(std::string(41, '='));
   WriteLog("Import PDF document:" + S(EdtFileName->text()));
   WriteOptionsToWorker();
-  Worker->Resume();
+  StartWork();
   lbStatus->setText(QStringLiteral("Processing pdf..."));
   lbStatus->setVisible(true);
   PbProgress->setVisible(true);
@@ -436,7 +432,7 @@ void TImportForm::BtnOKClick() {
 
 void TImportForm::BtnCancelClick() {
   TmLoad->stop();
-  Worker->Terminate();
+  Thread->Terminate();
   if (result() == 0) done(platform::kIdCancel);
 }
 
@@ -465,7 +461,6 @@ int ShowImportDialog(TMBook& Book, TQBProject& Project, std::vector<std::string>
   auto form = TBaseForm::Create<TImportForm>(Suffix, MainWnd, Book, Project);
   form->InitialFile = PdfFile;
   if (FileExists(PdfFile)) form->EdtFileName->setText(Q(PdfFile));
-  if (ImportFormCreatedHook) ImportFormCreatedHook(*form);
   int result = platform::kIdCancel;
   try {
     result = form->ShowModal();
@@ -475,8 +470,8 @@ int ShowImportDialog(TMBook& Book, TQBProject& Project, std::vector<std::string>
     result = form->exec();
   }
   // After a cancel the worker ends the step it is in; what it sends meanwhile is still handled.
-  form->Worker->WaitFor();
-  Pages = form->Worker->PageList();
+  form->FinishWork();
+  Pages = form->Thread->PageList();
   PdfFile = S(form->EdtFileName->text());
   form.reset();
   return result == platform::kIdOk ? platform::kIdOk : platform::kIdCancel;

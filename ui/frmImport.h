@@ -4,15 +4,12 @@
 // no widgets live in ui/logic/ImportFormState.h.
 #include <QImage>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/logic/ImportFormState.h"
 #include "production/uImportPDFThread.h"
-#include "qt/MessageWindow.h"
-#include "ui/frmBase.h"
+#include "ui/WorkerForm.h"
+#include "ui/logic/ImportFormState.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,23 +26,20 @@ class QToolButton;
 class TMBook;
 class TQBProject;
 
-class TImportForm : public TBaseForm {
+// The import worker (Thread) is made suspended with the form (it also reads the file for the preview)
+// and started on OK.
+class TImportForm : public TWorkerDialog<TPDFImportThread> {
   Q_OBJECT
  public:
   TImportForm(std::string Suffix, platform::MessageTarget MainWnd, TMBook& Book, TQBProject& Project);
   ~TImportForm() override;
-
-  platform::MessageTarget Handle() const { return window_.Target(); }
-
-  // The import worker, made suspended with the form and started on OK.
-  std::unique_ptr<TPDFImportThread> Worker;
 
   // Loads the file of the file-name box: opens it (asking for its password) and shows page 1.
   bool LoadPdf();
   // The browse button: true when a file was chosen and loaded (or the same file chosen again).
   bool BrowseFile();
   void BtnOKClick();
-  void BtnCancelClick();
+  void BtnCancelClick() override;
   void BtnOpenClick();
   // Shows page n of the document; pages outside 1..count show nothing new.
   void ShowPage(int page);
@@ -105,7 +99,6 @@ class TImportForm : public TBaseForm {
 
  protected:
   void showEvent(QShowEvent* event) override;  // FormShow
-  void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -133,7 +126,6 @@ class TImportForm : public TBaseForm {
   QImage previewImage_;
   std::filesystem::path previewFolder_;
   bool opened_ = false;
-  TMessageWindow window_;
 };
 
 // Opens the dialog for one PDF. PdfFile is the proposed file on the way in and the chosen one on the
@@ -141,6 +133,3 @@ class TImportForm : public TBaseForm {
 // 2 when the dialog was cancelled or closed.
 int ShowImportDialog(TMBook& Book, TQBProject& Project, std::vector<std::string>& Pages, std::string& PdfFile,
                      const std::string& Suffix, platform::MessageTarget MainWnd);
-
-// Tests: called with every new dialog before it is shown.
-extern std::function<void(TImportForm&)> ImportFormCreatedHook;

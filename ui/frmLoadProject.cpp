@@ -7,9 +7,7 @@
 #include "model/NymLog.h"
 #include "qt/SkinWidgets.h"
 
-std::function<void(TLoadProjectForm&)> LoadProjectFormCreatedHook;
-
-TLoadProjectForm::TLoadProjectForm() : TBaseForm("TLoadProjectForm") {
+TLoadProjectForm::TLoadProjectForm() : TWorkerDialog("TLoadProjectForm", TStart::OnShow) {
   setWindowTitle(QStringLiteral("LoadProjectForm"));
   lbTitle->setText(QStringLiteral("Load Project"));
 
@@ -20,19 +18,6 @@ TLoadProjectForm::TLoadProjectForm() : TBaseForm("TLoadProjectForm") {
   window_.On(WM_LOAD_FAILED, this, &TLoadProjectForm::WMLoadFailed);
   resize(389, 148);
 }
-
-TLoadProjectForm::~TLoadProjectForm() {
-  // No handler may run on a form being destroyed: a worker still sending is released with 0.
-  window_.Close();
-  Thread.reset();
-}
-
-void TLoadProjectForm::showEvent(QShowEvent* event) {
-  TBaseForm::showEvent(event);
-  if (Thread) Thread->Resume();
-}
-
-void TLoadProjectForm::reject() { BtnCancelClick(); }
 
 void TLoadProjectForm::BtnCancelClick() {
   state_.OnCancel(Thread.get());
@@ -63,16 +48,14 @@ intptr_t TLoadProjectForm::WMLoadFailed(intptr_t, intptr_t) {
 }
 
 TLoadProjectState::TOutcome TLoadProjectForm::FinishLoad() {
-  window_.Close();
+  FinishWork();
   if (!Thread) return {};
-  Thread->WaitFor();
   return TLoadProjectState::Outcome(*Thread);
 }
 
 int ShowLoadProjectForm(const std::string& FileName, TQBProject& Project, TMBook& Book) {
   auto form = TBaseForm::Create<TLoadProjectForm>();
   form->Thread = std::make_unique<TLoadProjectThread>(FileName, form->Handle(), Project, Book);
-  if (LoadProjectFormCreatedHook) LoadProjectFormCreatedHook(*form);
   try {
     form->ShowModal();
   } catch (const std::exception& error) {

@@ -5,12 +5,11 @@
 
 #include "model/AppMessages.h"
 #include "model/NymLog.h"
+#include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
 #include "ui/frmSWFHide.h"
 
-std::function<void(TProgressForm&)> ProgressFormCreatedHook;
-
-TProgressForm::TProgressForm() : TBaseForm("TProgressForm") {
+TProgressForm::TProgressForm() : TWorkerDialog("TProgressForm", TStart::OnShow) {
   setWindowTitle(QStringLiteral("ProgressForm"));
   lbTitle->setText(QStringLiteral("Progress"));
 
@@ -22,45 +21,19 @@ TProgressForm::TProgressForm() : TBaseForm("TProgressForm") {
   resize(393, 140);
 }
 
-TProgressForm::~TProgressForm() {
-  window_.Close();
-  Thread.reset();
-}
-
-void TProgressForm::showEvent(QShowEvent* event) {
-  TBaseForm::showEvent(event);
-  if (Thread) Thread->Resume();
-}
-
-void TProgressForm::reject() { BtnCancelClick(); }
-
-void TProgressForm::Close(int result) {
-  if (isVisible() && this->result() == 0) done(result);
-}
-
-void TProgressForm::BtnCancelClick() {
-  if (Thread) Thread->Terminate();
-  Close(2);
-}
-
 intptr_t TProgressForm::WMImportFileProgress(intptr_t wParam, intptr_t lParam) {
   if (lParam > 0) PbProgress->setValue(static_cast<int>((wParam + 1) * 100 / lParam));
   return 0;
 }
 
 intptr_t TProgressForm::WMImportFilesDone(intptr_t, intptr_t) {
-  Close(1);
+  CloseWith(platform::kIdOk);
   return 0;
 }
 
 intptr_t TProgressForm::WMImportFilesCancel(intptr_t, intptr_t) {
   BtnCancelClick();
   return 0;
-}
-
-void TProgressForm::FinishImport() {
-  window_.Close();
-  if (Thread) Thread->WaitFor();
 }
 
 int ShowProgressForm(platform::MessageTarget MainWnd, const std::vector<std::string>& Files, TQBProject& Project,
@@ -71,7 +44,6 @@ int ShowProgressForm(platform::MessageTarget MainWnd, const std::vector<std::str
   auto form = TBaseForm::Create<TProgressForm>();
   form->Thread = std::make_unique<TImportThread>(form->Handle(), MainWnd, Files, Project, Book);
   form->Thread->HideForm = &hideForm->Capture();
-  if (ProgressFormCreatedHook) ProgressFormCreatedHook(*form);
   int result = 2;
   try {
     result = form->ShowModal();
@@ -79,7 +51,7 @@ int ShowProgressForm(platform::MessageTarget MainWnd, const std::vector<std::str
     WriteLog(std::string("[TProgressForm.FormShow]: Error: ") + error.what());
     result = form->exec();
   }
-  form->FinishImport();
+  form->FinishWork();
   form.reset();
   hideForm->close();
   hideForm.reset();

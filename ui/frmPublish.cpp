@@ -8,11 +8,9 @@
 #include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
 
-std::function<void(TPublishForm&)> PublishFormCreatedHook;
-
 TPublishForm::TPublishForm(TQBProject& Project, TMBook& Book, std::string Folder, std::string Name, uint8_t Mode)
-    : TBaseForm("TPublishForm"), Project(Project), Book(Book), Folder(std::move(Folder)), Name(std::move(Name)),
-      Mode(Mode) {
+    : TWorkerDialog("TPublishForm", TStart::OnShow), Project(Project), Book(Book), Folder(std::move(Folder)),
+      Name(std::move(Name)), Mode(Mode) {
   setWindowTitle(QStringLiteral("PublishForm"));
   lbTitle->setText(QStringLiteral("Publish"));
 
@@ -27,31 +25,8 @@ TPublishForm::TPublishForm(TQBProject& Project, TMBook& Book, std::string Folder
   resize(396, 145);
 }
 
-TPublishForm::~TPublishForm() {
-  if (Thread) {
-    Thread->Terminate();
-    Thread->WaitFor();
-  }
-  window_.Close();
-  Thread.reset();
-}
-
-void TPublishForm::showEvent(QShowEvent* event) {
-  TBaseForm::showEvent(event);
-  if (Thread) return;
+void TPublishForm::MakeWorker() {
   Thread = std::make_unique<TPublishThread>(window_.Target(), Project, Book, Folder, Name, Mode);
-  Thread->Resume();
-}
-
-void TPublishForm::reject() { BtnCancelClick(); }
-
-void TPublishForm::Close(int result) {
-  if (isVisible() && this->result() == 0) done(result);
-}
-
-void TPublishForm::BtnCancelClick() {
-  if (Thread) Thread->Terminate();
-  Close(2);
 }
 
 intptr_t TPublishForm::CMPublishProgress(intptr_t wParam, intptr_t lParam) {
@@ -60,18 +35,18 @@ intptr_t TPublishForm::CMPublishProgress(intptr_t wParam, intptr_t lParam) {
 }
 
 intptr_t TPublishForm::CMPublishFinish(intptr_t, intptr_t) {
-  Close(1);
+  CloseWith(platform::kIdOk);
   return 0;
 }
 
 intptr_t TPublishForm::CMPublishCancel(intptr_t, intptr_t) {
-  Close(2);
+  CloseWith(platform::kIdCancel);
   return 0;
 }
 
 intptr_t TPublishForm::CMPublishFailed(intptr_t, intptr_t) {
   // A failed run is not left hanging behind a dialog that waits for a Cancel.
-  Close(2);
+  CloseWith(platform::kIdCancel);
   return 0;
 }
 
@@ -80,14 +55,9 @@ intptr_t TPublishForm::WMSaveProgress(intptr_t, intptr_t) {
   return 0;
 }
 
-void TPublishForm::FinishPublish() {
-  if (Thread) Thread->WaitFor();
-}
-
 int ShowPublishForm(TQBProject& Project, TMBook& Book, const std::string& Folder, const std::string& Name,
                     uint8_t Mode) {
   auto form = TBaseForm::Create<TPublishForm>(Project, Book, Folder, Name, Mode);
-  if (PublishFormCreatedHook) PublishFormCreatedHook(*form);
   int result = 2;
   try {
     result = form->ShowModal();
@@ -95,7 +65,7 @@ int ShowPublishForm(TQBProject& Project, TMBook& Book, const std::string& Folder
     WriteLog(std::string("[TPublishForm.FormShow]: Error: ") + error.what());
     result = form->exec();
   }
-  form->FinishPublish();
+  form->FinishWork();
   std::string failure;
   if (form->Thread && !form->Thread->Published()) failure = form->Thread->ErrorText();
   const bool published = form->Thread && form->Thread->Published();

@@ -51,14 +51,13 @@ class ImportFormTest : public ::testing::Test {
     project_.settings().genmobile = false;
   }
   void TearDown() override {
-    ImportFormCreatedHook = nullptr;
     FinalizeUILanguage();
     platform::DeleteTree(testenv::Home() / "Temp");
   }
 
   // Runs `step` with the dialog once its first load has ended.
   void WhenLoaded(std::function<void(TImportForm&)> step) {
-    ImportFormCreatedHook = [step](TImportForm& form) {
+    WhenModal<TImportForm>([step](TImportForm& form) {
       auto* poll = new QTimer(&form);
       QObject::connect(poll, &QTimer::timeout, &form, [poll, step, &form] {
         if (!form.isVisible() || !form.BtnOK->isEnabled()) return;
@@ -66,7 +65,7 @@ class ImportFormTest : public ::testing::Test {
         step(form);
       });
       poll->start(5);
-    };
+    });
   }
 
   static void TypeInto(QWidget* box, const QString& text, int key) {
@@ -96,7 +95,7 @@ TEST_F(ImportFormTest, PreviewControlsAndCancelBeforeOk) {
     // import's page files.
     previewFolder = form.PreviewFolder();
     EXPECT_EQ(form.PreviewImage().size(), QSize(306, 396));
-    EXPECT_TRUE(fs::exists(previewFolder / ("tracemonkey_1_" + form.Worker->Suffix + ".jpg")));
+    EXPECT_TRUE(fs::exists(previewFolder / ("tracemonkey_1_" + form.Thread->Suffix + ".jpg")));
     EXPECT_NE(platform::FromNativePath(previewFolder, '\\') + "\\", GetWorkPagesPath(true));
     EXPECT_EQ(form.CbxThumbnail->isChecked(), project_.settings().genthumbnail);
     EXPECT_FALSE(form.CbxMobile->isVisible());
@@ -145,7 +144,7 @@ TEST_F(ImportFormTest, PreviewControlsAndCancelBeforeOk) {
       form.grab().save(QString::fromUtf8(shot));
     }
     form.BtnCancel->click();
-    workerStarted = form.Worker->Started();
+    workerStarted = form.Thread->Started();
   });
   std::vector<std::string> pages{"stale"};
   EXPECT_EQ(ShowImportDialog(book_, project_, pages, pdf, suffix_, main_.Target()), 2);
@@ -161,7 +160,7 @@ TEST_F(ImportFormTest, OkRunsTheImportWithProgressAndEndsWithOne) {
   QString lastStatus;
   int lastPercent = -1;
   bool okEnabledBeforeLoad = true;
-  ImportFormCreatedHook = [&](TImportForm& form) {
+  WhenModal<TImportForm>([&](TImportForm& form) {
     okEnabledBeforeLoad = form.BtnOK->isEnabled();
     auto* poll = new QTimer(&form);
     QObject::connect(poll, &QTimer::timeout, &form, [poll, &form] {
@@ -187,7 +186,7 @@ TEST_F(ImportFormTest, OkRunsTheImportWithProgressAndEndsWithOne) {
       ADD_FAILURE() << "no end of the import; status: " << form.lbStatus->text().toStdString();
       form.BtnCancel->click();
     });
-  };
+  });
   std::vector<std::string> pages{"stale"};
   EXPECT_EQ(ShowImportDialog(book_, project_, pages, pdf, suffix_, main_.Target()), 1);
   EXPECT_FALSE(okEnabledBeforeLoad);
@@ -201,14 +200,14 @@ TEST_F(ImportFormTest, OkRunsTheImportWithProgressAndEndsWithOne) {
 
 TEST_F(ImportFormTest, AMissingProposedFileLeavesOkDisabled) {
   std::string pdf = (testenv::CorpusDir() / "pdf" / "no-such-file.pdf").string();
-  ImportFormCreatedHook = [](TImportForm& form) {
+  WhenModal<TImportForm>([](TImportForm& form) {
     QTimer::singleShot(100, &form, [&form] {
       EXPECT_FALSE(form.BtnOK->isEnabled());
       form.BtnOK->click();  // nothing to import: no run starts
-      EXPECT_FALSE(form.Worker->Started());
+      EXPECT_FALSE(form.Thread->Started());
       form.btnClose->click();
     });
-  };
+  });
   std::vector<std::string> pages;
   EXPECT_EQ(ShowImportDialog(book_, project_, pages, pdf, suffix_, main_.Target()), 2);
   EXPECT_EQ(pdf, "");  // the file-name box stayed empty

@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <sstream>
 
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -17,31 +16,19 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
+#include "books/saved_projects.h"
 #include "test_env.h"
 #include "qt/SkinWidgets.h"
 #include "ui/frmLoadProject.h"
 #include "qt_test_app.h"
 
 namespace fs = std::filesystem;
+using testbooks::OpenHandlesTo;
 using testenv::WriteFile;
 
 namespace {
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
-std::string Xml(const TMBook& book) {
-  std::ostringstream out;
-  book.SaveToStream(out);
-  return out.str();
-}
-int OpenHandlesTo(const fs::path& file) {
-  int count = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
-    std::error_code linkError;
-    if (fs::read_symlink(entry.path(), linkError) == file) ++count;
-  }
-  return count;
-}
 
 class LoadProjectFormTest : public ::testing::Test {
  protected:
@@ -54,41 +41,18 @@ class LoadProjectFormTest : public ::testing::Test {
     current_.tag_title = "the open project";
     currentBook_.title = "the open book";
     before_ = current_.SaveToXMLText();
-    beforeBook_ = Xml(currentBook_);
+    beforeBook_ = testbooks::BookXml(currentBook_);
   }
   void TearDown() override {
-    LoadProjectFormCreatedHook = nullptr;
     FinalizeUILanguage();
     platform::DeleteTree(testenv::Home() / "Temp");
   }
 
-  fs::path SaveThreePages() {
-    TQBProject project;
-    project.tag_title = "Three pages";
-    TMBook book;
-    book.title = "Saved book";
-    TMChapter* chapter = book.Chapters().Add();
-    for (int p = 0; p < 3; ++p) {
-      WriteFile(dir_ / ("t" + std::to_string(p) + ".txt"), "text " + std::to_string(p));
-      chapter->Pages().Add()->searchtxt = S(dir_ / ("t" + std::to_string(p) + ".txt"));
-    }
-    const fs::path work = platform::ToNativePath(GetWorkFolder(true));
-    fs::create_directories(work);
-    project.SaveToFile(work / "proj.xml");
-    book.SaveToFile(work / "book.xml");
-    const fs::path target = dir_ / "three.vq";
-    WriteFile(target, "");
-    TProjectSaver saver;
-    saver.SetTarget(S(target));
-    saver.LoadSources(S(work / "proj.xml"), S(work / "book.xml"));
-    EXPECT_TRUE(saver.Merge());
-    platform::DeleteTree(work);
-    return target;
-  }
+  fs::path SaveThreePages() { return testbooks::SaveThreePages(dir_.path()); }
 
   // Records the bar's values; presses `button` ("cancel", "close" or "") when the bar reaches `at`.
   void Watch(std::vector<int>& values, int at = -1, std::string button = "") {
-    LoadProjectFormCreatedHook = [&values, at, button](TLoadProjectForm& form) {
+    WhenModal<TLoadProjectForm>([&values, at, button](TLoadProjectForm& form) {
       EXPECT_EQ(form.lbTitle->text(), "Opening Project");  // translated through the UI language
       EXPECT_EQ(form.RzLabel1->text(), "Loading project...");
       EXPECT_EQ(form.size(), QSize(389, 148));
@@ -98,7 +62,7 @@ class LoadProjectFormTest : public ::testing::Test {
         if (button == "cancel") form.BtnCancel->click();
         if (button == "close") form.btnClose->click();
       });
-    };
+    });
   }
 
   testenv::TempDir dir_;
@@ -122,7 +86,7 @@ TEST_F(LoadProjectFormTest, ASavedProjectLoadsWithTheReadersProgress) {
   reference.Open(S(file));
   reference.Split();
   EXPECT_EQ(current_.SaveToXMLText(), reference.Project->SaveToXMLText());
-  EXPECT_EQ(Xml(currentBook_), Xml(*reference.Book));
+  EXPECT_EQ(testbooks::BookXml(currentBook_), testbooks::BookXml(*reference.Book));
   EXPECT_EQ(current_.tag_title, "Three pages");
   EXPECT_EQ(currentBook_.Chapters().GetItem(0)->Pages().Count(), 3);
 }
@@ -138,7 +102,7 @@ TEST_F(LoadProjectFormTest, CancelOrCloseDuringTheLoadKeepsTheOpenProject) {
     EXPECT_EQ(ShowLoadProjectForm(S(file), current_, currentBook_), 2);
     EXPECT_EQ(values, (std::vector<int>{5, 10}));
     EXPECT_EQ(current_.SaveToXMLText(), before_);
-    EXPECT_EQ(Xml(currentBook_), beforeBook_);
+    EXPECT_EQ(testbooks::BookXml(currentBook_), beforeBook_);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].text,
               "Opening the project \"" + S(file) + "\" was cancelled; nothing was loaded.");
@@ -156,7 +120,7 @@ TEST_F(LoadProjectFormTest, AFileThatIsNoProjectIsReportedAndCanBeDeletedAfterwa
   EXPECT_EQ(ShowLoadProjectForm(S(file), current_, currentBook_), 2);
   EXPECT_TRUE(values.empty());
   EXPECT_EQ(current_.SaveToXMLText(), before_);
-  EXPECT_EQ(Xml(currentBook_), beforeBook_);
+  EXPECT_EQ(testbooks::BookXml(currentBook_), beforeBook_);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].caption, "Error");
   EXPECT_EQ(ui.Messages()[0].text.rfind("The project \"" + S(file) + "\" could not be opened; nothing was loaded.", 0), 0u);

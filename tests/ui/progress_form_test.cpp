@@ -36,7 +36,6 @@ class ProgressFormTest : public ::testing::Test {
     book_.Chapters().Add();
   }
   void TearDown() override {
-    ProgressFormCreatedHook = nullptr;
     platform::DeleteTree(testenv::Home() / "Temp");
   }
   int Pages() { return static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().Count(); }
@@ -71,11 +70,11 @@ TEST_F(ProgressFormTest, CancelDuringTheSecondOfThreeFilesKeepsTwoPages) {
                                    png.string() + "'"));
   TProgressForm* form = nullptr;
   std::vector<int> values;
-  ProgressFormCreatedHook = [&](TProgressForm& f) {
+  WhenModal<TProgressForm>([&](TProgressForm& f) {
     form = &f;
     EXPECT_EQ(f.size(), QSize(393, 140));
     QObject::connect(f.PbProgress, &QProgressBar::valueChanged, &f, [&](int v) { values.push_back(v); });
-  };
+  });
   int announced = 0;
   platform::MessageReceiver mainWnd([&](int message, intptr_t, intptr_t) -> intptr_t {
     if (message == WM_PAGE_IMPORTED && ++announced == 2) form->BtnCancel->click();

@@ -1,9 +1,12 @@
 #pragma once
 // What the Qt test programs (tests/qt, tests/ui, tests/player) share: the one QApplication of the
 // program, made on first use on the offscreen platform (unless the environment names another) with the
-// message pump of the main thread; event pumping; and the LeakSanitizer settings Qt's platform
-// libraries need.
+// message pump of the main thread; event pumping; finding the modal dialog a call opens; and the
+// LeakSanitizer settings Qt's platform libraries need.
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 
@@ -16,3 +19,18 @@ void StageSkinIntoHome();
 // Runs the Qt event loop until `done` returns true (checked every few milliseconds) or a minute
 // passes; returns the last answer of `done`.
 bool RunEventsUntil(const std::function<bool()>& done);
+
+// Runs `step` with the modal dialog of type Form that the next call opens, as soon as its modal loop
+// runs: a zero timer queued now comes before anything the dialog's workers post later, and by then
+// QApplication::activeModalWidget() is the dialog.
+template <class Form>
+void WhenModal(std::function<void(Form&)> step) {
+  QTimer::singleShot(0, &TestApp(), [step = std::move(step)] {
+    auto* form = dynamic_cast<Form*>(QApplication::activeModalWidget());
+    if (!form) {
+      ADD_FAILURE() << "no modal dialog of the expected class is open";
+      return;
+    }
+    step(*form);
+  });
+}
