@@ -60,15 +60,7 @@ void WriteImage(const fs::path& file, int w, int h, platform::ImageFormat format
   platform::SaveImageFile(bitmap, file, format);
 }
 
-std::string Pattern(size_t size, int seed) {
-  std::string bytes(size, '\0');
-  uint32_t x = 2463534242u + seed;
-  for (char& c : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return bytes;
-}
+std::string Pattern(size_t size, uint32_t seed) { return testenv::PatternBytes(size, seed); }
 
 // Every file under root (relative names with their contents), leaving out one subtree.
 std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& except) {

@@ -17,15 +17,7 @@ namespace playertest {
 
 namespace {
 
-std::string Pattern(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  uint32_t x = 2463534242u + seed;
-  for (char& c : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return bytes;
-}
+std::string Pattern(size_t size, uint32_t seed) { return testenv::PatternBytes(size, seed); }
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 

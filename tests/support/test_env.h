@@ -1,5 +1,7 @@
 #pragma once
 // Helpers every test program shares.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +32,10 @@ class TempDir {
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+
+// `size` bytes of a fixed pseudo-random pattern (xorshift): the same seed gives the same bytes, any
+// other seed other bytes; for file contents that must survive a copy or a container byte for byte.
+std::string PatternBytes(size_t size, uint32_t seed);
 
 // Runs a shell command line (test code only, with fixed arguments) and returns its exit code;
 // its standard output is placed in *output when given.
