@@ -68,3 +68,23 @@ class TWorkerDialog : public TWorkerForm {
   using TWorkerForm::TWorkerForm;
   platform::Thread* WorkerThread() const override { return Thread.get(); }
 };
+
+class QLabel;
+class QProgressBar;
+class TBitmapButton;
+
+// A worker dialog with the progress layout (a label, a bar of 0..100 and Cancel) that starts its worker
+// when it shows.
+template <class Worker>
+class TProgressWorkerDialog : public TWorkerDialog<Worker> {
+ public:
+  QLabel* RzLabel1;
+  QProgressBar* PbProgress;
+  TBitmapButton* BtnCancel;
+
+ protected:
+  TProgressWorkerDialog(std::string className, const QString& text)
+      : TWorkerDialog<Worker>(std::move(className), TWorkerForm::TStart::OnShow) {
+    this->AddProgressPanel(text, RzLabel1, PbProgress, BtnCancel, [this] { this->BtnCancelClick(); });
+  }
+};

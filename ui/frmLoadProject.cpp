@@ -7,11 +7,10 @@
 #include "model/NymLog.h"
 #include "qt/SkinWidgets.h"
 
-TLoadProjectForm::TLoadProjectForm() : TWorkerDialog("TLoadProjectForm", TStart::OnShow) {
+TLoadProjectForm::TLoadProjectForm()
+    : TProgressWorkerDialog("TLoadProjectForm", QStringLiteral("Loading project, please wait...")) {
   setWindowTitle(QStringLiteral("LoadProjectForm"));
   lbTitle->setText(QStringLiteral("Load Project"));
-
-  AddProgressPanel(QStringLiteral("Loading project, please wait..."), RzLabel1, PbProgress, BtnCancel, [this] { BtnCancelClick(); });
 
   window_.On(WM_LOAD_PROGRESS, this, &TLoadProjectForm::WMLoadProgress);
   window_.On(WM_LOAD_DONE, this, &TLoadProjectForm::WMLoadDone);

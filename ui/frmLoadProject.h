@@ -8,13 +8,11 @@
 #include "ui/WorkerForm.h"
 #include "ui/logic/LoadProjectState.h"
 
-class QLabel;
-class QProgressBar;
 class TMBook;
 class TQBProject;
 
 // The worker (Thread) is made before the dialog is shown and started when it shows.
-class TLoadProjectForm : public TWorkerDialog<TLoadProjectThread> {
+class TLoadProjectForm : public TProgressWorkerDialog<TLoadProjectThread> {
   Q_OBJECT
  public:
   TLoadProjectForm();
@@ -26,10 +24,6 @@ class TLoadProjectForm : public TWorkerDialog<TLoadProjectThread> {
   // After the dialog has closed: waits for the worker (handling what it sends), stops taking messages
   // and says what the load came to.
   TLoadProjectState::TOutcome FinishLoad();
-
-  QLabel* RzLabel1;
-  QProgressBar* PbProgress;
-  TBitmapButton* BtnCancel;
 
  private:
   intptr_t WMLoadProgress(intptr_t wParam, intptr_t lParam);

@@ -9,11 +9,10 @@
 #include "qt/SkinWidgets.h"
 #include "ui/frmSWFHide.h"
 
-TProgressForm::TProgressForm() : TWorkerDialog("TProgressForm", TStart::OnShow) {
+TProgressForm::TProgressForm()
+    : TProgressWorkerDialog("TProgressForm", QStringLiteral("Progressing file, please wait...")) {
   setWindowTitle(QStringLiteral("ProgressForm"));
   lbTitle->setText(QStringLiteral("Progress"));
-
-  AddProgressPanel(QStringLiteral("Progressing file, please wait..."), RzLabel1, PbProgress, BtnCancel, [this] { BtnCancelClick(); });
 
   window_.On(WM_IMPORT_FILE_PROGRESS, this, &TProgressForm::WMImportFileProgress);
   window_.On(WM_IMPORT_FILES_DONE, this, &TProgressForm::WMImportFilesDone);

@@ -8,20 +8,14 @@
 #include "production/ImportThread.h"
 #include "ui/WorkerForm.h"
 
-class QLabel;
-class QProgressBar;
 class TMBook;
 class TQBProject;
 
 // The worker (Thread) is made before the dialog is shown and started when it shows.
-class TProgressForm : public TWorkerDialog<TImportThread> {
+class TProgressForm : public TProgressWorkerDialog<TImportThread> {
   Q_OBJECT
  public:
   TProgressForm();
-
-  QLabel* RzLabel1;
-  QProgressBar* PbProgress;
-  TBitmapButton* BtnCancel;
 
  private:
   intptr_t WMImportFileProgress(intptr_t wParam, intptr_t lParam);

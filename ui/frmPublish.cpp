@@ -9,12 +9,10 @@
 #include "qt/SkinWidgets.h"
 
 TPublishForm::TPublishForm(TQBProject& Project, TMBook& Book, std::string Folder, std::string Name, uint8_t Mode)
-    : TWorkerDialog("TPublishForm", TStart::OnShow), Project(Project), Book(Book), Folder(std::move(Folder)),
-      Name(std::move(Name)), Mode(Mode) {
+    : TProgressWorkerDialog("TPublishForm", QStringLiteral("Publishing, please wait...")), Project(Project),
+      Book(Book), Folder(std::move(Folder)), Name(std::move(Name)), Mode(Mode) {
   setWindowTitle(QStringLiteral("PublishForm"));
   lbTitle->setText(QStringLiteral("Publish"));
-
-  AddProgressPanel(QStringLiteral("Publishing, please wait..."), RzLabel1, PbProgress, BtnCancel, [this] { BtnCancelClick(); });
 
   window_.On(CM_PUBLISH_PROGRESS, this, &TPublishForm::CMPublishProgress);
   window_.On(CM_PUBLISH_FINISH, this, &TPublishForm::CMPublishFinish);

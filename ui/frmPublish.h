@@ -7,20 +7,14 @@
 #include "production/uPublishThread.h"
 #include "ui/WorkerForm.h"
 
-class QLabel;
-class QProgressBar;
 class TMBook;
 class TQBProject;
 
 // The worker (Thread) is made and started when the dialog shows.
-class TPublishForm : public TWorkerDialog<TPublishThread> {
+class TPublishForm : public TProgressWorkerDialog<TPublishThread> {
   Q_OBJECT
  public:
   TPublishForm(TQBProject& Project, TMBook& Book, std::string Folder, std::string Name, uint8_t Mode);
-
-  QLabel* RzLabel1;
-  QProgressBar* PbProgress;
-  TBitmapButton* BtnCancel;
 
  protected:
   void MakeWorker() override;
