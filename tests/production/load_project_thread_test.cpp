@@ -7,8 +7,6 @@
 #include "model/AppMessages.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
-#include "model/ProjectOpener.h"
-#include "model/ProjectSaver.h"
 #include "model/QBProjects.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
@@ -88,12 +86,7 @@ TEST_F(LoadProjectThreadTest, ASavedProjectLoadsIntoTheCallersObjects) {
   EXPECT_EQ(OpenHandlesTo(file), 0);
 
   // The objects are what the reader makes of the file, with the page texts in the working book.
-  TProjectOpener reference;
-  reference.Open(S(file));
-  reference.Split();
-  EXPECT_EQ(current_.SaveToXMLText(), reference.Project->SaveToXMLText());
-  EXPECT_EQ(testbooks::BookXml(currentBook_), testbooks::BookXml(*reference.Book));
-  EXPECT_EQ(current_.tag_title, "Three pages");
+  testbooks::ExpectHoldsThreePages(file, current_, currentBook_);
   ASSERT_EQ(currentBook_.Chapters().GetItem(0)->Pages().Count(), 3);
   const std::string text = currentBook_.Chapters().GetItem(0)->Pages().GetItem(2)->searchtxt;
   EXPECT_EQ(text.rfind(GetWorkFilesPath(true), 0), 0u) << text;

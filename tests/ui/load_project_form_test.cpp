@@ -8,8 +8,6 @@
 
 #include "model/MBook.h"
 #include "model/NymLog.h"
-#include "model/ProjectOpener.h"
-#include "model/ProjectSaver.h"
 #include "model/QBProjects.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
@@ -82,13 +80,7 @@ TEST_F(LoadProjectFormTest, ASavedProjectLoadsWithTheReadersProgress) {
   EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(OpenHandlesTo(file), 0);
 
-  TProjectOpener reference;
-  reference.Open(S(file));
-  reference.Split();
-  EXPECT_EQ(current_.SaveToXMLText(), reference.Project->SaveToXMLText());
-  EXPECT_EQ(testbooks::BookXml(currentBook_), testbooks::BookXml(*reference.Book));
-  EXPECT_EQ(current_.tag_title, "Three pages");
-  EXPECT_EQ(currentBook_.Chapters().GetItem(0)->Pages().Count(), 3);
+  testbooks::ExpectHoldsThreePages(file, current_, currentBook_);
 }
 
 TEST_F(LoadProjectFormTest, CancelOrCloseDuringTheLoadKeepsTheOpenProject) {

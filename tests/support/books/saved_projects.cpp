@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "model/MBook.h"
+#include "model/ProjectOpener.h"
 #include "model/ProjectSaver.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
@@ -43,6 +44,16 @@ fs::path SaveThreePages(const fs::path& dir) {
   EXPECT_TRUE(saver.Merge());
   platform::DeleteTree(work);
   return target;
+}
+
+void ExpectHoldsThreePages(const fs::path& file, const TQBProject& project, const TMBook& book) {
+  TProjectOpener reference;
+  reference.Open(S(file));
+  reference.Split();
+  EXPECT_EQ(project.SaveToXMLText(), reference.Project->SaveToXMLText());
+  EXPECT_EQ(BookXml(book), BookXml(*reference.Book));
+  EXPECT_EQ(project.tag_title, "Three pages");
+  EXPECT_EQ(book.Chapters().GetItem(0)->Pages().Count(), 3);
 }
 
 std::string BookXml(const TMBook& book) {
