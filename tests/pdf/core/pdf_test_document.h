@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/core/PDFObjects.h"
-#include "pdf/core/VellixStructure.h"
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
 
 namespace pdftest {
 
