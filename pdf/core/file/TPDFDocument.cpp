@@ -7,6 +7,7 @@
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFForm.h"
 #include "pdf/core/page/TPDFPageTree.h"
+#include "pdf/core/file/TPDFReaderRecords.h"
 #include "pdf/core/file/TPDFXRefReader.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixRoutines.h"
@@ -469,7 +470,7 @@ TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& streamObj) {
   auto* stream = PDFCast<TPDFStream>(streamObj.GetObject());
   if (!stream || stream->GetDictionary()->GetTypeName() != "ObjStm") return nullptr;
   if (TPDFObjectStream* cached = stream->GetLinkedObject()) return cached;
-  if (EncryptionState() == 1 && !acceptedPassword_.empty()) streamObj.Decrypt();
+  if (EncryptionState() == 1 && !AcceptedPassword().empty()) streamObj.Decrypt();
   auto parsed = std::make_unique<TPDFObjectStream>();
   parsed->First = std::max(0, stream->GetDictionary()->GetInteger("First", 0));
   parsed->N = std::max(0, stream->GetDictionary()->GetInteger("N", 0));
@@ -552,7 +553,7 @@ bool TPDFDocument::Parse() {
     ApplyPassword(loadPassword_);
     // A password that does not open an encrypted file fails the load rather than leaving the
     // document unreadable behind a success.
-    if (EncryptionState() == 1 && acceptedPassword_.empty()) {
+    if (EncryptionState() == 1 && AcceptedPassword().empty()) {
       refused_ = 1;
       return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A PDF document read from bytes: the cross-reference turns into a table of indirect objects that are
 // parsed only when first asked for, object streams are decoded once and cached, and encrypted files
-// are opened through the standard security handler (TPDFDocumentSecurity.cpp).
+// are opened through the standard security handler (TPDFSecurityHandler), which the document holds.
 //
 // The whole file is kept in memory; offsets and lengths are 32-bit, so a document is at most 2 GB.
 // A document is used by one thread at a time: even reads load objects into it.
@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/core/file/TPDFSecurityHandler.h"
 #include "pdf/core/objects/VellixNumberLists.h"
 #include "pdf/core/objects/VellixStructure.h"
 
@@ -20,23 +21,15 @@ class TPDFPageTree;
 class TPDFFont;
 class TPDFForm;
 class TVellixStream;
+// Reader records, private to the loader (TPDFReaderRecords.h).
+struct TPDFXRefEntry;
+class TPDFObjectStream;
 
-// One record of the cross-reference as the document keeps it while reading.
 // One item of a document's outline as ReadOutlineTree lists it.
 struct TPDFOutlineEntry {
   int32_t level = 1;
   std::u16string title;
   int32_t page = 0;  // 0: leads to no page of this document
-};
-
-struct TPDFXRefEntry {
-  int32_t number = 0;
-  int32_t generation = 0;
-  int32_t offset = 0;
-  uint8_t inUse = 0;
-  int32_t streamNumber = 0;
-  int32_t index = 0;
-  uint8_t compressed = 0;
 };
 
 // One indirect object of a document and its place in the file.
@@ -69,18 +62,6 @@ class TPDFIndObj {
   int32_t index = 0;
 };
 
-// The parsed state of one object stream, attached to its stream as the linked object.
-class TPDFObjectStream {
- public:
-  std::string data;                 // decoded
-  std::vector<int64_t> offsets;     // pairs: object number, offset relative to First
-  int32_t First = 0;
-  int32_t N = 0;
-};
-
-// The ways strings and streams of an encrypted file are enciphered.
-enum class TPDFCryptMethod : uint8_t { None, RC4, AESV2, AESV3 };
-
 class TPDFDocument {
  public:
   // The load password that means that none was given.
@@ -111,11 +92,13 @@ class TPDFDocument {
   int32_t PageCount();
   int32_t PageNumberOf(TPDFIndRef* reference);
 
-  // Standard security handler.
+  // Standard security handler: these members forward to the handler the document holds.
+  TPDFSecurityHandler& Security() { return security_; }
   uint8_t EncryptionState();
   void AnalyseEncryption();
   std::string ObjectKey(int32_t number, int32_t generation) const;
   TPDFArray* GetFileID();
+  bool CheckPassword(const std::string& password, TPDFPasswordRole role);
   bool CheckUserPassword(const std::string& password);
   bool CheckOwnerPassword(const std::string& password);
   void ApplyPassword(const std::string& password);
@@ -134,9 +117,9 @@ class TPDFDocument {
   const std::string& FileBytes() const { return fileBytes_; }
   bool Refused() const { return refused_ != 0; }
   void SetLoadPassword(std::string password) { loadPassword_ = std::move(password); }
-  const std::string& AcceptedPassword() const { return acceptedPassword_; }
-  const std::string& FileKey() const { return fileKey_; }
-  int32_t Revision() const { return R_; }
+  const std::string& AcceptedPassword() const { return security_.AcceptedPassword(); }
+  const std::string& FileKey() const { return security_.FileKey(); }
+  int32_t Revision() const { return security_.Revision(); }
   int32_t IndObjCount() const { return static_cast<int32_t>(indObjs_.size()); }
   TPDFIndObj* IndObjAt(int32_t i) const {
     return i >= 0 && i < IndObjCount() ? indObjs_[static_cast<size_t>(i)].get() : nullptr;
@@ -171,12 +154,9 @@ class TPDFDocument {
   TPDFForm* AcroForm() const { return acroForm_.get(); }
   static bool IsIndRef(const TPDFObject* object);
   static bool IsDictionary(const TPDFObject* object);
-  // Makes this (otherwise empty) document the security handler of another reader: whether the file
-  // has an Encrypt entry, its dictionary (copied; nullptr when it is none) and the first file identifier.
-  void SetSecurityParameters(bool encrypted, const TPDFDictionary* encrypt, const std::string& firstFileID);
-  int32_t Permissions() const { return permissions_; }
-  bool UsesAES() const { return aes_ != 0; }
-  int32_t KeyLengthBits() const { return keyLength_; }
+  int32_t Permissions() const { return security_.Permissions(); }
+  bool UsesAES() const { return security_.UsesAES(); }
+  int32_t KeyLengthBits() const { return security_.KeyLengthBits(); }
 
   // ---- Outlines and destinations (TPDFDocumentOutline.cpp) ----
   TPDFIndRef* GetOutlines();
@@ -220,15 +200,6 @@ class TPDFDocument {
   // Security helpers.
   void ClearSecurity();
   std::string FirstFileID() const;
-  uint8_t KeyBytes() const;
-  std::string UserKey(const std::string& password) const;
-  std::string UserValue(const std::string& fileKey) const;
-  std::string OwnerRC4Key(const std::string& ownerPassword, const std::string& userPassword) const;
-  bool CheckUserPasswordAs(const std::string& password);
-  bool CheckOwnerPasswordAs(const std::string& password);
-  std::string KeyFor(TPDFCryptMethod method, int32_t number, int32_t generation) const;
-  void CryptTree(TPDFObject* root, TPDFCryptMethod stringMethod, const std::string& stringKey,
-                 TPDFCryptMethod streamMethod, const std::string& streamKey, bool decrypt);
 
   // Writing.
   bool WriteDocument(TVellixStream& stream);
@@ -259,24 +230,7 @@ class TPDFDocument {
   // Objects whose references the page-graph decryption has followed.
   std::unordered_set<int32_t> graphWalked_;
 
-  // Security state, read lazily from the Encrypt dictionary.
-  uint8_t encrypted_ = 0;
-  uint8_t analysed_ = 0;
-  int32_t keyLength_ = 0;
-  int32_t R_ = 0;
-  int32_t V_ = 0;
-  std::string O_, U_, OE_, UE_;
-  int32_t P_ = 0;
-  uint8_t aes_ = 0;
-  std::string acceptedPassword_;
-  std::string fileKey_;
-  std::string workKey_;
-  int32_t permissions_ = 0;
-  uint8_t keyMode_ = 0;
-  std::string ownerValue_, userValue_, ownerPassword_, userPassword_;
-  bool encryptMetadata_ = true;
-  TPDFCryptMethod stringMethod_ = TPDFCryptMethod::None;
-  TPDFCryptMethod streamMethod_ = TPDFCryptMethod::None;
+  TPDFSecurityHandler security_;
 };
 
 // The value stored under the name in a name tree (the PDF name-tree structure); nullptr when none.

@@ -1,14 +1,13 @@
 #pragma once
-// The standard security handler of the information reader. Its computations are the document
-// loader's own (TPDFDocument's security handler, revisions 2 to 6), run on a private document that
-// holds only the Encrypt dictionary and the file identifier, so that the reader and the loader
-// always agree on which passwords open a file.
+// The standard security handler of the information reader: the same TPDFSecurityHandler the document
+// loader holds, so that the reader and the loader always agree on which passwords open a file, with
+// the reader's answers about the file's security on top.
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "pdf/core/file/TPDFSecurityHandler.h"
+
 class TPDFDictionary;
-class TPDFDocument;
 class TPDFObject;
 
 class TSmartPDFCrypt {
@@ -21,7 +20,6 @@ class TSmartPDFCrypt {
   // encrypted: the file has an Encrypt entry; encrypt: its dictionary with references resolved
   // (nullptr when it is none); firstFileID: the first string of the trailer's ID.
   TSmartPDFCrypt(bool encrypted, const TPDFDictionary* encrypt, const std::string& firstFileID);
-  ~TSmartPDFCrypt();
   TSmartPDFCrypt(const TSmartPDFCrypt&) = delete;
   TSmartPDFCrypt& operator=(const TSmartPDFCrypt&) = delete;
 
@@ -29,6 +27,7 @@ class TSmartPDFCrypt {
   uint8_t EncryptionState() const;
   // Keeps the key of the password when it opens the file (as user or owner); true when it does.
   bool SetPassword(const std::string& password);
+  bool CheckPassword(const std::string& password, TPDFPasswordRole role);
   bool CheckUserPassword(const std::string& password);
   bool CheckOwnerPassword(const std::string& password);
   // "!" followed by the password that opened the file; empty when none did.
@@ -42,6 +41,6 @@ class TSmartPDFCrypt {
   int32_t Revision() const;
 
  private:
-  std::unique_ptr<TPDFDocument> handler_;
+  TPDFSecurityHandler handler_;
   uint8_t state_ = 0;
 };

@@ -175,7 +175,7 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
     if (indObj->compressed) objectStreamNumbers.insert(indObj->objectStreamNumber);
     highest = std::max(highest, indObj->objectNumber);
   }
-  const bool encrypt = EncryptionState() == 1 && !fileKey_.empty();
+  const bool encrypt = EncryptionState() == 1 && !FileKey().empty();
   std::map<int32_t, Record> records;
 
   // Snapshot of the list: loading an object may add none, but keep the loop independent of that.
@@ -339,18 +339,4 @@ bool TPDFDocument::IsDictionary(const TPDFObject* object) {
   } catch (...) {
     return false;
   }
-}
-
-// ---- the security handler for another reader ----
-
-void TPDFDocument::SetSecurityParameters(bool encrypted, const TPDFDictionary* encrypt,
-                                         const std::string& firstFileID) {
-  ClearSecurity();
-  trailer_->Remove("Encrypt");
-  trailer_->Remove("ID");
-  // An Encrypt entry that is no dictionary still marks the file as encrypted (in a form not read).
-  if (encrypted) trailer_->SetValue("Encrypt", encrypt ? store_->CopyObject(encrypt) : store_->NewNull());
-  TPDFString* id = store_->NewString(firstFileID, TPDFString::kHexadecimal);
-  trailer_->SetValue("ID", store_->NewArrayOf({id, store_->CopyObject(id)}));
-  analysed_ = 0;
 }
