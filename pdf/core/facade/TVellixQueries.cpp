@@ -4,6 +4,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/page/TPDFAnnotKeys.h"
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf/core/file/TSmartPDFInfo.h"
@@ -164,10 +165,10 @@ double TVellix::AnnotNumberValue(int32_t index, int32_t key) {
     TPDFAnnots& annots = tree->Annotations();
     annots.ReadAnnotation(index - 1);
     double v = annots.NumberValue(key);
-    if (key >= 105 && key <= 108) v *= Factor();
-    if (key == 132) v *= Factor();
-    if (key == 105 && (Corner() == 2 || Corner() == 3)) v = PageWidthPoints() * Factor() - v;
-    if (key == 106 && (Corner() == 1 || Corner() == 2)) v = PageHeightPoints() * Factor() - v;
+    if (key >= TPDFAnnotKey::kLeft && key <= TPDFAnnotKey::kHeight) v *= Factor();
+    if (key == TPDFAnnotKey::kBorderWidth) v *= Factor();
+    if (key == TPDFAnnotKey::kLeft && (Corner() == 2 || Corner() == 3)) v = PageWidthPoints() * Factor() - v;
+    if (key == TPDFAnnotKey::kTop && (Corner() == 1 || Corner() == 2)) v = PageHeightPoints() * Factor() - v;
     return v;
   });
 }

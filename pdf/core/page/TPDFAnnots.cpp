@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pdf/core/page/TPDFAnnotKeys.h"
+
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/PDFTextStrings.h"
 
@@ -93,33 +95,33 @@ void TPDFAnnots::ReadAnnotation(int32_t index) {
   std::string subtype;
   if (auto* name = PDFCast<TPDFName>(GetEntry(d, "Subtype"))) {
     subtype = name->GetValue();
-    AddTextValue(101, AsciiToWide(subtype));
+    AddTextValue(TPDFAnnotKey::kSubtype, AsciiToWide(subtype));
   }
-  textString(102, d, "Contents");
-  textString(103, d, "NM");
-  textString(127, d, "Subj");
+  textString(TPDFAnnotKey::kContents, d, "Contents");
+  textString(TPDFAnnotKey::kName, d, "NM");
+  textString(TPDFAnnotKey::kSubject, d, "Subj");
   if (auto* irt = PDFCast<TPDFIndRef>(d->GetValue("IRT"))) {
     const int32_t at = annotations_->IndexOfText(irt);
-    AddIntegerValue(128, at + 1);
+    AddIntegerValue(TPDFAnnotKey::kInReplyTo, at + 1);
   }
-  textString(104, d, "M");
+  textString(TPDFAnnotKey::kModified, d, "M");
   if (auto* rect = PDFCast<TPDFArray>(GetEntry(d, "Rect"))) {
     double v[4];
     for (int32_t i = 0; i < 4; ++i) v[i] = NumberOr0(rect->GetItemResolved(i));
     const double left = std::min(v[0], v[2]), right = std::max(v[0], v[2]);
     const double bottom = std::min(v[1], v[3]), top = std::max(v[1], v[3]);
-    AddNumberValue(105, left);
-    AddNumberValue(106, top);
-    AddNumberValue(107, right - left);
-    AddNumberValue(108, top - bottom);
+    AddNumberValue(TPDFAnnotKey::kLeft, left);
+    AddNumberValue(TPDFAnnotKey::kTop, top);
+    AddNumberValue(TPDFAnnotKey::kWidth, right - left);
+    AddNumberValue(TPDFAnnotKey::kHeight, top - bottom);
   }
   if (auto* bs = PDFCast<TPDFDictionary>(GetEntry(d, "BS"))) {
     auto* w = PDFCast<TPDFNumeric>(GetEntry(bs, "W"));
-    AddNumberValue(132, w ? w->GetValue() : 1.0);
+    AddNumberValue(TPDFAnnotKey::kBorderWidth, w ? w->GetValue() : 1.0);
   }
-  if (auto* flags = PDFCast<TPDFNumeric>(GetEntry(d, "F"))) AddIntegerValue(109, flags->GetInteger());
+  if (auto* flags = PDFCast<TPDFNumeric>(GetEntry(d, "F"))) AddIntegerValue(TPDFAnnotKey::kFlags, flags->GetInteger());
   static constexpr std::string_view kNoTitle = "*Link*Popup*Movie*Widget*Screen*PrinterMark*TrapNet";
-  if (kNoTitle.find("*" + subtype) == std::string_view::npos) textString(110, d, "T");
+  if (kNoTitle.find("*" + subtype) == std::string_view::npos) textString(TPDFAnnotKey::kTitle, d, "T");
   ReadAction(PDFCast<TPDFDictionary>(GetEntry(d, "A")));
   ReadColor(d);
 }
@@ -128,7 +130,7 @@ void TPDFAnnots::ReadAction(const TPDFDictionary* action) {
   auto* s = PDFCast<TPDFName>(GetEntry(action, "S"));
   if (!s) return;
   const std::string type = s->GetValue();
-  AddTextValue(112, AsciiToWide(type));
+  AddTextValue(TPDFAnnotKey::kActionType, AsciiToWide(type));
   auto bytes = [&](int32_t key, const TPDFDictionary* from, std::string_view entry) {
     if (auto* str = PDFCast<TPDFString>(GetEntry(from, entry))) AddTextValue(key, AsciiToWide(str->GetValue()));
   };
@@ -136,27 +138,27 @@ void TPDFAnnots::ReadAction(const TPDFDictionary* action) {
     if (auto* str = PDFCast<TPDFString>(GetEntry(from, entry))) AddTextValue(key, str->GetUnicodeValue());
   };
   if (type == "URI") {
-    bytes(111, action, "URI");
+    bytes(TPDFAnnotKey::kURI, action, "URI");
   } else if (type == "Launch") {
-    bytes(113, PDFCast<TPDFDictionary>(GetEntry(action, "Win")), "F");
+    bytes(TPDFAnnotKey::kLaunchWindowsFile, PDFCast<TPDFDictionary>(GetEntry(action, "Win")), "F");
     auto* file = PDFCast<TPDFDictionary>(GetEntry(action, "F"));
-    bytes(114, file, "F");
-    text(129, file, "UF");
+    bytes(TPDFAnnotKey::kLaunchFile, file, "F");
+    text(TPDFAnnotKey::kLaunchUnicodeFile, file, "UF");
   } else if (type == "GoTo") {
     auto* dest = PDFCast<TPDFArray>(GetEntry(action, "D"));
     auto* page = dest ? PDFCast<TPDFIndRef>(dest->GetItem(0)) : nullptr;
-    if (page && PageNumberLookup) AddIntegerValue(131, PageNumberLookup(page));
+    if (page && PageNumberLookup) AddIntegerValue(TPDFAnnotKey::kTargetPage, PageNumberLookup(page));
   } else if (type == "GoToR") {
     TPDFObject* f = GetEntry(action, "F");
     if (auto* file = PDFCast<TPDFDictionary>(f)) {
-      bytes(115, file, "F");
-      text(130, file, "UF");
+      bytes(TPDFAnnotKey::kRemoteFile, file, "F");
+      text(TPDFAnnotKey::kRemoteUnicodeFile, file, "UF");
     } else if (auto* name = PDFCast<TPDFString>(f)) {
-      AddTextValue(115, AsciiToWide(name->GetValue()));
+      AddTextValue(TPDFAnnotKey::kRemoteFile, AsciiToWide(name->GetValue()));
     }
     auto* dest = PDFCast<TPDFArray>(GetEntry(action, "D"));
     if (auto* first = dest ? PDFCast<TPDFNumeric>(dest->GetItemResolved(0)) : nullptr)
-      AddIntegerValue(116, first->GetInteger() + 1);
+      AddIntegerValue(TPDFAnnotKey::kRemotePage, first->GetInteger() + 1);
   }
 }
 
@@ -168,16 +170,16 @@ void TPDFAnnots::ReadColor(const TPDFDictionary* annotation) {
   };
   switch (c->GetCount()) {
     case 1:
-      AddTextValue(118, u"Gray");
-      component(119, 0);
+      AddTextValue(TPDFAnnotKey::kColorSpace, u"Gray");
+      component(TPDFAnnotKey::kGray, 0);
       break;
     case 3:
-      AddTextValue(118, u"RGB");
-      for (int32_t i = 0; i < 3; ++i) component(120 + i, i);
+      AddTextValue(TPDFAnnotKey::kColorSpace, u"RGB");
+      for (int32_t i = 0; i < 3; ++i) component(TPDFAnnotKey::kRed + i, i);
       break;
     case 4:
-      AddTextValue(118, u"CMYK");
-      for (int32_t i = 0; i < 4; ++i) component(123 + i, i);
+      AddTextValue(TPDFAnnotKey::kColorSpace, u"CMYK");
+      for (int32_t i = 0; i < 4; ++i) component(TPDFAnnotKey::kCyan + i, i);
       break;
     default: break;
   }
