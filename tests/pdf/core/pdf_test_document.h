@@ -1,7 +1,7 @@
 #pragma once
 // Test-only documents in memory: a store whose references resolve to its indirect objects and which
-// numbers new objects, a loader for the objects of small uncompressed PDF files written by hand, and
-// a plain writer (header, objects, cross-reference table, trailer) for handing results to outside tools.
+// numbers new objects, a loader for the objects of small uncompressed PDF files written by hand, and a
+// plain file of its objects (written by the test PDF builder) for handing results to outside tools.
 #include <cstdint>
 #include <string>
 

@@ -12,11 +12,11 @@
 #include "pdf/core/facade/TVellix.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
 
-using pdftest::Quote;
 
 // Three pages in a nested tree; the font and the media box come from the root, two levels up.
 // Page 1 carries a text note and three links (web address, destination, GoTo action); page 2 has its
@@ -48,9 +48,9 @@ std::string NestedFixture() {
 
 // pdfinfo's size and rotation of one page of a file ("612 x 792 pts", "0").
 std::pair<std::string, std::string> PageGeometry(const std::string& path, int page, const std::string& password) {
-  std::string extra = "-f " + std::to_string(page) + " -l " + std::to_string(page);
-  if (!password.empty()) extra += " -upw " + Quote(password) + " -opw " + Quote(password);
-  const auto fields = pdftest::PdfinfoFields(path, extra);
+  std::vector<std::string> extra = {"-f", std::to_string(page), "-l", std::to_string(page)};
+  if (!password.empty()) extra.insert(extra.end(), {"-upw", password, "-opw", password});
+  const auto fields = testenv::PdfinfoFields(path, extra);
   std::pair<std::string, std::string> out;
   for (const auto& [key, value] : fields) {
     std::string k = key;
@@ -66,10 +66,10 @@ std::pair<std::string, std::string> PageGeometry(const std::string& path, int pa
 
 // The font names pdffonts lists for a page range.
 std::multiset<std::string> FontNames(const std::string& path, int page, const std::string& password) {
-  std::string line = "pdffonts -f " + std::to_string(page) + " -l " + std::to_string(page);
-  if (!password.empty()) line += " -upw " + Quote(password) + " -opw " + Quote(password);
-  std::string out;
-  testenv::RunCommand(line + " " + Quote(path) + " 2>/dev/null", &out);
+  std::vector<std::string> argv = {"pdffonts", "-f", std::to_string(page), "-l", std::to_string(page)};
+  if (!password.empty()) argv.insert(argv.end(), {"-upw", password, "-opw", password});
+  argv.push_back(path);
+  const std::string out = testenv::RunJudge(argv).out;
   std::multiset<std::string> names;
   std::stringstream lines(out);
   std::string text;
@@ -106,7 +106,8 @@ void ReplayImport(const std::string& source, const std::vector<std::string>& pas
   TPDFDocument* document = facade.ActiveDocument();
   const int count = facade.CountPages();
   ASSERT_GT(count, 0);
-  ASSERT_EQ(pdftest::PdfinfoFields(source, password.empty() ? "" : "-upw " + Quote(password) + " -opw " + Quote(password))["Pages"],
+  ASSERT_EQ(testenv::PdfinfoFields(source, password.empty() ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{"-upw", password, "-opw", password})["Pages"],
             std::to_string(count))
       << source;
   for (int page = 1; page <= std::min(count, maxPages); ++page) {
@@ -127,9 +128,8 @@ void ReplayImport(const std::string& source, const std::vector<std::string>& pas
     EXPECT_EQ(facade.DropDocument(split), 1);
     EXPECT_EQ(facade.ActivateDocument(document), 1);
 
-    std::string check;
-    EXPECT_EQ(pdftest::QpdfCheck(out, check), 0) << check;
-    EXPECT_EQ(pdftest::PdfinfoFields(out)["Pages"], "1");
+    ExpectQpdfClean(out);
+    EXPECT_EQ(testenv::PdfinfoFields(out)["Pages"], "1");
     const auto want = PageGeometry(source, page, password);
     const auto got = PageGeometry(out, 1, "");
     EXPECT_FALSE(want.first.empty());
@@ -144,18 +144,16 @@ TEST(FacadeImport, NestedTreeKeepsInheritedFontsAndSizes) {
   testenv::TempDir dir;
   const std::string source = (dir / "nested.pdf").string();
   testenv::WriteFile(source, NestedFixture());
-  std::string check;
-  ASSERT_EQ(pdftest::QpdfCheck(source, check), 0) << check;
+  ASSERT_TRUE(testenv::QpdfClean(source));
   ReplayImport(source, {}, dir.path().string(), 3, true);
   // The text survives the split as well: the page still finds its font.
-  std::string text;
-  pdftest::Run("pdftotext " + Quote((dir / "page1.pdf").string()) + " -", text);
+  const std::string text = testenv::PdfText(dir / "page1.pdf");
   EXPECT_NE(text.find("Nested page 1"), std::string::npos) << text;
   ASSERT_EQ(FontNames((dir / "page2.pdf").string(), 1, "").count("Helvetica"), 1u);
 }
 
 TEST(FacadeImport, CorpusFilesSplitIntoCheckedOnePageFiles) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf") && testenv::HaveTool("pdfinfo") && testenv::HaveTool("pdffonts"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf") && testenv::HaveJudge("pdfinfo") && testenv::HaveJudge("pdffonts"));
   auto rows = pdftest::ManifestRows("pdf");
   const auto encrypted = pdftest::ManifestRows("encrypted");
   rows.insert(rows.end(), encrypted.begin(), encrypted.end());
@@ -208,9 +206,10 @@ TEST(FacadeImport, LinkValuesEqualQpdfJson) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string out;
     // Exit 3: qpdf read the file with warnings.
-    const int exit = testenv::RunCommand("qpdf --json " + Quote(c.path) + " 2>/dev/null", &out);
+    const testenv::JudgeResult judged = testenv::RunJudge({"qpdf", "--json", c.path});
+    const int exit = judged.exitCode;
+    const std::string& out = judged.out;
     ASSERT_TRUE(exit == 0 || exit == 3) << exit;
     const auto json = nlohmann::json::parse(out.substr(out.find('{')));
     const auto& objects = json["qpdf"][1];

@@ -13,6 +13,7 @@
 #include "pdf/core/objects/VellixStreams.h"
 #include "pdf_tools.h"
 #include "platform/graphics/jpeg_codec.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -198,9 +199,8 @@ TEST(Facade, DrawingWithStandardFontsSurvivesASave) {
   EXPECT_EQ(facade.AddLinkToWeb("https://example.org/", 0, 72, 100, 100, 20), 1);
   const std::string out = (dir / "drawn.pdf").string();
   ASSERT_EQ(facade.WriteDocumentFile(out), 1);
-  std::string check, text;
-  EXPECT_EQ(pdftest::QpdfCheck(out, check), 0) << check;
-  pdftest::Run("pdftotext " + pdftest::Quote(out) + " -", text);
+  ExpectQpdfClean(out);
+  const std::string text = testenv::PdfText(out);
   EXPECT_NE(text.find("Grüße €"), std::string::npos) << text;
   TVellix reader;
   ASSERT_EQ(reader.OpenDocumentFile(out), 1);
@@ -211,7 +211,7 @@ TEST(Facade, DrawingWithStandardFontsSurvivesASave) {
 }
 
 TEST(JpegImage, EncodesOnceAtItsQualityIntoABaselineFile) {
-  ASSERT_TRUE(testenv::HaveTool("djpeg"));
+  ASSERT_TRUE(testenv::HaveJudge("djpeg"));
   TPDFJPEGImage image;
   EXPECT_EQ(image.CompressionQuality, 90);
   TVellixMemoryStream nothing;
@@ -227,9 +227,10 @@ TEST(JpegImage, EncodesOnceAtItsQualityIntoABaselineFile) {
   EXPECT_EQ(first.DataString(), second.DataString());
   testenv::TempDir dir;
   testenv::WriteFile(dir / "one.jpg", first.DataString());
-  std::string out;
-  ASSERT_EQ(testenv::RunCommand("djpeg -verbose -pnm " + pdftest::Quote((dir / "one.jpg").string()) + " 2>&1 >/dev/null", &out), 0)
-      << out;
+  const testenv::JudgeResult judged =
+      testenv::RunJudge({"djpeg", "-verbose", "-pnm", (dir / "one.jpg").string()}, {{}, dir / "one.pnm"});
+  ASSERT_EQ(judged.exitCode, 0) << judged.err;
+  const std::string& out = judged.err;  // djpeg reports on standard error
   EXPECT_NE(out.find("Start Of Frame 0xc0: width=1, height=1, components=3"), std::string::npos) << out;
 }
 
@@ -324,18 +325,23 @@ TEST_F(FacadeOutput, RasterizeWritesEveryFormatAnOutsideToolAccepts) {
   ASSERT_EQ(facade.ActivatePage(2), 1);
   struct Case {
     int format;
-    std::string name, judge, expect;
+    std::string name;
+    std::vector<std::string> judge;
+    std::string expect;
   };
   // Page 3 has a 390 x 590 crop box: at 36 dpi 195 x 295 pixels.
-  for (const Case& c : {Case{1, "p.jpg", "identify", "JPEG 195x295"}, Case{5, "p.png", "pngcheck -v", "195 x 295 image"},
-                        Case{0, "p.bmp", "identify", "BMP3 195x295"}, Case{7, "p.tif", "tiffinfo", "Image Width: 195 Image Length: 295"},
-                        Case{6, "p.gif", "identify", "GIF 195x295"}, Case{4, "p.eps", "head -c 10", "%!PS-Adobe"}}) {
+  for (const Case& c : {Case{1, "p.jpg", {"identify"}, "JPEG 195x295"}, Case{5, "p.png", {"pngcheck", "-v"}, "195 x 295 image"},
+                        Case{0, "p.bmp", {"identify"}, "BMP3 195x295"}, Case{7, "p.tif", {"tiffinfo"}, "Image Width: 195 Image Length: 295"},
+                        Case{6, "p.gif", {"identify"}, "GIF 195x295"}, Case{4, "p.eps", {"head", "-c", "10"}, "%!PS-Adobe"}}) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir_ / c.name).string();
     ASSERT_EQ(facade.RasterizePageToFile(36, 3, c.format, path), 1) << facade.LastErrorText();
     EXPECT_EQ(facade.LastError(), 0);
-    std::string out;
-    EXPECT_EQ(pdftest::Run(c.judge + " " + pdftest::Quote(path), out), 0) << out;
+    std::vector<std::string> argv = c.judge;
+    argv.push_back(path);
+    const testenv::JudgeResult judged = testenv::RunJudge(argv);
+    const std::string out = judged.Output();
+    EXPECT_EQ(judged.exitCode, 0) << out;
     EXPECT_NE(out.find(c.expect), std::string::npos) << out;
   }
   EXPECT_EQ(facade.ActivePageNumber(), 2);  // the current page stays

@@ -6,8 +6,10 @@
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStreams.h"
-#include "pdf_tools.h"
+#include <sstream>
+
 #include "platform/graphics/png_codec.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -31,7 +33,7 @@ std::string Write(const TPNGWriter& writer) {
 }
 
 TEST(PngWriter, PassesPngcheckWithResolutionProfileAndTransparency) {
-  ASSERT_TRUE(testenv::HaveTool("pngcheck"));
+  ASSERT_TRUE(testenv::HaveJudge("pngcheck"));
   testenv::TempDir dir;
   struct Case {
     int dpi;
@@ -45,8 +47,9 @@ TEST(PngWriter, PassesPngcheckWithResolutionProfileAndTransparency) {
     writer.SetTransparentColor(1, 2, 3);
     const std::string file = (dir / ("w" + std::to_string(c.dpi) + ".png")).string();
     testenv::WriteFile(file, Write(writer));
-    std::string out;
-    ASSERT_EQ(pdftest::Run("pngcheck -v " + pdftest::Quote(file), out), 0) << out;
+    const testenv::JudgeResult checked = testenv::RunJudge({"pngcheck", "-v", file});
+    const std::string& out = checked.out;
+    ASSERT_EQ(checked.exitCode, 0) << checked.Output();
     EXPECT_NE(out.find("17 x 9 image, 24-bit RGB, non-interlaced"), std::string::npos) << out;
     EXPECT_NE(out.find(c.perMetre + " pixels/meter"), std::string::npos) << out;
     EXPECT_NE(out.find("chunk iCCP"), std::string::npos) << out;
@@ -61,7 +64,7 @@ TEST(PngWriter, PassesPngcheckWithResolutionProfileAndTransparency) {
 }
 
 TEST(PngWriter, AlphaMaskOfAnotherSizeIsStretchedByNearestLowerSample) {
-  ASSERT_TRUE(testenv::HaveTool("pngcheck"));
+  ASSERT_TRUE(testenv::HaveJudge("pngcheck"));
   // A 2 x 2 mask over a 4 x 3 image: rows 0,1 -> mask row 0 (y*(2-1) div 2), row 2 -> mask row 1;
   // columns 0..2 -> mask column 0, column 3 -> mask column 1.
   Bitmap mask(2, 2, PixelFormat::Bgr24);
@@ -76,8 +79,9 @@ TEST(PngWriter, AlphaMaskOfAnotherSizeIsStretchedByNearestLowerSample) {
     const std::string bytes = Write(writer);
     testenv::TempDir dir;
     testenv::WriteFile(dir / "a.png", bytes);
-    std::string out;
-    ASSERT_EQ(pdftest::Run("pngcheck -v " + pdftest::Quote((dir / "a.png").string()), out), 0) << out;
+    const testenv::JudgeResult checked = testenv::RunJudge({"pngcheck", "-v", (dir / "a.png").string()});
+    const std::string& out = checked.out;
+    ASSERT_EQ(checked.exitCode, 0) << checked.Output();
     EXPECT_NE(out.find("32-bit RGB+alpha"), std::string::npos) << out;
     const Bitmap back = platform::DecodePng(bytes);
     const int expected[3][4] = {{10, 10, 10, 20}, {10, 10, 10, 20}, {30, 30, 30, 40}};
@@ -110,14 +114,27 @@ std::string DirectSamples(const TPNGReader& r, int colors) {
 
 class PngReaderKinds : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(testenv::HaveTool("convert")); }
-  // Makes a PNG with ImageMagick from a small built-in picture.
+  void SetUp() override { ASSERT_TRUE(testenv::HaveJudge("convert")); }
+  // Makes a PNG with ImageMagick from a small built-in picture. The last word of the options is the
+  // output prefix that picks the PNG colour type.
   std::string Make(const std::string& name, const std::string& options) {
     const std::string file = (dir_ / name).string();
-    std::string out;
-    EXPECT_EQ(pdftest::Run("convert -size 13x7 gradient:red-blue " + options + pdftest::Quote(file), out), 0)
-        << out;
+    EXPECT_EQ(Convert({"-size", "13x7", "gradient:red-blue"}, options, file).exitCode, 0);
     return testenv::ReadFile(file);
+  }
+  // convert with the leading arguments, the space-separated options, and the last option joined to the file.
+  static testenv::JudgeResult Convert(std::vector<std::string> argv, const std::string& options, const std::string& file) {
+    argv.insert(argv.begin(), "convert");
+    std::istringstream words(options);
+    std::string word, last;
+    while (words >> word) {
+      if (!last.empty()) argv.push_back(last);
+      last = word;
+    }
+    argv.push_back(last + file);
+    const testenv::JudgeResult r = testenv::RunJudge(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.Output();
+    return r;
   }
   testenv::TempDir dir_;
 };
@@ -173,17 +190,16 @@ TEST_F(PngReaderKinds, AlphaSixteenBitAndInterlacedDecodeToTheSamePixels) {
   const std::string alpha = "-alpha set -channel A -evaluate set 60% +channel";
   const std::string rgba = Make("rgba.png", alpha + " -depth 8 -strip PNG32:");
   const std::string file = (dir_ / "i.png").string();
-  std::string out;
-  ASSERT_EQ(pdftest::Run("convert " + pdftest::Quote((dir_ / "rgba.png").string()) + " -interlace PNG -strip PNG32:" +
-                             pdftest::Quote(file), out), 0) << out;
+  ASSERT_EQ(Convert({(dir_ / "rgba.png").string()}, "-interlace PNG -strip PNG32:", file).exitCode, 0);
   const std::string interlaced = testenv::ReadFile(file);
   const std::string file16 = (dir_ / "s.png").string();
-  ASSERT_EQ(pdftest::Run("convert -size 13x7 gradient:red-blue " + alpha + " -depth 16 -strip PNG64:" +
-                             pdftest::Quote(file16), out), 0) << out;
+  ASSERT_EQ(Convert({"-size", "13x7", "gradient:red-blue"}, alpha + " -depth 16 -strip PNG64:", file16).exitCode, 0);
   const std::string sixteen = testenv::ReadFile(file16);
   const std::string fileGa = (dir_ / "ga.png").string();
-  ASSERT_EQ(pdftest::Run("convert -size 13x7 gradient:white-black " + alpha +
-                             " -colorspace gray -define png:color-type=4 -depth 8 -strip PNG:" + pdftest::Quote(fileGa), out), 0) << out;
+  ASSERT_EQ(Convert({"-size", "13x7", "gradient:white-black"},
+                    alpha + " -colorspace gray -define png:color-type=4 -depth 8 -strip PNG:", fileGa)
+                .exitCode,
+            0);
   const std::string greyAlpha = testenv::ReadFile(fileGa);
 
   const TPNGReader plain = Read(rgba);

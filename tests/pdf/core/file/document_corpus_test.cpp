@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pdf/core/file/TPDFDocument.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -118,17 +119,17 @@ TEST(DocumentCorpus, EncryptedFilesOpenWithEachPasswordAndRefuseAWrongOne) {
 
 TEST(DocumentCorpus, EncryptedStringsReadInTheClear) {
   // The document information after decryption equals what pdfinfo reads with the same password.
-  ASSERT_TRUE(testenv::HaveTool("pdfinfo"));
+  ASSERT_TRUE(testenv::HaveJudge("pdfinfo"));
   int compared = 0;
   for (const Row& row : ManifestRows("encrypted")) {
     if (kBeyondRepair.count(row.path) || row.password == "-") continue;
     const std::vector<std::string> passwords = Passwords(row.password);
     const std::string password = passwords.empty() ? std::string() : passwords.front();
     const auto file = testenv::CorpusDir() / row.path;
-    std::string info;
     const std::string option = row.password.rfind("owner=", 0) == 0 ? "-opw" : "-upw";
-    if (testenv::RunCommand("pdfinfo " + option + " '" + password + "' '" + file.string() + "' 2>/dev/null", &info) != 0)
-      continue;
+    const testenv::JudgeResult judged = testenv::RunJudge({"pdfinfo", option, password, file.string()});
+    if (judged.exitCode != 0) continue;
+    const std::string& info = judged.out;
     TPDFDocument document;
     document.SetLoadPassword(password);
     ASSERT_TRUE(document.LoadFromString(testenv::ReadFile(file))) << row.path;

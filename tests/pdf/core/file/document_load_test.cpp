@@ -7,11 +7,11 @@
 #include "pdf/core/file/TPDFXRefReader.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "platform/crypto.h"
+#include "judges.h"
+#include "pdf_builder.h"
 #include "test_env.h"
 
 namespace {
-
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // The decoded content of page 1 (the first stream when /Contents is an array).
 std::string FirstPageContent(TPDFDocument& document) {
@@ -26,22 +26,7 @@ std::string FirstPageContent(TPDFDocument& document) {
 // A file of the given object bodies (numbered from 1) with a classic table; `tableFrom` is the first
 // number the table claims (a table that wrongly starts at 1 lists object 1 as number 2).
 std::string BuildPdf(const std::vector<std::string>& bodies, int tableFrom = 0, const std::string& trailerExtra = "") {
-  std::string f = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(f.size());
-    f += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const size_t xref = f.size();
-  f += "xref\n" + std::to_string(tableFrom) + " " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f\r\n";
-  char line[32];
-  for (size_t o : offsets) {
-    snprintf(line, sizeof line, "%010zu 00000 n\r\n", o);
-    f += line;
-  }
-  f += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R" + trailerExtra + " >>\nstartxref\n" +
-       std::to_string(xref) + "\n%%EOF\n";
-  return f;
+  return testpdf::PdfBuilder().AddAll(bodies).TableFrom(tableFrom).TrailerExtra(trailerExtra).Build();
 }
 
 const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
@@ -50,7 +35,7 @@ const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] 
 
 struct Variant {
   const char* name;
-  std::string qpdfOptions;  // empty: no qpdf step beyond the plain rewrite
+  std::vector<std::string> qpdfOptions;
   bool encrypted;
   bool emptyUser;
 };
@@ -58,29 +43,34 @@ struct Variant {
 }  // namespace
 
 TEST(DocumentLoad, QpdfFilesOfEveryFormOpenWithTheirPasswords) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
   testenv::TempDir dir;
   const auto source = testenv::CorpusDir() / "pdf" / "pdflatex-4-pages.pdf";
-  const std::string enc = "--allow-weak-crypto --encrypt user owner ";
+  const std::vector<std::string> enc = {"--allow-weak-crypto", "--encrypt", "user", "owner"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> objectStreams = {"--object-streams=generate"};
   const Variant variants[] = {
-      {"plain", "--object-streams=disable", false, false},
-      {"object streams", "--object-streams=generate", false, false},
-      {"linearized", "--linearize", false, false},
-      {"RC4 40", enc + "40 --", true, false},
-      {"RC4 128", enc + "128 --use-aes=n --", true, false},
-      {"AES 128", enc + "128 --use-aes=y --", true, false},
-      {"AES 128 with object streams", "--object-streams=generate " + enc + "128 --use-aes=y --", true, false},
-      {"RC4 128 with object streams", "--object-streams=generate " + enc + "128 --use-aes=n --", true, false},
-      {"AES 256 (R5)", enc + "256 --force-R5 --", true, false},
-      {"AES 256 (R6)", enc + "256 --", true, false},
-      {"AES 256 with object streams", "--object-streams=generate " + enc + "256 --", true, false},
-      {"empty user password, object streams", "--object-streams=generate --encrypt '' owner 128 --use-aes=y --", true,
-       true},
+      {"plain", {"--object-streams=disable"}, false, false},
+      {"object streams", objectStreams, false, false},
+      {"linearized", {"--linearize"}, false, false},
+      {"RC4 40", with(enc, {"40", "--"}), true, false},
+      {"RC4 128", with(enc, {"128", "--use-aes=n", "--"}), true, false},
+      {"AES 128", with(enc, {"128", "--use-aes=y", "--"}), true, false},
+      {"AES 128 with object streams", with(objectStreams, with(enc, {"128", "--use-aes=y", "--"})), true, false},
+      {"RC4 128 with object streams", with(objectStreams, with(enc, {"128", "--use-aes=n", "--"})), true, false},
+      {"AES 256 (R5)", with(enc, {"256", "--force-R5", "--"}), true, false},
+      {"AES 256 (R6)", with(enc, {"256", "--"}), true, false},
+      {"AES 256 with object streams", with(objectStreams, with(enc, {"256", "--"})), true, false},
+      {"empty user password, object streams",
+       with(objectStreams, {"--encrypt", "", "owner", "128", "--use-aes=y", "--"}), true, true},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
     const auto file = dir / "fixture.pdf";
-    ASSERT_EQ(testenv::RunCommand("qpdf " + v.qpdfOptions + " " + Quote(source) + " " + Quote(file)), 0);
+    ASSERT_EQ(testenv::RunJudge(with(with({"qpdf"}, v.qpdfOptions), {source.string(), file.string()})).exitCode, 0);
     const std::string bytes = testenv::ReadFile(file);
     std::vector<std::pair<std::string, bool>> tries;  // password, opens
     if (!v.encrypted) {
@@ -99,13 +89,11 @@ TEST(DocumentLoad, QpdfFilesOfEveryFormOpenWithTheirPasswords) {
       EXPECT_NE(FirstPageContent(document).find("BT"), std::string::npos) << "password '" << password << "'";
       if (v.encrypted) {
         // The file key agrees with qpdf's.
-        std::string shown;
-        ASSERT_EQ(testenv::RunCommand("qpdf --password='" + password + "' --show-encryption-key --show-encryption " +
-                                          Quote(file) + " 2>/dev/null",
-                                      &shown),
-                  0);
+        const testenv::JudgeResult shown = testenv::RunJudge(
+            {"qpdf", "--password=" + password, "--show-encryption-key", "--show-encryption", file.string()});
+        ASSERT_EQ(shown.exitCode, 0);
         const std::string key = platform::ToHex(document.FileKey());
-        EXPECT_NE(shown.find("Encryption key = " + key + "\n"), std::string::npos) << key;
+        EXPECT_NE(shown.out.find("Encryption key = " + key + "\n"), std::string::npos) << key;
       }
     }
     if (v.emptyUser) {
@@ -122,11 +110,11 @@ TEST(DocumentLoad, QpdfFilesOfEveryFormOpenWithTheirPasswords) {
 }
 
 TEST(DocumentLoad, PrefixAndIncrementalUpdate) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
   testenv::TempDir dir;
   const auto source = testenv::CorpusDir() / "pdf" / "pdflatex-4-pages.pdf";
   const auto plainFile = dir / "plain.pdf";
-  ASSERT_EQ(testenv::RunCommand("qpdf --object-streams=disable " + Quote(source) + " " + Quote(plainFile)), 0);
+  ASSERT_EQ(testenv::RunJudge({"qpdf", "--object-streams=disable", source.string(), plainFile.string()}).exitCode, 0);
   const std::string plain = testenv::ReadFile(plainFile);
 
   // Bytes before the header (a mail header, say).
@@ -145,18 +133,14 @@ TEST(DocumentLoad, PrefixAndIncrementalUpdate) {
   ASSERT_NE(root, nullptr);
   TVellixMemoryStream stream(plain);
   const int32_t oldXRef = TPDFXRefReader(stream).FindStartXRef();
-  std::string updated = plain;
-  const size_t objectOffset = updated.size();
-  updated += std::to_string(size) + " 0 obj\n<< /Title (Updated) >>\nendobj\n";
-  const size_t xref = updated.size();
-  char entry[32];
-  snprintf(entry, sizeof entry, "%010zu 00000 n \n", objectOffset);
-  updated += "xref\n" + std::to_string(size) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(size + 1) +
-             " /Root " + std::to_string(root->GetNumber()) + " 0 R /Info " + std::to_string(size) + " 0 R /Prev " +
-             std::to_string(oldXRef) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  const std::string updated =
+      testpdf::AppendUpdate(plain, {{size, "<< /Title (Updated) >>"}},
+                            "/Root " + std::to_string(root->GetNumber()) + " 0 R /Info " + std::to_string(size) + " 0 R",
+                            " \n");
+  EXPECT_NE(updated.find("/Prev " + std::to_string(oldXRef) + " "), std::string::npos);
   const auto updatedFile = dir / "updated.pdf";
   testenv::WriteFile(updatedFile, updated);
-  ASSERT_EQ(testenv::RunCommand("qpdf --check " + Quote(updatedFile) + " >/dev/null"), 0);
+  ASSERT_TRUE(testenv::QpdfClean(updatedFile));
   TPDFDocument document;
   ASSERT_TRUE(document.LoadFromString(updated));
   EXPECT_EQ(document.PageCount(), 4);
@@ -198,35 +182,19 @@ TEST(DocumentLoad, RepairsOfTableNumberingAndStreamLengths) {
 TEST(DocumentLoad, ObjectsThatReferToThemselvesEnd) {
   // An object stream entry whose index is past N, one in a stream that names itself, a Length that
   // refers to its own stream, and an object stream that is itself listed as compressed.
-  std::string f = "%PDF-1.5\n";
-  std::vector<size_t> at(10, 0);
-  auto add = [&](int n, const std::string& body) {
-    at[static_cast<size_t>(n)] = f.size();
-    f += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  add(1, kCatalog);
-  add(2, kPages);
-  add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
-  add(4, "<< /Length 4 0 R >>\nstream\nBT ET\nendstream");
   const std::string packed = "6 0 (six)";
-  add(5, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed +
-             "\nendstream");
-  const size_t xref = f.size();
-  auto big = [](uint32_t v, int w) {
-    std::string o;
-    for (int i = w - 1; i >= 0; --i) o.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return o;
-  };
-  std::string data;
-  data += big(0, 1) + big(0, 4) + big(255, 1);  // 0 free
-  for (int n = 1; n <= 5; ++n) data += big(1, 1) + big(static_cast<uint32_t>(at[static_cast<size_t>(n)]), 4) + big(0, 1);
-  data += big(2, 1) + big(5, 4) + big(0, 1);  // 6: index 0 of stream 5 (fine)
-  data += big(2, 1) + big(5, 4) + big(7, 1);  // 7: index past N
-  data += big(2, 1) + big(8, 4) + big(0, 1);  // 8: in stream 8, itself
-  data += big(2, 1) + big(9, 4) + big(0, 1);  // 9: in stream 9, itself compressed
-  f += "10 0 obj\n<< /Type /XRef /Size 11 /Root 1 0 R /W [1 4 1] /Index [0 10] /Length " +
-       std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
-       std::to_string(xref) + "\n%%EOF\n";
+  const std::string f = testpdf::PdfBuilder("1.5")
+                            .Add(1, kCatalog)
+                            .Add(2, kPages)
+                            .Add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>")
+                            .Add(4, "<< /Length 4 0 R >>\nstream\nBT ET\nendstream")
+                            .Add(5, testpdf::StreamBody(packed, "/Type /ObjStm /N 1 /First 4"))
+                            .Compressed(6, 5, 0)  // fine
+                            .Compressed(7, 5, 7)  // index past N
+                            .Compressed(8, 8, 0)  // in stream 8, itself
+                            .Compressed(9, 9, 0)  // in stream 9, itself compressed
+                            .XRef(testpdf::XRefForm::Stream)
+                            .Build();
   TPDFDocument document;
   ASSERT_TRUE(document.LoadFromString(f));
   EXPECT_EQ(document.PageCount(), 1);

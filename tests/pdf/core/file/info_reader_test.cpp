@@ -11,6 +11,7 @@
 #include "pdf/core/objects/TVellixWideFileStream.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -50,15 +51,16 @@ const std::set<std::string> kIdentityFiltersOnly = {"encrypted/bug1782186.pdf", 
 class CorpusInfo : public ::testing::TestWithParam<pdftest::ManifestRow> {};
 
 TEST_P(CorpusInfo, EqualsPdfinfoAndAgreesWithTheLoader) {
-  ASSERT_TRUE(testenv::HaveTool("pdfinfo")) << "pdfinfo is needed";
+  ASSERT_TRUE(testenv::HaveJudge("pdfinfo")) << "pdfinfo is needed";
   const pdftest::ManifestRow& row = GetParam();
   const std::string path = (testenv::CorpusDir() / row.path).string();
   // The password the manifest names first, given to pdfinfo as user or owner password.
-  std::string password, option;
+  std::string password;
+  std::vector<std::string> option;
   if (row.password != "-") {
     const bool ownerOnly = row.password.rfind("owner=", 0) == 0;
     password = pdftest::ManifestPasswords(row.password).front();
-    if (!password.empty()) option = (ownerOnly ? "-opw " : "-upw ") + pdftest::Quote(password);
+    if (!password.empty()) option = {ownerOnly ? "-opw" : "-upw", password};
   }
 
   TVellixWideFileStream file(path, 0);
@@ -82,7 +84,7 @@ TEST_P(CorpusInfo, EqualsPdfinfoAndAgreesWithTheLoader) {
     EXPECT_EQ(info.EncryptionState(), plain.EncryptionState());
   }
 
-  auto fields = pdftest::PdfinfoFields(path, option);
+  auto fields = testenv::PdfinfoFields(path, option);
   ASSERT_FALSE(fields.empty()) << "pdfinfo could not read it";
   EXPECT_EQ(WideToUTF8(info.GetInfoText("Title")), fields["Title"]);
   EXPECT_EQ(WideToUTF8(info.GetInfoText("Author")), fields["Author"]);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/file/TSmartPDFCrypt.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "platform/crypto.h"
+#include "judges.h"
+#include "pdf_builder.h"
 #include "test_env.h"
 
 namespace {
@@ -61,29 +64,15 @@ std::string MakeRevision3File(size_t n, const std::string& id, const std::string
       "<< /Filter /Standard /V 2 /R 3 /Length " + std::to_string(n * 8) + " /P " + std::to_string(p) + " /O " +
           Hex(o) + " /U " + Hex(u) + " >>",
   };
-  std::string f = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(f.size());
-    f += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const size_t xref = f.size();
-  f += "xref\n0 7\n0000000000 65535 f\r\n";
-  char line[32];
-  for (size_t off : offsets) {
-    snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-    f += line;
-  }
-  f += "trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R /Encrypt 6 0 R";
-  if (!id.empty()) f += " /ID [" + Hex(id) + Hex(id) + "]";
-  f += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return f;
+  std::string trailer = "/Info 5 0 R /Encrypt 6 0 R";
+  if (!id.empty()) trailer += " /ID [" + Hex(id) + Hex(id) + "]";
+  return testpdf::PdfBuilder().AddAll(bodies).TrailerExtra(trailer).Build();
 }
 
 }  // namespace
 
 TEST(SecurityHandler, RevisionChoosesTheAlgorithmAndAMissingIDIsEmpty) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
   testenv::TempDir dir;
   const std::string id = "0123456789abcdef";
   const struct {
@@ -96,11 +85,10 @@ TEST(SecurityHandler, RevisionChoosesTheAlgorithmAndAMissingIDIsEmpty) {
     const std::string bytes = MakeRevision3File(c.keyBytes, c.id, "user", "owner");
     const auto file = dir / "r3.pdf";
     testenv::WriteFile(file, bytes);
-    std::string shown;
     // qpdf warns (exit 3) about a missing /ID but reads the file with an empty one.
-    const int qpdf = testenv::RunCommand("qpdf --password=user --show-object=5 '" + file.string() + "' 2>/dev/null", &shown);
-    EXPECT_EQ(qpdf, c.id.empty() ? 3 : 0);
-    EXPECT_NE(shown.find("Secret title"), std::string::npos) << shown;
+    const testenv::JudgeResult shown = testenv::RunJudge({"qpdf", "--password=user", "--show-object=5", file.string()});
+    EXPECT_EQ(shown.exitCode, c.id.empty() ? 3 : 0);
+    EXPECT_NE(shown.out.find("Secret title"), std::string::npos) << shown.Output();
 
     TPDFDocument document;
     document.SetLoadPassword("user");
@@ -136,18 +124,13 @@ TEST(SecurityHandler, RevisionChoosesTheAlgorithmAndAMissingIDIsEmpty) {
 }
 
 TEST(SecurityHandler, UnsupportedHandlersReportStateTwoAndStillLoad) {
-  const std::string base =
-      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\n"
-      "endobj\n3 0 obj\n";
   for (const std::string encrypt : {"<< /Filter /PubSec /V 1 /R 2 >>", "<< /Filter /Standard /V 4 /R 4 /StmF /Nope "
                                                                          "/StrF /Nope >>",
                                     "<< /Filter /Standard /V 0 >>"}) {
-    std::string f = base + encrypt + "\nendobj\n";
-    const size_t xref = f.size();
-    f += "xref\n0 4\n0000000000 65535 f\r\n0000000009 00000 n\r\n0000000058 00000 n\r\n" +
-         std::string(10 - std::to_string(base.size()).size(), '0') + std::to_string(base.size()) +
-         " 00000 n\r\ntrailer\n<< /Size 4 /Root 1 0 R /Encrypt 3 0 R >>\nstartxref\n" + std::to_string(xref) +
-         "\n%%EOF\n";
+    const std::string f = testpdf::PdfBuilder()
+                              .AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>", encrypt})
+                              .TrailerExtra("/Encrypt 3 0 R")
+                              .Build();
     TPDFDocument document;
     document.SetLoadPassword("");
     EXPECT_TRUE(document.LoadFromString(f)) << encrypt;
@@ -155,4 +138,35 @@ TEST(SecurityHandler, UnsupportedHandlersReportStateTwoAndStillLoad) {
     EXPECT_TRUE(document.AcceptedPassword().empty());
     EXPECT_FALSE(document.DecryptAll());
   }
+}
+
+TEST(SecurityHandler, OneCheckAnswersForUserAndOwnerAlikeInLoaderAndReader) {
+  const std::string id = "0123456789abcdef";
+  TPDFDocument document;
+  ASSERT_TRUE(document.LoadFromString(MakeRevision3File(16, id, "user", "owner")));
+  auto* encrypt = PDFCast<TPDFDictionary>(document.Trailer()->GetValue("Encrypt", true));
+  ASSERT_NE(encrypt, nullptr);
+  TSmartPDFCrypt reader(true, encrypt, id);
+  const struct {
+    const char* password;
+    TPDFPasswordRole role;
+    bool opens;
+  } cases[] = {
+      {"user", TPDFPasswordRole::User, true},   {"owner", TPDFPasswordRole::Owner, true},
+      {"user", TPDFPasswordRole::Owner, false}, {"owner", TPDFPasswordRole::User, false},
+      {"", TPDFPasswordRole::User, false},      {"", TPDFPasswordRole::Owner, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.password) + (c.role == TPDFPasswordRole::User ? " as user" : " as owner"));
+    EXPECT_EQ(document.CheckPassword(c.password, c.role), c.opens);
+    EXPECT_EQ(reader.CheckPassword(c.password, c.role), c.opens);
+  }
+  // Both derive the same file key from either password.
+  document.ApplyPassword("owner");
+  ASSERT_TRUE(reader.SetPassword("user"));
+  TPDFSecurityHandler handler;
+  handler.Analyse(true, encrypt, id);
+  handler.ApplyPassword("user");
+  EXPECT_EQ(handler.FileKey(), document.FileKey());
+  EXPECT_EQ(handler.FileKey().size(), 16u);
 }

@@ -6,6 +6,8 @@
 
 #include "pdf/core/file/TPDFXRefReader.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "judges.h"
+#include "pdf_builder.h"
 #include "test_env.h"
 
 namespace {
@@ -42,29 +44,26 @@ int32_t StartXRef(const std::string& bytes) {
   return TPDFXRefReader(stream).FindStartXRef();
 }
 
-// A classic table of two in-use objects with the given line end after each entry.
-std::string TableFile(const std::string& lineEnd, const std::string& tail) {
-  std::string f = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n2 0 obj\n(x)\nendobj\n";
-  const size_t xref = f.size();
-  f += "xref\n0 3\n";
-  f += "0000000000 65535 f" + lineEnd;
-  f += "0000000009 00000 n" + lineEnd;
-  f += "0000000044 00002 n" + lineEnd;
-  f += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF" + tail;
-  return f;
+// A classic table of two in-use objects (the second of generation 2) with the given line end after
+// each entry.
+testpdf::PdfBuilder TableFileBuilder(const std::string& lineEnd, const std::string& tail) {
+  testpdf::PdfBuilder b;
+  b.Add(1, "<< /Type /Catalog >>").Add(2, "(x)", 2).EntryEnd(lineEnd).Tail(tail);
+  return b;
 }
 
-std::string Big(uint32_t v, int width) {
-  std::string out;
-  for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return out;
+std::string TableFile(const std::string& lineEnd, const std::string& tail) {
+  return TableFileBuilder(lineEnd, tail).Build();
 }
+
+std::string Big(uint32_t v, int width) { return testpdf::BigEndian(v, width); }
 
 }  // namespace
 
 TEST(XRefReader, FindsStartXRefWhateverFollowsTheEndMarker) {
   const std::string base = TableFile("\r\n", "");
   const int32_t expected = static_cast<int32_t>(base.find("xref\n0 3"));
+  ASSERT_GT(expected, 0);
   const struct {
     const char* name;
     std::string bytes;
@@ -85,9 +84,13 @@ TEST(XRefReader, FindsStartXRefWhateverFollowsTheEndMarker) {
 }
 
 TEST(XRefReader, TableLineEndsAllReadTheSame) {
-  const std::vector<Entry> expected = {{0, 0, 'f', 65535}, {1, 9, 'n', 0}, {2, 44, 'n', 2}};
   for (const std::string lineEnd : {"\r\n", " \n", " \r", "\n"}) {
-    const Recorded r = ReadAll(TableFile(lineEnd, "\n"));
+    testpdf::PdfBuilder file = TableFileBuilder(lineEnd, "\n");
+    const std::string bytes = file.Build();
+    const std::vector<Entry> expected = {{0, 0, 'f', 65535},
+                                         {1, static_cast<int32_t>(file.Offset(1)), 'n', 0},
+                                         {2, static_cast<int32_t>(file.Offset(2)), 'n', 2}};
+    const Recorded r = ReadAll(bytes);
     EXPECT_TRUE(r.result);
     EXPECT_EQ(r.entries, expected) << "line end of " << lineEnd.size() << " bytes";
     ASSERT_EQ(r.trailers.size(), 1u);
@@ -162,14 +165,15 @@ TEST(XRefReader, FailedSectionsReportNegatedOffsets) {
 }
 
 TEST(XRefReader, EntriesEqualQpdfShowXref) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
   testenv::TempDir dir;
   const auto source = testenv::CorpusDir() / "pdf" / "pdflatex-4-pages.pdf";
   for (const std::string mode : {"--object-streams=disable", "--object-streams=generate"}) {
     const auto out = dir / "x.pdf";
-    ASSERT_EQ(testenv::RunCommand("qpdf " + mode + " '" + source.string() + "' '" + out.string() + "'"), 0);
-    std::string listing;
-    ASSERT_EQ(testenv::RunCommand("qpdf --show-xref '" + out.string() + "'", &listing), 0);
+    ASSERT_EQ(testenv::RunJudge({"qpdf", mode, source.string(), out.string()}).exitCode, 0);
+    const testenv::JudgeResult shown = testenv::RunJudge({"qpdf", "--show-xref", out.string()});
+    ASSERT_EQ(shown.exitCode, 0);
+    const std::string& listing = shown.out;
     // "1/0: uncompressed; offset = 15" or "2/0: compressed; stream = 1, index = 0"
     std::map<int32_t, Entry> expected;
     std::istringstream lines(listing);

@@ -8,6 +8,7 @@
 #include "pdf/core/objects/VellixASCII85.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -31,22 +32,23 @@ std::string SampleText(size_t n) {
   return s;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  EXPECT_EQ(testenv::RunCommand(command, &out), 0) << command;
-  return out;
+// Runs the judge; it must succeed. Its standard output.
+std::string Judge(const std::vector<std::string>& argv, const testenv::JudgeFiles& files = {}) {
+  const testenv::JudgeResult r = testenv::RunJudge(argv, files);
+  EXPECT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
+  return r.out;
 }
 
 }  // namespace
 
 TEST(Flate, AgreesWithZlibFlate) {
-  ASSERT_TRUE(testenv::HaveTool("zlib-flate"));
+  ASSERT_TRUE(testenv::HaveJudge("zlib-flate"));
   testenv::TempDir dir;
   const std::string data = SampleText(300000);
   testenv::WriteFile(dir / "ours.z", FlateCompressStr(data));
-  EXPECT_EQ(Shell("zlib-flate -uncompress < " + (dir / "ours.z").string()), data);
+  EXPECT_EQ(Judge({"zlib-flate", "-uncompress"}, {dir / "ours.z", {}}), data);
   testenv::WriteFile(dir / "plain", data);
-  Shell("zlib-flate -compress < " + (dir / "plain").string() + " > " + (dir / "theirs.z").string());
+  Judge({"zlib-flate", "-compress"}, {dir / "plain", dir / "theirs.z"});
   const std::string theirs = testenv::ReadFile(dir / "theirs.z");
   EXPECT_EQ(FlateDecompressStr(theirs), data);
 
@@ -92,10 +94,10 @@ TEST(Flate, Predictors) {
 
 // qpdf writes its cross-reference stream with the PNG Up predictor; our chain must give its entries.
 TEST(Flate, QpdfXrefStreamDecodesToItsEntries) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
   testenv::TempDir dir;
   const std::string pdf = (dir / "x.pdf").string();
-  Shell("qpdf --empty --object-streams=generate --compress-streams=y " + pdf);
+  Judge({"qpdf", "--empty", "--object-streams=generate", "--compress-streams=y", pdf});
   const std::string file = testenv::ReadFile(pdf);
   const size_t type = file.find("/Type /XRef");
   ASSERT_NE(type, std::string::npos);
@@ -128,7 +130,7 @@ TEST(Flate, QpdfXrefStreamDecodesToItsEntries) {
     if (field[0] == 1) ours += "uncompressed; offset = " + std::to_string(field[1]) + "\n";
     else if (field[0] == 2) ours += "compressed; stream = " + std::to_string(field[1]) + ", index = " + std::to_string(field[2]) + "\n";
   }
-  EXPECT_EQ(ours, Shell("qpdf --show-xref " + pdf));
+  EXPECT_EQ(ours, Judge({"qpdf", "--show-xref", pdf}));
 }
 
 TEST(ASCII85, AgreesWithPython) {
@@ -136,15 +138,18 @@ TEST(ASCII85, AgreesWithPython) {
   const std::string data = SampleText(1003) + std::string(8, '\0') + "end";
   testenv::WriteFile(dir / "data", data);
   const std::string python =
-      Shell("python3 -c \"import base64,sys;sys.stdout.buffer.write(base64.a85encode(open(sys.argv[1],'rb').read(),"
-            "adobe=True))\" " + (dir / "data").string());
+      Judge({"python3", "-c",
+             "import base64,sys;sys.stdout.buffer.write(base64.a85encode(open(sys.argv[1],'rb').read(),adobe=True))",
+             (dir / "data").string()});
   ASSERT_EQ(python.substr(0, 2), "<~");
   EXPECT_EQ(ASCII85DecodeStr(python.substr(2)), data);
 
   const std::string ours = ASCII85EncodeStr(data);
   testenv::WriteFile(dir / "ours.a85", "<~" + ours);
-  const std::string back = Shell("python3 -c \"import base64,sys;sys.stdout.buffer.write(base64.a85decode("
-                                 "open(sys.argv[1],'rb').read(),adobe=True))\" " + (dir / "ours.a85").string());
+  const std::string back =
+      Judge({"python3", "-c",
+             "import base64,sys;sys.stdout.buffer.write(base64.a85decode(open(sys.argv[1],'rb').read(),adobe=True))",
+             (dir / "ours.a85").string()});
   EXPECT_EQ(back, data);
   size_t start = 0;
   for (size_t at = ours.find("\r\n"); at != std::string::npos; at = ours.find("\r\n", start)) {
@@ -184,7 +189,7 @@ TEST(LZW, TableCodesAndGhostscriptStreams) {
   EXPECT_EQ(lzw.DecodeDefault(packed), "ABAB");
   EXPECT_EQ(lzw.DecodeDefault(packed.substr(0, 5)), "ABAB");  // without the end code: no padding codes
 
-  ASSERT_TRUE(testenv::HaveTool("gs"));
+  ASSERT_TRUE(testenv::HaveJudge("gs"));
   testenv::TempDir dir;
   const std::string data = SampleText(20000);
   std::string hex;
@@ -197,7 +202,7 @@ TEST(LZW, TableCodesAndGhostscriptStreams) {
     const std::string out = (dir / ("e" + std::to_string(early) + ".lzw")).string();
     testenv::WriteFile(dir / "make.ps", "/f (" + out + ") (w) file << /EarlyChange " + std::to_string(early) +
                                             " >> /LZWEncode filter def\nf <" + hex + "> writestring f closefile\n");
-    Shell("gs -q -dNOSAFER -dBATCH -dNODISPLAY " + (dir / "make.ps").string());
+    Judge({"gs", "-q", "-dNOSAFER", "-dBATCH", "-dNODISPLAY", (dir / "make.ps").string()});
     const std::string coded = testenv::ReadFile(out);
     ASSERT_GT(coded.size(), 100u);
     TPDFLZWDecompressor decoder;

@@ -4,6 +4,7 @@
 
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(PDFParser, StringHelpers) {
 // Every object of a qpdf QDF file parses, writes back as text, and that text parses again to the
 // same text; streams keep their data.
 TEST(PDFParser, QpdfObjectsSurviveATextRoundTrip) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
   testenv::TempDir dir;
   const std::string source =
       "%PDF-1.4\n"
@@ -126,8 +127,9 @@ TEST(PDFParser, QpdfObjectsSurviveATextRoundTrip) {
       "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Name /F#231 /Widths [ -1 0.001 1e3 ] >> endobj\n"
       "trailer << /Root 1 0 R /Info << /Title <FEFF004100E9> /Author (\\344\\366) >> >>\n";
   testenv::WriteFile(dir / "in.pdf", source);
-  ASSERT_EQ(testenv::RunCommand("qpdf --qdf --object-streams=disable --stream-data=uncompress " +
-                                (dir / "in.pdf").string() + " " + (dir / "qdf.pdf").string() + " 2>/dev/null"),
+  ASSERT_EQ(testenv::RunJudge({"qpdf", "--qdf", "--object-streams=disable", "--stream-data=uncompress",
+                               (dir / "in.pdf").string(), (dir / "qdf.pdf").string()})
+                .exitCode,
             3);  // qpdf repairs the missing xref and says so with exit code 3
   const std::string file = testenv::ReadFile(dir / "qdf.pdf");
 

@@ -11,6 +11,7 @@
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "platform/crypto.h"
+#include "judges.h"
 #include "test_env.h"
 
 TEST(VellixStringList, SortedListsFindAndIgnoreDuplicatesByTheirCaseRule) {
@@ -232,9 +233,11 @@ TEST(MD5, PublishedVectorsAndPythonOnRandomData) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
   testenv::TempDir dir;
   testenv::WriteFile(dir / "data.bin", data);
-  std::string python;
-  ASSERT_EQ(testenv::RunCommand("python3 -c \"import hashlib,sys;print(hashlib.md5(open(sys.argv[1],'rb').read())"
-                                ".hexdigest())\" " + (dir / "data.bin").string(), &python), 0);
+  const testenv::JudgeResult judged = testenv::RunJudge(
+      {"python3", "-c", "import hashlib,sys;print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())",
+       (dir / "data.bin").string()});
+  ASSERT_EQ(judged.exitCode, 0);
+  const std::string& python = judged.out;
   EXPECT_EQ(MD5DigestToHex(MD5OfString(data)) + "\n", python);
   TVellixMemoryStream stream{data};
   stream.SetPosition(500);

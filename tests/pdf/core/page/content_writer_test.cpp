@@ -10,6 +10,7 @@
 #include "pdf/core/page/TPDFPainter.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf_test_document.h"
+#include "judges.h"
 #include "test_env.h"
 
 using pdftest::TestDocument;
@@ -149,8 +150,8 @@ TEST(PDFFont, StandardFontsMeasureAndEncode) {
 
 // A page drawn by the writer passes qpdf's check, and pdftotext reads the text back.
 TEST(PDFPainter, DrawnPageIsReadableByOutsideTools) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
-  ASSERT_TRUE(testenv::HaveTool("pdftotext"));
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext"));
   DrawingPage page;
   TPDFPainter& painter = page.tree->Painter();
   painter.DrawText(page.font->EncodeText("Hello (PDF) world\\"), 72, 700);
@@ -169,9 +170,9 @@ TEST(PDFPainter, DrawnPageIsReadableByOutsideTools) {
   testenv::TempDir dir;
   const auto file = dir / "drawn.pdf";
   testenv::WriteFile(file, page.doc.Save());
-  std::string output;
-  EXPECT_EQ(testenv::RunCommand("qpdf --check " + file.string(), &output), 0) << output;
-  ASSERT_EQ(testenv::RunCommand("pdftotext -enc UTF-8 " + file.string() + " -", &output), 0);
+  ExpectQpdfClean(file);
+  const std::string output = testenv::PdfText(file);
+  ASSERT_FALSE(output.empty());
   EXPECT_NE(output.find("Hello (PDF) world\\"), std::string::npos) << output;
   EXPECT_NE(output.find("Underlined line"), std::string::npos) << output;
   EXPECT_NE(output.find("Bold caf\xC3\xA9"), std::string::npos) << output;

@@ -5,6 +5,7 @@
 
 #include "pdf/core/file/TPDFDocument.h"
 #include "pdf_tools.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -26,15 +27,13 @@ void ExpectClean(const std::string& bytes, const std::string& what, const std::s
   testenv::TempDir tmp;
   const std::string path = (tmp / "saved.pdf").string();
   testenv::WriteFile(path, bytes);
-  std::string out;
-  EXPECT_EQ(pdftest::QpdfCheck(path, out, password), 0) << what << "\n" << out;
-  EXPECT_EQ(out.find("WARNING"), std::string::npos) << what << "\n" << out;
+  EXPECT_TRUE(testenv::QpdfClean(path, password)) << what;
 }
 
 class CorpusSave : public ::testing::TestWithParam<pdftest::ManifestRow> {};
 
 TEST_P(CorpusSave, SavedFilePassesQpdf) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf")) << "qpdf is needed";
+  ASSERT_TRUE(testenv::HaveJudge("qpdf")) << "qpdf is needed";
   const auto& row = GetParam();
   const std::string bytes = testenv::ReadFile(testenv::CorpusDir() / row.path);
   const std::string password = row.password == "-" ? "" : pdftest::ManifestPasswords(row.password).front();
@@ -72,7 +71,7 @@ class CorpusSplit : public ::testing::TestWithParam<SplitCase> {};
 
 // The import's page split: a new document, one copied page, every page compressed, saved.
 TEST_P(CorpusSplit, EveryOnePageSplitPassesQpdf) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf") && testenv::HaveTool("pdfinfo")) << "qpdf and pdfinfo are needed";
+  ASSERT_TRUE(testenv::HaveJudge("qpdf") && testenv::HaveJudge("pdfinfo")) << "qpdf and pdfinfo are needed";
   const auto& c = GetParam();
   TPDFDocument source;
   source.SetLoadPassword(c.password);
@@ -87,10 +86,8 @@ TEST_P(CorpusSplit, EveryOnePageSplitPassesQpdf) {
     testenv::TempDir tmp;
     const std::string path = (tmp / "page.pdf").string();
     ASSERT_TRUE(split.SaveToFile(path));
-    std::string out;
-    EXPECT_EQ(pdftest::QpdfCheck(path, out), 0) << "page " << page << "\n" << out;
-    EXPECT_EQ(out.find("WARNING"), std::string::npos) << "page " << page << "\n" << out;
-    EXPECT_EQ(pdftest::PdfinfoFields(path)["Pages"], "1") << "page " << page;
+    EXPECT_TRUE(testenv::QpdfClean(path)) << "page " << page;
+    EXPECT_EQ(testenv::PdfinfoFields(path)["Pages"], "1") << "page " << page;
   }
 }
 

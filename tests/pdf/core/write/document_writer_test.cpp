@@ -9,18 +9,17 @@
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
 
 void ExpectCleanCheck(const std::string& bytes, const std::string& password = std::string()) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf")) << "qpdf is needed";
+  ASSERT_TRUE(testenv::HaveJudge("qpdf")) << "qpdf is needed";
   testenv::TempDir tmp;
   const std::string path = (tmp / "out.pdf").string();
   testenv::WriteFile(path, bytes);
-  std::string out;
-  EXPECT_EQ(pdftest::QpdfCheck(path, out, password), 0) << out;
-  EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+  ExpectQpdfClean(path, password);
 }
 
 TEST(DocumentWriter, ANewDocumentHasItsObjectsInOrderAndOneTable) {
@@ -52,7 +51,7 @@ TEST(DocumentWriter, ANewDocumentHasItsObjectsInOrderAndOneTable) {
 }
 
 TEST(DocumentWriter, InformationTextsReachPdfinfo) {
-  ASSERT_TRUE(testenv::HaveTool("pdfinfo")) << "pdfinfo is needed";
+  ASSERT_TRUE(testenv::HaveJudge("pdfinfo")) << "pdfinfo is needed";
   TPDFDocument doc;
   doc.NewDocument();
   doc.SetInfoText("Title", u"Gr\u00FC\u00DFe \u20AC");
@@ -61,7 +60,7 @@ TEST(DocumentWriter, InformationTextsReachPdfinfo) {
   testenv::TempDir tmp;
   const std::string path = (tmp / "info.pdf").string();
   ASSERT_TRUE(doc.SaveToFile(path));
-  auto info = pdftest::PdfinfoFields(path);
+  auto info = testenv::PdfinfoFields(path);
   EXPECT_EQ(info["Title"], "Gr\u00FC\u00DFe \u20AC!");
   EXPECT_EQ(info["Author"], "\u03A3\u03C9 writer");
   EXPECT_EQ(info["Pages"], "1");
@@ -164,8 +163,7 @@ TEST(DocumentWriter, CompressionLeavesStreamsOfUnknownFiltersAsTheyAre) {
   ExpectCleanCheck(bytes);
   testenv::TempDir tmp;
   testenv::WriteFile(tmp / "c.pdf", bytes);
-  std::string text;
-  testenv::RunCommand("pdftotext -f 1 -l 1 " + pdftest::Quote((tmp / "c.pdf").string()) + " - 2>/dev/null", &text);
+  const std::string text = testenv::PdfText(tmp / "c.pdf", 1, 1);
   EXPECT_NE(text.find("Hex page"), std::string::npos) << text;
 }
 

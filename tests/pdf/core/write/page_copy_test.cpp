@@ -9,6 +9,7 @@
 #include "pdf/core/file/TPDFDocument.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_tools.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -22,8 +23,9 @@ struct QpdfView {
 };
 
 QpdfView ReadQpdfJson(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(testenv::RunCommand("qpdf --json " + pdftest::Quote(path) + " 2>/dev/null", &out), 0) << path;
+  const testenv::JudgeResult judged = testenv::RunJudge({"qpdf", "--json", path});
+  EXPECT_EQ(judged.exitCode, 0) << path;
+  const std::string& out = judged.out;
   QpdfView view;
   const json j = json::parse(out, nullptr, false);
   if (j.is_discarded()) return view;
@@ -108,7 +110,7 @@ void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 class PageCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(PageCopyTest, CopiedPagesEqualTheirSourcesAndKeepTheirText) {
-  ASSERT_TRUE(testenv::HaveTool("qpdf") && testenv::HaveTool("pdftotext")) << "qpdf and pdftotext are needed";
+  ASSERT_TRUE(testenv::HaveJudge("qpdf") && testenv::HaveJudge("pdftotext")) << "qpdf and pdftotext are needed";
   const CopyCase& c = GetParam();
   testenv::TempDir tmp;
   const std::string sourcePath =
@@ -127,9 +129,7 @@ TEST_P(PageCopyTest, CopiedPagesEqualTheirSourcesAndKeepTheirText) {
   const std::string outPath = (tmp / "copy.pdf").string();
   ASSERT_TRUE(target.SaveToFile(outPath));
 
-  std::string out;
-  EXPECT_EQ(pdftest::QpdfCheck(outPath, out), 0) << out;
-  EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+  ExpectQpdfClean(outPath);
 
   const QpdfView src = ReadQpdfJson(sourcePath);
   const QpdfView dst = ReadQpdfJson(outPath);
@@ -150,11 +150,8 @@ TEST_P(PageCopyTest, CopiedPagesEqualTheirSourcesAndKeepTheirText) {
     EXPECT_EQ(actual.dump(1), expected.dump(1)) << "page " << c.first + i;
   }
 
-  std::string expectedText, actualText;
-  testenv::RunCommand("pdftotext -f " + std::to_string(c.first) + " -l " + std::to_string(c.last) + " " +
-                          pdftest::Quote(sourcePath) + " - 2>/dev/null",
-                      &expectedText);
-  testenv::RunCommand("pdftotext " + pdftest::Quote(outPath) + " - 2>/dev/null", &actualText);
+  const std::string expectedText = testenv::PdfText(sourcePath, c.first, c.last);
+  const std::string actualText = testenv::PdfText(outPath);
   EXPECT_EQ(actualText, expectedText);
   EXPECT_FALSE(actualText.find_first_not_of(" \n\f") == std::string::npos) << "no text came out";
 }
