@@ -12,6 +12,7 @@
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf_test_document.h"
 #include "platform/numbers.h"
+#include "judges.h"
 #include "test_env.h"
 
 using pdftest::TestDocument;
@@ -37,11 +38,11 @@ const char* const kNestedTree =
     "12 0 obj << /Length 5 >> stream\n0 0 m\nendstream endobj\n"
     "trailer << /Root 1 0 R >>\n";
 
-std::string Shell(const std::string& command) {
-  std::string output;
-  const int code = testenv::RunCommand(command, &output);
-  EXPECT_EQ(code, 0) << command;
-  return output;
+// Runs the judge; it must succeed. Its standard output.
+std::string Judge(const std::vector<std::string>& argv, const testenv::JudgeFiles& files = {}) {
+  const testenv::JudgeResult r = testenv::RunJudge(argv, files);
+  EXPECT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
+  return r.out;
 }
 
 // pdfinfo writes "." whatever the locale.
@@ -62,16 +63,16 @@ std::vector<int32_t> PageOrder(TPDFPageTree& tree) {
 
 // Counts and every box of every page equal what poppler reads from the same file.
 TEST(PDFPageTree, CountsAndInheritedBoxesMatchPdfinfo) {
-  ASSERT_TRUE(testenv::HaveTool("pdfinfo"));
+  ASSERT_TRUE(testenv::HaveJudge("pdfinfo"));
   TestDocument doc;
   ASSERT_TRUE(doc.Load(kNestedTree));
   testenv::TempDir dir;
   testenv::WriteFile(dir / "tree.pdf", doc.Save());
-  ASSERT_TRUE(testenv::HaveTool("qpdf"));
-  Shell("qpdf --check " + (dir / "tree.pdf").string() + " >/dev/null");
+  ASSERT_TRUE(testenv::HaveJudge("qpdf"));
+  ExpectQpdfClean(dir / "tree.pdf");
 
   TPDFPageTree tree(doc.PagesRoot());
-  const std::string info = Shell("pdfinfo -box -f 1 -l 5 " + (dir / "tree.pdf").string());
+  const std::string info = Judge({"pdfinfo", "-box", "-f", "1", "-l", "5", (dir / "tree.pdf").string()});
   std::smatch m;
   ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")));
   EXPECT_EQ(tree.GetPageCount(), std::stoi(m[1].str()));
@@ -333,7 +334,7 @@ TEST(PDFPageTree, DeletePagesFromNestedTree) {
 
   testenv::TempDir dir;
   testenv::WriteFile(dir / "left.pdf", doc.Save());
-  EXPECT_NE(Shell("pdfinfo " + (dir / "left.pdf").string()).find("Pages:           2"), std::string::npos);
+  EXPECT_EQ(testenv::PdfinfoFields(dir / "left.pdf")["Pages"], "2");
 }
 
 // Trees whose /Kids or /Parent refer back to themselves: every operation ends and answers failure.
@@ -347,7 +348,10 @@ TEST(PDFPageTree, LoopingTreesEnd) {
       {"<< /Type /Pages /Kids 5 0 R /Count 2 >>", "<< /Type /Pages /Kids 5 0 R /Count 2 /Parent 3 0 R >>",
        "<< /Type /Page /Parent 4 0 R >>"},
   };
-  for (const auto& t : trees) {
+  // What the counts come to after the edits below: each edit adjusts the /Count entries it passes.
+  const int32_t countsAfterEdits[] = {2, 6, 1};
+  for (size_t i = 0; i < std::size(trees); ++i) {
+    const auto& t = trees[i];
     SCOPED_TRACE(t[0]);
     TestDocument doc;
     doc.AddObject(2, t[0]);
@@ -364,7 +368,7 @@ TEST(PDFPageTree, LoopingTreesEnd) {
     tree.NewPages(2, 1, 10, 10);
     tree.DeletePages(1, 2);
     tree.NewPages(1, 1, 10, 10);
-    EXPECT_GE(tree.GetPageCount(), 0);
+    EXPECT_EQ(tree.GetPageCount(), countsAfterEdits[i]);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -22,8 +23,9 @@ std::string Listing(const std::vector<TPDFOutlineEntry>& entries) {
 
 // mutool's outline listing in the same form: a tab per level, the quoted title, "#page=N" or none.
 std::string MutoolListing(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(testenv::RunCommand("mutool show " + pdftest::Quote(path) + " outline 2>/dev/null", &out), 0);
+  const testenv::JudgeResult judged = testenv::RunJudge({"mutool", "show", path, "outline"});
+  EXPECT_EQ(judged.exitCode, 0);
+  const std::string& out = judged.out;
   std::string listing;
   std::stringstream lines(out);
   std::string line;
@@ -45,7 +47,7 @@ std::string MutoolListing(const std::string& path) {
 class CorpusOutline : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusOutline, EqualsMutool) {
-  ASSERT_TRUE(testenv::HaveTool("mutool")) << "mutool is needed";
+  ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is needed";
   const std::string path = (testenv::CorpusDir() / GetParam()).string();
   TPDFDocument doc;
   ASSERT_TRUE(doc.LoadFromString(testenv::ReadFile(path)));
@@ -165,7 +167,8 @@ TEST(Outline, PageTreesThatLoopEnd) {
   d.rootNumber = 1;
   TPDFDocument doc;
   ASSERT_TRUE(doc.LoadFromString(d.Save()));
-  EXPECT_GE(doc.PagesBefore(doc.Store().NewIndRef(3, 0)), 0);
+  // Page 3 is the only page: none comes before it, and the walk up the looping parents ends.
+  EXPECT_EQ(doc.PagesBefore(doc.Store().NewIndRef(3, 0)), 0);
 }
 
 }  // namespace
