@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/core/TPDFDocument.h"
+#include "pdf/core/file/TPDFDocument.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -6,7 +6,7 @@
 
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
-#include "pdf/core/TVellix.h"
+#include "pdf/core/facade/TVellix.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates pdf/core/VellixStandardFontTables.cpp: the Latin glyph table (glyph names with their codes
+"""Generates pdf/core/page/VellixStandardFontTables.cpp: the Latin glyph table (glyph names with their codes
 in StandardEncoding, MacRomanEncoding, WinAnsiEncoding and PDFDocEncoding) and the advance widths of
 the 14 standard Type 1 fonts.
 
@@ -11,7 +11,7 @@ Sources (facts only):
     (bullet only at 225 octal; the unused codes that Ghostscript fills with bullets stay empty; the
     second codes of space (240 octal) and hyphen (255 octal) are footnotes there, not table entries).
 
-Usage: tools/gen_standard_font_tables.py > pdf/core/VellixStandardFontTables.cpp
+Usage: tools/gen_standard_font_tables.py > pdf/core/page/VellixStandardFontTables.cpp
 """
 import subprocess
 import sys
@@ -76,7 +76,7 @@ def main():
     out.write("// Widths: URW base-35 font metrics (metric-compatible with the Adobe standard 14 fonts).\n")
     out.write("// Encodings: the Latin character set of PDF (StandardEncoding, MacRomanEncoding, WinAnsiEncoding,\n")
     out.write("// PDFDocEncoding), 0 where an encoding has no code for the glyph.\n")
-    out.write('#include "pdf/core/VellixStandardFontTables.h"\n\n')
+    out.write('#include "pdf/core/page/VellixStandardFontTables.h"\n\n')
     out.write(f"static_assert(kLatinGlyphCount == {len(names)});\n\n")
     out.write("const TPDFLatinGlyph kLatinGlyphs[kLatinGlyphCount] = {\n")
     for n in names:

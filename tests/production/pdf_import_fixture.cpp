@@ -4,32 +4,15 @@
 
 #include <cstdio>
 
+#include "pdf_builder.h"
 #include "test_env.h"
 
 namespace importtest {
 
 std::string HandWrittenPdf(const std::map<int, std::string>& objects, int root) {
-  std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
-  const int size = objects.empty() ? 1 : objects.rbegin()->first + 1;
-  std::map<int, size_t> offsets;
-  for (const auto& [number, body] : objects) {
-    offsets[number] = out.size();
-    out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-  for (int n = 1; n < size; ++n) {
-    char line[32];
-    auto it = offsets.find(n);
-    if (it == offsets.end())
-      std::snprintf(line, sizeof line, "0000000000 65535 f \n");
-    else
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", it->second);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(root) + " 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  testpdf::PdfBuilder file("1.5");
+  for (const auto& [number, body] : objects) file.Add(number, body);
+  return file.Root(root).EntryEnd(" \n").Build();
 }
 
 namespace {

@@ -12,7 +12,7 @@
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
-#include "pdf/core/TVellix.h"
+#include "pdf/core/facade/TVellix.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"

@@ -13,7 +13,7 @@
 #include "model/QBProjects.h"
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
-#include "pdf/core/TVellix.h"
+#include "pdf/core/facade/TVellix.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"
 #include "platform/messages.h"

@@ -3,6 +3,8 @@
 #include <map>
 #include <regex>
 
+#include "pdf_builder.h"
+
 namespace pdftest {
 
 TestDocument::TestDocument() {
@@ -66,26 +68,9 @@ std::string TestDocument::Save() const {
     if (!o) break;
     if (o->IsIndirect() && store.FindIndirectObject(o->ObjectNumber()) == o) objects[o->ObjectNumber()] = o;
   }
-  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  const int32_t size = objects.empty() ? 1 : objects.rbegin()->first + 1;
-  std::vector<size_t> offsets(static_cast<size_t>(size), 0);
-  for (const auto& [number, object] : objects) {
-    offsets[static_cast<size_t>(number)] = out.size();
-    out += std::to_string(number) + " 0 obj\n" + object->ToText() + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(size) + "\n";
-  char line[32];
-  for (int32_t n = 0; n < size; ++n) {
-    if (offsets[static_cast<size_t>(n)] == 0)
-      snprintf(line, sizeof line, "%010d %05d f \n", 0, n == 0 ? 65535 : 0);
-    else
-      snprintf(line, sizeof line, "%010zu %05d n \n", offsets[static_cast<size_t>(n)], 0);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(rootNumber) + " 0 R >>\n";
-  out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  testpdf::PdfBuilder file;
+  for (const auto& [number, object] : objects) file.Add(number, object->ToText());
+  return file.Root(rootNumber).EntryEnd(" \n").Build();
 }
 
 }  // namespace pdftest

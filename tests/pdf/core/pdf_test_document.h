@@ -1,12 +1,12 @@
 #pragma once
 // Test-only documents in memory: a store whose references resolve to its indirect objects and which
-// numbers new objects, a loader for the objects of small uncompressed PDF files written by hand, and
-// a plain writer (header, objects, cross-reference table, trailer) for handing results to outside tools.
+// numbers new objects, a loader for the objects of small uncompressed PDF files written by hand, and a
+// plain file of its objects (written by the test PDF builder) for handing results to outside tools.
 #include <cstdint>
 #include <string>
 
-#include "pdf/core/PDFObjects.h"
-#include "pdf/core/VellixStructure.h"
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
 
 namespace pdftest {
 

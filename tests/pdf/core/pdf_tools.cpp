@@ -8,45 +8,6 @@
 
 namespace pdftest {
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out + "'";
-}
-
-int Run(const std::string& commandLine, std::string& output) {
-  output.clear();
-  return testenv::RunCommand(commandLine + " 2>&1", &output);
-}
-
-int QpdfCheck(const std::string& path, std::string& output, const std::string& password) {
-  std::string line = "qpdf --check";
-  if (!password.empty()) line += " --password=" + Quote(password);
-  return Run(line + " " + Quote(path), output);
-}
-
-std::map<std::string, std::string> PdfinfoFields(const std::string& path, const std::string& extra) {
-  std::string out;
-  std::map<std::string, std::string> fields;
-  if (testenv::RunCommand("pdfinfo " + extra + " " + Quote(path) + " 2>/dev/null", &out) != 0) return fields;
-  std::stringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
-    fields[line.substr(0, colon)] = value;
-  }
-  return fields;
-}
-
 void PrintTo(const ManifestRow& row, std::ostream* os) { *os << row.path; }
 
 std::vector<ManifestRow> ManifestRows(const std::string& folder) {

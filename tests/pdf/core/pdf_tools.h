@@ -1,21 +1,11 @@
 #pragma once
-// Outside programs as judges of written PDF files, the corpus manifest, and a small five-page fixture.
+// The corpus manifest and a small five-page fixture. The outside judges are in tests/support/judges.h.
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace pdftest {
-
-// A shell-quoted argument.
-std::string Quote(const std::string& text);
-// Runs the command line with standard error joined to standard output; the exit code.
-int Run(const std::string& commandLine, std::string& output);
-// qpdf --check of the file (with the password when given); exit code and the whole output.
-int QpdfCheck(const std::string& path, std::string& output, const std::string& password = std::string());
-
-// pdfinfo's "Key: value" lines (values trimmed); empty when pdfinfo failed. extra: more arguments.
-std::map<std::string, std::string> PdfinfoFields(const std::string& path, const std::string& extra = std::string());
 
 struct ManifestRow {
   std::string path;      // relative to the corpus folder

@@ -1,0 +1,151 @@
+// Page output of the page tree: the text of a page and a rendered page written as an image. The work
+// is done by the rendering library's renderer, font collection and extractor (TPDFRenderServices.h);
+// this file decides what they are given and writes what they produce.
+#include <cmath>
+
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/page/TPDFPageTree.h"
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/core/facade/TPNGWriter.h"
+#include "pdf/core/facade/VellixJPEG.h"
+#include "pdf/core/objects/VellixStreams.h"
+#include "platform/graphics/bmp_codec.h"
+
+namespace {
+
+uint8_t RenderKindOf(int32_t format) {
+  switch (format) {
+    case 2: return rkWMF;
+    case 3: return rkEMF;
+    case 4: return rkEPS;
+    case 8: return rkStream;
+    default: return rkBitmap;
+  }
+}
+
+void SetError(std::string* error, std::string_view text) {
+  if (error) *error = std::string(text);
+}
+
+}  // namespace
+
+bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16string& text, std::string* error) {
+  text.clear();
+  if (option < 0 || option > 6) {
+    SetError(error, "text option out of range");
+    return false;
+  }
+  std::shared_ptr<TPDFRenderServices> services = PDFRenderServices();
+  if (!services) {
+    SetError(error, kRendererNotAvailable);
+    return false;
+  }
+  if (!currentPageDict_) {
+    SetError(error, "no page");
+    return false;
+  }
+  std::string content;
+  if (option <= 2) {
+    for (size_t i = 0; i < contentStreams_.size(); ++i) {
+      currentStream_ = static_cast<int32_t>(i) + 1;
+      content += ' ';
+      content += contentStreams_[i]->Decode();
+    }
+    if (option == 1) option = 0;
+  }
+  std::unique_ptr<TPDFFontCollection> fonts = services->NewFontCollection();
+  if (!fonts) {
+    SetError(error, kRendererNotAvailable);
+    return false;
+  }
+  fonts->buildRasterizers = true;
+  if (option >= 3) {
+    std::unique_ptr<TPDFRenderer> renderer = services->NewRenderer(*fonts);
+    if (!renderer) {
+      SetError(error, kRendererNotAvailable);
+      return false;
+    }
+    renderer->outputKind = rkText;
+    renderer->page = currentPageDict_;
+    if (funnel) renderer->SetTextFunnel(funnel);
+    renderer->RenderPage();
+    if (TPDFTextFunnel* used = renderer->TextFunnel()) used->GetText(text);
+    SetError(error, renderer->errorText);
+    return true;
+  }
+  std::unique_ptr<TPDFExtractor> extractor = services->NewExtractor(GetResources(), *store_, *fonts);
+  if (!extractor) {
+    SetError(error, kRendererNotAvailable);
+    return false;
+  }
+  extractor->ExtractText(content, option, text);
+  SetError(error, "");
+  return true;
+}
+
+bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double dpi, uint8_t quality,
+                                      const TGDIPlusSettings& settings, TVellixStream& stream, std::string& error) {
+  error.clear();
+  std::shared_ptr<TPDFRenderServices> services = PDFRenderServices();
+  std::unique_ptr<TPDFFontCollection> fonts = services ? services->NewFontCollection() : nullptr;
+  std::unique_ptr<TPDFRenderer> renderer = fonts ? services->NewRenderer(*fonts) : nullptr;
+  if (!renderer) {
+    error = kRendererNotAvailable;
+    return false;
+  }
+  fonts->buildRasterizers = true;
+  renderer->settings = settings;
+  renderer->resolution = dpi;
+  renderer->outputKind = RenderKindOf(format);
+  renderer->page = GetPageDictionary(pageNumber);
+  if (!renderer->page) {
+    error = "page " + std::to_string(pageNumber) + " not found";
+    return false;
+  }
+  if (format == 8) renderer->SetOutputStream(&stream);
+  renderer->RenderPage();
+  error = renderer->errorText;
+  // A render that complained is a failure even when it left a picture: the caller must not take a
+  // half-drawn or blank page for the page.
+  if (!error.empty()) return false;
+
+  const platform::Bitmap& bitmap = renderer->bitmap;
+  const bool needsBitmap = format == 0 || format == 1 || format == 5 || format == 6 || format == 7;
+  if (needsBitmap && bitmap.Empty()) {
+    error = "the renderer made no picture";
+    return false;
+  }
+  bool written = false;
+  switch (format) {
+    case 0: written = stream.WriteBytes(platform::EncodeBmp(bitmap.ConvertTo(platform::PixelFormat::Bgr24))); break;
+    case 1: {
+      TPDFJPEGImage jpeg;
+      jpeg.Assign(bitmap);
+      jpeg.CompressionQuality = quality;
+      const int64_t before = stream.GetPosition();
+      jpeg.SaveToStream(stream);
+      written = stream.GetPosition() > before;
+      break;
+    }
+    case 2:
+    case 3: error = "metafile output is not available"; break;
+    case 4: written = renderer->SaveEPSToStream(stream); break;
+    case 5: {
+      TPNGWriter png(bitmap);
+      png.SetDPI(static_cast<int32_t>(std::nearbyint(dpi)));
+      written = png.SaveToStream(stream);
+      break;
+    }
+    case 6: {
+      TPDFGIFWriter gif;
+      gif.SetBitmap(bitmap);
+      written = gif.SaveToStream(stream);
+      break;
+    }
+    case 7: written = SaveBitmapAsTiff(bitmap, stream, settings); break;
+    case 8: written = true; break;
+    default: error = "output format " + std::to_string(format) + " is not known"; break;
+  }
+  if (!written && error.empty()) error = "the output could not be written";
+  return written;
+}

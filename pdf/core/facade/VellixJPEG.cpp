@@ -1,0 +1,21 @@
+#include "pdf/core/facade/VellixJPEG.h"
+
+#include <algorithm>
+
+#include "pdf/core/objects/VellixStreams.h"
+#include "platform/graphics/jpeg_codec.h"
+
+void TPDFJPEGImage::Assign(const platform::Bitmap& bitmap) {
+  bitmap_ = bitmap.Empty() ? platform::Bitmap() : bitmap.ConvertTo(platform::PixelFormat::Bgr24);
+  bytes_.clear();
+}
+
+void TPDFJPEGImage::SaveToStream(TVellixStream& stream) {
+  const int quality = std::clamp<int>(CompressionQuality, 1, 100);
+  // A quality changed after the last save makes the bytes anew.
+  if (!bitmap_.Empty() && (bytes_.empty() || encodedQuality_ != quality)) {
+    bytes_ = platform::EncodeJpeg(bitmap_, quality);
+    encodedQuality_ = static_cast<uint8_t>(quality);
+  }
+  if (!bytes_.empty()) stream.WriteBytes(bytes_);
+}

@@ -1,0 +1,166 @@
+// Every PDF of the shared corpus (plain, encrypted and damaged files) against the page counts and
+// passwords of its manifest.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "pdf/core/file/TPDFDocument.h"
+#include "judges.h"
+#include "test_env.h"
+
+namespace {
+
+// Files that need a repair the loader does not make, with the reason; they must fail cleanly.
+const std::set<std::string> kBeyondRepair = {
+    // startxref names an offset where no cross-reference lies; only a rebuild by scanning would help.
+    "encrypted/encrypted-attachment.pdf",
+};
+
+struct Row {
+  std::string path, password, expected;
+};
+
+std::vector<Row> ManifestRows(const std::string& folder) {
+  std::ifstream in(testenv::CorpusDir() / "MANIFEST.tsv");
+  EXPECT_TRUE(in.good()) << "the corpus manifest is missing";
+  std::vector<Row> rows;
+  std::string line;
+  std::getline(in, line);  // header: path source licence feature password expected
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream fields(line);
+    std::string cell;
+    while (std::getline(fields, cell, '\t')) cells.push_back(cell);
+    if (cells.size() < 6 || cells[0].rfind(folder + "/", 0) != 0) continue;
+    if (cells[0].size() < 4 || cells[0].substr(cells[0].size() - 4) != ".pdf") continue;
+    rows.push_back({cells[0], cells[4], cells[5]});
+  }
+  return rows;
+}
+
+// The page count the manifest gives (qpdf's, else the first one named); -1 when none.
+int ExpectedPages(const std::string& expected) {
+  std::smatch m;
+  for (const char* pattern : {R"(qpdf (\d+) pages?)", R"(pages: qpdf (\d+))", R"((\d+) pages?)", R"(pdfinfo (\d+))"})
+    if (std::regex_search(expected, m, std::regex(pattern))) return std::stoi(m[1]);
+  return -1;
+}
+
+// "user=X; owner=Y" -> the passwords named (possibly empty ones).
+std::vector<std::string> Passwords(const std::string& cell) {
+  std::vector<std::string> out;
+  std::stringstream parts(cell);
+  std::string part;
+  while (std::getline(parts, part, ';')) {
+    while (!part.empty() && part.front() == ' ') part.erase(0, 1);
+    const size_t eq = part.find('=');
+    if (eq != std::string::npos) out.push_back(part.substr(eq + 1));
+  }
+  return out;
+}
+
+struct Opened {
+  bool ok = false;
+  int32_t pages = -1;
+};
+
+Opened Open(const std::string& bytes, const std::string* password) {
+  TPDFDocument document;
+  if (password) document.SetLoadPassword(*password);
+  Opened o;
+  o.ok = document.LoadFromString(bytes);
+  if (o.ok) o.pages = document.PageCount();
+  return o;
+}
+
+}  // namespace
+
+TEST(DocumentCorpus, PlainFilesOpenWithTheirPageCounts) {
+  const auto rows = ManifestRows("pdf");
+  ASSERT_FALSE(rows.empty());
+  for (const Row& row : rows) {
+    const std::string bytes = testenv::ReadFile(testenv::CorpusDir() / row.path);
+    const std::string none;
+    const Opened o = Open(bytes, &none);
+    EXPECT_TRUE(o.ok) << row.path;
+    EXPECT_EQ(o.pages, ExpectedPages(row.expected)) << row.path;
+    // Without any password given, too.
+    EXPECT_EQ(Open(bytes, nullptr).pages, ExpectedPages(row.expected)) << row.path;
+  }
+}
+
+TEST(DocumentCorpus, EncryptedFilesOpenWithEachPasswordAndRefuseAWrongOne) {
+  const auto rows = ManifestRows("encrypted");
+  ASSERT_FALSE(rows.empty());
+  for (const Row& row : rows) {
+    const std::string bytes = testenv::ReadFile(testenv::CorpusDir() / row.path);
+    const int pages = ExpectedPages(row.expected);
+    std::vector<std::string> passwords = Passwords(row.password);
+    if (passwords.empty()) passwords.push_back("");
+    for (const std::string& password : passwords) {
+      const Opened o = Open(bytes, &password);
+      if (kBeyondRepair.count(row.path)) {
+        EXPECT_FALSE(o.ok) << row.path;
+        continue;
+      }
+      EXPECT_TRUE(o.ok) << row.path << " with '" << password << "'";
+      EXPECT_EQ(o.pages, pages) << row.path << " with '" << password << "'";
+    }
+    if (row.expected.find("wrong password: must fail") != std::string::npos) {
+      const std::string wrong = "not-the-password";
+      const Opened o = Open(bytes, &wrong);
+      EXPECT_FALSE(o.ok) << row.path << " opened with a wrong password";
+    }
+  }
+}
+
+TEST(DocumentCorpus, EncryptedStringsReadInTheClear) {
+  // The document information after decryption equals what pdfinfo reads with the same password.
+  ASSERT_TRUE(testenv::HaveJudge("pdfinfo"));
+  int compared = 0;
+  for (const Row& row : ManifestRows("encrypted")) {
+    if (kBeyondRepair.count(row.path) || row.password == "-") continue;
+    const std::vector<std::string> passwords = Passwords(row.password);
+    const std::string password = passwords.empty() ? std::string() : passwords.front();
+    const auto file = testenv::CorpusDir() / row.path;
+    const std::string option = row.password.rfind("owner=", 0) == 0 ? "-opw" : "-upw";
+    const testenv::JudgeResult judged = testenv::RunJudge({"pdfinfo", option, password, file.string()});
+    if (judged.exitCode != 0) continue;
+    const std::string& info = judged.out;
+    TPDFDocument document;
+    document.SetLoadPassword(password);
+    ASSERT_TRUE(document.LoadFromString(testenv::ReadFile(file))) << row.path;
+    EXPECT_EQ(document.EncryptionState(), 0) << row.path;  // the whole document was decrypted
+    for (const std::string key : {"Author", "Producer", "Title"}) {
+      std::smatch m;
+      if (!std::regex_search(info, m, std::regex("(^|\\n)" + key + ":[ \\t]*([^\\n]*)"))) continue;
+      auto* value = PDFCast<TPDFString>(document.GetInfo()->GetValue(key, true));
+      ASSERT_NE(value, nullptr) << row.path << " " << key;
+      EXPECT_EQ(value->GetUTF8Value(), m[2].str()) << row.path << " " << key;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10);
+}
+
+TEST(DocumentCorpus, DamagedFilesOpenWithTheirPageCountOrFailCleanly) {
+  const auto rows = ManifestRows("damaged");
+  ASSERT_FALSE(rows.empty());
+  int opened = 0;
+  for (const Row& row : rows) {
+    const std::string bytes = testenv::ReadFile(testenv::CorpusDir() / row.path);
+    const std::string none;
+    const Opened o = Open(bytes, &none);
+    if (!o.ok) continue;
+    ++opened;
+    const bool mustFail = row.expected.rfind("must fail cleanly", 0) == 0;
+    EXPECT_FALSE(mustFail) << row.path << " should not open";
+    if (!mustFail) {
+      EXPECT_EQ(o.pages, ExpectedPages(row.expected)) << row.path;
+    }
+  }
+  EXPECT_GT(opened, 0);
+}
