@@ -1,10 +1,26 @@
+# tl_drop_nested_folders(<list variable>)
+# Removes from the list the files that lie in a sub-folder of the current folder holding its own
+# CMakeLists.txt: such a folder is a library (or test program) of its own.
+function(tl_drop_nested_folders var)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  set(files ${${var}})
+  foreach(list_file ${nested})
+    get_filename_component(dir "${list_file}" DIRECTORY)
+    list(FILTER files EXCLUDE REGEX "^${dir}/")
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
 # tl_add_library(<target> DEPENDS <libs...>)
-# One library per folder: every .cpp of the calling folder (and its sub-folders) belongs to it.
+# One library per folder: every .cpp of the calling folder (and its sub-folders) belongs to it, except
+# the sub-folders that are libraries of their own (they hold a CMakeLists.txt).
 function(tl_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # Headers are listed too, so a new header re-runs the configure step and Qt's moc sees it.
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  tl_drop_nested_folders(sources)
+  tl_drop_nested_folders(headers)
   if(NOT sources)
     # A layer that has no code yet still links, so the folders above it can name it.
     set(sources "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
@@ -21,6 +37,7 @@ endfunction()
 function(tl_add_tests label)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  tl_drop_nested_folders(sources)
   if(NOT sources)
     return()
   endif()
