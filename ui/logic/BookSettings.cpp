@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/GDIUtils.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
@@ -212,4 +213,30 @@ bool ApplyToAllPageDividingLine(TMBook& Book, const TCurrentPage& Current) {
 
 bool ApplyToAllPageShadow(TMBook& Book, const TCurrentPage& Current) {
   return ApplyToAll(Book, Current, [](TMPage& page, const TMPage& from) { page.shadows = from.shadows; });
+}
+
+bool ApplyToAllPageSimple(TMBook& Book, const TQBProject& Project, const TCurrentPage& Current,
+                          const std::function<void(TMPage&, bool)>& SetSimplePage) {
+  const TMPage* current = Current.GetCurrentPage(Book);
+  if (!current) return false;
+  const bool value = current->GetisSimplePage();
+  const double scale = Book.thumbscale;
+  const auto scaled = [scale](double v) { return static_cast<int>(platform::Round(v * scale)); };
+  TMPages& pages = *Pages(Book);
+  for (int j = 1; j < pages.Count(); ++j) {
+    TMPage& page = *pages.GetItem(j);
+    if (SetSimplePage) SetSimplePage(page, value);
+    else page.SetisSimplePage(value);
+    if (page.elem().Count() == 0 || page.pagethumb.empty()) continue;
+    const TBasicVisualPageElement& picture = *page.elem().GetItem(0);
+    // One damaged picture costs that thumbnail only.
+    try {
+      PlaceImageOnCanvas(page.mobilefile1, page.pagethumb, scaled(picture.left), scaled(picture.top),
+                         scaled(picture.width), scaled(picture.height), scaled(Project.pagewidth),
+                         scaled(Project.pageheight), 0);
+    } catch (const std::exception& error) {
+      WriteLog("[ApplyToAllPageSimple]: Error: " + std::string(error.what()));
+    }
+  }
+  return true;
 }

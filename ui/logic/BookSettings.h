@@ -2,6 +2,7 @@
 // The book's settings taken from the look model, the defaults of a new book and a new look model, the
 // current page of the authoring window and the "Apply to all" rules of the page properties panel.
 // The authoring window edits chapter 0 only; "the pages" below are the pages of that chapter.
+#include <functional>
 #include <memory>
 
 class TMBook;
@@ -40,3 +41,9 @@ class TCurrentPage {
 bool ApplyToAllPageBg(TMBook& Book, const TCurrentPage& Current);  // colour and alpha together
 bool ApplyToAllPageDividingLine(TMBook& Book, const TCurrentPage& Current);
 bool ApplyToAllPageShadow(TMBook& Book, const TCurrentPage& Current);
+// "Use Landscape Mode": every page but the first gets the current page's value through SetSimplePage
+// (the page properties routine that also refits the page's picture; a plain store when empty), then
+// its thumbnail is drawn anew from its large picture at the first element's place, on a transparent
+// page-sized canvas scaled by the book's thumbnail scale.
+bool ApplyToAllPageSimple(TMBook& Book, const TQBProject& Project, const TCurrentPage& Current,
+                          const std::function<void(TMPage&, bool)>& SetSimplePage);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "model/FlashParamMerger.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
@@ -186,4 +187,32 @@ void MergeWorkingBook(const TMBook& Book) {
   std::ostringstream xml;
   Book.SavePublishXML(xml);
   WritePublishedTexts(Book, xml.str());
+}
+
+void RebuildWorkingBook(TRebuildCaller Caller, TMBook& Book, TQBProject& Project, const TRebuildState& State) {
+  switch (Caller) {
+    case TRebuildCaller::DesignTab:
+    case TRebuildCaller::PublishStart:
+      PrepareBookLanguages(Book, State);
+      ApplyLayout(Book, Project, State);
+      MergeWorkingBook(Book);
+      break;
+    case TRebuildCaller::ProjectSave:
+      ApplyLayout(Book, Project, State);
+      PrepareBookLanguages(Book, State);
+      break;
+    case TRebuildCaller::ApplyChange:
+      ApplyLayout(Book, Project, State);
+      MergeWorkingBook(Book);
+      break;
+    case TRebuildCaller::ApplyLanguages:
+      PrepareBookLanguages(Book, State);
+      MergeWorkingBook(Book);
+      break;
+  }
+}
+
+std::string PreviewDisposeRequest(const std::string& Movie) {
+  if (!Exists(Movie)) return "";
+  return TFlashParamMerger("dispose").GetXML();
 }

@@ -65,6 +65,22 @@ void ResetLayoutFile(TQBProject& Project);
 // leads outside the installed layouts falls back to "layout1" (logged), and the project is set to it.
 std::string ResolveLayoutTemplate(TQBProject& Project);
 
+// Who asks for a rebuild; each runs its own steps in its own order:
+// - DesignTab (the design tab shown while the preview is stale; the page files are renumbered before
+//   and the preview reloaded after by the window): PrepareBookLanguages, ApplyLayout, MergeWorkingBook;
+// - PublishStart: PrepareBookLanguages, ApplyLayout, MergeWorkingBook;
+// - ProjectSave: ApplyLayout, PrepareBookLanguages (no MergeWorkingBook);
+// - ApplyChange (advanced settings "Apply", a theme chosen): ApplyLayout, MergeWorkingBook;
+// - ApplyLanguages (language sheet "Apply", a language added, texts saved on switching languages):
+//   PrepareBookLanguages, MergeWorkingBook.
+// None of them clears the window's PreviewStale except the design tab's, which the window does.
+enum class TRebuildCaller { DesignTab, PublishStart, ProjectSave, ApplyChange, ApplyLanguages };
+void RebuildWorkingBook(TRebuildCaller Caller, TMBook& Book, TQBProject& Project, const TRebuildState& State);
+
+// The "dispose" request for the preview movie before it is unloaded; empty when the movie is no
+// existing file (then nothing is sent).
+std::string PreviewDisposeRequest(const std::string& Movie);
+
 // The published texts of the book: the book XML at the tail of mag.swf and search.txt. Every form in
 // which the working book carries the book's texts is written here, and only here.
 void WritePublishedTexts(const TMBook& Book, const std::string& BookXml);

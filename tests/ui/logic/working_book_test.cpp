@@ -230,3 +230,62 @@ TEST(WorkingBook, BookmarkTypeAndDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkingBook, EachCallerLeavesTheLanguagesItNeeds) {
+  Fixture f;
+  fs::create_directories(Program("res/languages/de"));
+  testenv::WriteFile(Program("res/languages/de/toolbar.xml"), "<toolbar/>");
+  RebuildWorkingBook(TRebuildCaller::ProjectSave, f.book, *f.project, f.state);
+  EXPECT_TRUE(fs::exists(Work("res/languages/en/toolbar.xml")));
+  EXPECT_FALSE(fs::exists(Work("res/languages/de")));
+  EXPECT_FALSE(fs::exists(Work("res/other/mag.swf")));
+  RebuildWorkingBook(TRebuildCaller::PublishStart, f.book, *f.project, f.state);
+  EXPECT_TRUE(fs::exists(Work("res/languages/de/toolbar.xml")));
+  EXPECT_EQ("en", f.book.lang);
+  EXPECT_TRUE(fs::exists(Work("res/other/mag.swf")));
+}
+
+TEST(WorkingBook, PreviewDisposeOnlyForAnExistingMovie) {
+  Fixture f;
+  EXPECT_EQ("", PreviewDisposeRequest("None.swf"));
+  testenv::WriteFile(Work("book.swf"), "movie");
+  const std::string request = PreviewDisposeRequest(Native(Work("book.swf")));
+  EXPECT_NE(std::string::npos, request.find("name=\"dispose\"")) << request;
+}
+
+TEST(ApplyToAll, LandscapeRedrawsTheThumbnails) {
+  Fixture f(3);
+  testenv::TempDir temp;
+  logictest::WritePicture(temp / "large.jpg", 200, 100);
+  f.project->pagewidth = 400;
+  f.project->pageheight = 300;
+  TMPages& pages = f.book.Chapters().GetItem(0)->Pages();
+  for (int j = 0; j < 3; ++j) {
+    TMPage& page = *pages.GetItem(j);
+    auto image = std::make_unique<TMImg>(&page.elem());
+    image->left = 10;
+    image->top = 20;
+    image->width = 200;
+    image->height = 100;
+    page.elem().AddItem(std::move(image));
+    page.mobilefile1 = Native(temp / "large.jpg");
+    page.pagethumb = Native(temp / ("thumb" + std::to_string(j) + ".png"));
+  }
+  pages.GetItem(0)->SetisSimplePage(true);
+  TCurrentPage current;
+  std::vector<int> refitted;
+  EXPECT_TRUE(ApplyToAllPageSimple(f.book, *f.project, current, [&](TMPage& page, bool value) {
+    page.SetisSimplePage(value);
+    refitted.push_back(page.IndexInOwner());
+  }));
+  EXPECT_EQ((std::vector<int>{1, 2}), refitted);
+  EXPECT_TRUE(pages.GetItem(2)->GetisSimplePage());
+  EXPECT_FALSE(fs::exists(temp / "thumb0.png"));
+  const platform::ImageSize thumb = GetImageSize(Native(temp / "thumb2.png"));
+  EXPECT_EQ(80, thumb.width);
+  EXPECT_EQ(60, thumb.height);
+}
+
+}  // namespace
