@@ -10,6 +10,7 @@
 #include "model/NymUtils.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -137,10 +138,16 @@ std::string JoinAnchors(const std::vector<std::string>& Parts) {
 
 void FitImageFile(const std::string& Source, const std::string& Target, int MaxWidth, int MaxHeight) {
   const platform::ImageSize size = GetImageSize(Source);
-  platform::ImageSize box = size;
-  if ((MaxWidth > 0 && size.width > MaxWidth) || (MaxHeight > 0 && size.height > MaxHeight)) {
-    box = FitSize(size.width, size.height, MaxWidth, MaxHeight);
+  const bool fits = !((MaxWidth > 0 && size.width > MaxWidth) || (MaxHeight > 0 && size.height > MaxHeight));
+  // A picture that fits and keeps its format is the same picture at its own size: copied, it loses
+  // nothing to a second encoding and costs no decoding.
+  if (fits && platform::SameText(platform::ExtractFileExt(Source), platform::ExtractFileExt(Target))) {
+    platform::ForceDirectories(ToNativePath(Target).parent_path());
+    if (!platform::CopyFileTo(ToNativePath(Source), ToNativePath(Target), true))
+      throw platform::IOError("cannot copy " + Source + " to " + Target);
+    return;
   }
+  const platform::ImageSize box = fits ? size : FitSize(size.width, size.height, MaxWidth, MaxHeight);
   ResizeImage(Source, Target, box.width, box.height, 0);
 }
 

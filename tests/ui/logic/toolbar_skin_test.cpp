@@ -231,6 +231,13 @@ TEST(FitImageFile, ShrinksIntoTheBoxAndNeverEnlarges) {
     EXPECT_EQ(row.expectW, size.width) << row.w << "x" << row.h;
     EXPECT_EQ(row.expectH, size.height) << row.w << "x" << row.h;
   }
+  // A picture that fits and keeps its format arrives unchanged.
+  logictest::WritePicture(temp / "small.jpg", 800, 600);
+  FitImageFile(Native(temp / "small.jpg"), Native(temp / "copy.JPG"), 2048, 2048);
+  EXPECT_EQ(testenv::ReadFile(temp / "small.jpg"), testenv::ReadFile(temp / "copy.JPG"));
+  logictest::WritePicture(temp / "wide.jpg", 4000, 1000);
+  FitImageFile(Native(temp / "wide.jpg"), Native(temp / "fitted.jpg"), 2048, 2048);
+  EXPECT_EQ(2048, GetImageSize(Native(temp / "fitted.jpg")).width);
 }
 
 }  // namespace
