@@ -239,7 +239,9 @@ void TToolbarSkinBuilder::FillInputAndMargins() {
 
 void TToolbarSkinBuilder::FillButtonBlock(const std::string& Block, const std::string& Key, bool Visible) {
   const std::string ini = buttonStyle_.empty() ? std::string() : buttonStyle_ + "info.ini";
-  const auto read = [&](const std::string& key) { return ini.empty() ? std::string() : IniReadString(ini, "info", key, ""); };
+  const auto read = [&](const std::string& key) {
+    return ini.empty() ? std::string() : IniReadString(ini, "info", key, "");
+  };
   int width = 0, height = 0;
   const std::string size = read(Key + "size");
   if (!platform::Trim(size).empty()) {

@@ -90,7 +90,8 @@ TEST(ToolbarSkin, BarAlphaIsWrittenWithAPointWhateverTheLocale) {
     int alpha;
     const char* text;
   };
-  for (const Row& row : {Row{100, "alpha=\"1\""}, Row{80, "alpha=\"0.8\""}, Row{35, "alpha=\"0.35\""}, Row{7, "alpha=\"0.07\""}}) {
+  for (const Row& row :
+       {Row{100, "alpha=\"1\""}, Row{80, "alpha=\"0.8\""}, Row{35, "alpha=\"0.35\""}, Row{7, "alpha=\"0.07\""}}) {
     TQBProject p;
     p.navbar().usefile = false;
     p.navbar().color = 3355443;
@@ -116,7 +117,8 @@ TEST(ToolbarSkin, BarAnchorsGetTheMargins) {
     p.navbar().left = row.left;
     p.navbar().right = row.right;
     const std::string out = BuildFrom(kBar, p);
-    EXPECT_NE(std::string::npos, out.find(std::string("anchors=\"") + row.expected + "\"")) << row.anchors << "\n" << out;
+    EXPECT_NE(std::string::npos, out.find(std::string("anchors=\"") + row.expected + "\""))
+        << row.anchors << "\n" << out;
   }
 }
 

@@ -109,6 +109,9 @@ TEST(WorkingBook, FullRebuildWritesValidFiles) {
   ASSERT_FALSE(xml.empty());
   const platform::XmlDocument doc = platform::XmlDocument::Parse(xml, "mag.swf tail");
   EXPECT_EQ("book", doc.Root().Name());
+  testenv::WriteFile(temp / "tail.xml", xml);
+  std::string tailLint;
+  EXPECT_TRUE(logictest::XmlLintAccepts(temp / "tail.xml", &tailLint)) << tailLint;
   EXPECT_TRUE(fs::exists(Work("res/other/search.txt")));
 
   // Every XML file of the working book, the skin included, is well-formed.
