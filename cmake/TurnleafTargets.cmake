@@ -1,10 +1,37 @@
-# tl_add_library(<target> DEPENDS <libs...>)
-# One library per folder: every .cpp of the calling folder (and its sub-folders) belongs to it.
+# tl_drop_nested(<list variable>)
+# Removes from the list the files of sub-folders that are libraries (or test programs) of their own,
+# that is every sub-folder with a CMakeLists.txt of its own.
+function(tl_drop_nested var)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  set(files ${${var}})
+  foreach(list_file ${nested})
+    get_filename_component(folder "${list_file}" DIRECTORY)
+    string(LENGTH "${folder}/" length)
+    set(kept)
+    foreach(file ${files})
+      string(SUBSTRING "${file}" 0 ${length} head)
+      if(NOT head STREQUAL "${folder}/")
+        list(APPEND kept "${file}")
+      endif()
+    endforeach()
+    set(files ${kept})
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# tl_add_library(<target> DEPENDS <libs...> [EXCLUDE <files relative to the folder...>])
+# One library per folder: every .cpp of the calling folder (and its sub-folders that are not
+# libraries of their own) belongs to it, apart from the files named after EXCLUDE (a program's entry).
 function(tl_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # Headers are listed too, so a new header re-runs the configure step and Qt's moc sees it.
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  tl_drop_nested(sources)
+  tl_drop_nested(headers)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(NOT sources)
     # A layer that has no code yet still links, so the folders above it can name it.
     set(sources "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
@@ -21,6 +48,7 @@ endfunction()
 function(tl_add_tests label)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  tl_drop_nested(sources)
   if(NOT sources)
     return()
   endif()
