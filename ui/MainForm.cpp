@@ -152,6 +152,7 @@ void TMainForm::BuildTopBar(QWidget* body) {
   QFont titleFont(QStringLiteral("Tahoma"), 11);
   titleFont.setBold(true);
   lbTitle->setFont(titleFont);
+  lbTitle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   btnClose->SetModalResult(0);
   btnClose->show();
   connect(btnClose, &QAbstractButton::clicked, this, [this] { CloseAppExecute(); });
@@ -345,6 +346,11 @@ void TMainForm::showEvent(QShowEvent* event) {
   TBareForm::showEvent(event);
   if (!controller_.Shown()) {
     TranslateMenus();
+    // The window buttons show their pictures only; the texts the language gives them become hints.
+    for (TBitmapButton* button : {btnMin, btnRestore, BtnMax, btnClose}) {
+      if (button->toolTip().isEmpty()) button->setToolTip(button->text());
+      button->setText(QString());
+    }
     controller_.FormShow();
   }
 }
