@@ -37,6 +37,12 @@ void TInstanceServer::SetReceiver(Receiver receiver) {
 
 void TInstanceServer::Accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    if (!PeerIsThisUser(static_cast<int>(socket->socketDescriptor()))) {
+      WriteLog("[SingleInstance]: a connection from another user was refused");
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     auto buffer = std::make_shared<std::string>();
     QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

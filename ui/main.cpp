@@ -95,13 +95,23 @@ int main(int argc, char** argv) {
   } catch (const std::exception&) {
     first = true;  // no socket at all: the program runs without single-instance protection
   }
+  bool foreignHolder = false;
   if (!first) {
-    // Nothing else is set up and no window is shown; a start without arguments sends nothing.
-    if (!args.empty()) SendToFirstInstance(name, AbsoluteArguments(args, CurrentFolder()), std::chrono::milliseconds(1500));
-    return 0;
+    // Nothing else is set up and no window is shown; a start without arguments sends nothing. The name
+    // held by another user's process is no running TurnleafMaker of ours: this start then runs on its
+    // own, without single-instance protection.
+    const auto timeout = std::chrono::milliseconds(1500);
+    if (args.empty()) {
+      foreignHolder = !HolderIsThisUser(name, timeout);
+    } else {
+      foreignHolder = SendToFirstInstance(name, AbsoluteArguments(args, CurrentFolder()), timeout) ==
+                      TForwardResult::ForeignHolder;
+    }
+    if (!foreignHolder) return 0;
   }
 
   InitializeAppLog();
+  if (foreignHolder) WriteLog("[Application]: the instance name " + name + " is held by another user");
   InitializePathGetter();
   const int result = RunProgram(argc, argv, lock, args);
   FinalizeUILanguage();

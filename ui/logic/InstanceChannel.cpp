@@ -145,29 +145,55 @@ int TInstanceLock::TakeSocket() {
   return fd;
 }
 
-bool SendToFirstInstance(const std::string& name, const std::vector<std::string>& args,
-                         std::chrono::milliseconds timeout) {
+bool PeerIsThisUser(int socket) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
+  return peer.uid == ::getuid();
+}
+
+namespace {
+
+// A connected socket to the holder of `name`, or -1 when none answers before the deadline.
+int ConnectToHolder(const std::string& name, Clock::time_point deadline) {
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!MakeAddress(name, address, length)) return -1;
+  // The holder binds before it listens: a refused connection in between is tried again.
+  while (true) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    ::close(fd);
+    if (MillisecondsLeft(deadline) == 0) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+bool HolderIsThisUser(const std::string& name, std::chrono::milliseconds timeout) {
+  const int fd = ConnectToHolder(name, Clock::now() + timeout);
+  if (fd < 0) return true;  // nobody to distrust
+  const bool mine = PeerIsThisUser(fd);
+  ::close(fd);
+  return mine;
+}
+
+TForwardResult SendToFirstInstance(const std::string& name, const std::vector<std::string>& args,
+                                   std::chrono::milliseconds timeout) {
   std::string message;
   try {
     message = EncodeArguments(args);
   } catch (const std::length_error&) {
-    return false;
+    return TForwardResult::NotDelivered;
   }
-  sockaddr_un address;
-  socklen_t length = 0;
-  if (!MakeAddress(name, address, length)) return false;
   const Clock::time_point deadline = Clock::now() + timeout;
-
-  int fd = -1;
-  // The holder binds before it listens: a refused connection in between is tried again.
-  while (true) {
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
+  const int fd = ConnectToHolder(name, deadline);
+  if (fd < 0) return TForwardResult::NotDelivered;
+  if (!PeerIsThisUser(fd)) {
     ::close(fd);
-    fd = -1;
-    if (MillisecondsLeft(deadline) == 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return TForwardResult::ForeignHolder;
   }
 
   bool delivered = false;
@@ -185,5 +211,5 @@ bool SendToFirstInstance(const std::string& name, const std::vector<std::string>
     if (::poll(&p, 1, MillisecondsLeft(deadline)) > 0 && ::recv(fd, &answer, 1, 0) == 1) delivered = answer == 1;
   }
   ::close(fd);
-  return delivered;
+  return delivered ? TForwardResult::Delivered : TForwardResult::NotDelivered;
 }

@@ -57,7 +57,16 @@ class TInstanceLock {
   int fd_ = -1;
 };
 
+// True when the process at the other end of a connected local socket runs as this user. Abstract
+// socket names carry no file permissions, so both ends check who they talk to.
+bool PeerIsThisUser(int socket);
+
+enum class TForwardResult { Delivered, NotDelivered, ForeignHolder };
 // The second start's side: connects to the running program, sends the arguments and waits for the
-// answer, all within `timeout`. True when the running program took them.
-bool SendToFirstInstance(const std::string& name, const std::vector<std::string>& args,
-                         std::chrono::milliseconds timeout);
+// answer, all within `timeout`. ForeignHolder: the name is held by a process of another user, which is
+// sent nothing.
+TForwardResult SendToFirstInstance(const std::string& name, const std::vector<std::string>& args,
+                                   std::chrono::milliseconds timeout);
+// Connects to the holder only to learn whether it runs as this user (true) or as another one (false,
+// also sent nothing).
+bool HolderIsThisUser(const std::string& name, std::chrono::milliseconds timeout);

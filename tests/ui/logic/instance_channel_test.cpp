@@ -98,12 +98,26 @@ TEST(InstanceChannel, ASecondStartHandsItsArgumentsToTheHolder) {
     }
     ::close(client);
   });
-  EXPECT_TRUE(SendToFirstInstance(name, {"/tmp/some.vq"}, std::chrono::seconds(20)));
+  EXPECT_EQ(SendToFirstInstance(name, {"/tmp/some.vq"}, std::chrono::seconds(20)), TForwardResult::Delivered);
   holder.join();
   ::close(listener);
   EXPECT_EQ(received, std::vector<std::string>{"/tmp/some.vq"});
 }
 
+TEST(InstanceChannel, TheHolderIsCheckedToBeThisUser) {
+  const std::string name = TestName("peer");
+  TInstanceLock lock(name);
+  ASSERT_TRUE(lock.Acquire());
+  EXPECT_TRUE(HolderIsThisUser(name, std::chrono::seconds(20)));
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_TRUE(PeerIsThisUser(pair[0]));
+  ::close(pair[0]);
+  ::close(pair[1]);
+  EXPECT_FALSE(PeerIsThisUser(-1));
+}
+
 TEST(InstanceChannel, SendingWithoutAHolderFails) {
-  EXPECT_FALSE(SendToFirstInstance(TestName("nobody"), {"a.vq"}, std::chrono::milliseconds(100)));
+  EXPECT_EQ(SendToFirstInstance(TestName("nobody"), {"a.vq"}, std::chrono::milliseconds(100)),
+            TForwardResult::NotDelivered);
 }
