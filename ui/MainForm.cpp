@@ -346,6 +346,11 @@ void TMainForm::showEvent(QShowEvent* event) {
   TBareForm::showEvent(event);
   if (!controller_.Shown()) {
     TranslateMenus();
+    // Hints belong to the controls one points at, not to the areas that hold them.
+    for (QWidget* area : {static_cast<QWidget*>(PcMain), tsFile, tsPage, tsDesign, tsPublish, PnlImportBar, PnlPageView,
+                          static_cast<QWidget*>(SWFPage), static_cast<QWidget*>(SWF)}) {
+      area->setToolTip(QString());
+    }
     // The window buttons show their pictures only; the texts the language gives them become hints.
     for (TBitmapButton* button : {btnMin, btnRestore, BtnMax, btnClose}) {
       if (button->toolTip().isEmpty()) button->setToolTip(button->text());

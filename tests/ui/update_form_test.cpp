@@ -80,11 +80,14 @@ TEST_F(UpdateFormTest, TheUsersCheckAgainstTheLocalServer) {
 TEST_F(UpdateFormTest, TheAutomaticCheckTellsItsNotifyWindowAndStaysSilentOnFailure) {
   testenv::LocalHttpServer server;
   server.Serve("/update.ini", "[TurnleafMaker]\r\nVersion=9.0.0\r\n");
+  server.Serve("/same.ini", "[TurnleafMaker]\r\nVersion=" + OwnProgramVersion() + "\r\n");
   struct Case {
     std::string url;
     intptr_t wParam, lParam;
   };
-  const Case cases[] = {{server.Url("/update.ini"), 2, 1}, {testenv::LocalHttpServer::UnreachableUrl("/u.ini"), 0, 0}};
+  const Case cases[] = {{server.Url("/update.ini"), 2, 1},
+                        {server.Url("/same.ini"), 2, 0},
+                        {testenv::LocalHttpServer::UnreachableUrl("/u.ini"), 0, 0}};
   for (const Case& c : cases) {
     WriteUpdateAddresses(c.url, c.url);
     WriteDataCfg(true);
