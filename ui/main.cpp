@@ -22,7 +22,7 @@
 #include "ui/QtMessagePump.h"
 #include "ui/QtUiServices.h"
 #include "ui/SingleInstance.h"
-#include "ui/frmAbout.h"
+#include "ui/MakerStart.h"
 #include "ui/logic/InstanceChannel.h"
 #include "ui/logic/SystemInfoBlock.h"
 
@@ -55,12 +55,8 @@ int RunProgram(int argc, char** argv, TInstanceLock& lock, const std::vector<std
     InitializeUILanguage(UILanguageIndexFile());
     TInstanceServer server(lock.TakeSocket());
 
-    auto splash = TBaseForm::Create<TAboutForm>();
-    splash->ShowAsSplash();
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kProgramTitle));
-    auto mainForm = TBaseForm::Create<TMainForm>();
+    auto mainForm = CreateMainWindowUnderSplash();
     uiServices.SetParentWindow(mainForm.get());
-    splash.reset();
 
     mainForm->OnClosed = [] { QCoreApplication::quit(); };
     mainForm->show();

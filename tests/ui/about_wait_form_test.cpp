@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -7,6 +8,8 @@
 #include "maker_fixture.h"
 #include "platform/ui_services.h"
 #include "ui/SkinWidgets.h"
+#include "ui/MainForm.h"
+#include "ui/MakerStart.h"
 #include "ui/frmAbout.h"
 #include "ui/frmWait.h"
 #include "ui/logic/UpdateCheck.h"
@@ -70,4 +73,12 @@ TEST_F(AboutWaitTest, OneWaitWindowAtATime) {
     EXPECT_NE(WaitWindow, nullptr);
   }
   EXPECT_EQ(WaitWindow, nullptr);
+}
+
+TEST_F(AboutWaitTest, TheSplashIsGoneBeforeTheMainWindowIsShown) {
+  auto mainForm = CreateMainWindowUnderSplash();
+  ASSERT_TRUE(mainForm);
+  EXPECT_FALSE(mainForm->Controller().Shown());
+  for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TAboutForm*>(window), nullptr);
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Vemra Pro");
 }
