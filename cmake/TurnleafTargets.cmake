@@ -11,11 +11,15 @@ function(tl_own_files var pattern)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
-# tl_add_library(<target> DEPENDS <libs...>)
-# One library per folder: every .cpp of the calling folder (and its sub-folders) belongs to it.
+# tl_add_library(<target> DEPENDS <libs...> [EXCLUDE <files relative to the folder...>])
+# One library per folder: every .cpp of the calling folder (and its sub-folders) belongs to it, apart
+# from the files named after EXCLUDE (a program's entry).
 function(tl_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   tl_own_files(sources "*.cpp")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   # Headers are listed too, so a new header re-runs the configure step and Qt's moc sees it.
   tl_own_files(headers "*.h")
   if(NOT sources)

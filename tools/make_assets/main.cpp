@@ -182,6 +182,45 @@ void DialogSkin(const std::string& folder) {
   }
 }
 
+// The main window: its top bar, the four tab buttons and the window buttons beside the close button.
+void MainWindowSkin(const std::string& folder) {
+  constexpr int kBarW = 64, kBarH = 60;
+  Bitmap bar = Canvas(kBarW, kBarH, kWhite);
+  FillGradient(bar, kBarTop, kBarBottom);
+  FillRect(bar, 0, 0, kBarW, 3, kAccent);
+  FillRect(bar, 0, kBarH - 1, kBarW, 1, kBorder);
+  Bmp(folder + "MainTop.bmp", bar);
+
+  constexpr Rgb kOlive = RgbOf(0x808000), kFuchsia = RgbOf(0xFF00FF);
+  struct State { const char* name; bool hot, down; };
+  const State states[] = {{"up", false, false}, {"hot", true, false}, {"down", false, true}};
+  for (const State& s : states) {
+    Bitmap tab = Clear(100, 34);
+    if (s.down) {
+      Paint(tab, RoundBox(0, 0, 100, 34, 5), kAccent);
+      PaintGradient(tab, RoundBox(1, 1, 98, 32, 4), kWhite, kAccentLight, 1, 33);
+      FillRect(tab, 6, 30, 88, 3, kAccent);
+    } else if (s.hot) {
+      Paint(tab, RoundBox(0, 0, 100, 34, 5), kBorder);
+      PaintGradient(tab, RoundBox(1, 1, 98, 32, 4), kWhite, RgbOf(0xF4F8FE), 1, 33);
+    }
+    Bmp(folder + "btnTab_" + s.name + ".bmp", FlattenOnKey(tab, kOlive));
+
+    const Rgb ink = s.hot || s.down ? kWhite : kInk;
+    auto windowButton = [&](const std::string& name, const Sdf& glyph) {
+      Bitmap b = Clear(24, 23);
+      if (s.hot || s.down) Paint(b, RoundBox(1, 1, 22, 21, 4), s.hot ? kAccent : kAccentDark);
+      Paint(b, glyph, ink);
+      Bmp(folder + name + "_" + s.name + ".bmp", FlattenOnKey(b, kFuchsia));
+    };
+    windowButton("btnMin", Segment(7.5, 15.5, 16.5, 15.5, 1.8));
+    windowButton("btnMax", Subtract(RoundBox(7, 6, 10, 10, 1), RoundBox(8.5, 8.8, 7, 5.7, 0)));
+    windowButton("btnRestore", Union(Subtract(RoundBox(6, 9, 8.5, 8, 1), RoundBox(7.4, 11.2, 5.7, 4.4, 0)),
+                                     Subtract(Subtract(RoundBox(9.5, 5.5, 8.5, 8, 1), RoundBox(10.9, 7.7, 5.7, 4.4, 0)),
+                                              RoundBox(6, 9, 8.5, 8, 1))));
+  }
+}
+
 void AboutPicture() {
   const int w = 586, h = 343;
   Bitmap b = Canvas(w, h, kWhite);
@@ -454,6 +493,7 @@ int main(int argc, char** argv) {
     WriteBytes("skin/en/common/qbm.ico", ico);
     WriteBytes("skin/en/ico/qbm.ico", ico);
     DialogSkin("skin/en/common/");
+    MainWindowSkin("skin/en/common/");
     AboutPicture();
     NavigationStyles();
     LayoutsAndThemes();

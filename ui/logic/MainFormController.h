@@ -1,0 +1,113 @@
+#pragma once
+// The main window's life cycle without Qt: what its create, show, close-query and destroy handlers
+// do and in which order, the flags Modified and PreviewStale, and the project file handed to the
+// program on its command line or by a second start. The Qt window (TMainForm) implements
+// IMainFormView and forwards its events here.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IMovieHost;
+class TMBook;
+class TMChapter;
+class TQBProject;
+
+// The window as the life cycle needs it. The routines with a body belong to parts of the window that
+// are added later (the page editor, the look editor, the page strip, the reader languages, the
+// working-book rebuild); they do nothing until those parts override them.
+class IMainFormView {
+ public:
+  virtual ~IMainFormView() = default;
+
+  virtual void LoadWindowIcon(const std::filesystem::path& iconFile) = 0;
+  // FormResizeExecute: the rounded region, the movies fitted to their panels.
+  virtual void RunResize() = 0;
+  virtual void ScreenSize(int& width, int& height) const = 0;
+  virtual void SetWindowSize(int width, int height) = 0;
+  virtual void SetTitleText(const std::string& title) = 0;
+  // The balloon hint's "do not show again" box.
+  virtual void SetChangeHintSuppressed(bool suppressed) = 0;
+  virtual void StartUpdateCheck() = 0;
+  virtual void FreeUpdateWindow() = 0;
+  // The design preview's movie control (null when the window has none).
+  virtual IMovieHost* PreviewMovie() = 0;
+
+  virtual void InitNewBook(TMBook&) {}
+  virtual void CreateNewProject(TQBProject&) {}
+  virtual void FitPageEditor() {}
+  virtual void ResetDesignPanels() {}
+  virtual void RefreshFromProject() {}
+  virtual void CopyVideoSkin() {}
+  // The screensaver output button, the bookmark-type box and the language panel.
+  virtual void ShowOptionalFeatures() {}
+  virtual void FreeLanguageEditor() {}
+  virtual void FreeNavBarItems() {}
+};
+
+// Saving and opening projects, filled in by the project commands.
+class IProjectFileCommands {
+ public:
+  virtual ~IProjectFileCommands() = default;
+  // Save (asking for a file name when the project has none). True only when the project was saved;
+  // false when the user cancelled or the save failed (the caller then keeps everything as it is).
+  virtual bool Save() = 0;
+  // Opens a project file into the window (asking about unsaved changes first).
+  virtual void Open(const std::string& projectFile) = 0;
+};
+
+class TMainFormController {
+ public:
+  explicit TMainFormController(IMainFormView& view);
+  ~TMainFormController();
+  TMainFormController(const TMainFormController&) = delete;
+  TMainFormController& operator=(const TMainFormController&) = delete;
+
+  // The window's handlers, in the order the window runs them.
+  void FormCreate();
+  void FormShow();
+  // True when the window may close: nothing unsaved, or the user answered No, or Yes and the save
+  // succeeded. Cancel, a cancelled save and a failed save keep the window and everything in it.
+  bool FormCloseQuery();
+  void FormDestroy();
+
+  // Not owned; null until the project commands exist (Save then fails, Open is logged and skipped).
+  void SetProjectCommands(IProjectFileCommands* commands) { commands_ = commands; }
+  IProjectFileCommands* ProjectCommands() const { return commands_; }
+
+  // The arguments given to the program or handed over by a second start: the first names the project
+  // file to open; the others are logged and left alone.
+  void HandleCommandLine(const std::vector<std::string>& args);
+
+  TMBook& Book() const { return *book_; }
+  TQBProject& Project() const { return *project_; }
+  TMChapter& CurrentChapter() const;
+  bool HasModels() const { return book_ != nullptr; }
+
+  bool Modified() const { return modified_; }
+  bool PreviewStale() const { return previewStale_; }
+  void SetModified(bool value) { modified_ = value; }
+  void SetPreviewStale(bool value) { previewStale_ = value; }
+  uint8_t PublishMode() const { return publishMode_; }
+  void SetPublishMode(uint8_t mode) { publishMode_ = mode; }
+
+  bool Shown() const { return shown_; }
+
+ private:
+  IMainFormView& view_;
+  IProjectFileCommands* commands_ = nullptr;
+  std::unique_ptr<TMBook> book_;
+  std::unique_ptr<TQBProject> project_;
+  bool modified_ = false;
+  bool previewStale_ = false;
+  uint8_t publishMode_ = 0;
+  bool shown_ = false;
+  bool destroyed_ = false;
+};
+
+// Tells the preview's movie to let go of the book ("dispose", when its movie is an existing file).
+void DisposePreview(IMovieHost& preview);
+
+// The program's title, shown in the title label.
+constexpr const char* kProgramTitle = "Vemra Pro";
