@@ -24,7 +24,8 @@ struct Taps {
 void ComputeTaps(int sourceSize, int targetSize, Taps& t) {
   const double scale = double(targetSize) / sourceSize;
   const double stretch = scale < 1 ? 1 / scale : 1;
-  t.taps = int(std::ceil(2 * stretch)) + 1;
+  // The open interval of the filter's reach holds at most this many whole source positions.
+  t.taps = std::max(1, int(std::ceil(2 * stretch - 1e-9)));
   t.first.assign(size_t(targetSize), 0);
   t.weights.assign(size_t(targetSize) * size_t(t.taps), 0);
   std::vector<double> w(size_t(t.taps));
@@ -56,11 +57,6 @@ void ComputeTaps(int sourceSize, int targetSize, Taps& t) {
   }
 }
 
-inline uint8_t Clamp8(int32_t v) {
-  v = (v + (kOne >> 1)) >> kBits;
-  return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
 // The image halved in both directions, each pixel the mean of a 2 x 2 block (a last odd row or
 // column is dropped).
 Bitmap Halved(const Bitmap& source) {
@@ -79,6 +75,49 @@ Bitmap Halved(const Bitmap& source) {
   return out;
 }
 
+// One output row: the weighted sum of `taps` source rows. Written with plain local pointers so that
+// the compiler vectorises it (stores through uint8_t pointers could alias any member otherwise).
+[[gnu::always_inline]] inline void BlendRows(const uint8_t* const* rows, const int16_t* weights, int taps, uint8_t* __restrict out, size_t n,
+               int32_t* __restrict acc) {
+  const int32_t w0 = weights[0];
+  const uint8_t* __restrict r0 = rows[0];
+  for (size_t j = 0; j < n; ++j) acc[j] = (kOne >> 1) + w0 * r0[j];
+  for (int k = 1; k < taps; ++k) {
+    const int32_t wk = weights[k];
+    if (wk == 0) continue;
+    const uint8_t* __restrict rk = rows[k];
+    for (size_t j = 0; j < n; ++j) acc[j] += wk * rk[j];
+  }
+  for (size_t j = 0; j < n; ++j) {
+    const int32_t v = acc[j] >> kBits;
+    out[j] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+// One output row of the horizontal pass; N taps, 0 for "as many as the table says".
+template <int N>
+[[gnu::always_inline]] inline void BlendPixels(const uint8_t* __restrict s, const Taps& table, int width, uint8_t* __restrict d) {
+  const int taps = N > 0 ? N : table.taps;
+  const int* __restrict first = table.first.data();
+  const int16_t* __restrict w = table.weights.data();
+  for (int x = 0; x < width; ++x, d += 3, w += taps) {
+    const uint8_t* __restrict p = s + size_t(first[x]) * 3;
+    int32_t b = kOne >> 1, g = kOne >> 1, r = kOne >> 1;
+    for (int k = 0; k < taps; ++k) {
+      const int32_t wk = w[k];
+      b += wk * p[3 * k], g += wk * p[3 * k + 1], r += wk * p[3 * k + 2];
+    }
+    b >>= kBits, g >>= kBits, r >>= kBits;
+    d[0] = uint8_t(b < 0 ? 0 : b > 255 ? 255 : b);
+    d[1] = uint8_t(g < 0 ? 0 : g > 255 ? 255 : g);
+    d[2] = uint8_t(r < 0 ? 0 : r > 255 ? 255 : r);
+  }
+}
+
+// Built twice, for AVX2 and for any x86-64 (or once elsewhere); the loader picks one at start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 Bitmap Filtered(const Bitmap& source, int width, int height) {
   thread_local Taps tx, ty;
   thread_local std::vector<uint8_t> middle;
@@ -86,37 +125,30 @@ Bitmap Filtered(const Bitmap& source, int width, int height) {
   ComputeTaps(source.Width(), width, tx);
   ComputeTaps(source.Height(), height, ty);
 
-  // Horizontal pass over every source row, into rows of `width` pixels.
-  const size_t rowBytes = size_t(width) * 3;
-  const int rows = source.Height();
-  middle.resize(rowBytes * size_t(rows));
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* s = source.Scanline(r);
-    uint8_t* d = middle.data() + size_t(r) * rowBytes;
-    const int16_t* w = tx.weights.data();
-    for (int x = 0; x < width; ++x, d += 3, w += tx.taps) {
-      const uint8_t* p = s + size_t(tx.first[size_t(x)]) * 3;
-      int32_t b = 0, g = 0, rr = 0;
-      for (int k = 0; k < tx.taps; ++k, p += 3) b += w[k] * p[0], g += w[k] * p[1], rr += w[k] * p[2];
-      d[0] = Clamp8(b), d[1] = Clamp8(g), d[2] = Clamp8(rr);
-    }
+  // Vertical pass first: it runs on whole rows (fast), and leaves fewer rows for the horizontal one.
+  const size_t sourceRow = size_t(source.Width()) * 3;
+  middle.resize(sourceRow * size_t(height));
+  acc.resize(sourceRow);
+  std::vector<const uint8_t*> rows(size_t(ty.taps));
+  for (int y = 0; y < height; ++y) {
+    for (int k = 0; k < ty.taps; ++k)
+      rows[size_t(k)] = source.Scanline(std::min(ty.first[size_t(y)] + k, source.Height() - 1));
+    BlendRows(rows.data(), ty.weights.data() + size_t(y) * size_t(ty.taps), ty.taps,
+              middle.data() + size_t(y) * sourceRow, sourceRow, acc.data());
   }
 
-  // Vertical pass, whole rows at a time.
+  // Horizontal pass.
   Bitmap out(width, height, PixelFormat::Bgr24);
-  acc.resize(rowBytes);
   for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0);
-    const int16_t* w = ty.weights.data() + size_t(y) * size_t(ty.taps);
-    for (int k = 0; k < ty.taps; ++k) {
-      const int32_t wk = w[k];
-      if (wk == 0) continue;
-      const uint8_t* s = middle.data() + size_t(ty.first[size_t(y)] + k) * rowBytes;
-      int32_t* a = acc.data();
-      for (size_t j = 0; j < rowBytes; ++j) a[j] += wk * s[j];
-    }
+    const uint8_t* s = middle.data() + size_t(y) * sourceRow;
     uint8_t* d = out.Scanline(y);
-    for (size_t j = 0; j < rowBytes; ++j) d[j] = Clamp8(acc[j]);
+    switch (tx.taps) {
+      case 1: BlendPixels<1>(s, tx, width, d); break;
+      case 2: BlendPixels<2>(s, tx, width, d); break;
+      case 3: BlendPixels<3>(s, tx, width, d); break;
+      case 4: BlendPixels<4>(s, tx, width, d); break;
+      default: BlendPixels<0>(s, tx, width, d); break;
+    }
   }
   return out;
 }
