@@ -60,7 +60,7 @@ enum class TPDFImportResult { NotRun, Running, Done, Cancelled, Failed };
 // Where the time of a run went (for the benchmark and the log).
 struct TPDFImportStats {
   std::chrono::nanoseconds total{0};        // the whole Execute
-  std::chrono::nanoseconds ghostscript{0};  // inside Ghostscript runs
+  std::chrono::nanoseconds ghostscript{0};  // the Ghostscript runs added up (several run at once)
   std::chrono::nanoseconds pdf2swf{0};      // inside pdf2swf runs
   // Each step as a whole (the SWF and image steps include their converter runs).
   std::chrono::nanoseconds outlineStep{0}, textStep{0}, swfStep{0}, splitStep{0}, imageStep{0};
