@@ -29,7 +29,12 @@ TPageImagePipeline::TPageImagePipeline(TPageImageSettings settings, std::vector<
       finished_(jobs_.size(), 0),
       results_(jobs_.size()) {
   const int workers = PageImageWorkers(settings_.workers, jobs_.size());
-  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  try {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (...) {
+    Abandon(0);
+    throw;
+  }
 }
 
 TPageImagePipeline::~TPageImagePipeline() {
@@ -49,7 +54,14 @@ void TPageImagePipeline::Work() {
       if (stopping_ || next_ >= jobs_.size()) return;
       index = next_++;
     }
-    TPageImageResult result = Render(jobs_[index]);
+    TPageImageResult result;
+    try {
+      result = Render(jobs_[index]);
+    } catch (...) {
+      // Not a Ghostscript failure the library could make up for: the import ends at this page.
+      result.rendered = true;
+      result.error = std::current_exception();
+    }
     {
       std::lock_guard<std::mutex> guard(lock_);
       results_[index] = std::move(result);
