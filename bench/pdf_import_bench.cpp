@@ -1,13 +1,27 @@
-// Times the PDF import worker on a 100-page document and splits the time into what Ghostscript spends
-// rendering the page images and what the rest of the import spends (outline, texts, one-page
-// downloads, thumbnails, mobile images, the book pages and their links). The document is the largest
-// PDF of the shared corpus repeated with qpdf until it has the pages asked for. Target: our share at
-// most 25 percent of Ghostscript's time; the exit code is 1 when it is above.
+// Times the PDF import worker on a document of 100 pages or more against Ghostscript run alone over
+// the same pages in one process, in the same run. The document is the largest plain PDF of the shared
+// corpus repeated with qpdf until it has the pages asked for (the corpus has no long document).
+//
+// The import runs as the dialog starts it by default on this system: JPEG pages at quality 85, every
+// option of the project on (outline, links, thumbnails, mobile images). Ghostscript alone renders the
+// same pages at the same resolution and quality into JPEG files.
+//
+// Reported per page: the import's wall time, our own CPU time (getrusage RUSAGE_SELF: every thread of
+// this process, no child processes) and Ghostscript's CPU time (RUSAGE_CHILDREN over the import);
+// Ghostscript alone's wall and CPU time. Targets: import wall time at most 0.5 x Ghostscript alone's;
+// our CPU at most 15 percent of Ghostscript's CPU in the import. The exit code is 1 when one is missed.
+// The runs alternate; with several runs the best wall time of each side counts, and the CPU figures
+// are those of the import's best run.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -15,6 +29,8 @@
 #include "model/uPathGetter.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "production/LoadProjectThread.h"
 #include "production/uImportPDFThread.h"
 
@@ -22,14 +38,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr int kQuality = 85;
+
 fs::path LargestCorpusPdf(const fs::path& corpus) {
   fs::path best;
   uintmax_t bestSize = 0;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
     // Only plain documents: encrypted and damaged samples are not what a speed test should read.
-    const std::string folder = entry.path().parent_path().filename().string();
-    if (folder != "pdf") continue;
+    if (entry.path().parent_path().filename() != "pdf") continue;
     if (entry.file_size() > bestSize) {
       bestSize = entry.file_size();
       best = entry.path();
@@ -41,8 +60,7 @@ fs::path LargestCorpusPdf(const fs::path& corpus) {
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 int CountPages(const fs::path& pdf) {
-  const std::string command = "qpdf --show-npages " + Quote(pdf);
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = ::popen(("qpdf --show-npages " + Quote(pdf)).c_str(), "r");
   if (!pipe) return 0;
   int pages = 0;
   if (std::fscanf(pipe, "%d", &pages) != 1) pages = 0;
@@ -50,13 +68,101 @@ int CountPages(const fs::path& pdf) {
   return pages;
 }
 
-double Seconds(std::chrono::nanoseconds d) { return std::chrono::duration<double>(d).count(); }
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// CPU seconds (user + system) of this process's threads and of its waited-for children.
+struct CpuTimes {
+  double self = 0, children = 0;
+  static CpuTimes Now() {
+    rusage self{}, children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return {Seconds(self.ru_utime) + Seconds(self.ru_stime), Seconds(children.ru_utime) + Seconds(children.ru_stime)};
+  }
+  CpuTimes operator-(const CpuTimes& o) const { return {self - o.self, children - o.children}; }
+};
+
+struct Measure {
+  double wall = 0;
+  CpuTimes cpu;
+};
+
+Measure GhostscriptAlone(const fs::path& pdf, const fs::path& folder) {
+  fs::create_directories(folder);
+  const std::vector<std::string> argv = {"gs",
+                                         "-dBATCH",
+                                         "-dNOPAUSE",
+                                         "-dTextAlphaBits=4",
+                                         "-sDEVICE=jpeg",
+                                         "-r200",
+                                         "-dJPEGQ=" + std::to_string(kQuality),
+                                         "-sOutputFile=" + (folder / "page%d.jpg").string(),
+                                         pdf.string()};
+  const CpuTimes before = CpuTimes::Now();
+  const auto started = Clock::now();
+  const platform::ProcessResult result = platform::RunProcess(argv, std::chrono::hours(1));
+  Measure m;
+  m.wall = std::chrono::duration<double>(Clock::now() - started).count();
+  m.cpu = CpuTimes::Now() - before;
+  if (!result.started || result.exitCode != 0) {
+    std::fprintf(stderr, "gs alone failed\n");
+    std::exit(2);
+  }
+  platform::DeleteTree(folder);
+  return m;
+}
+
+struct ImportMeasure : Measure {
+  TPDFImportStats stats;
+};
+
+ImportMeasure Import(const fs::path& pdf, int pages) {
+  CreateWorkBookFolders();
+  TMBook book;
+  TQBProject project;
+  platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  platform::MessageReceiver mainWindow([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  ImportMeasure m;
+  TPDFImportResult result;
+  {
+    TPDFImportThread worker(mainWindow.Target(), dialog.Target(), "{BENCH}", book, project);
+    if (!worker.OpenPdf(pdf.string())) {
+      std::fprintf(stderr, "the document does not open\n");
+      std::exit(2);
+    }
+    worker.SetFormat(1);
+    worker.Quality = kQuality;
+    const CpuTimes before = CpuTimes::Now();
+    const auto started = Clock::now();
+    worker.Resume();
+    platform::JoinProcessingMessages(worker);
+    platform::ProcessMessages();
+    m.wall = std::chrono::duration<double>(Clock::now() - started).count();
+    m.cpu = CpuTimes::Now() - before;
+    m.stats = worker.Stats();
+    result = worker.Result();
+  }
+  platform::DeleteTree(platform::ToNativePath(GetWorkFolder(true)));
+  if (result != TPDFImportResult::Done || m.stats.pagesAdded != pages) {
+    std::fprintf(stderr, "the import did not finish (%d of %d pages)\n", m.stats.pagesAdded, pages);
+    std::exit(2);
+  }
+  return m;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int wanted = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-  const fs::path source = argc > 2 ? fs::path(argv[2]) : LargestCorpusPdf(fs::path(TL_SHARED_DIR) / "corpus");
+  const int wanted = argc > 1 ? std::max(100, std::atoi(argv[1])) : 100;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+  const fs::path source = argc > 3 ? fs::path(argv[3]) : LargestCorpusPdf(fs::path(TL_SHARED_DIR) / "corpus");
   const int sourcePages = source.empty() ? 0 : CountPages(source);
   if (sourcePages <= 0) {
     std::fprintf(stderr, "no readable PDF found (%s)\n", source.c_str());
@@ -67,7 +173,6 @@ int main(int argc, char** argv) {
   ::setenv("TURNLEAF_HOME", home.c_str(), 1);
   InitializePathGetter();
   InitializeAppLog();
-  CreateWorkBookFolders();
   fs::create_directories(home / "res" / "other");
   std::error_code ignored;
   fs::copy_file(fs::path(TL_STAGE_DIR) / "res" / "other" / "PageEditor.swf", home / "res" / "other" / "PageEditor.swf",
@@ -76,8 +181,7 @@ int main(int argc, char** argv) {
   // The document: whole copies of the source, then the first pages of one more.
   const fs::path pdf = home / "bench.pdf";
   std::string command = "qpdf --empty --pages";
-  int pages = 0;
-  while (pages < wanted) {
+  for (int pages = 0; pages < wanted;) {
     const int take = std::min(sourcePages, wanted - pages);
     command += " " + Quote(source) + " 1-" + std::to_string(take);
     pages += take;
@@ -88,40 +192,34 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  TMBook book;
-  TQBProject project;
-  platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-  platform::MessageReceiver mainWindow([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-  TPDFImportStats stats;
-  TPDFImportResult result;
-  {
-    TPDFImportThread worker(mainWindow.Target(), dialog.Target(), "{BENCH}", book, project);
-    if (!worker.OpenPdf(pdf.string())) {
-      std::fprintf(stderr, "the document does not open\n");
-      return 2;
-    }
-    worker.SetFormat(1);
-    worker.Resume();
-    platform::JoinProcessingMessages(worker);
-    platform::ProcessMessages();
-    stats = worker.Stats();
-    result = worker.Result();
+  const std::string loadBefore = LoadAverage();
+  Measure alone;
+  ImportMeasure import;
+  for (int run = 0; run < runs; ++run) {
+    const Measure a = GhostscriptAlone(pdf, home / "gs-alone");
+    const ImportMeasure b = Import(pdf, wanted);
+    if (run == 0 || a.wall < alone.wall) alone = a;
+    if (run == 0 || b.wall < import.wall) import = b;
   }
+  const std::string loadAfter = LoadAverage();
   platform::DeleteTree(home);
-  if (result != TPDFImportResult::Done || stats.pagesAdded != wanted) {
-    std::fprintf(stderr, "the import did not finish (%d of %d pages)\n", stats.pagesAdded, wanted);
-    return 2;
-  }
 
-  const double total = Seconds(stats.total), gs = Seconds(stats.ghostscript);
-  const double ours = total - gs;
-  const double share = ours / gs;
-  std::printf("%s x %d pages -> %d pages\n", source.filename().c_str(), sourcePages, wanted);
-  std::printf("  whole import %.2f s; Ghostscript %.1f ms/page; the rest %.1f ms/page; share %.0f %% (target <= 25 %%)\n",
-              total, 1000 * gs / wanted, 1000 * ours / wanted, 100 * share);
-  auto perPage = [&](std::chrono::nanoseconds d) { return 1000 * Seconds(d) / wanted; };
-  std::printf("  ms/page by step: outline %.1f, texts %.1f, downloads %.1f, images without Ghostscript %.1f\n",
-              perPage(stats.outlineStep), perPage(stats.textStep), perPage(stats.splitStep),
-              perPage(stats.imageStep - stats.ghostscript));
-  return share <= 0.25 ? 0 : 1;
+  const double n = wanted;
+  const double wallRatio = import.wall / alone.wall;
+  const double cpuShare = import.cpu.self / import.cpu.children;
+  auto ms = [n](double seconds) { return 1000 * seconds / n; };
+  auto msOf = [n](std::chrono::nanoseconds d) { return 1000 * std::chrono::duration<double>(d).count() / n; };
+  std::printf("%s x %d pages -> %d pages; %u cores; %d image workers; load average %s before, %s after\n",
+              source.filename().c_str(), sourcePages, wanted, std::thread::hardware_concurrency(),
+              import.stats.imageWorkers, loadBefore.c_str(), loadAfter.c_str());
+  std::printf("  gs alone, one process: wall %.1f ms/page (%.2f s), CPU %.1f ms/page\n", ms(alone.wall), alone.wall,
+              ms(alone.cpu.children));
+  std::printf("  import: wall %.1f ms/page (%.2f s); our CPU %.1f ms/page; Ghostscript CPU %.1f ms/page\n",
+              ms(import.wall), import.wall, ms(import.cpu.self), ms(import.cpu.children));
+  std::printf("  import wall / gs alone wall = %.2f (target <= 0.50); our CPU / Ghostscript CPU = %.1f %% (target <= 15 %%)\n",
+              wallRatio, 100 * cpuShare);
+  std::printf("  import wall ms/page by step: outline %.1f, texts %.1f, downloads %.1f, images %.1f\n",
+              msOf(import.stats.outlineStep), msOf(import.stats.textStep), msOf(import.stats.splitStep),
+              msOf(import.stats.imageStep));
+  return wallRatio <= 0.5 && cpuShare <= 0.15 ? 0 : 1;
 }

@@ -1,24 +1,36 @@
 #pragma once
-// The pictures made from one rendered page image: the page thumbnail (the image placed on a
-// transparent canvas of the scaled book page), the photo-view thumbnail fitted into 200 x 200 and the
-// two mobile images fitted into 1600 x 1600 and 800 x 800. Sizes, placement and encoders are those of
-// ResizeImage and PlaceImageOnCanvas (model/GDIUtils.h); the image is decoded once and each smaller
-// picture is scaled from the next larger one, which costs a fraction of decoding it for each.
+// The pictures made from one rendered page image: the photo-view thumbnail fitted into 200 x 200, the
+// two mobile images fitted into 1600 x 1600 and 800 x 800, and the page thumbnail (the image placed
+// on a transparent canvas of the scaled book page). Encoders and file names are those of SaveGPImage
+// (model/GDIUtils.h).
+//
+// The page image is decoded once; each smaller picture is scaled from the next larger one. The page
+// thumbnail needs the page's place in the book, which is known only when the page is added, so the
+// first part keeps a small copy of the image for it instead of the image itself.
 #include <string>
 
-struct TPageImageSet {
-  std::string source;          // the page JPEG
-  std::string photoViewThumb;  // always made
-  // The page thumbnail, when not empty: the image drawn into (x, y, width, height) of a canvas of
-  // canvasWidth x canvasHeight.
-  std::string pageThumb;
-  int x = 0, y = 0, width = 0, height = 0, canvasWidth = 0, canvasHeight = 0;
-  // The mobile images, when both are not empty: fitted into 800 x 800 and 1600 x 1600.
-  std::string mobile1, mobile2;
+#include "platform/graphics/bitmap.h"
+
+struct TPageImageFiles {
+  std::string photoViewThumb;   // always made
+  std::string mobile1, mobile2; // made when both are not empty
+  // The box the page thumbnail will fit in (0 x 0: no thumbnail is made).
+  platform::ImageSize thumbBox;
 };
 
-// Raises when the source cannot be read or a picture cannot be written.
-void MakePageImages(const TPageImageSet& Set);
+struct TPagePictures {
+  platform::ImageSize size;       // of the page image
+  platform::Bitmap thumbSource;   // the page image fitted into the thumbnail box (empty without one)
+};
+
+// Decodes the page JPEG (a native path) and writes the photo-view thumbnail and the mobile images.
+// Raises when the file does not decode or a picture cannot be written.
+TPagePictures MakePagePictures(const std::string& NativeJpeg, const TPageImageFiles& Files);
+
+// Writes the page thumbnail: a transparent canvas of CanvasWidth x CanvasHeight with the thumbnail
+// source stretched into (X, Y, Width, Height). Raises when it cannot be written.
+void MakePageThumbnail(const platform::Bitmap& ThumbSource, const std::string& File, int X, int Y, int Width,
+                       int Height, int CanvasWidth, int CanvasHeight);
 
 // Every page allocates and frees bitmaps of 5 to 20 MB. The C library hands blocks that large back to
 // the system when they are freed, so each page would pay again for faulting fresh memory in (on some

@@ -186,7 +186,7 @@ std::string DescribeProcessResult(const platform::ProcessResult& Result) {
 
 std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const std::string& PdfFile,
                                              const std::string& Password, int Page, int Dpi,
-                                             const std::string& JpegFile) {
+                                             const std::string& JpegFile, int JpegQuality) {
   std::string output;
   for (char c : JpegFile) {
     output += c;
@@ -194,6 +194,7 @@ std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const s
   }
   std::vector<std::string> argv = {Program, "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg",
                                    "-r" + std::to_string(Dpi)};
+  if (JpegQuality >= 1 && JpegQuality <= 100) argv.push_back("-dJPEGQ=" + std::to_string(JpegQuality));
   if (!platform::Trim(Password).empty()) argv.push_back(kGhostscriptPasswordOption + Password);
   argv.push_back("-dFirstPage=" + std::to_string(Page));
   argv.push_back("-dLastPage=" + std::to_string(Page));
@@ -217,6 +218,11 @@ bool IsDecodableJpeg(const std::string& NativeFile) {
   }
 }
 
+std::string GhostscriptFailureText(const std::vector<std::string>& Argv, const std::string& Password,
+                                   const std::string& Reason) {
+  return "Ghostscript failed (" + Reason + "): " + CommandTextForLog(Argv, Password);
+}
+
 bool RenderPageWithGhostscriptTo(const std::string& PdfFile, const std::string& Password, int Page, int Dpi,
                                  const std::string& JpegFile, std::chrono::nanoseconds* Elapsed) {
   const std::vector<std::string> argv =
@@ -228,7 +234,7 @@ bool RenderPageWithGhostscriptTo(const std::string& PdfFile, const std::string& 
   if (ended && IsDecodableJpeg(JpegFile)) return true;
   std::string reason = DescribeProcessResult(result);
   if (ended) reason += platform::FileExists(JpegFile) ? ", the image does not decode" : ", no image";
-  WriteLog("Ghostscript failed (" + reason + "): " + CommandTextForLog(argv, Password));
+  WriteLog(GhostscriptFailureText(argv, Password, reason));
   platform::DeleteFileAt(JpegFile);
   return false;
 }

@@ -78,11 +78,15 @@ std::string CommandTextForLog(const std::vector<std::string>& Argv, const std::s
 // Why a run did not give its output, for the log ("exit code 1", "timed out after 120 s", ...).
 std::string DescribeProcessResult(const platform::ProcessResult& Result);
 
-// Ghostscript's argv for one page rendered to JPEG at Dpi: "-sPDFPassword=" only for a password
-// that is not blank, and "%" in the output name doubled (Ghostscript reads it as a page format).
+// Ghostscript's argv for one page rendered to JPEG at Dpi: "-dJPEGQ=" only for a JpegQuality of 1 to
+// 100 (else Ghostscript's own default, 75), "-sPDFPassword=" only for a password that is not blank,
+// and "%" in the output name doubled (Ghostscript reads it as a page format).
 std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const std::string& PdfFile,
                                              const std::string& Password, int Page, int Dpi,
-                                             const std::string& JpegFile);
+                                             const std::string& JpegFile, int JpegQuality = 0);
+// The log line of a Ghostscript run that gave no usable image: the reason and the command text.
+std::string GhostscriptFailureText(const std::vector<std::string>& Argv, const std::string& Password,
+                                   const std::string& Reason);
 // Renders one page with Ghostscript into JpegFile (native paths). Good only when the program ended
 // by itself and the JPEG exists and decodes: a run that times out, crashes (Ghostscript does on a
 // wrong AES-256 password), or leaves no or a broken file is a failure, and then no file is left

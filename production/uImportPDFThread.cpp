@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <future>
+#include <cmath>
 
 #include "model/AppMessages.h"
 #include "model/GDIUtils.h"
@@ -184,6 +184,7 @@ void TPDFImportThread::Execute() {
       }
       if (Cancelled()) return;
       WriteLog("Processing text...");
+      StartPageImages(PageListOfRange());
       if (!timed(&TPDFImportStats::textStep, [&] { return ExtractPagesText(); }) || Cancelled()) return;
       if (format_ == 0) {
         WriteLog("Processing swf...");
@@ -200,6 +201,8 @@ void TPDFImportThread::Execute() {
   } catch (...) {
     failure = "unknown error";
   }
+  // Whatever was made ahead for pages that were not added goes (a cancel, an error).
+  images_.reset();
   {
     std::lock_guard<std::mutex> guard(lock_);
     stats_.total = Clock::now() - started;
@@ -346,6 +349,52 @@ bool TPDFImportThread::SplitPagesForDownload() {
   return true;
 }
 
+TPageImageFiles TPDFImportThread::PictureFiles(int k) const {
+  const std::string stem = PageFileStem(Base(), k, Suffix);
+  TPageImageFiles files;
+  files.photoViewThumb = Native(PagesFolder + stem + "_photoviewthumb.jpg");
+  if (Project.settings().genmobile) {
+    files.mobile1 = Native(MobileFolder + "page" + MobilePageNumber(k) + "_i1_" + Suffix + ".jpg");
+    files.mobile2 = Native(MobileFolder + "page" + MobilePageNumber(k) + "_i2_" + Suffix + ".jpg");
+  }
+  if (Project.settings().genthumbnail) {
+    // Large enough for any place the page can get: the book page is at most the project's page size
+    // or, for the first page of an empty book, a size fitted into 800 x 800.
+    const double side = Book.thumbscale * std::max({800, Project.pagewidth, Project.pageheight});
+    const int box = side >= 1 ? static_cast<int>(std::min(std::ceil(side), 4000.0)) : 0;
+    files.thumbBox = {box, box};
+  }
+  return files;
+}
+
+void TPDFImportThread::StartPageImages(const std::vector<std::string>& L) {
+  images_.reset();
+  const TConverterSettings converters = ConverterSettings();
+  TPageImageSettings settings;
+  settings.program = converters.ghostscript;
+  settings.timeout = converters.timeout;
+  settings.pdf = NativePdfPath();
+  settings.password = password_;
+  settings.dpi = kImageDpi;
+  settings.workers = ImageWorkers;
+  // Without pdf2swf the quality chosen in the dialog can only mean the page images' quality.
+  const bool swfPages = format_ == 0 && platform::FileExists(platform::ToNativePath(pdf2swf_));
+  if (!swfPages) settings.jpegQuality = std::clamp(Quality, 1, 100);
+  std::vector<TPageImageJob> jobs;
+  jobs.reserve(L.size());
+  for (size_t i = 0; i < L.size(); ++i) {
+    const int k = static_cast<int>(i) + 1;
+    TPageImageJob job;
+    job.page = PageAt(L, i);
+    job.jpg = Native(PagesFolder + PageFileStem(Base(), k, Suffix) + ".jpg");
+    job.files = PictureFiles(k);
+    jobs.push_back(std::move(job));
+  }
+  images_ = std::make_unique<TPageImagePipeline>(std::move(settings), std::move(jobs));
+  std::lock_guard<std::mutex> guard(lock_);
+  stats_.imageWorkers = images_->Workers();
+}
+
 bool TPDFImportThread::ConvertPagesToImages() {
   const std::vector<std::string> L = PageListOfRange();
   const intptr_t count = static_cast<intptr_t>(L.size());
@@ -354,80 +403,59 @@ bool TPDFImportThread::ConvertPagesToImages() {
   platform::Post(DialogWnd, WM_IMPORT_IMAGE_BEGIN, 0, 0);
   if (Book.Chapters().Count() == 0) Book.Chapters().Add();
   TMChapter& chapter = *Book.Chapters().GetItem(0);
-  auto stemAt = [&](size_t i) { return PageFileStem(Base(), static_cast<int>(i) + 1, Suffix); };
-
-  // Ghostscript renders the next page while this thread makes the pictures of the current one; it
-  // still runs once at a time. Starting a page deletes its old JPEG first (a preview rendering
-  // carries the same name).
-  auto startGhostscript = [&](size_t i) {
-    const std::string jpg = PagesFolder + stemAt(i) + ".jpg";
-    platform::DeleteFileAt(Native(jpg));
-    return std::async(std::launch::async, [this, jpg, page = PageAt(L, i)] { return RenderPageWithGhostscript(jpg, page); });
-  };
-  std::future<bool> next;
-  if (!L.empty()) next = startGhostscript(0);
-  // A page rendered ahead for a run that stops here is not part of the book: its JPEG goes.
-  auto dropAhead = [&](size_t i) {
-    if (!next.valid()) return;
-    next.wait();
-    if (i < L.size()) platform::DeleteFileAt(Native(PagesFolder + stemAt(i) + ".jpg"));
-  };
+  if (!images_ || images_->Count() != L.size()) StartPageImages(L);
 
   for (size_t i = 0; i < L.size(); ++i) {
-    const bool rendered = next.get();
-    if (Cancelled()) {
-      platform::DeleteFileAt(Native(PagesFolder + stemAt(i) + ".jpg"));
+    TPageImageResult made;
+    if (Cancelled() || !images_->Take(i, made, [this] { return Terminated(); })) {
+      Cancelled();
+      images_->Abandon(i);
       return false;
     }
-    if (i + 1 < L.size()) next = startGhostscript(i + 1);
-    try {
-      const int k = static_cast<int>(i) + 1;
-      const int page = PageAt(L, i);
-      const std::string stem = stemAt(i);
-      const std::string jpg = PagesFolder + stem + ".jpg";
-      const std::string photoViewThumb = PagesFolder + stem + "_photoviewthumb.jpg";
-      const std::string pageThumb = ThumbnailsFolder + stem + "_pagethumb.png";
-      const std::string mobile1 = MobileFolder + "page" + MobilePageNumber(k) + "_i1_" + Suffix + ".jpg";
-      const std::string mobile2 = MobileFolder + "page" + MobilePageNumber(k) + "_i2_" + Suffix + ".jpg";
-      const std::string swf = PagesFolder + stem + ".swf";
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stats_.ghostscript += made.ghostscriptTime;
+      ++stats_.ghostscriptRuns;
+    }
+    const int k = static_cast<int>(i) + 1;
+    const int page = PageAt(L, i);
+    const std::string stem = PageFileStem(Base(), k, Suffix);
+    const std::string jpg = PagesFolder + stem + ".jpg";
+    const std::string photoViewThumb = PagesFolder + stem + "_photoviewthumb.jpg";
+    const std::string pageThumb = ThumbnailsFolder + stem + "_pagethumb.png";
+    const std::string mobile1 = MobileFolder + "page" + MobilePageNumber(k) + "_i1_" + Suffix + ".jpg";
+    const std::string mobile2 = MobileFolder + "page" + MobilePageNumber(k) + "_i2_" + Suffix + ".jpg";
+    const std::string swf = PagesFolder + stem + ".swf";
 
-      if (!rendered) RenderPageWithLibrary(jpg, page);
-      if (!rendered && !IsDecodableJpeg(Native(jpg))) {
+    if (!made.rendered) {
+      WriteLog(made.failure);
+      RenderPageWithLibrary(jpg, page);
+      if (!IsDecodableJpeg(Native(jpg))) {
         WriteLog("No image could be made of page " + std::to_string(page) + "; the page is left out.");
         platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
         continue;
       }
-
-      std::string pageFile = jpg;
-      if (format_ == 0) {
-        if (HasOutput(Native(swf)))
-          pageFile = swf;
-        else if (!swfMissing_)
-          WriteLog("No swf for page " + std::to_string(page) + "; the page shows its JPEG image.");
-      }
-      TMPage* added = AddImportedPage(pageFile, photoViewThumb, pageThumb, mobile1, mobile2, chapter.Pages().Count(),
-                                      jpg, PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
-      if (format_ == 0 && pageFile != jpg) platform::DeleteFileAt(Native(jpg));
-      platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
-      ImportPageLinks(page, *added, L);
-    } catch (...) {
-      dropAhead(i + 1);
-      throw;
+      made.pictures = MakePagePictures(Native(jpg), PictureFiles(k));
     }
+    if (made.error) std::rethrow_exception(made.error);
+
+    std::string pageFile = jpg;
+    if (format_ == 0) {
+      if (HasOutput(Native(swf)))
+        pageFile = swf;
+      else if (!swfMissing_)
+        WriteLog("No swf for page " + std::to_string(page) + "; the page shows its JPEG image.");
+    }
+    TMPage* added = AddImportedPage(pageFile, photoViewThumb, pageThumb, mobile1, mobile2, chapter.Pages().Count(),
+                                    made.pictures, PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
+    if (format_ == 0 && pageFile != jpg) platform::DeleteFileAt(Native(jpg));
+    platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
+    ImportPageLinks(page, *added, L);
   }
   result_ = TPDFImportResult::Done;
   platform::Send(DialogWnd, WM_IMPORT_DONE, 0, 0);
   WriteLog("Finished to convert to image.");
   return true;
-}
-
-bool TPDFImportThread::RenderPageWithGhostscript(const std::string& jpg, int page) {
-  std::chrono::nanoseconds elapsed{0};
-  const bool good = RenderPageWithGhostscriptTo(NativePdfPath(), password_, page, kImageDpi, Native(jpg), &elapsed);
-  std::lock_guard<std::mutex> guard(lock_);
-  stats_.ghostscript += elapsed;
-  ++stats_.ghostscriptRuns;
-  return good;
 }
 
 void TPDFImportThread::RenderPageWithLibrary(const std::string& jpg, int page) {
@@ -456,7 +484,7 @@ void TPDFImportThread::RenderPageWithLibrary(const std::string& jpg, int page) {
 
 TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std::string& photoViewThumb,
                                           const std::string& pageThumb, const std::string& mobile1,
-                                          const std::string& mobile2, int count, const std::string& jpg,
+                                          const std::string& mobile2, int count, const TPagePictures& pictures,
                                           const std::string& textFile, const std::string& downloadFile) {
   TMPage* page = Book.Chapters().GetItem(0)->Pages().Add();
   page->mobilefile1 = mobile1;
@@ -470,9 +498,9 @@ TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std
   if (platform::AsciiLowerCase(platform::ExtractFileExt(pageFile)) == ".swf") {
     GetSWFSize(pageFile, w, h);
   } else {
-    const platform::ImageSize size = GetImageSize(pageFile);
-    w = size.width;
-    h = size.height;
+    // The page JPEG itself: its size is known from its decoding.
+    w = pictures.size.width;
+    h = pictures.size.height;
   }
   page->elem().AddItem(std::move(owned));
   page->print = pageFile;
@@ -489,28 +517,19 @@ TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std
 
   FitElementToPage(*image, pageFile, w, h, Project);
 
-  TPageImageSet images;
-  images.source = jpg;
-  images.photoViewThumb = photoViewThumb;
+  // The photo-view thumbnail and the mobile images were made with the page's image; the page
+  // thumbnail needs the page's place, known only now.
   if (Project.settings().genthumbnail) {
     const double s = Book.thumbscale;
     auto scaled = [s](int v) {
       const double r = v * s;
       return r > 0 && r < 1e6 ? static_cast<int>(platform::Round(r)) : 0;
     };
-    images.pageThumb = pageThumb;
-    images.x = scaled(image->left);
-    images.y = scaled(image->top);
-    images.width = scaled(image->width);
-    images.height = scaled(image->height);
-    images.canvasWidth = scaled(Project.pagewidth);
-    images.canvasHeight = scaled(Project.pageheight);
+    const int canvasWidth = scaled(Project.pagewidth), canvasHeight = scaled(Project.pageheight);
+    if (canvasWidth > 0 && canvasHeight > 0)
+      MakePageThumbnail(pictures.thumbSource, pageThumb, scaled(image->left), scaled(image->top), scaled(image->width),
+                        scaled(image->height), canvasWidth, canvasHeight);
   }
-  if (Project.settings().genmobile) {
-    images.mobile1 = mobile1;
-    images.mobile2 = mobile2;
-  }
-  MakePageImages(images);
   {
     std::lock_guard<std::mutex> guard(lock_);
     ++stats_.pagesAdded;

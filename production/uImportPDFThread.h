@@ -23,6 +23,15 @@
 // Terminate() (the dialog's Cancel) is honoured between steps and between pages; what was made so far
 // stays, and Result() says Cancelled. No WM_IMPORT_DONE follows a cancel or a failure.
 //
+// The page images are made ahead of their turn: from the text step on, Ghostscript runs on every core
+// (one page per run) and worker threads make each page's pictures beside it (TPageImagePipeline). The
+// image step takes them in page order, so pages, messages and log lines keep their order. A cancel or
+// a failure kills the runs in progress and deletes what was made for the pages not added.
+//
+// Quality is the JPEG quality of the page images (Ghostscript's -dJPEGQ) whenever pdf2swf does not
+// make the pages (format JPEG, or no pdf2swf); otherwise it goes to pdf2swf and the page JPEGs, used
+// only for the pictures, keep Ghostscript's default.
+//
 // The book and project belong to the worker while it runs; the main window waits in the dialog.
 #include <atomic>
 #include <chrono>
@@ -36,6 +45,7 @@
 
 #include "platform/messages.h"
 #include "platform/thread.h"
+#include "production/PageImagePipeline.h"
 
 class TMBook;
 class TMPage;
@@ -50,11 +60,12 @@ enum class TPDFImportResult { NotRun, Running, Done, Cancelled, Failed };
 // Where the time of a run went (for the benchmark and the log).
 struct TPDFImportStats {
   std::chrono::nanoseconds total{0};        // the whole Execute
-  std::chrono::nanoseconds ghostscript{0};  // inside Ghostscript runs
+  std::chrono::nanoseconds ghostscript{0};  // the Ghostscript runs added up (several run at once)
   std::chrono::nanoseconds pdf2swf{0};      // inside pdf2swf runs
   // Each step as a whole (the SWF and image steps include their converter runs).
   std::chrono::nanoseconds outlineStep{0}, textStep{0}, swfStep{0}, splitStep{0}, imageStep{0};
   int ghostscriptRuns = 0;
+  int imageWorkers = 0;
   int pagesAdded = 0;
 };
 
@@ -78,7 +89,7 @@ class TPDFImportThread : public platform::Thread {
 
   // Options the dialog writes before the start. Folders are "\"-separated texts ending in "\" (the
   // working book's folders by default).
-  int Quality = 85;    // JPEG quality given to pdf2swf, 1..100
+  int Quality = 85;    // 1..100: pdf2swf's JPEG quality, or the page images' (see above)
   int Rasterize = 0;   // pdf2swf drawing mode: 0 none, 1 vector shapes, 2 vector shapes and text
   std::string Pdf2SwfPath;
   std::string PagesFolder;
@@ -87,6 +98,7 @@ class TPDFImportThread : public platform::Thread {
   std::string DownloadsFolder;
   std::string TocPath;
   std::string PageRange;  // empty: all pages
+  int ImageWorkers = 0;   // threads (and Ghostscript runs at once) making page images; 0: one per core
 
   const platform::MessageTarget MainWnd;
   const platform::MessageTarget DialogWnd;
@@ -116,11 +128,12 @@ class TPDFImportThread : public platform::Thread {
 
   void AddOutlineItems(TPDFIndRef* Item, int Level, int MaxLevel, std::vector<TTocEntry>& Parent,
                        const std::vector<std::string>& L, std::set<std::pair<int32_t, int32_t>>& Visited);
-  bool RenderPageWithGhostscript(const std::string& Jpg, int Page);
+  void StartPageImages(const std::vector<std::string>& L);
+  TPageImageFiles PictureFiles(int Position) const;
   void RenderPageWithLibrary(const std::string& Jpg, int Page);
   TMPage* AddImportedPage(const std::string& PageFile, const std::string& PhotoViewThumb,
                           const std::string& PageThumb, const std::string& Mobile1, const std::string& Mobile2,
-                          int Count, const std::string& Jpg, const std::string& TextFile,
+                          int Count, const TPagePictures& Pictures, const std::string& TextFile,
                           const std::string& DownloadFile);
   void ImportPageLinks(int Page, TMPage& NewPage, const std::vector<std::string>& L);
 
@@ -139,6 +152,7 @@ class TPDFImportThread : public platform::Thread {
   int format_ = 0;
   std::string pdf2swf_;  // the converter of this run, taken over in Execute
   bool swfMissing_ = false;
+  std::unique_ptr<TPageImagePipeline> images_;  // the page images made ahead, from the text step on
 
   mutable std::mutex lock_;  // guards the results below
   std::vector<std::string> pageList_;

@@ -125,6 +125,13 @@ TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
     const auto plain = GhostscriptPageArgv("gs", "/in/a.pdf", none, 1, 200, "/out/x.jpg");
     EXPECT_EQ(std::count_if(plain.begin(), plain.end(), [](const std::string& a) { return a.find("Password") != std::string::npos; }), 0);
   }
+  // A JPEG quality follows the resolution; none (0) or one out of range leaves Ghostscript's own.
+  for (const auto& [quality, option] : std::vector<std::pair<int, std::string>>{{30, "-dJPEGQ=30"}, {100, "-dJPEGQ=100"},
+                                                                                   {0, ""}, {101, ""}}) {
+    const auto argv = GhostscriptPageArgv("gs", "/in/a.pdf", "", 1, 200, "/out/x.jpg", quality);
+    EXPECT_EQ(argv[6].rfind("-dJPEGQ", 0) == 0 ? argv[6] : "", option) << quality;
+    EXPECT_EQ(argv.size(), option.empty() ? 10u : 11u) << quality;
+  }
 
   const auto swf = Pdf2SwfArgv("/bin/pdf2swf", "/in/a.pdf", "pw", true, 85, 1, 6, "/out/a_2_S.swf");
   EXPECT_EQ(swf, (std::vector<std::string>{"/bin/pdf2swf", "-q", "-t", "-f", "-T", "9", "-j85", "-P", "pw", "-s",

@@ -4,8 +4,12 @@
 // judged by qpdf, pdftotext, xmllint and the image readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "model/AppMessages.h"
 #include "model/MBook.h"
@@ -100,15 +104,20 @@ class PdfImportTest : public ::testing::Test {
   std::vector<Message> dialogMessages_;
   std::string failure_;
   std::vector<std::pair<std::string, std::string>> imported_;
+  std::vector<std::string> sequence_;  // the image step's sent messages to both targets, as handled
   platform::MessageReceiver dialog_{[this](int id, intptr_t w, intptr_t l) -> intptr_t {
     dialogMessages_.push_back({id, w, l});
+    if (id == WM_IMPORT_IMAGE_PROGRESS) sequence_.push_back("progress " + std::to_string(w));
+    if (id == WM_IMPORT_DONE) sequence_.push_back("done");
     if (id == WM_IMPORT_FAILED) failure_ = reinterpret_cast<const char*>(l);
     if (onDialog_) onDialog_({id, w, l});
     return 0;
   }};
   platform::MessageReceiver main_{[this](int id, intptr_t w, intptr_t l) -> intptr_t {
-    if (id == WM_PAGE_IMPORTED)
+    if (id == WM_PAGE_IMPORTED) {
       imported_.emplace_back(reinterpret_cast<const char*>(w), reinterpret_cast<const char*>(l));
+      sequence_.push_back(std::string("page ") + reinterpret_cast<const char*>(l));
+    }
     return 0;
   }};
 };
@@ -327,6 +336,11 @@ TEST_F(PdfImportTest, CancelStopsBetweenPagesAndKeepsWhatWasMade) {
     EXPECT_EQ(book_.Chapters().Count() ? Pages().Count() : 0, static_cast<int>(c.pages));
     EXPECT_EQ(imported_.size(), c.pages);
     imported_.clear();
+    // Of the page images made ahead, only those of added pages stay.
+    size_t jpegs = 0;
+    for (const auto& entry : fs::directory_iterator(N(GetWorkPagesPath(true))))
+      if (entry.path().extension() == ".jpg") ++jpegs;
+    EXPECT_EQ(jpegs, 2 * c.pages);
     if (c.pages == 0) {
       EXPECT_TRUE(Of(WM_IMPORT_SPLIT_BEGIN).empty());
     } else {
@@ -428,4 +442,185 @@ TEST_F(PdfImportTest, PreviewIsRenderedUnderTheImagesName) {
   ASSERT_EQ(worker->RenderPreviewPage(GetWorkPagesPath(true), 3, 36), 1);
   const platform::ImageSize size = SizeOf(Page(3, ".jpg"));
   EXPECT_EQ(std::pair(size.width, size.height), std::pair(306, 396));
+}
+
+namespace {
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& storedFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(N(storedFolder))) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Ghostscript replaced by the stand-in script, with its switch files in `tools`.
+TConverterSettings WithFakeGhostscript(const testenv::TempDir& tools, TConverterSettings settings) {
+  importtest::WriteScript(tools / "gs", testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_gs.sh"));
+  settings.ghostscript = (tools / "gs").string();
+  return settings;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST_F(PdfImportTest, PagesThatFinishOutOfOrderAreAddedInPageOrder) {
+  testenv::TempDir tools;
+  SetConverterSettings(WithFakeGhostscript(tools, saved_));
+  // Page 1 finishes last; pages 2 (slow) and 5 (fast) give no image, so page 5's failure is known
+  // first.
+  testenv::WriteFile(tools / "slow-1", "4");
+  testenv::WriteFile(tools / "slow-2", "2");
+  testenv::WriteFile(tools / "fail-2", "");
+  testenv::WriteFile(tools / "fail-5", "");
+  TVellix probe;
+  probe.OpenDocumentFile(pdf_.string());
+  const bool libraryRenders = probe.RasterizePageToFile(10, 1, 1, (dir_ / "probe.jpg").string()) == 1;
+
+  book_.Chapters().Add();
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+  worker->SetFormat(1);
+  worker->ImageWorkers = 4;
+  Run(*worker);
+  ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+  EXPECT_EQ(worker->Stats().imageWorkers, 4);
+
+  // Ghostscript did finish out of order.
+  const std::vector<std::string> runs = LinesOf(testenv::ReadFile(tools / "runs.log"));
+  const auto at = [&](const std::string& line) { return std::find(runs.begin(), runs.end(), line) - runs.begin(); };
+  EXPECT_GT(at("1 end"), at("3 end"));
+
+  // The book and the messages follow the page order: each page's thumbnail message, then its
+  // progress; the pages without an image only report progress when the library cannot render.
+  std::vector<std::string> expected;
+  std::vector<std::string> prints;
+  for (int k = 1; k <= 8; ++k) {
+    if (libraryRenders || (k != 2 && k != 5)) {
+      expected.push_back("page report_" + std::to_string(k) + "_" + kSuffix);
+      prints.push_back(Page(k, ".jpg"));
+    }
+    expected.push_back("progress " + std::to_string(k - 1));
+  }
+  expected.push_back("done");
+  EXPECT_EQ(sequence_, expected);
+  std::vector<std::string> inBook;
+  for (int i = 0; i < Pages().Count(); ++i) inBook.push_back(Pages().GetItem(i)->print);
+  EXPECT_EQ(inBook, prints);
+
+  // Each failure is logged at its page's turn, just before the fallback it leads to.
+  std::vector<std::string> failures;
+  for (const std::string& line : LinesOf(LogText())) {
+    for (const char* page : {"2", "5"}) {
+      if (line.find("Ghostscript failed (exit code 1, no image):") != std::string::npos &&
+          line.find(std::string(" -dFirstPage=") + page + " ") != std::string::npos)
+        failures.push_back(std::string("gs ") + page);
+      if (line.find(std::string("using build-in pdf component: page ") + page) != std::string::npos)
+        failures.push_back(std::string("library ") + page);
+    }
+  }
+  EXPECT_EQ(failures, (std::vector<std::string>{"gs 2", "library 2", "gs 5", "library 5"}));
+}
+
+TEST_F(PdfImportTest, CancelKillsTheRunningConvertersAndLeavesOnlyTheAddedPages) {
+  testenv::TempDir tools;
+  SetConverterSettings(WithFakeGhostscript(tools, saved_));
+  for (int page = 4; page <= 8; ++page) testenv::WriteFile(tools / ("hang-" + std::to_string(page)), "");
+  book_.Chapters().Add();
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+  worker->SetFormat(1);
+  worker->ImageWorkers = 4;
+  // Cancel once page 2 is in: page 3 is made ahead by then, pages 4 to 7 are half-written and hanging.
+  onDialog_ = [&](const Message& m) {
+    if (m.id == WM_IMPORT_IMAGE_PROGRESS && m.w == 1) {
+      for (int tries = 0; tries < 500 && Occurrences(testenv::ReadFile(tools / "runs.log"), "start") < 7; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      worker_->Terminate();
+    }
+  };
+  Run(*worker);
+  onDialog_ = nullptr;
+  EXPECT_EQ(worker->Result(), TPDFImportResult::Cancelled);
+  EXPECT_TRUE(Of(WM_IMPORT_DONE).empty());
+  ASSERT_EQ(Pages().Count(), 2);
+  EXPECT_EQ(imported_.size(), 2u);
+
+  // Exactly the two pages' files, besides the texts of every page (made by the text step).
+  std::vector<std::string> pages;
+  for (int k = 1; k <= 8; ++k) {
+    const std::string stem = "report_" + std::to_string(k) + "_" + kSuffix;
+    if (k <= 2) {
+      pages.push_back(stem + ".jpg");
+      pages.push_back(stem + "_photoviewthumb.jpg");
+    }
+    pages.push_back(stem + ".txt");
+  }
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(FilesIn(GetWorkPagesPath(true)), pages);
+  EXPECT_EQ(FilesIn(GetWorkThumbnailsPath(true)),
+            (std::vector<std::string>{"report_1_" + kSuffix + "_pagethumb.png", "report_2_" + kSuffix + "_pagethumb.png"}));
+  EXPECT_EQ(FilesIn(GetWorkMobilePath(true)),
+            (std::vector<std::string>{"page0001_i1_" + kSuffix + ".jpg", "page0001_i2_" + kSuffix + ".jpg",
+                                      "page0002_i1_" + kSuffix + ".jpg", "page0002_i2_" + kSuffix + ".jpg"}));
+
+  // The hanging runs were killed, not waited for.
+  int hanging = 0;
+  for (const std::string& line : LinesOf(testenv::ReadFile(tools / "runs.log"))) {
+    int page = 0, pid = 0;
+    if (std::sscanf(line.c_str(), "%d start %d", &page, &pid) != 2 || page < 4) continue;
+    ++hanging;
+    EXPECT_NE(::kill(pid, 0), 0) << "page " << page << " is still running";
+  }
+  EXPECT_EQ(hanging, 4);
+}
+
+TEST_F(PdfImportTest, QualityIsThePageImagesJpegQualityWithoutPdf2swf) {
+  struct Case {
+    int quality, format;
+    bool pdf2swf;
+    const char* expected;  // identify's estimate of the page JPEG's quality
+  };
+  const Case cases[] = {{30, 1, false, "30"}, {95, 1, false, "95"}, {30, 0, false, "30"}, {30, 0, true, "75"}};
+  std::map<std::string, uintmax_t> sizes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.quality) + (c.format ? " jpeg" : " swf") + (c.pdf2swf ? " with pdf2swf" : ""));
+    TMBook fresh;
+    book_.Assign(fresh);
+    testenv::TempDir tools;
+    importtest::WriteScript(tools / "pdf2swf", testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_pdf2swf.sh"));
+    testenv::WriteFile(tools / "fail-all", "");  // no movie: the page keeps its JPEG
+    auto worker = NewWorker();
+    // A page of text and figures: the hand-made pages are too plain for the quality to tell.
+    ASSERT_TRUE(worker->OpenPdf((testenv::CorpusDir() / "pdf" / "tracemonkey.pdf").string()));
+    worker->PageRange = "1";
+    worker->Quality = c.quality;
+    worker->SetFormat(c.format);
+    worker->Pdf2SwfPath = (tools / (c.pdf2swf ? "pdf2swf" : "not-there")).string();
+    Run(*worker);
+    ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+    const fs::path jpg = N(GetWorkPagesPath(true) + "tracemonkey_1_" + kSuffix + ".jpg");
+    std::string q;
+    // ImageMagick 6 cannot open an absolute path with braces (the suffix): it reads a copy.
+    fs::copy_file(jpg, dir_ / "page.jpg", fs::copy_options::overwrite_existing);
+    testenv::RunCommand("identify -format %Q '" + (dir_ / "page.jpg").string() + "'", &q);
+    EXPECT_EQ(q, c.expected);
+    sizes[q] = fs::file_size(jpg);
+    worker.reset();
+    platform::DeleteTree(N(GetWorkFolder(true)));
+    CreateWorkBookFolders();
+  }
+  EXPECT_LT(sizes["30"] * 2, sizes["95"]) << sizes["30"] << " against " << sizes["95"];
+  EXPECT_LT(sizes["30"], sizes["75"]);
 }
