@@ -89,6 +89,7 @@
       kind: kind,
       left: num(a, "left", 0), top: num(a, "top", 0), width: num(a, "width", 0), height: num(a, "height", 0),
       rotation: num(a, "rotation", 0), scaleX: num(a, "scalex", 1), scaleY: num(a, "scaley", 1),
+      orgwd: num(a, "orgwd", 0), orght: num(a, "orght", 0),
       mouseenabled: bool(a, "mouseenabled", true), priority: num(a, "priority", 10),
       linktype: str(a, "linktype", ""), url: str(a, "url", ""), target: str(a, "target", "_blank"),
       page: int(a, "page", 1), email: str(a, "email", ""),

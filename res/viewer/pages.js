@@ -12,15 +12,19 @@
     return e;
   }
 
+  // Width and height are the size shown; the scales only tell how the original was sized to it,
+  // so they count only for an element that gives no size of its own.
   function place(node, e) {
+    var w = e.width, h = e.height;
+    if (!(w > 0 && h > 0) && e.orgwd > 0 && e.orght > 0) {
+      w = e.orgwd * (e.scaleX > 0 ? e.scaleX : 1);
+      h = e.orght * (e.scaleY > 0 ? e.scaleY : 1);
+    }
     node.style.left = e.left + "px";
     node.style.top = e.top + "px";
-    node.style.width = Math.max(0, e.width) + "px";
-    node.style.height = Math.max(0, e.height) + "px";
-    var t = [];
-    if (e.rotation) t.push("rotate(" + e.rotation + "deg)");
-    if ((e.scaleX !== 1 || e.scaleY !== 1) && e.scaleX > 0 && e.scaleY > 0) t.push("scale(" + e.scaleX + "," + e.scaleY + ")");
-    if (t.length) node.style.transform = t.join(" ");
+    node.style.width = Math.max(0, w) + "px";
+    node.style.height = Math.max(0, h) + "px";
+    if (e.rotation) node.style.transform = "rotate(" + e.rotation + "deg)";
   }
 
   // What a click on an element or a link does; null when nothing.
@@ -151,7 +155,7 @@
       if (mobile) {
         var at = elements[0] && (elements[0].kind === "img") ? elements[0] : { left: 0, top: 0, width: w, height: h };
         var holder = el("div", "tl-elem");
-        place(holder, { left: at.left, top: at.top, width: at.width || w, height: at.height || h, rotation: 0, scaleX: 1, scaleY: 1 });
+        place(holder, { left: at.left, top: at.top, width: at.width || w, height: at.height || h, rotation: 0 });
         holder.appendChild(picture(mobile, viewer, index, "The page picture"));
         node.appendChild(holder);
         if (elements[0] && elements[0].kind === "img") first = 1;
@@ -161,7 +165,7 @@
     for (var k = 0; k < page.links.length; k++) {
       var l = page.links[k];
       var link = el("div", "tl-pdflink");
-      place(link, { left: l.x, top: l.y, width: l.width, height: l.height, rotation: 0, scaleX: 1, scaleY: 1 });
+      place(link, { left: l.x, top: l.y, width: l.width, height: l.height, rotation: 0 });
       link.style.zIndex = "1000";
       var action = l.page > 0 ? { page: l.page - 1 } : actionOf("url", { url: l.url, target: "_blank" });
       bindAction(link, action, viewer);

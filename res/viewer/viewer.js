@@ -213,6 +213,7 @@
       self.dispose();
     });
     if (book.slidestart) this.play(true);
+    B.log("Book opened: " + book.pages.length + " pages");
   };
 
   Viewer.prototype.pageFromHash = function () {
@@ -615,27 +616,18 @@
   Viewer.prototype.whenPainted = function () {
     var self = this;
     var imgs = Array.prototype.slice.call(this.bookNode.querySelectorAll("img"));
-    var waiting = imgs.filter(function (i) {
-      return !i.complete;
-    });
-    var done = function () {
-      if (self.firstPaint) return;
+    // decode() settles once a picture is loaded and decoded (or has failed), so the frame after
+    // it shows the spread as the reader sees it.
+    Promise.all(imgs.map(function (i) {
+      return i.decode ? i.decode().catch(function () {}) : Promise.resolve();
+    })).then(function () {
       requestAnimationFrame(function () {
         requestAnimationFrame(function () {
-          if (self.firstPaint) return;
+          if (self.firstPaint || self.disposed) return;
           self.firstPaint = performance.now();
           B.call("onMagazineComplete", [String(self.book.zoominit)]);
         });
       });
-    };
-    if (!waiting.length) return done();
-    var left = waiting.length;
-    waiting.forEach(function (i) {
-      var one = function () {
-        if (--left === 0) done();
-      };
-      i.addEventListener("load", one, { once: true });
-      i.addEventListener("error", one, { once: true });
     });
   };
 
@@ -678,7 +670,7 @@
       node: leaf,
       set: function (p) {
         p = Math.max(0, Math.min(1, p));
-        var bend = hard ? 0 : Math.sin(p * Math.PI) * 8;
+        var bend = hard ? 0 : Math.sin(p * Math.PI) * 4;
         leaf.style.transform = "rotateY(" + (sign * 180 * p) + "deg) skewY(" + (sign * -bend * (p < 0.5 ? 1 : -1)) + "deg)";
         shade.style.opacity = String((hard ? 0.25 : 0.55) * Math.sin(p * Math.PI));
       },
@@ -740,8 +732,14 @@
   // Dragging a page corner turns the page; a click on a page's outer half turns it too.
   Viewer.prototype.bindInput = function () {
     var self = this, drag = null;
+    var pan = null;
     this.stage.addEventListener("pointerdown", function (ev) {
-      if (self.busy || ev.button !== 0 || self.zoomIndex > 0) return;
+      if (self.zoomIndex > 0 && ev.button === 0) {
+        // A zoomed page is moved by dragging it.
+        pan = { x: ev.clientX, y: ev.clientY, left: self.stage.scrollLeft, top: self.stage.scrollTop };
+        return;
+      }
+      if (self.busy || ev.button !== 0) return;
       var r = self.bookNode.getBoundingClientRect();
       if (ev.clientX < r.left || ev.clientX > r.right || ev.clientY < r.top || ev.clientY > r.bottom) return;
       drag = { x: ev.clientX, y: ev.clientY, moved: false, leaf: null, dir: null, width: r.width };
@@ -756,6 +754,11 @@
       }
     });
     this.stage.addEventListener("pointermove", function (ev) {
+      if (pan) {
+        self.stage.scrollLeft = pan.left - (ev.clientX - pan.x);
+        self.stage.scrollTop = pan.top - (ev.clientY - pan.y);
+        return;
+      }
       if (!drag) return;
       var dx = ev.clientX - drag.x;
       if (!drag.moved && Math.abs(dx) < 6) return;
@@ -780,6 +783,7 @@
       drag.leaf.set(drag.p);
     });
     var end = function (ev) {
+      pan = null;
       if (!drag) return;
       var d = drag;
       drag = null;

@@ -216,23 +216,24 @@ def report(name, ok, detail=""):
     print("CHECK %s %s %s" % (name, "PASS" if ok else "FAIL", str(detail).replace("\n", " ")[:600]), flush=True)
 
 
-def rmse(a, b):
-    out = subprocess.run(["compare", "-metric", "RMSE", a, b, "null:"], capture_output=True, text=True)
-    m = re.search(r"\(([0-9.eE+-]+)\)", out.stderr)
-    return float(m.group(1)) if m else 1.0
+def metric(kind, a, b):
+    out = subprocess.run(["compare", "-metric", kind, a, b, "null:"], capture_output=True, text=True)
+    m = re.search(r"\(([0-9.eE+-]+)\)", out.stderr) if kind == "RMSE" else re.search(r"^\s*(-?[0-9.eE+-]+)", out.stderr)
+    return float(m.group(1)) if m else float("nan")
 
 
 def picture_matches(shot, rect, picture, work):
-    """The screenshot at rect shows the picture: much closer to it than to a blank page."""
+    """The screenshot at rect shows the picture: its pixels follow the picture's (normalised cross
+    correlation, which a blank or shifted page fails even when the page is mostly white) and differ
+    from them only a little."""
     x, y, w, h = [int(round(v)) for v in rect]
-    crop, ref, white = (os.path.join(work, n) for n in ("crop.png", "ref.png", "white.png"))
+    crop, ref = (os.path.join(work, n) for n in ("crop.png", "ref.png"))
     subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-colorspace", "sRGB",
                     "-type", "TrueColor", crop], check=True)
     subprocess.run(["convert", picture, "-resize", "%dx%d!" % (w, h), "-colorspace", "sRGB", "-type", "TrueColor", ref],
                    check=True)
-    subprocess.run(["convert", "-size", "%dx%d" % (w, h), "xc:white", "-type", "TrueColor", white], check=True)
-    to_picture, to_white = rmse(crop, ref), rmse(crop, white)
-    return to_picture < 0.12 and to_picture < 0.6 * to_white, "rmse picture %.4f, blank %.4f" % (to_picture, to_white)
+    ncc, rmse = metric("NCC", crop, ref), metric("RMSE", crop, ref)
+    return ncc > 0.7 and rmse < 0.1, "ncc %.3f rmse %.4f at %dx%d+%d+%d" % (ncc, rmse, w, h, x, y)
 
 
 def calls(b):
@@ -255,6 +256,13 @@ def book_url(mode, book, server, rest="index.html"):
 
 
 def run_checks(args):
+    try:
+        checks(args)
+    except Exception as e:  # a check that could not run is a failure, with its reason
+        report("driver", False, repr(e))
+
+
+def checks(args):
     work = tempfile.mkdtemp(prefix="tl-viewer-check-")
     server = Server(args.book) if args.mode == "http" else None
     b = Browser(args.chromium)
@@ -267,6 +275,7 @@ def run_checks(args):
         report("opens", ready, b.js("document.body.innerText.slice(0,200)") if not ready else "")
         if not ready:
             return
+        b.pump(0.3)
         shot = os.path.join(work, "spread.png")
         b.screenshot(shot)
         if args.shots:
@@ -295,7 +304,7 @@ def run_checks(args):
 
         # A contents entry.
         b.js("document.querySelector('[data-action=toc]').click()")
-        b.wait("document.querySelector('.tl-panel-toc .tl-entry')", 5)
+        b.wait("!!document.querySelector('.tl-panel-toc .tl-entry')", 5)
         if args.shots:
             b.screenshot(os.path.join(args.shots, args.mode + "-contents.png"))
         entries = b.js("Array.prototype.map.call(document.querySelectorAll('.tl-panel-toc .tl-entry'), function(a){return a.getAttribute('href');})") or []
@@ -317,7 +326,7 @@ def run_checks(args):
         b.js("Turnleaf.viewer.closePanel()")
         b.js("(function(){var i=document.querySelector('.tl-searchbox input'); i.value=%s;"
              "i.form.dispatchEvent(new Event('submit',{cancelable:true}));})()" % json.dumps(args.word))
-        b.wait("document.querySelector('.tl-panel-search .tl-hit')", 5)
+        b.wait("!!document.querySelector('.tl-panel-search .tl-hit')", 5)
         if args.shots:
             b.screenshot(os.path.join(args.shots, args.mode + "-search.png"))
         hit = b.js("(function(){var h=document.querySelector('.tl-panel-search .tl-hit'); return h && h.getAttribute('href');})()")
@@ -331,7 +340,7 @@ def run_checks(args):
 
         # Thumbnails (a picture only).
         b.js("document.querySelector('[data-action=thumbnail]').click()")
-        b.wait("document.querySelector('.tl-panel-thumbnails img') && document.querySelector('.tl-panel-thumbnails img').complete", 5)
+        b.wait("!!document.querySelector('.tl-panel-thumbnails img') && document.querySelector('.tl-panel-thumbnails img').complete", 5)
         b.pump(0.3)
         if args.shots:
             b.screenshot(os.path.join(args.shots, args.mode + "-thumbnails.png"))
@@ -369,17 +378,22 @@ def run_checks(args):
             by_script = b.js(summary)
             b.open(book_url(args.mode, args.book, server) + "?road=files")
             b.wait(READY, 20)
-            by_files = b.js(summary)
-            used_script = b.js("!!window.TurnleafBookData")
+            try:
+                by_files = b.js(summary)
+            except RuntimeError as e:
+                by_files = str(e)
             asked = [p for p in server.paths if "mag.swf" in p]
             report("same_book_both_roads", by_script == by_files and bool(asked),
                    "mag.swf asked: %s; equal: %s; %s" % (bool(asked), by_script == by_files, "" if by_script == by_files else by_files[:300]))
 
         # A 400 px wide window shows one page.
         b.size(400, 800)
+        b.open("about:blank")
+        b.wait("document.readyState === 'complete'", 5)
         b.open(book_url(args.mode, args.book, server) + "#/page/3")
         b.wait(READY, 20)
         b.wait(SHOWN + ".length === 1", 5)
+        b.pump(0.3)
         shown = b.js(SHOWN)
         single = b.js("document.querySelector('.tl-root').classList.contains('tl-single')")
         if args.shots:
@@ -419,7 +433,7 @@ def run_damaged(args):
             report("missing_picture_reported", missing and b.js(SHOWN) == [1], errors[:2])
         if args.broken:
             b.open(book_url("file", args.broken, None))
-            shown = b.wait("document.querySelector('.tl-message.tl-fatal')", 20)
+            shown = b.wait("!!document.querySelector('.tl-message.tl-fatal')", 20)
             text = b.js("(document.querySelector('.tl-message')||{}).innerText || document.body.innerText") or ""
             report("broken_book_message", shown and "mag.swf" in text, text[:200])
     finally:

@@ -93,7 +93,9 @@ class ViewerTest : public ::testing::Test {
     for (const char* name : {"book.swf", "framework.swf"})
       fs::copy_file(res / "files" / name, Work(name), fs::copy_options::overwrite_existing);
     fs::copy_file(res / "files/index.html", home_ / "Temp/index.html", fs::copy_options::overwrite_existing);
-    fs::copy(res / "languages", Work("res/languages"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* folder : {"languages", "flags"})
+      fs::copy(res / folder, Work(std::string("res/") + folder),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(Work("res/other"));
     fs::copy_file(res / "layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"), fs::copy_options::overwrite_existing);
 
@@ -143,7 +145,10 @@ class ViewerTest : public ::testing::Test {
     thread.WaitFor();
     platform::ProcessMessages();
     ASSERT_TRUE(thread.Published()) << thread.ErrorText();
+    published_ = true;
   }
+  // A book that could not be published fails every case rather than skipping it.
+  void SetUp() override { ASSERT_TRUE(published_) << "the book could not be published; see above"; }
 
   static fs::path Book() { return out_->path() / "magazine"; }
   // Screenshots go to TL_VIEWER_SHOTS when it is set (to be looked at, never committed).
@@ -158,6 +163,7 @@ class ViewerTest : public ::testing::Test {
 
   static inline fs::path home_;
   static inline testenv::TempDir* out_ = nullptr;
+  static inline bool published_ = false;
 };
 
 TEST_F(ViewerTest, PublishedFolderCarriesTheReaderAndItsData) {
