@@ -38,6 +38,7 @@ bool PublishBook(const fs::path& home, int pages, const fs::path& out) {
   fs::copy_file(res / "files/framework.swf", files / "framework.swf");
   fs::copy_file(res / "files/index.html", work / "index.html");
   fs::copy(res / "languages", files / "res/languages", fs::copy_options::recursive);
+  fs::copy(res / "flags", files / "res/flags", fs::copy_options::recursive);
   fs::copy_file(res / "layout/layout1/toolbar.swf", files / "res/other/toolbar.swf");
 
   TMBook book;
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   const fs::path root = platform::MakeUniqueFolder(platform::SystemTempFolder(), "tl-viewer-bench-");
   const fs::path home = root / "home", out = root / "out";
   fs::create_directories(out);
+  fs::create_directories(home);
   fs::copy(fs::path(TL_STAGE_DIR) / "res", home / "res", fs::copy_options::recursive);
   ::setenv("TURNLEAF_HOME", home.c_str(), 1);
   InitializePathGetter();
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     code = 2;
   }
   FinalizeAppLog();
-  platform::DeleteTree(root);
+  if (std::getenv("TL_BENCH_KEEP")) std::printf("books kept in %s\n", out.c_str());
+  else platform::DeleteTree(root);
   return code;
 }

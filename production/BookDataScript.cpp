@@ -64,19 +64,18 @@ std::string MagazineTailXml(std::string_view Image) {
 std::string JsStringLiteral(std::string_view Text) {
   std::string out;
   out.reserve(Text.size() + Text.size() / 16 + 2);
-  out += '"';
+  out += '\'';
   const auto* s = reinterpret_cast<const unsigned char*>(Text.data());
   const size_t size = Text.size();
   for (size_t i = 0; i < size;) {
     const unsigned char c = s[i];
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
+        case '\'': out += "\\'"; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        case '<': out += "\\u003c"; break;
         default:
           if (c < 0x20 || c == 0x7F) AppendHex4(out, c);
           else out += static_cast<char>(c);
@@ -104,7 +103,7 @@ std::string JsStringLiteral(std::string_view Text) {
     else out.append(Text.substr(i, length));
     i += length;
   }
-  out += '"';
+  out += '\'';
   return out;
 }
 
@@ -132,7 +131,7 @@ std::string BookDataScriptText(const std::string& F) {
     for (const char* name : kLanguageFiles) add("res/languages/" + entry.name + "/" + name + ".xml", kMaxText);
   }
 
-  std::string script = "window.TurnleafBookData = {\"version\": 1, \"book\": " + JsStringLiteral(book) + ", \"files\": {";
+  std::string script = "window.TurnleafBookData = {version: 1, book: " + JsStringLiteral(book) + ", files: {";
   for (size_t i = 0; i < files.size(); ++i) {
     script += i ? ",\n" : "\n";
     script += JsStringLiteral(files[i].first) + ": " + JsStringLiteral(files[i].second);

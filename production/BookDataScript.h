@@ -2,8 +2,8 @@
 // The book's texts as one script file, res/other/bookdata.js of a book files folder, for the web
 // reader (res/viewer): browsers refuse requests for files opened from disk, but they run a script
 // named by a script tag. The script sets window.TurnleafBookData to
-//   { "version": 1, "book": <the book XML of the mag.swf tail>,
-//     "files": { <path relative to the book folder, "/" separated>: <text>, ... } }
+//   { version: 1, book: <the book XML of the mag.swf tail>,
+//     files: { <path relative to the book folder, "/" separated>: <text>, ... } }
 // with the skin res/other/toolbar.swf, res/other/toc.xml, res/other/search.txt,
 // res/mobile/properties.json and the reader language files res/languages/<code>/<name>.xml, each
 // when present. The reader gets the same texts from the files themselves when served over HTTP.
@@ -14,8 +14,9 @@
 // image carries none or its length word does not fit the image.
 std::string MagazineTailXml(std::string_view Image);
 
-// Text as a JavaScript string literal in double quotes. Bytes that are not UTF-8 become U+FFFD;
-// "<" is escaped so the text can never close a script element.
+// Text as a JavaScript string literal in single quotes (the book's XML is full of double quotes;
+// a literal without escapes is read fastest). Bytes that are not UTF-8 become U+FFFD. The script is
+// a file of its own, never inline in a page, so "<" needs no escape.
 std::string JsStringLiteral(std::string_view Text);
 
 // The script for the book files folder F (a path text ending with a separator).

@@ -45,8 +45,63 @@
     return doc.documentElement;
   }
 
+  // The book XML can hold thousands of pages; this small reader is many times faster than the
+  // browser's XML parser on it and still refuses text that is not well-formed. Elements become
+  // { name, attrs (names in lower case), children }; text and comments are skipped.
+  var ENTITIES = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+  function decode(v) {
+    if (v.indexOf("&") < 0) return v;
+    return v.replace(/&(#x[0-9a-fA-F]{1,6}|#[0-9]{1,7}|[a-z]{2,4});/g, function (all, e) {
+      if (e.charAt(0) === "#") {
+        var n = e.charAt(1) === "x" ? parseInt(e.slice(2), 16) : parseInt(e.slice(1), 10);
+        return n > 0 && n <= 0x10FFFF ? String.fromCodePoint(n) : "\uFFFD";
+      }
+      return ENTITIES[e] || all;
+    });
+  }
+  function parseXmlTree(text, what) {
+    if (typeof text !== "string" || !text.length) throw new BookError(what + " is empty.");
+    if (text.length > LIMITS.text) throw new BookError(what + " is too large.");
+    var tag = /<!--[\s\S]*?-->|<\?[\s\S]*?\?>|<!\[CDATA\[[\s\S]*?\]\]>|<!DOCTYPE[^>]*>|<(\/?)([A-Za-z_][\w:.\-]*)((?:\s+[^\s=\/>]+\s*=\s*(?:"[^"]*"|'[^']*'))*)\s*(\/?)>|</g;
+    var stack = [], root = null, m;
+    var damaged = function (why) {
+      return new BookError(what + " is damaged: " + why + ".");
+    };
+    while ((m = tag.exec(text))) {
+      if (m[0] === "<") throw damaged("a stray \"<\" at " + m.index);
+      if (m[2] === undefined) continue;
+      if (m[1]) {
+        var open = stack.pop();
+        if (!open || open.name !== m[2]) throw damaged("</" + m[2] + "> closes nothing at " + m.index);
+        continue;
+      }
+      if (root && !stack.length) throw damaged("a second root element at " + m.index);
+      // Attributes are read when first asked for: most page elements are never shown.
+      var node = { name: m[2], raw: m[3], attrs: null, children: [] };
+      if (stack.length) stack[stack.length - 1].children.push(node);
+      else root = node;
+      if (!m[4]) {
+        if (stack.length >= 64) throw damaged("elements nested too deep");
+        stack.push(node);
+      }
+    }
+    if (!root) throw new BookError(what + " holds no XML.");
+    if (stack.length) throw damaged("<" + stack[stack.length - 1].name + "> is not closed");
+    return root;
+  }
+
   // Attribute readers, matched without regard to letter case like the model does.
+  var ATTRIBUTE = /([^\s=\/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
   function attrs(node) {
+    if (node.raw !== undefined) {
+      if (!node.attrs) {
+        var found = {}, a;
+        ATTRIBUTE.lastIndex = 0;
+        while ((a = ATTRIBUTE.exec(node.raw))) found[a[1].toLowerCase()] = decode(a[2] !== undefined ? a[2] : a[3]);
+        node.attrs = found;
+      }
+      return node.attrs;
+    }
     var map = {};
     for (var i = 0; i < node.attributes.length; i++) map[node.attributes[i].name.toLowerCase()] = node.attributes[i].value;
     return map;
@@ -84,7 +139,7 @@
 
   function parseElement(node) {
     var a = attrs(node);
-    var kind = node.nodeName;
+    var kind = node.name;
     var e = {
       kind: kind,
       left: num(a, "left", 0), top: num(a, "top", 0), width: num(a, "width", 0), height: num(a, "height", 0),
@@ -105,8 +160,8 @@
   }
 
   function parseBook(xml) {
-    var root = parseXml(xml, "The book (res/other/mag.swf)");
-    if (root.nodeName.toLowerCase() !== "book") throw new BookError("The book (res/other/mag.swf) holds no book.");
+    var root = parseXmlTree(xml, "The book (res/other/mag.swf)");
+    if (root.name.toLowerCase() !== "book") throw new BookError("The book (res/other/mag.swf) holds no book.");
     var a = attrs(root);
     var book = {
       title: str(a, "title", ""), uid: str(a, "uid", ""),
@@ -135,43 +190,61 @@
       book.pagewidth = 600;
       book.pageheight = 800;
     }
-    for (var c = root.firstElementChild; c; c = c.nextElementSibling) {
-      var name = c.nodeName.toLowerCase();
+    root.children.forEach(function (c) {
+      var name = c.name.toLowerCase();
       if (name === "background") {
-        var box = c.getElementsByTagName("box")[0];
+        var box = c.children.filter(function (k) {
+          return k.name.toLowerCase() === "box";
+        })[0];
         if (box) {
           var b = attrs(box);
           book.background = { background: str(b, "background", ""), repeat: bool(b, "backgroundrepeat", false),
             alpha: num(b, "alpha", 1) };
         }
       } else if (name === "bookmarks") {
-        for (var m = c.firstElementChild; m && book.bookmarks.length < 1000; m = m.nextElementSibling) {
+        c.children.slice(0, 1000).forEach(function (m) {
           var ma = attrs(m);
           book.bookmarks.push({ title: str(ma, "title", ""), page: int(ma, "page", 1), color: num(ma, "color", 0) });
-        }
+        });
       } else if (name === "chapter") {
         var ca = attrs(c);
         if (!book.bgsound) book.bgsound = str(ca, "bgsound", "");
-        for (var p = c.firstElementChild; p; p = p.nextElementSibling) {
-          var pn = p.nodeName.toLowerCase();
-          if (pn !== "page" && pn !== "spreadpage") continue;
+        c.children.forEach(function (p) {
+          var pn = p.name.toLowerCase();
+          if (pn !== "page" && pn !== "spreadpage") return;
           if (book.pages.length >= LIMITS.pages) throw new BookError("The book has more than " + LIMITS.pages + " pages.");
-          var pa = attrs(p);
-          var page = {
-            index: book.pages.length,
-            wide: bool(pa, "issimplepage", pn === "spreadpage"),
-            bgcolor: num(pa, "bgcolor", 4291611852), stiff: bool(pa, "stiff", false),
-            turning: bool(pa, "turningenabled", true), print: str(pa, "print", ""), download: str(pa, "download", ""),
-            thumb: str(pa, "pagethumb", ""), mobile1: str(pa, "mobilefile1", ""), mobile2: str(pa, "mobilefile2", ""),
-            elements: [], links: []
+          // Only the element name is needed to lay out spreads ("spreadpage" is a simple page, its
+          // setter keeps the two in step); the rest is read when the page is first shown.
+          var page = { index: book.pages.length, wide: pn === "spreadpage", links: [] };
+          var nodes = p.children.slice(0, LIMITS.elements), elements = null, pa = null;
+          var lazy = function (name, read) {
+            Object.defineProperty(page, name, {
+              enumerable: true,
+              get: function () {
+                if (!pa) pa = attrs(p);
+                return read(pa);
+              }
+            });
           };
-          for (var el = p.firstElementChild; el && page.elements.length < LIMITS.elements; el = el.nextElementSibling) {
-            page.elements.push(parseElement(el));
-          }
+          lazy("bgcolor", function (a) { return num(a, "bgcolor", 4291611852); });
+          lazy("stiff", function (a) { return bool(a, "stiff", false); });
+          lazy("turning", function (a) { return bool(a, "turningenabled", true); });
+          lazy("print", function (a) { return str(a, "print", ""); });
+          lazy("download", function (a) { return str(a, "download", ""); });
+          lazy("thumb", function (a) { return str(a, "pagethumb", ""); });
+          lazy("mobile1", function (a) { return str(a, "mobilefile1", ""); });
+          lazy("mobile2", function (a) { return str(a, "mobilefile2", ""); });
+          Object.defineProperty(page, "elements", {
+            enumerable: true,
+            get: function () {
+              if (!elements) elements = nodes.map(parseElement);
+              return elements;
+            }
+          });
           book.pages.push(page);
-        }
+        });
       }
-    }
+    });
     return book;
   }
 

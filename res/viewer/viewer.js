@@ -116,11 +116,14 @@
     var road = /[?&]road=files\b/.test(location.search) ? "files" : "";
     this.root.classList.add("tl-root");
     this.root.textContent = "";
+    this.times = { start: performance.now() };
     var loading = el("div", "tl-loading", "Loading...");
     this.root.appendChild(loading);
     F.load(this.base, road).then(function (data) {
       loading.parentNode && loading.parentNode.removeChild(loading);
+      self.times.read = performance.now();
       self.open(data);
+      self.times.opened = performance.now();
     }).catch(function (e) {
       loading.parentNode && loading.parentNode.removeChild(loading);
       var text = e && e.message ? e.message : String(e);

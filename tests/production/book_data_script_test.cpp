@@ -24,15 +24,15 @@ TEST(BookDataScriptTest, StringLiterals) {
     std::string text, literal;
   };
   const Case cases[] = {
-      {"plain", "\"plain\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"line\r\nnext\ttab\f", "\"line\\r\\nnext\\ttab\\u000c\""},
-      {"</script>", "\"\\u003c/script>\""},
-      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96", "\"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96\""},  // kept as they are
-      {"\xE2\x80\xA8", "\"\\u2028\""},                                                       // a JS line end
-      {"a\xFF" "b\xC3", "\"a\\ufffdb\\ufffd\""},                                               // not UTF-8
-      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                                           // a surrogate
-      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+      {"plain", "'plain'"},
+      {"a'b\\c\"d", "'a\\'b\\\\c\"d'"},
+      {"line\r\nnext\ttab\f", "'line\\r\\nnext\\ttab\\u000c'"},
+      {"</script>", "'</script>'"},
+      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96", "'\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96'"},  // kept as they are
+      {"\xE2\x80\xA8", "'\\u2028'"},                                                       // a JS line end
+      {"a\xFF" "b\xC3", "'a\\ufffdb\\ufffd'"},                                               // not UTF-8
+      {"\xED\xA0\x80", "'\\ufffd\\ufffd\\ufffd'"},                                           // a surrogate
+      {std::string("nul\0x", 5), "'nul\\u0000x'"},
   };
   for (const Case& c : cases) EXPECT_EQ(JsStringLiteral(c.text), c.literal) << c.text;
 }
@@ -59,10 +59,9 @@ TEST(BookDataScriptTest, GathersTheBookFiles) {
   const std::string folder = platform::FromNativePath(f, '\\') + "\\";
   ASSERT_TRUE(WriteBookDataScript(folder));
   const std::string script = testenv::ReadFile(f / "res/other/bookdata.js");
-  EXPECT_EQ(script.rfind("window.TurnleafBookData = {\"version\": 1, \"book\": \"\\u003cbook lang=\\\"en\\\"/>\"", 0), 0u)
-      << script;
-  for (const char* part : {"\"res/other/toc.xml\": ", "\"res/other/search.txt\": \"one\\u000cpage \\\"two\\\"\\u000c\\r\\n\"",
-                           "\"res/languages/en/toolbar.xml\": "})
+  EXPECT_EQ(script.rfind("window.TurnleafBookData = {version: 1, book: '<book lang=\"en\"/>'", 0), 0u) << script;
+  for (const char* part : {"'res/other/toc.xml': ", "'res/other/search.txt': 'one\\u000cpage \"two\"\\u000c\\r\\n'",
+                           "'res/languages/en/toolbar.xml': "})
     EXPECT_NE(script.find(part), std::string::npos) << part << "\n" << script;
   for (const char* part : {"bad name", "unknown.xml", "toolbar.swf"}) EXPECT_EQ(script.find(part), std::string::npos) << part;
 }

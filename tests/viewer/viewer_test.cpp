@@ -175,7 +175,7 @@ TEST_F(ViewerTest, PublishedFolderCarriesTheReaderAndItsData) {
   EXPECT_EQ(index.find("googletagmanager"), std::string::npos);  // no analytics account, no block
   const std::string data = testenv::ReadFile(Book() / "files/res/other/bookdata.js");
   EXPECT_NE(data.find(kWord), std::string::npos);
-  EXPECT_NE(data.find("\"res/languages/en/toolbar.xml\""), std::string::npos);
+  EXPECT_NE(data.find("'res/languages/en/toolbar.xml'"), std::string::npos);
 }
 
 TEST_F(ViewerTest, ReadsTheBookFromDisk) {
