@@ -349,8 +349,10 @@
             var url = l.urls && (l.urls.url || l.urls);
             if (Array.isArray(url)) url = url[0];
             if (url && typeof url === "object") url = url.src;
+            // The target page is written as an element with the page number as its "id".
+            var target = l.page && typeof l.page === "object" ? l.page.id : l.page;
             links[idx].push({ x: +l.x || 0, y: +l.y || 0, width: +l.width || 0, height: +l.height || 0,
-              page: parseInt(l.page, 10) || 0, url: typeof url === "string" ? url : "" });
+              page: parseInt(target, 10) || 0, url: typeof url === "string" ? url : "" });
           }
         }
         return;

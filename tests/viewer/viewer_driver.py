@@ -406,6 +406,12 @@ def checks(args):
         src = b.js("(function(){var i=document.querySelector('.tl-slot img.tl-picture'); return i && i.src;})()") or ""
         report("mobile_page", "/res/mobile/" in src and b.js(SHOWN) == [1], src)
 
+        # The bridge: the reader's log line went to the host, and "dispose" ends the reader.
+        logged = any(c.startswith("fs:log:") for c in calls(b))
+        b.js("Turnleaf.bridge.callFunction('<invoke name=\"dispose\" returntype=\"xml\"><arguments></arguments></invoke>')")
+        report("bridge_log_and_dispose", logged and b.js("Turnleaf.viewer.disposed && !document.querySelector('.tl-page')"),
+               "log sent: %s" % logged)
+
         # Nothing was asked from outside the book's folder.
         root = base if args.mode == "http" else "file://" + urllib.parse.quote(os.path.abspath(args.book)) + "/"
         outside = [u for u in b.requests() if not u.startswith(root) and not u.startswith("data:") and u != "about:blank"]

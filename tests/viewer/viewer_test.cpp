@@ -183,7 +183,7 @@ TEST_F(ViewerTest, ReadsTheBookFromDisk) {
   const Driver d = RunDriver(Arguments("file"));
   ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "toc_entry", "search_hit",
                    "link_area", "history_back", "hash_page5", "narrow_one_page", "mobile_page",
-                   "requests_inside_book"});
+                   "bridge_log_and_dispose", "requests_inside_book"});
 }
 
 TEST_F(ViewerTest, ReadsTheBookFromAWebServer) {
@@ -191,7 +191,7 @@ TEST_F(ViewerTest, ReadsTheBookFromAWebServer) {
   const Driver d = RunDriver(Arguments("http"));
   ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "toc_entry", "search_hit",
                    "link_area", "history_back", "hash_page5", "same_book_both_roads", "narrow_one_page",
-                   "mobile_page", "requests_inside_book"});
+                   "mobile_page", "bridge_log_and_dispose", "requests_inside_book"});
 }
 
 TEST_F(ViewerTest, DamagedBooksSayWhatIsWrong) {
