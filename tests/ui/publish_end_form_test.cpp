@@ -56,7 +56,7 @@ TEST_F(PublishEndFormTest, HtmlCodeToggleSwitchesBetweenTheTwoHeights) {
   EXPECT_TRUE(form->BtnShowHTMLCode->isVisible());
   EXPECT_EQ(153, form->height());
   EXPECT_EQ(471, form->width());
-  EXPECT_NE(-1, form->mmHTMLCode->toPlainText().indexOf("book/files/book.swf"));
+  EXPECT_NE(-1, form->mmHTMLCode->toPlainText().indexOf("src=\"book/index.html\""));
   form->BtnShowHTMLCode->click();
   EXPECT_EQ(324, form->height());
   EXPECT_TRUE(form->BtnCopyCode->isVisible());
