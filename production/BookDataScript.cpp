@@ -99,8 +99,14 @@ std::string JsStringLiteral(std::string_view Text) {
       ++i;
       continue;
     }
-    if (cp == 0x2028 || cp == 0x2029) AppendHex4(out, cp);
-    else out.append(Text.substr(i, length));
+    // Everything beyond ASCII is escaped: the page that loads the script may be in Shift-JIS, and
+    // a classic script is read in its page's encoding.
+    if (cp >= 0x10000) {
+      AppendHex4(out, 0xD800 + ((cp - 0x10000) >> 10));
+      AppendHex4(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      AppendHex4(out, cp);
+    }
     i += length;
   }
   out += '\'';

@@ -15,8 +15,9 @@
 std::string MagazineTailXml(std::string_view Image);
 
 // Text as a JavaScript string literal in single quotes (the book's XML is full of double quotes;
-// a literal without escapes is read fastest). Bytes that are not UTF-8 become U+FFFD. The script is
-// a file of its own, never inline in a page, so "<" needs no escape.
+// a literal with few escapes is read fastest). Characters beyond ASCII are written as \u escapes,
+// so the script reads the same in a page of any encoding; bytes that are not UTF-8 become U+FFFD.
+// The script is a file of its own, never inline in a page, so "<" needs no escape.
 std::string JsStringLiteral(std::string_view Text);
 
 // The script for the book files folder F (a path text ending with a separator).

@@ -28,7 +28,7 @@ TEST(BookDataScriptTest, StringLiterals) {
       {"a'b\\c\"d", "'a\\'b\\\\c\"d'"},
       {"line\r\nnext\ttab\f", "'line\\r\\nnext\\ttab\\u000c'"},
       {"</script>", "'</script>'"},
-      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96", "'\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96'"},  // kept as they are
+      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96", "'\\u00e4\\u20ac\\ud83d\\udcd6'"},  // ASCII only
       {"\xE2\x80\xA8", "'\\u2028'"},                                                       // a JS line end
       {"a\xFF" "b\xC3", "'a\\ufffdb\\ufffd'"},                                               // not UTF-8
       {"\xED\xA0\x80", "'\\ufffd\\ufffd\\ufffd'"},                                           // a surrogate
