@@ -32,11 +32,15 @@ function(tl_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# tl_add_tests(<label> DEPENDS <libs...>)
+# tl_add_tests(<label> DEPENDS <libs...> [TIMEOUT <seconds>])
 # The tests of one folder: every .cpp under tests/<folder> becomes one GoogleTest program whose cases
 # carry the folder's label, so `ctest -L <label>` runs them. Each case gets its own TURNLEAF_HOME.
+# A case may run TIMEOUT seconds (300 unless given).
 function(tl_add_tests label)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   tl_own_files(sources "*.cpp")
   if(NOT sources)
     return()
@@ -48,5 +52,5 @@ function(tl_add_tests label)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${label}" TIMEOUT 300)
+    PROPERTIES LABELS "${label}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()

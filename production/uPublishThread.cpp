@@ -23,6 +23,7 @@
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
+#include "production/BookDataScript.h"
 #include "production/PublishedDataFiles.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,12 @@ using platform::ToNativePath;
 namespace {
 
 constexpr const char* kPlayerName = "TurnleafPlayer";
+
+// The installed web reader, res\viewer\ beside res\other\.
+std::string InstalledViewerFolder() {
+  const std::string other = GetResOtherPath(true);
+  return other.substr(0, other.size() - std::string("other\\").size()) + "viewer\\";
+}
 
 // A file named by the working book or the settings: absolute names as they stand, others relative
 // to the working book's files folder.
@@ -297,6 +304,9 @@ void TPublishThread::CreateMagXML(bool Final) {
   // The last run writes what the output keeps; a failure there leaves a viewer without its book.
   if (!CreatePublishMagXML(F, *book, *project) && Final)
     throw platform::IOError("The book could not be written into \"" + F + "res\\other\\mag.swf\"");
+  // The reader opened from disk gets the book's texts only through this script.
+  if (Final && !WriteBookDataScript(F))
+    throw platform::IOError("The book's data could not be written into \"" + F + "res\\other\\bookdata.js\"");
 }
 
 void TPublishThread::CopyMobileTemplate() {
@@ -314,6 +324,9 @@ void TPublishThread::CopyPublishPreloader() {
 
 void TPublishThread::CopyPublishTurnleaf() {
   CopyIfExists(GetWorkFrameworkSWF(true), Mode == pmAPP ? O + "framework.swf" : O + "files\\framework.swf");
+  // The web reader that index.html and the mobile page load.
+  const std::string viewer = InstalledViewerFolder();
+  if (platform::DirectoryExists(ToNativePath(viewer))) CopyFolderOverwrite(viewer, F + "viewer\\");
 }
 
 void TPublishThread::CopyPublishIndexHTML() {

@@ -38,31 +38,15 @@ std::string HtmlAttributeText(const std::string& text) {
 }  // namespace
 
 std::string EmbedTemplate() {
-  return "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" codebase=\"" + FlashPlayerDownloadAddress +
-         "#version=9.0.0.0\" width=\"900\" height=\"600\" ID=\"qb\">\n"
-         "  <param name=\"movie\" value=\"files/book.swf\">\n"
-         "  <param name=\"quality\" value=\"high\">\n"
-         "  <param name=\"wmode\" value=\"transparent\">\n"
-         "  <param name=\"allowScriptAccess\" value=\"always\">\n"
-         "  <param name=\"allowFullScreen\" value=\"true\">\n"
-         "  <embed src=\"files/book.swf\"\n"
-         "     quality=\"high\"\n"
-         "     name=\"qb\"\n"
-         "     allowScriptAccess=\"always\"\n"
-         "     allowFullScreen=\"true\"\n"
-         "     wmode=\"window\"\n"
-         "     pluginspage=\"" + FlashPluginPageAddress + "\"\n"
-         "     type=\"application/x-shockwave-flash\"\n"
-         "     width=\"900\"\n"
-         "     height=\"600\">\n"
-         "   </embed>\n"
-         "</object>";
+  // Browsers no longer run Flash objects: the code embeds the published page with its web reader.
+  return "<iframe src=\"index.html\" width=\"900\" height=\"600\" style=\"border:0\" allowfullscreen "
+         "title=\"Book\"></iframe>";
 }
 
 std::string MakeEmbedCode(const std::string& Name, int Width, int Height) {
   const std::string source = EmbedTemplate();
   const std::pair<std::string, std::string> replacements[] = {
-      {"files/book.swf", HtmlAttributeText(Name) + "/files/book.swf"},
+      {"index.html", HtmlAttributeText(Name) + "/index.html"},
       {"900", std::to_string(Width)},
       {"600", std::to_string(Height)},
   };

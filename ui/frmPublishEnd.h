@@ -13,10 +13,10 @@ class QPushButton;
 extern std::string FlashPlayerDownloadAddress;
 extern std::string FlashPluginPageAddress;
 
-// The embed code as designed (book 900 x 600 under "files/book.swf").
+// The embed code as designed: an iframe of the published page "index.html", 900 x 600.
 std::string EmbedTemplate();
 // The embed code for a book published under Name with the stage Width x Height: every
-// "files/book.swf" gets Name + "/" in front, every "900" becomes Width and every "600" Height, in
+// "index.html" gets Name + "/" in front, every "900" becomes Width and every "600" Height, in
 // one pass over the template so that inserted text is never replaced again.
 std::string MakeEmbedCode(const std::string& Name, int Width, int Height);
 

@@ -52,6 +52,9 @@ const char* const kManifest[] = {
     "res/files/framework.swf", "res/files/book.swf", "res/files/index.html", "res/files/js/expressInstall.swf",
     "res/files/js/swfaddress.js", "res/files/js/swfobject.js", "res/files/mobile/index.html",
     "res/files/turnleaf.app/Contents/Info.plist", "res/files/turnleaf.app/Contents/Resources",
+    // the web reader the published pages load
+    "res/viewer/bridge.js", "res/viewer/bookfiles.js", "res/viewer/spreads.js", "res/viewer/pages.js",
+    "res/viewer/viewer.js", "res/viewer/viewer.css",
     // single files of the book and the editors
     "res/other/PageEditor.swf", "res/other/PageEditor_single.swf", "res/other/mag.swf", "res/other/videoskin.swf", "res/other/loading.swf",
     "res/other/input.png", "res/other/custom.jpg",
@@ -159,13 +162,14 @@ TEST(DataManifest, PageTemplatesCarryEveryPlaceholder) {
   const std::string index = testenv::ReadFile(Stage() / "res/files/index.html");
   for (const char* field : {"###Title###", "###Keywords###", "###Description###", "###Generator###", "###HomePage###",
                             "###WMODE###", "charset=utf-8", "UA-xxxx-yy", "<!-- ga -->", "<!-- ga end -->",
-                            "files/book.swf", "files/js/swfobject.js"})
+                            "files/viewer/viewer.js", "files/res/other/bookdata.js"})
     EXPECT_NE(index.find(field), std::string::npos) << field;
   EXPECT_LT(index.find("<!-- ga -->"), index.find("UA-xxxx-yy"));
   EXPECT_LT(index.find("UA-xxxx-yy"), index.find("<!-- ga end -->"));
   const std::string mobile = testenv::ReadFile(Stage() / "res/files/mobile/index.html");
   EXPECT_NE(mobile.find("###Title###"), std::string::npos);
   EXPECT_NE(mobile.find("charset=utf-8"), std::string::npos);
+  EXPECT_NE(mobile.find("../viewer/viewer.js"), std::string::npos);
 }
 
 TEST(DataManifest, LayoutTemplateHasEveryBlockAndField) {

@@ -197,7 +197,8 @@ class PublishThreadTest : public ::testing::Test {
   std::set<std::string> ExpectedBookFiles() const {
     std::set<std::string> files = {
         "framework.swf", "js/expressInstall.swf", "js/swfaddress.js", "js/swfobject.js",
-        "mobile/index.html", "mobile/mobile.css", "mobile/mobile.js",
+        "mobile/index.html", "viewer/bookfiles.js", "viewer/bridge.js", "viewer/pages.js", "viewer/spreads.js",
+        "viewer/viewer.css", "viewer/viewer.js", "res/other/bookdata.js",
         "res/downloads/download_0000.pdf", "res/downloads/evil.pdf", "res/flags/en.png",
         "res/languages/langcfg.xml", "res/languages/en/toolbar.xml",
         "res/mobile/properties.xml", "res/mobile/properties.json",

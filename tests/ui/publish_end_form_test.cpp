@@ -40,28 +40,11 @@ class PublishEndFormTest : public ::testing::Test {
 TEST_F(PublishEndFormTest, EmbedCodeTakesTheSizeAndKeepsTheNameAsTyped) {
   const std::string code = MakeEmbedCode("m900", 600, 400);
   const std::string expected =
-      "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" codebase=\"" + FlashPlayerDownloadAddress +
-      "#version=9.0.0.0\" width=\"600\" height=\"400\" ID=\"qb\">\n"
-      "  <param name=\"movie\" value=\"m900/files/book.swf\">\n"
-      "  <param name=\"quality\" value=\"high\">\n"
-      "  <param name=\"wmode\" value=\"transparent\">\n"
-      "  <param name=\"allowScriptAccess\" value=\"always\">\n"
-      "  <param name=\"allowFullScreen\" value=\"true\">\n"
-      "  <embed src=\"m900/files/book.swf\"\n"
-      "     quality=\"high\"\n"
-      "     name=\"qb\"\n"
-      "     allowScriptAccess=\"always\"\n"
-      "     allowFullScreen=\"true\"\n"
-      "     wmode=\"window\"\n"
-      "     pluginspage=\"" + FlashPluginPageAddress + "\"\n"
-      "     type=\"application/x-shockwave-flash\"\n"
-      "     width=\"600\"\n"
-      "     height=\"400\">\n"
-      "   </embed>\n"
-      "</object>";
+      "<iframe src=\"m900/index.html\" width=\"600\" height=\"400\" style=\"border:0\" allowfullscreen "
+      "title=\"Book\"></iframe>";
   EXPECT_EQ(expected, code);
   const std::string embed = EmbedTemplate();
-  EXPECT_EQ(18, std::count(embed.begin(), embed.end(), '\n') + 1);
+  EXPECT_EQ(embed.find("<object"), std::string::npos);
 }
 
 TEST_F(PublishEndFormTest, HtmlCodeToggleSwitchesBetweenTheTwoHeights) {
@@ -73,7 +56,7 @@ TEST_F(PublishEndFormTest, HtmlCodeToggleSwitchesBetweenTheTwoHeights) {
   EXPECT_TRUE(form->BtnShowHTMLCode->isVisible());
   EXPECT_EQ(153, form->height());
   EXPECT_EQ(471, form->width());
-  EXPECT_NE(-1, form->mmHTMLCode->toPlainText().indexOf("book/files/book.swf"));
+  EXPECT_NE(-1, form->mmHTMLCode->toPlainText().indexOf("src=\"book/index.html\""));
   form->BtnShowHTMLCode->click();
   EXPECT_EQ(324, form->height());
   EXPECT_TRUE(form->BtnCopyCode->isVisible());

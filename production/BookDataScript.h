@@ -1,0 +1,27 @@
+#pragma once
+// The book's texts as one script file, res/other/bookdata.js of a book files folder, for the web
+// reader (res/viewer): browsers refuse requests for files opened from disk, but they run a script
+// named by a script tag. The script sets window.TurnleafBookData to
+//   { version: 1, book: <the book XML of the mag.swf tail>,
+//     files: { <path relative to the book folder, "/" separated>: <text>, ... } }
+// with the skin res/other/toolbar.swf, res/other/toc.xml, res/other/search.txt,
+// res/mobile/properties.json and the reader language files res/languages/<code>/<name>.xml, each
+// when present. The reader gets the same texts from the files themselves when served over HTTP.
+#include <string>
+#include <string_view>
+
+// The book XML at the tail of a mag.swf image (length word last, big-endian); empty when the
+// image carries none or its length word does not fit the image.
+std::string MagazineTailXml(std::string_view Image);
+
+// Text as a JavaScript string literal in single quotes (the book's XML is full of double quotes;
+// a literal with few escapes is read fastest). Characters beyond ASCII are written as \u escapes,
+// so the script reads the same in a page of any encoding; bytes that are not UTF-8 become U+FFFD.
+// The script is a file of its own, never inline in a page, so "<" needs no escape.
+std::string JsStringLiteral(std::string_view Text);
+
+// The script for the book files folder F (a path text ending with a separator).
+std::string BookDataScriptText(const std::string& F);
+
+// Writes F + res\other\bookdata.js. False, with a log line, when it cannot be written.
+bool WriteBookDataScript(const std::string& F);

@@ -1,0 +1,178 @@
+// Draws one page of the book: its colour, its elements (images, GIFs, text boxes, link areas,
+// videos, sounds) in page coordinates, and its links. The page element is made only when the page
+// is about to be shown, so a book of any length loads only the pictures in view.
+(function () {
+  "use strict";
+  var T = (window.Turnleaf = window.Turnleaf || {});
+  var F = T.files;
+
+  function el(tag, cls) {
+    var e = document.createElement(tag);
+    if (cls) e.className = cls;
+    return e;
+  }
+
+  // Width and height are the size shown; the scales only tell how the original was sized to it,
+  // so they count only for an element that gives no size of its own.
+  function place(node, e) {
+    var w = e.width, h = e.height;
+    if (!(w > 0 && h > 0) && e.orgwd > 0 && e.orght > 0) {
+      w = e.orgwd * (e.scaleX > 0 ? e.scaleX : 1);
+      h = e.orght * (e.scaleY > 0 ? e.scaleY : 1);
+    }
+    node.style.left = e.left + "px";
+    node.style.top = e.top + "px";
+    node.style.width = Math.max(0, w) + "px";
+    node.style.height = Math.max(0, h) + "px";
+    if (e.rotation) node.style.transform = "rotate(" + e.rotation + "deg)";
+  }
+
+  // What a click on an element or a link does; null when nothing.
+  function actionOf(linktype, e) {
+    if (linktype === "page" && e.page > 0) return { page: e.page - 1 };
+    if (linktype === "url") {
+      var url = String(e.url || "").trim();
+      if (/^(https?:|mailto:)/i.test(url)) return { url: url, target: e.target === "_self" ? "_self" : "_blank" };
+      var local = F.bookPath(url);
+      if (local) return { url: local, local: true, target: e.target === "_self" ? "_self" : "_blank" };
+      return null;
+    }
+    if (linktype === "email" && e.email) return { url: "mailto:" + String(e.email).trim(), target: "_self" };
+    return null;
+  }
+
+  function bindAction(node, action, viewer) {
+    if (!action) return;
+    node.classList.add("tl-link");
+    node.addEventListener("click", function (ev) {
+      ev.stopPropagation();
+      viewer.follow(action);
+    });
+    node.addEventListener("pointerdown", function (ev) {
+      ev.stopPropagation();
+    });
+  }
+
+  function picture(src, viewer, pageIndex, what) {
+    var img = el("img", "tl-picture");
+    img.alt = "";
+    img.draggable = false;
+    img.decoding = "async";
+    img.addEventListener("error", function () {
+      img.classList.add("tl-missing");
+      viewer.reportError(404, what + " of page " + (pageIndex + 1) + " is missing: " + decodeURIComponent(src));
+    });
+    img.addEventListener("load", function () {
+      viewer.pictureLoaded(img);
+    });
+    viewer.pictureRequested(img, src);
+    img.src = viewer.url(src);
+    return img;
+  }
+
+  function drawElement(page, e, index, viewer, layer) {
+    var node = null;
+    var src = e.src ? F.bookPath(e.src, true) : null;
+    var kind = e.kind;
+    if (kind === "img" || kind === "gif") {
+      if (e.yt || /\.swf$/i.test(e.src || "")) {
+        // Flash movies and web videos cannot play here: a quiet stand-in of their size.
+        node = el("div", "tl-standin");
+      } else if (src) {
+        node = el("div", "tl-elem");
+        var img = picture(src, viewer, page.index, index === 0 ? "The page picture" : "A picture");
+        if (e.keepar) img.style.objectFit = "contain";
+        node.appendChild(img);
+      } else {
+        if (e.src) viewer.reportError(403, "A picture of page " + (page.index + 1) + " names a file outside the book: " + e.src);
+        return null;
+      }
+    } else if (kind === "txt") {
+      node = el("div", "tl-text");
+      node.textContent = e.content.replace(/<br\s*\/?>/gi, "\n").replace(/<[^>]*>/g, "");
+      node.style.color = F.colour(e.color) || "#000";
+      node.style.fontFamily = '"' + String(e.font).replace(/["\\]/g, "") + '", sans-serif';
+      node.style.fontSize = Math.max(1, Math.min(500, e.size)) + "px";
+      node.style.fontWeight = e.bold ? "bold" : "normal";
+      node.style.fontStyle = e.italic ? "italic" : "normal";
+      node.style.textDecoration = e.underline ? "underline" : "none";
+      node.style.textAlign = /^(left|right|center|justify)$/.test(e.align) ? e.align : "left";
+      if (e.selectable) node.style.userSelect = "text";
+    } else if (kind === "area") {
+      node = el("div", "tl-area");
+      node.style.background = F.colour(e.bgcolor) || "#fff";
+      node.style.opacity = Math.max(0, Math.min(1, e.alpha));
+    } else if (kind === "vid") {
+      node = el("div", "tl-elem");
+      if (src) {
+        var v = el("video");
+        v.preload = "none";
+        v.controls = true;
+        v.loop = e.loop;
+        v.playsInline = true;
+        var poster = F.bookPath(e.preview);
+        if (poster) v.poster = viewer.url(poster);
+        v.src = viewer.url(src);
+        v.setAttribute("data-autoplay", e.autoplay ? "1" : "0");
+        node.appendChild(v);
+        viewer.media(page.index, v);
+      }
+    } else if (kind === "snd") {
+      if (!src) return null;
+      var a = el("audio");
+      a.preload = "none";
+      a.loop = e.loop;
+      a.src = viewer.url(src);
+      a.setAttribute("data-autoplay", "1");
+      viewer.media(page.index, a);
+      layer.appendChild(a);
+      return a;
+    } else {
+      return null;
+    }
+    place(node, e);
+    node.style.zIndex = String(index + 1);
+    if (!e.mouseenabled) node.style.pointerEvents = "none";
+    bindAction(node, actionOf(e.linktype, e), viewer);
+    layer.appendChild(node);
+    return node;
+  }
+
+  // The element of page `index`, `w` x `h` page units; the caller scales it.
+  function render(viewer, index) {
+    var book = viewer.book;
+    var page = book.pages[index];
+    var w = page.wide ? book.pagewidth * 2 : book.pagewidth, h = book.pageheight;
+    var node = el("div", "tl-page");
+    node.setAttribute("data-page", String(index + 1));
+    node.style.width = w + "px";
+    node.style.height = h + "px";
+    node.style.background = F.colour(page.bgcolor, true) || "#fff";
+    var elements = page.elements.slice();
+    var first = 0;
+    if (viewer.mobile) {
+      var mobile = F.bookPath(page.mobile1) || F.bookPath(page.mobile2);
+      if (mobile) {
+        var at = elements[0] && (elements[0].kind === "img") ? elements[0] : { left: 0, top: 0, width: w, height: h };
+        var holder = el("div", "tl-elem");
+        place(holder, { left: at.left, top: at.top, width: at.width || w, height: at.height || h, rotation: 0 });
+        holder.appendChild(picture(mobile, viewer, index, "The page picture"));
+        node.appendChild(holder);
+        if (elements[0] && elements[0].kind === "img") first = 1;
+      }
+    }
+    for (var i = first; i < elements.length; i++) drawElement(page, elements[i], i, viewer, node);
+    for (var k = 0; k < page.links.length; k++) {
+      var l = page.links[k];
+      var link = el("div", "tl-pdflink");
+      place(link, { left: l.x, top: l.y, width: l.width, height: l.height, rotation: 0 });
+      link.style.zIndex = "1000";
+      var action = l.page > 0 ? { page: l.page - 1 } : actionOf("url", { url: l.url, target: "_blank" });
+      bindAction(link, action, viewer);
+      node.appendChild(link);
+    }
+    return node;
+  }
+
+  T.pages = { render: render, actionOf: actionOf };
+})();

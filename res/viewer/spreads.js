@@ -1,0 +1,63 @@
+// Which pages stand side by side. A spread has a left and a right slot, each a page index or -1;
+// a simple page (a landscape page) fills a spread alone. The first page stands alone as the front
+// cover when the book centres its covers; right-to-left books mirror every spread. In one-page mode
+// (a narrow window, the mobile page) every page is a spread of its own.
+(function () {
+  "use strict";
+  var T = (window.Turnleaf = window.Turnleaf || {});
+
+  function build(pages, options) {
+    var spreads = [];
+    var single = !!options.single, ltr = options.ltr !== false;
+    if (single) {
+      for (var s = 0; s < pages.length; s++) spreads.push({ left: -1, right: -1, wide: -1, single: s });
+      return spreads;
+    }
+    var open = null; // a spread waiting for its second page
+    function push(first, second) {
+      // first: the page read first (the left page of a left-to-right book)
+      spreads.push(ltr ? { left: first, right: second, wide: -1, single: -1 } : { left: second, right: first, wide: -1, single: -1 });
+    }
+    var i = 0;
+    if (options.centercovers !== false && pages.length && !pages[0].wide) {
+      push(-1, 0);
+      i = 1;
+    }
+    for (; i < pages.length; i++) {
+      if (pages[i].wide) {
+        if (open !== null) {
+          push(open, -1);
+          open = null;
+        }
+        spreads.push({ left: -1, right: -1, wide: i, single: -1 });
+      } else if (open === null) {
+        open = i;
+      } else {
+        push(open, i);
+        open = null;
+      }
+    }
+    if (open !== null) push(open, -1);
+    return spreads;
+  }
+
+  // The pages a spread shows, in reading order.
+  function pagesOf(spread) {
+    if (!spread) return [];
+    if (spread.single >= 0) return [spread.single];
+    if (spread.wide >= 0) return [spread.wide];
+    var out = [];
+    if (spread.left >= 0) out.push(spread.left);
+    if (spread.right >= 0) out.push(spread.right);
+    return out.sort(function (a, b) {
+      return a - b;
+    });
+  }
+
+  function spreadOfPage(spreads, page) {
+    for (var i = 0; i < spreads.length; i++) if (pagesOf(spreads[i]).indexOf(page) >= 0) return i;
+    return page < 0 ? 0 : spreads.length - 1;
+  }
+
+  T.spreads = { build: build, pagesOf: pagesOf, spreadOfPage: spreadOfPage };
+})();

@@ -1,0 +1,1296 @@
+// The book reader: spreads with page turns, the toolbar of the book's skin, panels (contents,
+// thumbnails, search, bookmarks, downloads, sharing, languages), zoom, keys, slide show, the
+// reader password prompt and the page in the address (#/page/N). It starts by itself on the
+// element #turnleaf of the page that loads it; data-base names the book's folder relative to the
+// page, data-mobile="true" makes it the mobile reader (one page at a time, the mobile pictures).
+(function () {
+  "use strict";
+  var T = (window.Turnleaf = window.Turnleaf || {});
+  var F = T.files, S = T.spreads, P = T.pages, B = T.bridge;
+
+  var BUTTONS = {
+    firstpage: { glyph: "\u21E4", key: "LNG_FIRST_PAGE", text: "First page" },
+    previouse: { glyph: "\u25C0", key: "LNG_PREVIOUS_PAGE", text: "Previous page" },
+    next: { glyph: "\u25B6", key: "LNG_NEXT_PAGE", text: "Next page" },
+    lastpage: { glyph: "\u21E5", key: "LNG_LAST_PAGE", text: "Last page" },
+    play: { glyph: "\u25B7", key: "LNG_PLAY", text: "Start slide show" },
+    stop: { glyph: "\u25A0", key: "LNG_STOP", text: "Stop slide show" },
+    music: { glyph: "\u266B", key: "LNG_MUSIC", text: "Background music on" },
+    mute: { glyph: "\u266A", key: "LNG_MUTE", text: "Background music off" },
+    toc: { glyph: "\u2630", key: "LNG_TOC", text: "Table of contents" },
+    thumbnail: { glyph: "\u25A6", key: "LNG_THUMBNAILS", text: "Thumbnails" },
+    bookmarks: { glyph: "\u2691", key: "LNG_BOOKMARKS", text: "Bookmarks" },
+    zoomin: { glyph: "+", key: "LNG_ZOOM_IN", text: "Zoom in" },
+    zoomout: { glyph: "\u2212", key: "LNG_ZOOM_OUT", text: "Zoom out" },
+    search: { glyph: "\u2315", key: "LNG_SEARCH", text: "Search" },
+    print: { glyph: "\u25A4", key: "LNG_PRINT", text: "Print" },
+    download: { glyph: "\u2913", key: "LNG_DOWNLOAD", text: "Download" },
+    share: { glyph: "\u2709", key: "LNG_SHARE", text: "Share" },
+    fullscreen: { glyph: "\u2922", key: "LNG_FULLSCREEN", text: "Full screen" },
+    exitfullscreen: { glyph: "\u2715", key: "LNG_EXIT_FULLSCREEN", text: "Exit full screen" }
+  };
+  var DEFAULT_GROUPS = [
+    { name: "lefttop", side: "top", align: "left", buttons: ["firstpage", "previouse", "next", "lastpage"] },
+    { name: "leftbottom", side: "bottom", align: "left", buttons: ["play", "stop", "music", "mute", "toc", "thumbnail", "bookmarks"] },
+    { name: "rightbottom", side: "bottom", align: "right", buttons: ["zoomin", "zoomout", "search", "print", "download", "share"] },
+    { name: "righttop", side: "top", align: "right", buttons: ["fullscreen", "exitfullscreen"] }
+  ];
+  var NARROW = 640;
+
+  function el(tag, cls, text) {
+    var e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+  function format(pattern) {
+    var args = Array.prototype.slice.call(arguments, 1), i = 0;
+    return String(pattern).replace(/%s/g, function () {
+      return i < args.length ? String(args[i++]) : "";
+    });
+  }
+
+  function Viewer(root) {
+    this.root = root;
+    this.base = (root.getAttribute("data-base") || "").replace(/\/?$/, "/");
+    if (this.base === "/") this.base = "";
+    this.mobile = root.getAttribute("data-mobile") === "true";
+    this.book = null;
+    this.spreads = [];
+    this.current = -1;
+    this.zoomIndex = 0;
+    this.zoomSteps = [1];
+    this.cache = {};
+    this.mediaByPage = {};
+    this.requested = [];
+    this.errors = [];
+    this.pageChanges = [];
+    this.firstPaint = 0;
+    this.unlocked = false;
+    this.busy = false;
+    this.disposed = false;
+    this.timer = null;
+    this.panel = null;
+    this.language = "";
+  }
+
+  Viewer.prototype.url = function (path) {
+    return /^https?:/i.test(path) ? path : this.base + path;
+  };
+  Viewer.prototype.text = function (key, fallback) {
+    var t = this.data && this.data.texts[this.language];
+    return t && typeof t[key] === "string" && t[key] !== "" ? t[key] : fallback;
+  };
+  Viewer.prototype.reportError = function (code, text) {
+    this.errors.push(code + ":" + text);
+    B.call("flash_error", [code, text]);
+  };
+  Viewer.prototype.pictureRequested = function (img, src) {
+    this.requested.push(src);
+  };
+  Viewer.prototype.pictureLoaded = function () {};
+  Viewer.prototype.media = function (page, node) {
+    (this.mediaByPage[page] = this.mediaByPage[page] || []).push(node);
+  };
+
+  // A message inside the page: the reader never leaves a blank screen.
+  Viewer.prototype.message = function (text, fatal) {
+    var box = el("div", "tl-message" + (fatal ? " tl-fatal" : ""));
+    box.setAttribute("role", "alert");
+    box.appendChild(el("p", "", text));
+    if (!fatal) {
+      var close = el("button", "tl-close", "\u2715");
+      close.addEventListener("click", function () {
+        box.parentNode && box.parentNode.removeChild(box);
+      });
+      box.appendChild(close);
+    }
+    this.root.appendChild(box);
+    return box;
+  };
+
+  // --- start ----------------------------------------------------------------------------------
+
+  Viewer.prototype.start = function () {
+    var self = this;
+    var road = /[?&]road=files\b/.test(location.search) ? "files" : "";
+    this.root.classList.add("tl-root");
+    this.root.textContent = "";
+    this.times = { start: performance.now() };
+    var loading = el("div", "tl-loading", "Loading...");
+    this.root.appendChild(loading);
+    F.load(this.base, road).then(function (data) {
+      loading.parentNode && loading.parentNode.removeChild(loading);
+      self.times.read = performance.now();
+      self.open(data);
+      self.times.opened = performance.now();
+    }).catch(function (e) {
+      loading.parentNode && loading.parentNode.removeChild(loading);
+      var text = e && e.message ? e.message : String(e);
+      self.reportError(500, text);
+      self.message(text, true);
+    });
+  };
+
+  Viewer.prototype.chooseLanguage = function () {
+    var codes = this.data.codes;
+    if (!codes.length) return "";
+    if (!this.book.ignoresyslang) {
+      var wanted = (navigator.languages || [navigator.language || ""]).map(function (l) {
+        return String(l).toLowerCase();
+      });
+      for (var i = 0; i < wanted.length; i++) {
+        for (var k = 0; k < codes.length; k++) {
+          var c = codes[k].toLowerCase();
+          if (wanted[i] === c || wanted[i].split("-")[0] === c) return codes[k];
+        }
+      }
+    }
+    return codes[0];
+  };
+
+  Viewer.prototype.open = function (data) {
+    var self = this, book = data.book;
+    this.data = data;
+    this.book = book;
+    this.language = this.chooseLanguage();
+    this.zoomSteps = String(book.zoomsnap).split(",").map(function (s) {
+      return parseFloat(s);
+    }).filter(function (z) {
+      return isFinite(z) && z > 0 && z <= Math.max(book.zoommaxscale, 1) * 4;
+    }).sort(function (a, b) {
+      return a - b;
+    });
+    if (this.zoomSteps.indexOf(1) < 0) this.zoomSteps.unshift(1);
+    this.zoomSteps = this.zoomSteps.filter(function (z) {
+      return z >= 1;
+    });
+    this.root.setAttribute("dir", "ltr");
+    this.background();
+    this.stage = el("div", "tl-stage");
+    this.sheet = el("div", "tl-sheet");
+    this.bookNode = el("div", "tl-book");
+    this.slots = { left: el("div", "tl-slot tl-left"), right: el("div", "tl-slot tl-right") };
+    this.bookNode.appendChild(this.slots.left);
+    this.bookNode.appendChild(this.slots.right);
+    this.sheet.appendChild(this.bookNode);
+    this.stage.appendChild(this.sheet);
+    this.root.appendChild(this.stage);
+    this.hidden = el("div", "tl-preload");
+    this.root.appendChild(this.hidden);
+    this.buildBars();
+    this.bindInput();
+    if (!book.pages.length) {
+      this.message("This book has no pages.", true);
+      return;
+    }
+    data.problems.forEach(function (p) {
+      self.reportError(422, p);
+      self.message(p, false);
+    });
+    if (book.bgsound) {
+      var sound = F.bookPath(book.bgsound, false);
+      if (sound) {
+        this.music = el("audio");
+        this.music.loop = true;
+        this.music.preload = "none";
+        this.music.src = this.url(sound);
+        this.root.appendChild(this.music);
+      }
+    }
+    this.layoutMode();
+    var first = this.pageFromHash();
+    if (first < 0) first = Math.max(0, Math.min(book.pages.length - 1, book.startpage - 1));
+    this.show(S.spreadOfPage(this.spreads, first), false, "open");
+    window.addEventListener("resize", function () {
+      if (self.disposed) return;
+      var page = self.firstPage();
+      if (self.layoutMode()) self.show(S.spreadOfPage(self.spreads, page), false, "resize");
+      else self.layout();
+    });
+    window.addEventListener("hashchange", function () {
+      var p = self.pageFromHash();
+      if (p >= 0 && p !== self.firstPage() && S.pagesOf(self.spreads[self.current]).indexOf(p) < 0) self.goPage(p, "hash");
+    });
+    B.answer("dispose", function () {
+      self.dispose();
+    });
+    if (book.slidestart) this.play(true);
+    B.log("Book opened: " + book.pages.length + " pages");
+  };
+
+  Viewer.prototype.pageFromHash = function () {
+    var m = /^#\/page\/(\d{1,7})$/.exec(location.hash || "");
+    if (!m) return -1;
+    var n = parseInt(m[1], 10) - 1;
+    return n >= 0 && n < this.book.pages.length ? n : -1;
+  };
+
+  // One page at a time on the mobile page and in narrow windows; true when the mode changed.
+  Viewer.prototype.layoutMode = function () {
+    var w = window.innerWidth, h = window.innerHeight, b = this.book;
+    var single = this.mobile || w < NARROW || w / Math.max(1, h) < (b.pagewidth / b.pageheight) * 1.15;
+    if (this.spreads.length && single === this.single) return false;
+    this.single = single;
+    this.root.classList.toggle("tl-single", single);
+    this.spreads = S.build(b.pages, { single: single, ltr: b.ltr, centercovers: b.centercovers });
+    this.cache = {};
+    return true;
+  };
+
+  Viewer.prototype.background = function () {
+    var b = this.book, box = b.background, css = F.colour(b.bgcolor) || "#ccc";
+    var m = box && /^\s*(color|gradient|image)\((.*)\)\s*$/i.exec(box.background || "");
+    var bg = el("div", "tl-background");
+    if (m) {
+      var kind = m[1].toLowerCase(), arg = m[2];
+      if (kind === "color") css = F.colour(parseFloat(arg)) || css;
+      else if (kind === "gradient") {
+        var parts = arg.split(",");
+        var c2 = F.colour(parseFloat(parts[1])) || css, c1 = F.colour(parseFloat(parts[2])) || css;
+        css = (/radial/i.test(parts[0]) ? "radial-gradient(" : "linear-gradient(") + c2 + "," + c1 + ")";
+      } else if (kind === "image") {
+        var path = F.bookPath(arg);
+        if (path) {
+          bg.style.backgroundImage = 'url("' + this.url(path) + '")';
+          bg.style.backgroundRepeat = box.repeat ? "repeat" : "no-repeat";
+          bg.style.backgroundSize = box.repeat ? "auto" : "cover";
+          bg.style.backgroundPosition = "center";
+        }
+      }
+      if (box.alpha >= 0 && box.alpha < 1) bg.style.opacity = String(box.alpha);
+    } else if (b.bggradient) {
+      css = "radial-gradient(#fff," + css + ")";
+    }
+    bg.style.backgroundColor = /gradient/.test(css) ? "" : css;
+    if (/gradient/.test(css)) bg.style.backgroundImage = css;
+    this.root.appendChild(bg);
+  };
+
+  // --- the toolbar ----------------------------------------------------------------------------
+
+  Viewer.prototype.buildBars = function () {
+    var self = this, skin = this.data.skin, book = this.book;
+    this.top = el("div", "tl-bar tl-top");
+    this.bottom = el("div", "tl-bar tl-bottom");
+    this.root.appendChild(this.top);
+    this.root.appendChild(this.bottom);
+    if (skin) {
+      skin.bars.forEach(function (bar) {
+        var anchors = String(bar.anchors || "");
+        var target = /ph/.test(anchors.split(",")[1] || "") ? self.bottom : self.top;
+        var m = /^(color|image)\((.*)\)$/i.exec(bar.background || "");
+        if (m && m[1].toLowerCase() === "color") target.style.background = F.colour(parseFloat(m[2])) || "";
+        else if (m) {
+          var p = F.bookPath(m[2]);
+          if (p) target.style.backgroundImage = 'url("' + self.url(p) + '")';
+        }
+        if (bar.alpha !== undefined && parseFloat(bar.alpha) < 1) target.style.opacity = String(parseFloat(bar.alpha));
+      });
+    }
+    var groups = [];
+    if (skin && skin.groups.length) {
+      skin.groups.forEach(function (g) {
+        var anchors = String(g.anchors || "0,0").split(",");
+        groups.push({ name: g.name || "", side: /ph/.test(anchors[1] || "") ? "bottom" : "top",
+          align: /pw/.test(anchors[0] || "") ? "right" : "left",
+          buttons: g.buttons.filter(function (b) {
+            return b.visible !== "false" && BUTTONS[b.name];
+          }).map(function (b) {
+            return b;
+          }) });
+      });
+    } else {
+      DEFAULT_GROUPS.forEach(function (g) {
+        groups.push({ name: g.name, side: g.side, align: g.align, buttons: g.buttons.map(function (n) {
+          return { name: n };
+        }) });
+      });
+    }
+    this.buttons = {};
+    groups.forEach(function (g) {
+      var holder = el("div", "tl-group tl-" + g.align);
+      holder.setAttribute("data-group", g.name);
+      g.buttons.forEach(function (b) {
+        if (!self.buttonWanted(b.name)) return;
+        var info = BUTTONS[b.name];
+        var button = el("button", "tl-btn");
+        button.type = "button";
+        button.setAttribute("data-action", b.name);
+        var image = b.image ? F.bookPath(b.image) : null;
+        if (image) {
+          var img = el("img");
+          img.alt = "";
+          img.src = self.url(image);
+          img.addEventListener("error", function () {
+            button.textContent = info.glyph;
+          });
+          button.appendChild(img);
+        } else {
+          button.textContent = info.glyph;
+        }
+        button.addEventListener("click", function () {
+          self.action(b.name);
+        });
+        self.buttons[b.name] = button;
+        holder.appendChild(button);
+      });
+      (g.side === "bottom" ? self.bottom : self.top).appendChild(holder);
+    });
+    // Title, search box and language chooser on top; the page number below.
+    var title = el("div", "tl-title");
+    var titleText = skin && skin.title && skin.title.text;
+    title.textContent = titleText || book.title || "";
+    if (skin && skin.title) {
+      var c = F.colour(parseFloat(skin.title.color));
+      if (c && skin.title.color !== undefined) title.style.color = c;
+      if (parseFloat(skin.title.size) > 0) title.style.fontSize = Math.min(48, parseFloat(skin.title.size)) + "px";
+      if (skin.title.bold === "true") title.style.fontWeight = "bold";
+      if (skin.title.italic === "true") title.style.fontStyle = "italic";
+    }
+    this.top.appendChild(title);
+    var tools = el("div", "tl-tools");
+    if (!skin || !skin.searchbox || skin.searchbox.visible !== "false") {
+      var form = el("form", "tl-searchbox");
+      this.searchInput = el("input");
+      this.searchInput.type = "search";
+      form.appendChild(this.searchInput);
+      form.addEventListener("submit", function (ev) {
+        ev.preventDefault();
+        self.openPanel("search", self.searchInput.value);
+      });
+      tools.appendChild(form);
+    }
+    if (this.data.codes.length > 1) {
+      var lang = el("button", "tl-btn tl-lang");
+      lang.type = "button";
+      lang.setAttribute("data-action", "language");
+      lang.addEventListener("click", function () {
+        self.openPanel("language");
+      });
+      this.buttons.language = lang;
+      tools.appendChild(lang);
+    }
+    this.top.appendChild(tools);
+    this.pageNumber = el("div", "tl-pagenumber");
+    if (skin && skin.pagenumber === null && skin.groups.length) this.pageNumber.style.display = "none";
+    this.bottom.appendChild(this.pageNumber);
+    this.nav = { prev: el("button", "tl-side tl-side-left", "\u2039"), next: el("button", "tl-side tl-side-right", "\u203A") };
+    this.nav.prev.addEventListener("click", function () {
+      self.turnVisual("right");
+    });
+    this.nav.next.addEventListener("click", function () {
+      self.turnVisual("left");
+    });
+    this.root.appendChild(this.nav.prev);
+    this.root.appendChild(this.nav.next);
+    this.labels();
+  };
+
+  Viewer.prototype.buttonWanted = function (name) {
+    var b = this.book;
+    if (name === "music" || name === "mute") return !!b.bgsound;
+    if (name === "download") {
+      return !!F.bookPath(b.download, true) || b.pages.some(function (p) {
+        return !!F.bookPath(p.download, true);
+      });
+    }
+    if (name === "toc") return true;
+    return true;
+  };
+
+  // The interface texts in the chosen language.
+  Viewer.prototype.labels = function () {
+    for (var name in this.buttons) {
+      if (!Object.prototype.hasOwnProperty.call(this.buttons, name)) continue;
+      var info = BUTTONS[name];
+      var label = info ? this.text(info.key, info.text) : this.text("LNG_LANGUAGE", "Language");
+      this.buttons[name].title = label;
+      this.buttons[name].setAttribute("aria-label", label);
+    }
+    if (this.buttons.language) this.buttons.language.textContent = this.language;
+    if (this.searchInput) this.searchInput.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+    this.nav.prev.title = this.text("LNG_PREVIOUS_PAGE", "Previous page");
+    this.nav.next.title = this.text("LNG_NEXT_PAGE", "Next page");
+    this.toggles();
+    if (this.current >= 0) this.updatePageNumber();
+  };
+
+  Viewer.prototype.toggles = function () {
+    var show = function (b, on) {
+      if (b) b.style.display = on ? "" : "none";
+    };
+    var full = !!document.fullscreenElement;
+    show(this.buttons.fullscreen, !full);
+    show(this.buttons.exitfullscreen, full);
+    show(this.buttons.play, !this.timer);
+    show(this.buttons.stop, !!this.timer);
+    var playing = this.music && !this.music.paused;
+    show(this.buttons.music, !playing);
+    show(this.buttons.mute, !!playing);
+  };
+
+  Viewer.prototype.updatePageNumber = function () {
+    var pages = S.pagesOf(this.spreads[this.current]).map(function (p) {
+      return p + 1;
+    });
+    var shown = pages.length > 1 ? pages[0] + "-" + pages[pages.length - 1] : String(pages[0] || "");
+    this.pageNumber.textContent = format(this.text("LNG_PAGE_OF", "%s of %s"), shown, this.book.pages.length);
+  };
+
+  Viewer.prototype.action = function (name) {
+    switch (name) {
+      case "firstpage": return this.goPage(0, "button");
+      case "lastpage": return this.goPage(this.book.pages.length - 1, "button");
+      case "previouse": return this.go(this.current - 1, "button");
+      case "next": return this.go(this.current + 1, "button");
+      case "play": return this.play(true);
+      case "stop": return this.play(false);
+      case "music": return this.sound(true);
+      case "mute": return this.sound(false);
+      case "zoomin": return this.zoom(1);
+      case "zoomout": return this.zoom(-1);
+      case "print": return this.print();
+      case "fullscreen": return this.fullscreen(true);
+      case "exitfullscreen": return this.fullscreen(false);
+      case "thumbnail": return this.openPanel("thumbnails");
+      default: return this.openPanel(name);
+    }
+  };
+
+  // --- showing spreads ----------------------------------------------------------------------
+
+  Viewer.prototype.firstPage = function () {
+    var pages = S.pagesOf(this.spreads[this.current]);
+    return pages.length ? pages[0] : 0;
+  };
+
+  Viewer.prototype.pageNode = function (index) {
+    if (index < 0) return null;
+    var node = this.cache[index];
+    if (!node) node = this.cache[index] = P.render(this, index);
+    return node;
+  };
+
+  Viewer.prototype.scale = function () {
+    var b = this.book, r = this.root.getBoundingClientRect();
+    var narrow = this.single;
+    var topH = this.top.offsetHeight || 40, bottomH = this.bottom.offsetHeight || 40;
+    var side = narrow ? 8 : Math.max(48, Math.min(b.marginleft, r.width * 0.08));
+    var availW = Math.max(50, r.width - 2 * side), availH = Math.max(50, r.height - topH - bottomH - (narrow ? 8 : 20));
+    var w = this.single ? b.pagewidth : 2 * b.pagewidth;
+    var fit = Math.min(availW / w, availH / b.pageheight);
+    return { fit: fit, s: fit * this.zoomSteps[this.zoomIndex], topH: topH, bottomH: bottomH };
+  };
+
+  Viewer.prototype.layout = function () {
+    var b = this.book, g = this.scale(), s = g.s;
+    var spread = this.spreads[this.current];
+    var pw = b.pagewidth * s, ph = b.pageheight * s;
+    var w = this.single ? pw : 2 * pw;
+    this.stage.style.top = g.topH + "px";
+    this.stage.style.bottom = g.bottomH + "px";
+    var sw = this.stage.clientWidth, sh = this.stage.clientHeight;
+    this.sheet.style.width = Math.max(sw, w + 16) + "px";
+    this.sheet.style.height = Math.max(sh, ph + 16) + "px";
+    var shift = 0;
+    if (!this.single && spread && spread.wide < 0) {
+      // A cover alone stands in the middle.
+      if (spread.left < 0 && spread.right >= 0) shift = -pw / 2;
+      else if (spread.right < 0 && spread.left >= 0) shift = pw / 2;
+    }
+    this.bookNode.style.width = w + "px";
+    this.bookNode.style.height = ph + "px";
+    this.bookNode.style.left = Math.max(8, (Math.max(sw, w + 16) - w) / 2 + shift) + "px";
+    this.bookNode.style.top = Math.max(8, (Math.max(sh, ph + 16) - ph) / 2) + "px";
+    var slots = this.slots;
+    if (this.single) {
+      slots.left.style.cssText = "left:0;top:0;width:" + pw + "px;height:" + ph + "px";
+      slots.right.style.cssText = "display:none";
+    } else if (spread && spread.wide >= 0) {
+      slots.left.style.cssText = "left:0;top:0;width:" + 2 * pw + "px;height:" + ph + "px";
+      slots.right.style.cssText = "display:none";
+    } else {
+      slots.left.style.cssText = "left:0;top:0;width:" + pw + "px;height:" + ph + "px";
+      slots.right.style.cssText = "left:" + pw + "px;top:0;width:" + pw + "px;height:" + ph + "px";
+    }
+    var nodes = this.bookNode.querySelectorAll(".tl-page");
+    for (var i = 0; i < nodes.length; i++) nodes[i].style.transform = "scale(" + s + ")";
+    this.stage.classList.toggle("tl-zoomed", this.zoomIndex > 0);
+    this.pixelScale = s;
+  };
+
+  function fill(slot, node) {
+    slot.textContent = "";
+    slot.classList.toggle("tl-empty", !node);
+    if (node) slot.appendChild(node);
+  }
+
+  Viewer.prototype.placeSpread = function (index) {
+    var spread = this.spreads[index];
+    if (spread.single >= 0) {
+      fill(this.slots.left, this.pageNode(spread.single));
+      fill(this.slots.right, null);
+    } else if (spread.wide >= 0) {
+      fill(this.slots.left, this.pageNode(spread.wide));
+      fill(this.slots.right, null);
+    } else {
+      fill(this.slots.left, this.pageNode(spread.left));
+      fill(this.slots.right, this.pageNode(spread.right));
+    }
+  };
+
+  // Loads the neighbours of the spread shown; lets go of pages far away.
+  Viewer.prototype.preload = function () {
+    var keep = {}, self = this;
+    for (var d = -1; d <= 1; d++) {
+      S.pagesOf(this.spreads[this.current + d]).forEach(function (p) {
+        keep[p] = true;
+        var node = self.pageNode(p);
+        if (!node.parentNode) self.hidden.appendChild(node);
+      });
+    }
+    for (var k in this.cache) {
+      if (Object.prototype.hasOwnProperty.call(this.cache, k) && !keep[k]) {
+        var n = this.cache[k];
+        if (n.parentNode) n.parentNode.removeChild(n);
+        delete this.cache[k];
+        this.stopMedia(+k);
+      }
+    }
+  };
+
+  Viewer.prototype.show = function (index, animate, why) {
+    var self = this;
+    if (index < 0 || index >= this.spreads.length || this.busy) return;
+    var before = this.current;
+    var pages = S.pagesOf(this.spreads[index]);
+    if (!this.unlocked && this.book.password && pages.some(function (p) {
+      return p + 1 >= self.book.pwstart;
+    })) {
+      return this.askPassword(index, animate, why);
+    }
+    var finish = function () {
+      self.current = index;
+      self.placeSpread(index);
+      self.layout();
+      self.preload();
+      self.updatePageNumber();
+      self.playMedia();
+      self.updateHash(why);
+      self.nav.prev.disabled = index === 0 && self.book.ltr || index === self.spreads.length - 1 && !self.book.ltr;
+      self.nav.next.disabled = index === self.spreads.length - 1 && self.book.ltr || index === 0 && !self.book.ltr;
+      var first = self.firstPage();
+      self.pageChanges.push(first);
+      B.call("onPageChange", [first]);
+      if (!self.firstPaint) self.whenPainted();
+    };
+    if (animate && before >= 0 && Math.abs(index - before) >= 1 && !this.single) this.flip(before, index, finish);
+    else if (animate && before >= 0 && this.single) this.slide(before, index, finish);
+    else finish();
+  };
+
+  Viewer.prototype.go = function (index, why) {
+    if (index < 0 || index >= this.spreads.length || index === this.current) return;
+    this.show(index, why !== "hash", why);
+  };
+  Viewer.prototype.goPage = function (page, why) {
+    page = Math.max(0, Math.min(this.book.pages.length - 1, page));
+    this.go(S.spreadOfPage(this.spreads, page), why);
+  };
+  // A turn by its direction on screen: "left" moves the right-hand page over to the left.
+  Viewer.prototype.turnVisual = function (direction) {
+    var forward = (direction === "left") === this.book.ltr;
+    this.go(this.current + (forward ? 1 : -1), "turn");
+  };
+
+  Viewer.prototype.updateHash = function (why) {
+    var hash = "#/page/" + (this.firstPage() + 1);
+    if (location.hash === hash) return;
+    try {
+      if (why === "open" || why === "resize") history.replaceState(null, "", hash);
+      else if (why !== "hash") history.pushState(null, "", hash);
+    } catch (e) {
+      // Some hosts refuse history changes; the reader works without them.
+    }
+  };
+
+  // Pictures of the first spread painted: the host learns that the book is ready.
+  Viewer.prototype.whenPainted = function () {
+    var self = this;
+    var imgs = Array.prototype.slice.call(this.bookNode.querySelectorAll("img"));
+    // decode() settles once a picture is loaded and decoded (or has failed), so the frame after
+    // it shows the spread as the reader sees it.
+    Promise.all(imgs.map(function (i) {
+      return i.decode ? i.decode().catch(function () {}) : Promise.resolve();
+    })).then(function () {
+      requestAnimationFrame(function () {
+        requestAnimationFrame(function () {
+          if (self.firstPaint || self.disposed) return;
+          self.firstPaint = performance.now();
+          B.call("onMagazineComplete", [String(self.book.zoominit)]);
+        });
+      });
+    });
+  };
+
+  // --- page turns -----------------------------------------------------------------------------
+
+  Viewer.prototype.turningPage = function (from, to) {
+    var a = this.spreads[from], b = this.spreads[to];
+    var toLeft = (to > from) === this.book.ltr;
+    return { front: toLeft ? a.right : a.left, back: toLeft ? b.left : b.right, toLeft: toLeft };
+  };
+
+  // Builds the turning leaf between two spreads; returns its controller.
+  Viewer.prototype.leaf = function (from, to) {
+    var a = this.spreads[from], b = this.spreads[to], t = this.turningPage(from, to);
+    if (a.wide >= 0 || b.wide >= 0) return null;
+    var pages = this.book.pages;
+    if (t.front >= 0 && !pages[t.front].turning) return null;
+    // Under the leaf: the side that stays and the page that is uncovered.
+    fill(this.slots.left, this.pageNode(t.toLeft ? a.left : b.left));
+    fill(this.slots.right, this.pageNode(t.toLeft ? b.right : a.right));
+    var s = this.pixelScale, pw = this.book.pagewidth * s, ph = this.book.pageheight * s;
+    var leaf = el("div", "tl-leaf " + (t.toLeft ? "tl-to-left" : "tl-to-right"));
+    var hard = (t.front >= 0 && pages[t.front].stiff) || (t.back >= 0 && pages[t.back].stiff);
+    leaf.classList.add(hard ? "tl-hard" : "tl-soft");
+    leaf.style.cssText = "left:" + (t.toLeft ? pw : 0) + "px;top:0;width:" + pw + "px;height:" + ph + "px";
+    var front = el("div", "tl-face tl-front"), back = el("div", "tl-face tl-back");
+    var fn = this.pageNode(t.front), bn = this.pageNode(t.back);
+    if (fn) front.appendChild(fn);
+    else front.classList.add("tl-blank");
+    if (bn) back.appendChild(bn);
+    else back.classList.add("tl-blank");
+    var shade = el("div", "tl-shade");
+    leaf.appendChild(front);
+    leaf.appendChild(back);
+    leaf.appendChild(shade);
+    this.bookNode.appendChild(leaf);
+    this.layout();
+    var sign = t.toLeft ? -1 : 1;
+    return {
+      node: leaf,
+      set: function (p) {
+        p = Math.max(0, Math.min(1, p));
+        var bend = hard ? 0 : Math.sin(p * Math.PI) * 4;
+        leaf.style.transform = "rotateY(" + (sign * 180 * p) + "deg) skewY(" + (sign * -bend * (p < 0.5 ? 1 : -1)) + "deg)";
+        shade.style.opacity = String((hard ? 0.25 : 0.55) * Math.sin(p * Math.PI));
+      },
+      remove: function () {
+        if (leaf.parentNode) leaf.parentNode.removeChild(leaf);
+      }
+    };
+  };
+
+  Viewer.prototype.animateLeaf = function (leaf, from, to, ms, done) {
+    var start = performance.now(), self = this;
+    function step(now) {
+      if (self.disposed) return;
+      var t = Math.min(1, (now - start) / ms);
+      var e = t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2;
+      leaf.set(from + (to - from) * e);
+      if (t < 1) requestAnimationFrame(step);
+      else done();
+    }
+    requestAnimationFrame(step);
+  };
+
+  Viewer.prototype.flip = function (from, to, finish) {
+    var self = this;
+    var near = to > from ? from + 1 : from - 1;
+    // A long jump turns one leaf, from the spread shown straight to the target.
+    var leaf = this.leaf(from, to);
+    if (!leaf) {
+      if (this.spreads[from].wide >= 0 || this.spreads[to].wide >= 0 || Math.abs(to - from) > 1 || near !== to) return finish();
+      return this.bounce();
+    }
+    this.busy = true;
+    var hard = leaf.node.classList.contains("tl-hard");
+    this.animateLeaf(leaf, 0, 1, hard ? 650 : 520, function () {
+      leaf.remove();
+      self.busy = false;
+      finish();
+    });
+  };
+
+  Viewer.prototype.bounce = function () {
+    this.bookNode.classList.remove("tl-bounce");
+    void this.bookNode.offsetWidth;
+    this.bookNode.classList.add("tl-bounce");
+  };
+
+  Viewer.prototype.slide = function (from, to, finish) {
+    var self = this;
+    this.busy = true;
+    var out = (to > from) === this.book.ltr ? "tl-out-left" : "tl-out-right";
+    this.bookNode.classList.add(out);
+    setTimeout(function () {
+      self.bookNode.classList.remove(out);
+      self.busy = false;
+      finish();
+    }, 180);
+  };
+
+  // Dragging a page corner turns the page; a click on a page's outer half turns it too.
+  Viewer.prototype.bindInput = function () {
+    var self = this, drag = null;
+    var pan = null;
+    this.stage.addEventListener("pointerdown", function (ev) {
+      if (self.zoomIndex > 0 && ev.button === 0) {
+        // A zoomed page is moved by dragging it.
+        pan = { x: ev.clientX, y: ev.clientY, left: self.stage.scrollLeft, top: self.stage.scrollTop };
+        return;
+      }
+      if (self.busy || ev.button !== 0) return;
+      var r = self.bookNode.getBoundingClientRect();
+      if (ev.clientX < r.left || ev.clientX > r.right || ev.clientY < r.top || ev.clientY > r.bottom) return;
+      drag = { x: ev.clientX, y: ev.clientY, moved: false, leaf: null, dir: null, width: r.width };
+      if (!self.single) {
+        var rightHalf = ev.clientX > r.left + r.width / 2;
+        drag.dir = rightHalf ? "left" : "right";
+      }
+      try {
+        self.stage.setPointerCapture(ev.pointerId);
+      } catch (e) {
+        // not every pointer can be captured
+      }
+    });
+    this.stage.addEventListener("pointermove", function (ev) {
+      if (pan) {
+        self.stage.scrollLeft = pan.left - (ev.clientX - pan.x);
+        self.stage.scrollTop = pan.top - (ev.clientY - pan.y);
+        return;
+      }
+      if (!drag) return;
+      var dx = ev.clientX - drag.x;
+      if (!drag.moved && Math.abs(dx) < 6) return;
+      drag.moved = true;
+      if (self.single) return;
+      if (!drag.leaf) {
+        var forward = (drag.dir === "left") === self.book.ltr;
+        var to = self.current + (forward ? 1 : -1);
+        if (to < 0 || to >= self.spreads.length) return;
+        drag.to = to;
+        drag.leaf = self.leaf(self.current, to);
+        if (!drag.leaf) {
+          self.placeSpread(self.current);
+          self.layout();
+          drag = null;
+          return;
+        }
+        self.busy = true;
+      }
+      var p = (drag.dir === "left" ? -dx : dx) / drag.width;
+      drag.p = Math.max(0, Math.min(1, p));
+      drag.leaf.set(drag.p);
+    });
+    var end = function (ev) {
+      pan = null;
+      if (!drag) return;
+      var d = drag;
+      drag = null;
+      var dx = ev.clientX - d.x;
+      if (self.single) {
+        var r = self.bookNode.getBoundingClientRect();
+        if (Math.abs(dx) > 40) self.turnVisual(dx < 0 ? "left" : "right");
+        else if (!d.moved) self.turnVisual(ev.clientX > r.left + r.width / 2 ? "left" : "right");
+        return;
+      }
+      if (d.leaf) {
+        var complete = d.p > 0.25;
+        self.animateLeaf(d.leaf, d.p, complete ? 1 : 0, 300, function () {
+          d.leaf.remove();
+          self.busy = false;
+          if (complete) {
+            self.current = -1;
+            self.show(d.to, false, "turn");
+          } else {
+            self.placeSpread(self.current);
+            self.layout();
+          }
+        });
+      } else if (!d.moved) {
+        self.turnVisual(d.dir);
+      }
+    };
+    this.stage.addEventListener("pointerup", end);
+    this.stage.addEventListener("pointercancel", function () {
+      if (drag && drag.leaf) {
+        drag.leaf.remove();
+        self.busy = false;
+        self.placeSpread(self.current);
+        self.layout();
+      }
+      drag = null;
+    });
+    this.stage.addEventListener("dblclick", function () {
+      if (self.book.zoomdoubleclick) self.zoom(self.zoomIndex > 0 ? -self.zoomIndex : 1);
+    });
+    this.stage.addEventListener("wheel", function (ev) {
+      if (!self.book.zoomwheel || !ev.ctrlKey) return;
+      ev.preventDefault();
+      self.zoom(ev.deltaY < 0 ? 1 : -1);
+    }, { passive: false });
+    document.addEventListener("keydown", function (ev) {
+      self.key(ev);
+    });
+    document.addEventListener("fullscreenchange", function () {
+      self.toggles();
+    });
+  };
+
+  Viewer.prototype.key = function (ev) {
+    if (this.disposed || !this.book) return;
+    var tag = (ev.target && ev.target.tagName) || "";
+    if (tag === "INPUT" || tag === "TEXTAREA") {
+      if (ev.key === "Escape") this.closePanel();
+      return;
+    }
+    var k = this.book.keys, code = ev.keyCode;
+    var handled = true;
+    if (k.next && code === k.next) this.go(this.current + 1, "key");
+    else if (k.prev && code === k.prev) this.go(this.current - 1, "key");
+    else if (k.first && code === k.first) this.goPage(0, "key");
+    else if (k.last && code === k.last) this.goPage(this.book.pages.length - 1, "key");
+    else if (k.zoomin && code === k.zoomin) this.zoom(1);
+    else if (k.zoomout && code === k.zoomout) this.zoom(-1);
+    else if (k.fullscreen && code === k.fullscreen) this.fullscreen(!document.fullscreenElement);
+    else if (ev.key === "ArrowRight") this.turnVisual("left");
+    else if (ev.key === "ArrowLeft") this.turnVisual("right");
+    else if (ev.key === "PageDown") this.go(this.current + 1, "key");
+    else if (ev.key === "PageUp") this.go(this.current - 1, "key");
+    else if (ev.key === "Home") this.goPage(0, "key");
+    else if (ev.key === "End") this.goPage(this.book.pages.length - 1, "key");
+    else if (ev.key === "+" || ev.key === "=") this.zoom(1);
+    else if (ev.key === "-") this.zoom(-1);
+    else if (ev.key === "Escape") this.closePanel();
+    else handled = false;
+    if (handled) ev.preventDefault();
+  };
+
+  Viewer.prototype.zoom = function (delta) {
+    var i = Math.max(0, Math.min(this.zoomSteps.length - 1, this.zoomIndex + delta));
+    if (i === this.zoomIndex) return;
+    this.zoomIndex = i;
+    this.layout();
+    if (i > 0) {
+      this.stage.scrollLeft = (this.stage.scrollWidth - this.stage.clientWidth) / 2;
+      this.stage.scrollTop = (this.stage.scrollHeight - this.stage.clientHeight) / 2;
+    }
+  };
+
+  // --- slide show, sound, media, full screen, print -------------------------------------------
+
+  Viewer.prototype.play = function (on) {
+    var self = this;
+    if (this.timer) clearInterval(this.timer);
+    this.timer = null;
+    if (on) {
+      var delay = Math.max(0.5, Math.min(3600, this.book.slidedelay)) * 1000;
+      this.timer = setInterval(function () {
+        if (self.busy) return;
+        if (self.current < self.spreads.length - 1) self.go(self.current + 1, "play");
+        else if (self.book.sliderepeat) self.go(0, "play");
+        else self.play(false);
+      }, delay);
+    }
+    this.toggles();
+  };
+
+  Viewer.prototype.sound = function (on) {
+    if (!this.music) return;
+    var self = this;
+    if (on) {
+      var p = this.music.play();
+      if (p && p.then) p.then(function () {
+        self.toggles();
+      }, function () {
+        self.toggles();
+      });
+    } else this.music.pause();
+    this.toggles();
+  };
+
+  Viewer.prototype.playMedia = function () {
+    var shown = S.pagesOf(this.spreads[this.current]);
+    for (var k in this.mediaByPage) {
+      if (!Object.prototype.hasOwnProperty.call(this.mediaByPage, k)) continue;
+      var on = shown.indexOf(+k) >= 0;
+      this.mediaByPage[k].forEach(function (m) {
+        if (!on) m.pause();
+        else if (m.getAttribute("data-autoplay") === "1" && m.paused) {
+          var p = m.play();
+          if (p && p.catch) p.catch(function () {});
+        }
+      });
+    }
+  };
+  Viewer.prototype.stopMedia = function (page) {
+    (this.mediaByPage[page] || []).forEach(function (m) {
+      m.pause();
+    });
+    delete this.mediaByPage[page];
+  };
+
+  Viewer.prototype.fullscreen = function (on) {
+    var self = this;
+    var fail = function () {
+      B.call("fullscreen_error", []);
+    };
+    try {
+      if (on && !document.fullscreenElement) {
+        var p = this.root.requestFullscreen ? this.root.requestFullscreen() : null;
+        if (!p) fail();
+        else p.catch(fail);
+      } else if (!on && document.fullscreenElement) {
+        document.exitFullscreen().catch(fail);
+      }
+    } catch (e) {
+      fail();
+    }
+    setTimeout(function () {
+      self.toggles();
+    }, 300);
+  };
+
+  // The browser prints the pages shown.
+  Viewer.prototype.print = function () {
+    var area = el("div", "tl-print");
+    var self = this;
+    S.pagesOf(this.spreads[this.current]).forEach(function (p) {
+      var page = self.book.pages[p];
+      var src = F.bookPath(page.print, true) || (page.elements[0] && F.bookPath(page.elements[0].src, true));
+      if (!src) return;
+      var img = el("img");
+      img.src = self.url(src);
+      area.appendChild(img);
+    });
+    document.body.appendChild(area);
+    var remove = function () {
+      if (area.parentNode) area.parentNode.removeChild(area);
+      window.removeEventListener("afterprint", remove);
+    };
+    window.addEventListener("afterprint", remove);
+    window.print();
+    setTimeout(remove, 60000);
+  };
+
+  // --- the password prompt --------------------------------------------------------------------
+  // The password is part of the book's files: the prompt keeps casual readers out, nothing more.
+
+  Viewer.prototype.askPassword = function (index, animate, why) {
+    var self = this;
+    if (this.root.querySelector(".tl-password")) return;
+    var box = el("form", "tl-password tl-dialog");
+    box.appendChild(el("h2", "", this.text("LNG_PASSWORD_TITLE", "This book is protected")));
+    box.appendChild(el("p", "", this.text("LNG_PASSWORD_PROMPT", "Please enter the password")));
+    var input = el("input");
+    input.type = "password";
+    box.appendChild(input);
+    var wrong = el("p", "tl-wrong", "");
+    box.appendChild(wrong);
+    var ok = el("button", "tl-ok", this.text("LNG_PASSWORD_OK", "OK"));
+    ok.type = "submit";
+    box.appendChild(ok);
+    box.addEventListener("submit", function (ev) {
+      ev.preventDefault();
+      if (input.value === self.book.password) {
+        self.unlocked = true;
+        box.parentNode.removeChild(box);
+        self.show(index, animate, why);
+      } else {
+        wrong.textContent = self.text("LNG_PASSWORD_WRONG", "The password is not correct");
+      }
+    });
+    this.root.appendChild(box);
+    if (this.current < 0) {
+      // Nothing may show before the password: the first free spread, or none.
+      var free = -1;
+      for (var i = 0; i < this.spreads.length && free < 0; i++) {
+        if (S.pagesOf(this.spreads[i]).every(function (p) {
+          return p + 1 < self.book.pwstart;
+        })) free = i;
+      }
+      if (free >= 0) this.show(free, false, why);
+    }
+    input.focus();
+  };
+
+  // --- panels ---------------------------------------------------------------------------------
+
+  Viewer.prototype.closePanel = function () {
+    if (this.panel && this.panel.parentNode) this.panel.parentNode.removeChild(this.panel);
+    this.panel = null;
+  };
+
+  Viewer.prototype.openPanel = function (kind, argument) {
+    var self = this;
+    var same = this.panel && this.panel.getAttribute("data-panel") === kind;
+    this.closePanel();
+    if (same && argument === undefined) return;
+    var titles = {
+      toc: ["LNG_TOC_TITLE", "Table of contents"], thumbnails: ["LNG_THUMBNAILS_TITLE", "Thumbnails"],
+      search: ["LNG_SEARCH", "Search"], bookmarks: ["LNG_BOOKMARKS_TITLE", "Bookmarks"],
+      download: ["LNG_DOWNLOAD_TITLE", "Download"], share: ["LNG_SHARE_TITLE", "Share this book"],
+      language: ["LNG_LANGUAGE", "Language"]
+    };
+    if (!titles[kind]) return;
+    var panel = el("div", "tl-panel tl-panel-" + kind);
+    panel.setAttribute("data-panel", kind);
+    var head = el("div", "tl-panel-head");
+    head.appendChild(el("h2", "", this.text(titles[kind][0], titles[kind][1])));
+    var close = el("button", "tl-close", "\u2715");
+    close.type = "button";
+    close.title = this.text("LNG_CLOSE", "Close");
+    close.addEventListener("click", function () {
+      self.closePanel();
+    });
+    head.appendChild(close);
+    panel.appendChild(head);
+    var body = el("div", "tl-panel-body");
+    panel.appendChild(body);
+    this.root.appendChild(panel);
+    this.panel = panel;
+    this["panel_" + kind](body, argument);
+  };
+
+  function entry(text, page, onClick) {
+    var a = el("a", "tl-entry");
+    a.href = "#/page/" + (page + 1);
+    a.textContent = text;
+    a.addEventListener("click", function (ev) {
+      ev.preventDefault();
+      onClick();
+    });
+    return a;
+  }
+
+  Viewer.prototype.panel_toc = function (body) {
+    var self = this;
+    if (!this.data.toc.length) {
+      body.appendChild(el("p", "tl-empty-note", this.text("LNG_TOC_EMPTY", "This book has no table of contents")));
+      return;
+    }
+    (function list(items, into) {
+      var ul = el("ul", "tl-toc");
+      items.forEach(function (item) {
+        var li = el("li");
+        var page = Math.max(0, item.page - 1);
+        li.appendChild(entry(item.title, page, function () {
+          self.goPage(page, "toc");
+        }));
+        var num = el("span", "tl-toc-page", String(item.page));
+        li.appendChild(num);
+        if (item.children.length) list(item.children, li);
+        ul.appendChild(li);
+      });
+      into.appendChild(ul);
+    })(this.data.toc, body);
+  };
+
+  Viewer.prototype.panel_thumbnails = function (body) {
+    var self = this, book = this.book;
+    var grid = el("div", "tl-thumbs");
+    book.pages.forEach(function (page, i) {
+      var path = F.bookPath(page.thumb) || F.bookPath(String(book.thumbpath).replace("{{num}}", String(i)));
+      var a = entry("", i, function () {
+        self.goPage(i, "thumbnail");
+      });
+      a.className = "tl-thumb";
+      if (path) {
+        var img = el("img");
+        img.loading = "lazy";
+        img.alt = "";
+        img.src = self.url(path);
+        a.appendChild(img);
+      }
+      a.appendChild(el("span", "", format(self.text("LNG_THUMBNAILS_PAGE", "Page %s"), i + 1)));
+      grid.appendChild(a);
+    });
+    body.appendChild(grid);
+  };
+
+  Viewer.prototype.panel_search = function (body, query) {
+    var self = this;
+    var form = el("form", "tl-search-form");
+    var input = el("input");
+    input.type = "search";
+    input.value = query || (this.searchInput ? this.searchInput.value : "");
+    input.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+    var go = el("button", "", this.text("LNG_SEARCHBOX_GO", "Go"));
+    go.type = "submit";
+    form.appendChild(input);
+    form.appendChild(go);
+    body.appendChild(form);
+    var results = el("div", "tl-results");
+    body.appendChild(results);
+    var run = function () {
+      results.textContent = "";
+      var q = input.value.trim().toLowerCase();
+      if (!q) return;
+      var hits = [];
+      for (var i = 0; i < self.data.search.length && hits.length < 500; i++) {
+        var t = self.data.search[i], at = t.toLowerCase().indexOf(q);
+        if (at < 0) continue;
+        var snippet = (at > 30 ? "\u2026" : "") + t.slice(Math.max(0, at - 30), at + q.length + 50).trim();
+        hits.push({ page: i, snippet: snippet });
+      }
+      results.appendChild(el("p", "tl-count", hits.length ? format(self.text("LNG_SEARCHBOX_RESULTS", "%s results"), hits.length) :
+        self.text("LNG_SEARCHBOX_NONE", "Nothing found")));
+      hits.forEach(function (h) {
+        var a = entry("", h.page, function () {
+          self.goPage(h.page, "search");
+        });
+        a.classList.add("tl-hit");
+        a.appendChild(el("b", "", format(self.text("LNG_THUMBNAILS_PAGE", "Page %s"), h.page + 1)));
+        a.appendChild(el("span", "", h.snippet));
+        results.appendChild(a);
+      });
+    };
+    form.addEventListener("submit", function (ev) {
+      ev.preventDefault();
+      run();
+    });
+    run();
+    if (!input.value) input.focus();
+  };
+
+  Viewer.prototype.panel_bookmarks = function (body) {
+    var self = this, book = this.book;
+    var key = "turnleaf-marks-" + book.uid, marks = [];
+    try {
+      marks = JSON.parse(localStorage.getItem(key) || "[]").filter(function (n) {
+        return typeof n === "number" && n >= 0 && n < book.pages.length;
+      });
+    } catch (e) {
+      marks = [];
+    }
+    var save = function () {
+      try {
+        localStorage.setItem(key, JSON.stringify(marks));
+      } catch (e) {
+        // storage may be off; the marks then last for this visit
+      }
+    };
+    var list = el("div", "tl-marks");
+    book.bookmarks.forEach(function (m) {
+      var page = Math.max(0, Math.min(book.pages.length - 1, m.page - 1));
+      var a = entry(m.title || format(self.text("LNG_THUMBNAILS_PAGE", "Page %s"), page + 1), page, function () {
+        self.goPage(page, "bookmark");
+      });
+      a.style.borderLeftColor = F.colour(m.color) || "#999";
+      list.appendChild(a);
+    });
+    var redraw = function () {
+      Array.prototype.slice.call(list.querySelectorAll(".tl-own")).forEach(function (n) {
+        list.removeChild(n);
+      });
+      marks.forEach(function (page) {
+        var a = entry(format(self.text("LNG_THUMBNAILS_PAGE", "Page %s"), page + 1), page, function () {
+          self.goPage(page, "bookmark");
+        });
+        a.classList.add("tl-own");
+        list.appendChild(a);
+      });
+    };
+    var add = el("button", "tl-add", this.text("LNG_BOOKMARKS_ADD", "Mark this page"));
+    add.type = "button";
+    add.addEventListener("click", function () {
+      var p = self.firstPage();
+      if (marks.indexOf(p) < 0) marks.push(p);
+      save();
+      redraw();
+    });
+    var clear = el("button", "tl-clear", this.text("LNG_BOOKMARKS_CLEAR", "Remove all marks"));
+    clear.type = "button";
+    clear.addEventListener("click", function () {
+      marks = [];
+      save();
+      redraw();
+    });
+    body.appendChild(add);
+    body.appendChild(clear);
+    body.appendChild(list);
+    redraw();
+    if (!book.bookmarks.length && !marks.length)
+      list.appendChild(el("p", "tl-empty-note", this.text("LNG_BOOKMARKBOX_EMPTY", "No bookmarks yet")));
+  };
+
+  Viewer.prototype.panel_download = function (body) {
+    var self = this, book = this.book;
+    var add = function (text, path) {
+      var a = el("a", "tl-entry", text);
+      a.href = self.url(path);
+      a.setAttribute("download", "");
+      body.appendChild(a);
+    };
+    var whole = F.bookPath(book.download, true);
+    if (whole) add(this.text("LNG_DOWNLOAD_BOOK", "Download the whole book"), whole);
+    S.pagesOf(this.spreads[this.current]).forEach(function (p) {
+      var path = F.bookPath(book.pages[p].download, true);
+      if (path) add(self.text("LNG_DOWNLOAD_PAGE", "Download this page") + " (" + (p + 1) + ")", path);
+    });
+  };
+
+  Viewer.prototype.panel_share = function (body) {
+    var link = location.href.split("#")[0] + "#/page/" + (this.firstPage() + 1);
+    var field = el("input");
+    field.readOnly = true;
+    field.value = link;
+    body.appendChild(el("p", "", this.text("LNG_SHARE_LINK", "Link to this page")));
+    body.appendChild(field);
+    var mail = el("a", "tl-entry", this.text("LNG_SHARE_EMAIL", "Send by e-mail"));
+    mail.href = "mailto:?subject=" + encodeURIComponent(this.book.title) + "&body=" + encodeURIComponent(link);
+    body.appendChild(mail);
+  };
+
+  Viewer.prototype.panel_language = function (body) {
+    var self = this;
+    var flags = (F.bookPath(this.book.flagpath) || "res/flags").replace(/\/?$/, "/");
+    this.data.codes.forEach(function (code) {
+      var b = el("button", "tl-entry tl-language");
+      b.type = "button";
+      var img = el("img");
+      img.alt = "";
+      img.src = self.url(flags + encodeURIComponent(code) + ".png");
+      b.appendChild(img);
+      b.appendChild(el("span", "", (self.data.texts[code] && self.data.texts[code].LNG_LANGUAGE_NAME) || code));
+      b.addEventListener("click", function () {
+        self.language = code;
+        self.labels();
+        self.closePanel();
+      });
+      body.appendChild(b);
+    });
+  };
+
+  // --- links and the end ----------------------------------------------------------------------
+
+  Viewer.prototype.follow = function (action) {
+    if (action.page !== undefined) return this.goPage(action.page, "link");
+    if (action.url) {
+      if (action.target === "_self" && !/^mailto:/i.test(action.url)) location.href = this.url(action.url);
+      else window.open(action.local ? this.url(action.url) : action.url, action.target === "_self" ? "_self" : "_blank", "noopener");
+    }
+  };
+
+  Viewer.prototype.dispose = function () {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.play(false);
+    if (this.music) this.music.pause();
+    for (var k in this.mediaByPage) if (Object.prototype.hasOwnProperty.call(this.mediaByPage, k)) this.stopMedia(+k);
+    this.root.textContent = "";
+  };
+
+  T.Viewer = Viewer;
+  function boot() {
+    var root = document.getElementById("turnleaf");
+    if (!root || T.viewer) return;
+    T.viewer = new Viewer(root);
+    T.viewer.start();
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", boot);
+  else boot();
+})();

@@ -1,0 +1,214 @@
+// The web reader (res/viewer) on a book that the publishing run made from a corpus PDF, driven in
+// headless Chromium by viewer_driver.py: opened from disk and from a local web server, it shows the
+// first page's picture, turns pages by key, follows contents entries, search hits and link areas,
+// opens the page named in the address, shows one page in a narrow window and asks for nothing
+// outside the book's folder. Damaged books show their fault in the page.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/QBProjects.h"
+#include "model/uPathGetter.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "production/BookDataScript.h"
+#include "production/LoadProjectThread.h"
+#include "production/PublishedDataFiles.h"
+#include "production/uImportPDFThread.h"
+#include "production/uPublishThread.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kWord = "Quillfeather";  // written into the text of page 3
+constexpr int kWordPage = 3;
+constexpr int kLinkPage = 6;  // the link area on page 1 leads here
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+
+struct Driver {
+  std::map<std::string, std::pair<bool, std::string>> checks;
+  std::string output;
+};
+
+Driver RunDriver(const std::string& arguments) {
+  Driver d;
+  const fs::path script = testenv::SourceDir() / "tests/viewer/viewer_driver.py";
+  testenv::RunCommand("python3 '" + script.string() + "' " + arguments + " 2>&1", &d.output);
+  std::istringstream lines(d.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tag, name, verdict;
+    words >> tag >> name >> verdict;
+    if (tag != "CHECK") continue;
+    std::string detail;
+    std::getline(words, detail);
+    d.checks[name] = {verdict == "PASS", detail};
+  }
+  return d;
+}
+
+void ExpectChecks(const Driver& d, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const auto it = d.checks.find(name);
+    ASSERT_NE(it, d.checks.end()) << "the driver did not get to this check:\n" << d.output;
+    EXPECT_TRUE(it->second.first) << it->second.second;
+  }
+}
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializePathGetter();
+    InitializeAppLog();
+    PublishAsApp = false;
+    home_ = testenv::Home();
+    fs::copy(testenv::StageDir() / "res", home_ / "res",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    out_ = new testenv::TempDir();
+    Publish();
+  }
+  static void TearDownTestSuite() {
+    delete out_;
+    out_ = nullptr;
+    platform::DeleteTree(home_ / "Temp");
+  }
+
+  static fs::path Work(const std::string& relative) { return home_ / "Temp/files" / relative; }
+
+  // A working book made by the PDF import, with the engine files the authoring window puts beside
+  // it, a link area and a search word, published as an HTML folder.
+  static void Publish() {
+    platform::DeleteTree(home_ / "Temp");
+    CreateWorkBookFolders();
+    const fs::path res = home_ / "res";
+    for (const char* name : {"book.swf", "framework.swf"})
+      fs::copy_file(res / "files" / name, Work(name), fs::copy_options::overwrite_existing);
+    fs::copy_file(res / "files/index.html", home_ / "Temp/index.html", fs::copy_options::overwrite_existing);
+    for (const char* folder : {"languages", "flags"})
+      fs::copy(res / folder, Work(std::string("res/") + folder),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(Work("res/other"));
+    fs::copy_file(res / "layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"), fs::copy_options::overwrite_existing);
+
+    TMBook book;
+    TQBProject project;
+    book.Chapters().Add();
+    book.lang = "en";
+    project.settings().genmobile = true;
+    project.settings().genthumbnail = true;
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    {
+      TPDFImportThread worker(main.Target(), dialog.Target(), "{V}", book, project);
+      ASSERT_TRUE(worker.OpenPdf((testenv::CorpusDir() / "pdf/nested_outline.pdf").string()));
+      worker.SetFormat(1);
+      worker.Resume();
+      platform::JoinProcessingMessages(worker);
+      platform::ProcessMessages();
+      ASSERT_EQ(worker.Result(), TPDFImportResult::Done) << worker.ErrorText();
+    }
+    TMPages& pages = book.Chapters().GetItem(0)->Pages();
+    ASSERT_EQ(pages.Count(), 9);
+
+    // The page text of page 3 carries a word to search for.
+    testenv::WriteFile(platform::ToNativePath(pages.GetItem(kWordPage - 1)->searchtxt),
+                       std::string("the ") + kWord + " section\r\n");
+    // A link area on page 1 that opens page 6.
+    auto area = std::make_unique<TMArea>(&pages.GetItem(0)->elem());
+    area->left = book.pagewidth / 4;
+    area->top = book.pageheight / 4;
+    area->width = book.pagewidth / 3;
+    area->height = book.pageheight / 6;
+    area->linktype = "page";
+    area->page = kLinkPage;
+    pages.GetItem(0)->elem().AddItem(std::move(area));
+
+    std::ostringstream xml;
+    book.SavePublishXML(xml);
+    ASSERT_TRUE(MergeMagazineXML(xml.str(), GetWorkFilesPath(true)));
+    BuildSearchText(book);
+
+    platform::MessageReceiver progress([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    TPublishThread thread(progress.Target(), project, book, S(out_->path()), "magazine", pmHTML);
+    thread.Resume();
+    thread.WaitFor();
+    platform::ProcessMessages();
+    ASSERT_TRUE(thread.Published()) << thread.ErrorText();
+    published_ = true;
+  }
+  // A book that could not be published fails every case rather than skipping it.
+  void SetUp() override { ASSERT_TRUE(published_) << "the book could not be published; see above"; }
+
+  static fs::path Book() { return out_->path() / "magazine"; }
+  // Screenshots go to TL_VIEWER_SHOTS when it is set (to be looked at, never committed).
+  static std::string Shots() {
+    const char* dir = std::getenv("TL_VIEWER_SHOTS");
+    return dir && *dir ? std::string(" --shots '") + dir + "'" : std::string();
+  }
+  static std::string Arguments(const char* mode) {
+    return "--book '" + Book().string() + "' --mode " + mode + " --word " + kWord + " --word-page " +
+           std::to_string(kWordPage) + " --link-page " + std::to_string(kLinkPage) + Shots();
+  }
+
+  static inline fs::path home_;
+  static inline testenv::TempDir* out_ = nullptr;
+  static inline bool published_ = false;
+};
+
+TEST_F(ViewerTest, PublishedFolderCarriesTheReaderAndItsData) {
+  for (const char* file : {"index.html", "files/viewer/viewer.js", "files/viewer/viewer.css", "files/viewer/bridge.js",
+                           "files/res/other/bookdata.js", "files/mobile/index.html"})
+    EXPECT_TRUE(fs::exists(Book() / file)) << file;
+  const std::string index = testenv::ReadFile(Book() / "index.html");
+  EXPECT_EQ(index.find("swfobject"), std::string::npos);
+  EXPECT_EQ(index.find("googletagmanager"), std::string::npos);  // no analytics account, no block
+  const std::string data = testenv::ReadFile(Book() / "files/res/other/bookdata.js");
+  EXPECT_NE(data.find(kWord), std::string::npos);
+  EXPECT_NE(data.find("'res/languages/en/toolbar.xml'"), std::string::npos);
+}
+
+TEST_F(ViewerTest, ReadsTheBookFromDisk) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  const Driver d = RunDriver(Arguments("file"));
+  ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "toc_entry", "search_hit",
+                   "link_area", "history_back", "hash_page5", "narrow_one_page", "mobile_page",
+                   "bridge_log_and_dispose", "requests_inside_book"});
+}
+
+TEST_F(ViewerTest, ReadsTheBookFromAWebServer) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  const Driver d = RunDriver(Arguments("http"));
+  ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "toc_entry", "search_hit",
+                   "link_area", "history_back", "hash_page5", "same_book_both_roads", "narrow_one_page",
+                   "mobile_page", "bridge_log_and_dispose", "requests_inside_book"});
+}
+
+TEST_F(ViewerTest, DamagedBooksSayWhatIsWrong) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  testenv::TempDir copies;
+  const fs::path damaged = copies / "damaged", broken = copies / "broken";
+  fs::copy(Book(), damaged, fs::copy_options::recursive);
+  fs::copy(Book(), broken, fs::copy_options::recursive);
+  // A missing page picture and a skin that is no XML; a movie without its book at the end.
+  fs::remove(damaged / "files/res/pages/page_0000.jpg");
+  testenv::WriteFile(damaged / "files/res/other/toolbar.swf", "<skin><bars>");
+  ASSERT_TRUE(WriteBookDataScript(S(damaged / "files") + "\\"));
+  fs::copy_file(home_ / "res/other/mag.swf", broken / "files/res/other/mag.swf", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(WriteBookDataScript(S(broken / "files") + "\\"));
+
+  const Driver d = RunDriver("--damaged '" + damaged.string() + "' --broken '" + broken.string() + "'");
+  ExpectChecks(d, {"damaged_skin_message", "missing_picture_reported", "broken_book_message"});
+}
+
+}  // namespace
