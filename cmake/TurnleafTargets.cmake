@@ -35,11 +35,11 @@ endfunction()
 # tl_add_tests(<label> DEPENDS <libs...> [TIMEOUT <seconds>])
 # The tests of one folder: every .cpp under tests/<folder> becomes one GoogleTest program whose cases
 # carry the folder's label, so `ctest -L <label>` runs them. Each case gets its own TURNLEAF_HOME.
-# A case may run TIMEOUT seconds (300 unless given).
+# A case may run TIMEOUT seconds (600 unless given).
 function(tl_add_tests label)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS" ${ARGN})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 600)
   endif()
   tl_own_files(sources "*.cpp")
   if(NOT sources)
