@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/xml.h"
+#include "production/BookDataScript.h"
 #include "production/PublishedDataFiles.h"
 #include "ui/logic/BookSettings.h"
 #include "ui/logic/ResourceNames.h"
@@ -179,8 +180,11 @@ void ApplyLayout(TMBook& Book, TQBProject& Project, const TRebuildState& State) 
 
 void WritePublishedTexts(const TMBook& Book, const std::string& BookXml) {
   // MergeMagazineXML logs its own failures; the search text is written either way.
-  MergeMagazineXML(BookXml, GetBookFilesFolder(GetWorkFolder(true)));
+  const std::string F = GetBookFilesFolder(GetWorkFolder(true));
+  MergeMagazineXML(BookXml, F);
   BuildSearchText(Book);
+  // The reader opened from disk reads the same texts from one script; it logs its own failure.
+  WriteBookDataScript(F);
 }
 
 void MergeWorkingBook(const TMBook& Book) {

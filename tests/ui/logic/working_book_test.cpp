@@ -113,6 +113,10 @@ TEST(WorkingBook, FullRebuildWritesValidFiles) {
   std::string tailLint;
   EXPECT_TRUE(logictest::XmlLintAccepts(temp / "tail.xml", &tailLint)) << tailLint;
   EXPECT_TRUE(fs::exists(Work("res/other/search.txt")));
+  // The reader opened from disk gets the same book from its data script.
+  const std::string script = testenv::ReadFile(Work("res/other/bookdata.js"));
+  EXPECT_NE(std::string::npos, script.find("window.TurnleafBookData")) << script.substr(0, 200);
+  EXPECT_NE(std::string::npos, script.find("<book")) << script.substr(0, 200);
 
   // Every XML file of the working book, the skin included, is well-formed.
   int checked = 0;
