@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include "model/AppMessages.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -26,53 +25,15 @@ using testenv::WriteFile;
 namespace {
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
-class LoadProjectThreadTest : public ::testing::Test {
+
+class LoadProjectThreadTest : public testbooks::LoadFixture {
  protected:
-  void SetUp() override {
-    InitializePathGetter();
-    InitializeAppLog();
-    // The objects of the project the authoring window has open before the load.
-    current_.tag_title = "the open project";
-    currentBook_.title = "the open book";
-    currentBook_.Chapters().Add()->Pages().Add();
-    before_ = current_.SaveToXMLText();
-    beforeBook_ = testbooks::BookXml(currentBook_);
-  }
-  void TearDown() override {
-    FinalizeUILanguage();
-    platform::DeleteTree(testenv::Home() / "Temp");
-  }
-
-  fs::path SaveThreePages() { return testbooks::SaveThreePages(dir_.path()); }
-
-  struct Run {
-    std::vector<int> progress;
-    bool done = false;
-    std::string failed;
-  };
+  using Run = testbooks::TLoadRun;
   // Runs the worker to its end while this thread plays the dialog; cancelAt: the progress value at
   // which the dialog cancels (-1: never).
   Run Load(const fs::path& file, int cancelAt, std::unique_ptr<TLoadProjectThread>& thread) {
-    Run run;
-    platform::MessageReceiver window([&](int message, intptr_t w, intptr_t l) -> intptr_t {
-      if (message == WM_LOAD_PROGRESS) {
-        run.progress.push_back(static_cast<int>(w * 100 / l));
-        if (w == cancelAt) thread->Cancel();
-      }
-      if (message == WM_LOAD_DONE) run.done = true;
-      if (message == WM_LOAD_FAILED) run.failed = reinterpret_cast<const char*>(l);
-      return 0;
-    });
-    thread = std::make_unique<TLoadProjectThread>(S(file), window.Target(), current_, currentBook_);
-    thread->Resume();
-    platform::JoinProcessingMessages(*thread);
-    return run;
+    return testbooks::LoadOnThisThread(file, cancelAt, current_, currentBook_, thread);
   }
-
-  testenv::TempDir dir_;
-  TQBProject current_;
-  TMBook currentBook_;
-  std::string before_, beforeBook_;
 };
 
 TEST_F(LoadProjectThreadTest, ASavedProjectLoadsIntoTheCallersObjects) {

@@ -28,25 +28,14 @@ namespace {
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
-class LoadProjectFormTest : public ::testing::Test {
+class LoadProjectFormTest : public testbooks::LoadFixture {
  protected:
   void SetUp() override {
     TestApp();
     StageSkinIntoHome();
     InitializeUILanguage(testenv::StageDir() / "UILanguages" / "UILangCFG.xml");
-    InitializePathGetter();
-    InitializeAppLog();
-    current_.tag_title = "the open project";
-    currentBook_.title = "the open book";
-    before_ = current_.SaveToXMLText();
-    beforeBook_ = testbooks::BookXml(currentBook_);
+    LoadFixture::SetUp();
   }
-  void TearDown() override {
-    FinalizeUILanguage();
-    platform::DeleteTree(testenv::Home() / "Temp");
-  }
-
-  fs::path SaveThreePages() { return testbooks::SaveThreePages(dir_.path()); }
 
   // Records the bar's values; presses `button` ("cancel", "close" or "") when the bar reaches `at`.
   void Watch(std::vector<int>& values, int at = -1, std::string button = "") {
@@ -62,11 +51,6 @@ class LoadProjectFormTest : public ::testing::Test {
       });
     });
   }
-
-  testenv::TempDir dir_;
-  TQBProject current_;
-  TMBook currentBook_;
-  std::string before_, beforeBook_;
 };
 
 TEST_F(LoadProjectFormTest, ASavedProjectLoadsWithTheReadersProgress) {

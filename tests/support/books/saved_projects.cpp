@@ -4,13 +4,18 @@
 
 #include <sstream>
 
+#include "model/AppMessages.h"
 #include "model/MBook.h"
 #include "model/ProjectOpener.h"
 #include "model/ProjectSaver.h"
+#include "model/NymLog.h"
 #include "model/QBProjects.h"
+#include "model/UILang.h"
 #include "model/uPathGetter.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
+#include "production/LoadProjectThread.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +61,32 @@ void ExpectHoldsThreePages(const fs::path& file, const TQBProject& project, cons
   EXPECT_EQ(book.Chapters().GetItem(0)->Pages().Count(), 3);
 }
 
+void MakeOpenProject(TQBProject& project, TMBook& book, std::string& projectXml, std::string& bookXml) {
+  project.tag_title = "the open project";
+  book.title = "the open book";
+  book.Chapters().Add()->Pages().Add();
+  projectXml = project.SaveToXMLText();
+  bookXml = BookXml(book);
+}
+
+TLoadRun LoadOnThisThread(const fs::path& file, int cancelAt, TQBProject& project, TMBook& book,
+                          std::unique_ptr<TLoadProjectThread>& thread) {
+  TLoadRun run;
+  platform::MessageReceiver window([&](int message, intptr_t w, intptr_t l) -> intptr_t {
+    if (message == WM_LOAD_PROGRESS) {
+      run.progress.push_back(static_cast<int>(w * 100 / l));
+      if (w == cancelAt) thread->Cancel();
+    }
+    if (message == WM_LOAD_DONE) run.done = true;
+    if (message == WM_LOAD_FAILED) run.failed = reinterpret_cast<const char*>(l);
+    return 0;
+  });
+  thread = std::make_unique<TLoadProjectThread>(S(file), window.Target(), project, book);
+  thread->Resume();
+  platform::JoinProcessingMessages(*thread);
+  return run;
+}
+
 std::string BookXml(const TMBook& book) {
   std::ostringstream out;
   book.SaveToStream(out);
@@ -70,6 +101,17 @@ int OpenHandlesTo(const fs::path& file) {
     if (fs::read_symlink(entry.path(), linkError) == file) ++count;
   }
   return count;
+}
+
+void LoadFixture::SetUp() {
+  InitializePathGetter();
+  InitializeAppLog();
+  MakeOpenProject(current_, currentBook_, before_, beforeBook_);
+}
+
+void LoadFixture::TearDown() {
+  FinalizeUILanguage();
+  platform::DeleteTree(testenv::Home() / "Temp");
 }
 
 }  // namespace testbooks

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "books/saved_projects.h"
-#include "model/AppMessages.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "production/LoadProjectThread.h"
@@ -24,38 +22,19 @@ namespace {
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
-class LoadProjectStateTest : public ::testing::Test {
+class LoadProjectStateTest : public testbooks::LoadFixture {
  protected:
-  void SetUp() override {
-    InitializePathGetter();
-    InitializeAppLog();
-  }
-  void TearDown() override {
-    FinalizeUILanguage();
-    platform::DeleteTree(testenv::Home() / "Temp");
-  }
-
   // Runs the worker to its end while this thread plays the dialog, which cancels when the worker
   // reports `cancelAt` (-1: never).
   std::unique_ptr<TLoadProjectThread> Load(const fs::path& file, int cancelAt) {
     std::unique_ptr<TLoadProjectThread> thread;
-    platform::MessageReceiver window([&](int message, intptr_t done, intptr_t) -> intptr_t {
-      if (message == WM_LOAD_PROGRESS && done == cancelAt) thread->Cancel();
-      return 0;
-    });
-    thread = std::make_unique<TLoadProjectThread>(S(file), window.Target(), project_, book_);
-    thread->Resume();
-    platform::JoinProcessingMessages(*thread);
+    testbooks::LoadOnThisThread(file, cancelAt, current_, currentBook_, thread);
     return thread;
   }
-
-  testenv::TempDir dir_;
-  TQBProject project_;
-  TMBook book_;
 };
 
 TEST_F(LoadProjectStateTest, ALoadedProjectComesToOneWithNothingToTell) {
-  const std::unique_ptr<TLoadProjectThread> thread = Load(testbooks::SaveThreePages(dir_.path()), -1);
+  const std::unique_ptr<TLoadProjectThread> thread = Load(SaveThreePages(), -1);
   ASSERT_TRUE(thread->Loaded());
   const TLoadProjectState::TOutcome outcome = TLoadProjectState::Outcome(*thread);
   EXPECT_EQ(outcome.result, 1);
@@ -94,7 +73,7 @@ TEST_F(LoadProjectStateTest, TheUserIsToldWhyNothingWasLoaded) {
   const fs::path bad = dir_ / "bad.vq";
   WriteFile(bad, "no project");
   EXPECT_EQ(TLoadProjectState::Report(TLoadProjectState::Outcome(*Load(bad, -1))), 2);
-  EXPECT_EQ(TLoadProjectState::Report(TLoadProjectState::Outcome(*Load(testbooks::SaveThreePages(dir_.path()), 10))), 2);
+  EXPECT_EQ(TLoadProjectState::Report(TLoadProjectState::Outcome(*Load(SaveThreePages(), 10))), 2);
 
   const auto shown = ui.Messages();
   ASSERT_EQ(shown.size(), 2u);
