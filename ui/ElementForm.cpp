@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -66,18 +67,20 @@ QLineEdit* TElementForm::AddNumberField(const char* name, QWidget* parent, int x
   return edit;
 }
 
-void TElementForm::AddPositionGroup(int x, int y, int w, int h) {
+void TElementForm::AddPositionGroup(int x, int y, int w, int h, bool twoRows) {
   gbPosition = new QGroupBox(QStringLiteral("Position"), pnlCenter);
   gbPosition->setObjectName(QStringLiteral("gbPosition"));
   gbPosition->setGeometry(x, y, w, h);
-  AddLabel("lbLeft", "Left", gbPosition, 10, 20, 45);
-  EdtLeft = AddNumberField("EdtLeft", gbPosition, 58, 20);
-  AddLabel("lbTop", "Top", gbPosition, 10, 46, 45);
-  EdtTop = AddNumberField("EdtTop", gbPosition, 58, 46);
-  AddLabel("lbWidth", "Width", gbPosition, 10, 72, 45);
-  EdtWd = AddNumberField("EdtWd", gbPosition, 58, 72);
-  AddLabel("lbHeight", "Height", gbPosition, 10, 98, 45);
-  EdtHt = AddNumberField("EdtHt", gbPosition, 58, 98);
+  // One column of four rows, or two rows of two fields.
+  auto at = [twoRows](int i) { return twoRows ? QPoint(10 + (i % 2) * 140, 20 + (i / 2) * 26) : QPoint(10, 20 + i * 26); };
+  const char* labels[][2] = {{"lbLeft", "Left"}, {"lbTop", "Top"}, {"lbWidth", "Width"}, {"lbHeight", "Height"}};
+  const char* fields[] = {"EdtLeft", "EdtTop", "EdtWd", "EdtHt"};
+  QLineEdit** edits[] = {&EdtLeft, &EdtTop, &EdtWd, &EdtHt};
+  for (int i = 0; i < 4; ++i) {
+    const QPoint p = at(i);
+    AddLabel(labels[i][0], labels[i][1], gbPosition, p.x(), p.y(), 45);
+    *edits[i] = AddNumberField(fields[i], gbPosition, p.x() + 48, p.y());
+  }
 }
 
 void TElementForm::LoadPosition(const TBasicVisualPageElement& element) {

@@ -54,7 +54,7 @@ class TElementForm : public TBaseForm {
   void BtnOKClick();
 
  protected:
-  void AddPositionGroup(int x, int y, int w, int h);
+  void AddPositionGroup(int x, int y, int w, int h, bool twoRows = false);
   void LoadPosition(const TBasicVisualPageElement& element);
   void StorePosition(TBasicVisualPageElement& element);
 
