@@ -70,14 +70,18 @@ std::string ChosenBackgroundFile(const TBackgroundCell& cell, TBackgroundSheet s
 }
 
 void ApplyBackgroundChoice(TQBBasicBg& background, const std::string& chosen, TBackgroundSheet sheet) {
-  background.filename = chosen;
   const std::string ini = platform::ChangeFileExt(chosen, ".ini");
   if (Exists(ini)) {
+    // Both values are read before anything changes, so a file that cannot be read changes nothing.
     const platform::IniFile file(platform::ToNativePath(ini));
-    background.filltype = sheet == TBackgroundSheet::Static ? file.ReadString("info", "filltype", "") : "stretch";
-    background.scale9grid = file.ReadString("info", "scale9grid", "");
+    std::string filltype = sheet == TBackgroundSheet::Static ? file.ReadString("info", "filltype", "") : "stretch";
+    std::string grid = file.ReadString("info", "scale9grid", "");
+    background.filename = chosen;
+    background.filltype = std::move(filltype);
+    background.scale9grid = std::move(grid);
     return;
   }
+  background.filename = chosen;
   const std::string name = platform::ExtractFileName(chosen);
   if (platform::StartsWithText(name, "tile")) {
     background.filltype = "tile";

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "model/MPageElements.h"
+#include "model/NymLog.h"
 #include "model/UILang.h"
 #include "model/uPathConfig.h"
 #include "platform/errors.h"
@@ -201,6 +202,11 @@ void TElementForm::Browse(const char* key, const std::string& filter) {
   options.initialFolder = RememberedFolder(key);
   std::vector<std::string> files;
   if (!platform::Ui().ChooseOpenFiles(options, files) || files.empty()) return;
-  SavePathConfigValue(key, platform::ExtractFilePath(files.front()));
   EdtFileName->setText(Q(files.front()));
+  try {
+    SavePathConfigValue(key, platform::ExtractFilePath(files.front()));
+  } catch (const std::exception& e) {
+    // The choice stands; only the folder is not remembered.
+    WriteLog(std::string("[") + ClassName() + "]: " + e.what());
+  }
 }

@@ -142,6 +142,15 @@ void TAddLangForm::BtnFlagViewClick() {
 }
 
 void TAddLangForm::BtnOKClick() {
+  try {
+    MakeLanguage();
+  } catch (const std::exception& e) {
+    WriteLog("[TAddLangForm]: " + std::string(e.what()));
+    platform::Ui().ShowMessage(e.what(), "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+  }
+}
+
+void TAddLangForm::MakeLanguage() {
   const std::string code = EdtLang->text().toStdString();
   // The code names a folder and a file: only the known codes are taken.
   if (!IsKnownLanguageCode(Codes, code)) {

@@ -38,6 +38,7 @@ class TAddLangForm : public TBaseForm {
   void BtnOKClick();
 
  private:
+  void MakeLanguage();
   void ShowFlag(const std::string& file);
 };
 

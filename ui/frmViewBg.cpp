@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 #include "model/QBProjects.h"
+#include "platform/ui_services.h"
 #include "ui/SkinWidgets.h"
 
 namespace {
@@ -172,7 +173,12 @@ void TViewBgForm::BtnOKClick() {
   cell.file = item->data(kFileRole).toString().toStdString();
   const std::string chosen = ChosenBackgroundFile(cell, kind);
   if (chosen.empty()) return;
-  ApplyBackgroundChoice(Project.background(), chosen, kind);
+  try {
+    ApplyBackgroundChoice(Project.background(), chosen, kind);
+  } catch (const std::exception& e) {
+    platform::Ui().ShowMessage(e.what(), "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
   done(1);
 }
 
