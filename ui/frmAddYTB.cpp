@@ -1,0 +1,47 @@
+#include "ui/frmAddYTB.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+TAddYTBForm::TAddYTBForm() : TElementForm("TAddYTBForm", "Add YouTube", 416, 203) {
+  auto* gbVideoId = new QGroupBox(QStringLiteral("Video Id"), pnlCenter);
+  gbVideoId->setObjectName(QStringLiteral("gbVideoId"));
+  gbVideoId->setGeometry(10, 4, 416 - 36, 48);
+  lbVideoId = new QLabel(QString::fromStdString(YouTubePrefix()), gbVideoId);
+  lbVideoId->setObjectName(QStringLiteral("lbVideoId"));
+  lbVideoId->adjustSize();
+  lbVideoId->move(10, 22);
+  lbVideoId->resize(lbVideoId->width(), 21);
+  EdtFileName = new QLineEdit(gbVideoId);
+  EdtFileName->setObjectName(QStringLiteral("EdtFileName"));
+  const int fieldX = lbVideoId->x() + lbVideoId->width() + 4;
+  EdtFileName->setGeometry(fieldX, 22, gbVideoId->width() - fieldX - 10, 21);
+  EdtFileName->installEventFilter(this);
+  AddPositionGroup(10, 56, 416 - 36, 72, true);
+}
+
+bool TAddYTBForm::eventFilter(QObject* watched, QEvent* event) {
+  // A press into the field while it shows the sample id empties it for typing.
+  if (watched == EdtFileName && event->type() == QEvent::MouseButtonPress &&
+      EdtFileName->text() == QString::fromLatin1(kSampleVideoId)) {
+    EdtFileName->clear();
+  }
+  return TElementForm::eventFilter(watched, event);
+}
+
+void TAddYTBForm::LoadElement() {
+  EdtFileName->setText(QString::fromStdString(YouTubeIdOf(Element.Getsrc())));
+  LoadPosition(Element);
+}
+
+bool TAddYTBForm::SaveElement() {
+  StorePosition(Element);
+  Element.yt = true;
+  Element.Setsrc(YouTubeSrc(EdtFileName->text().toStdString()));
+  return true;
+}
+
+int EditYouTubeElement(TMImg& element) { return RunElementForm<TAddYTBForm>(element); }
