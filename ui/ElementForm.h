@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "ui/ElementDialogRules.h"
+#include "ui/logic/ElementDialogRules.h"
 #include "ui/frmBase.h"
 
 class QButtonGroup;

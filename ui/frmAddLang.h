@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/LanguageRules.h"
+#include "ui/logic/LanguageRules.h"
 #include "ui/frmBase.h"
 
 class QComboBox;

@@ -4,7 +4,7 @@
 // settings into the Project's background.
 #include <vector>
 
-#include "ui/BackgroundRules.h"
+#include "ui/logic/BackgroundRules.h"
 #include "ui/frmBase.h"
 
 class QButtonGroup;

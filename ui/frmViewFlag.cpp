@@ -10,7 +10,7 @@
 #include "model/NymUtils.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "ui/LanguageRules.h"
+#include "ui/logic/LanguageRules.h"
 #include "qt/SkinWidgets.h"
 
 namespace {

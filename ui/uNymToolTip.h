@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/BalloonRules.h"
+#include "ui/logic/BalloonRules.h"
 
 class QCheckBox;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 
-#include "ui/BalloonRules.h"
+#include "ui/logic/BalloonRules.h"
 #include "ui/uNymToolTip.h"
 #include "qt_test_app.h"
 

@@ -1,4 +1,4 @@
-#include "ui/BackgroundRules.h"
+#include "ui/logic/BackgroundRules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/BalloonRules.h"
+#include "ui/logic/BalloonRules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/ElementDialogRules.h"
+#include "ui/logic/ElementDialogRules.h"
 
 #include <algorithm>
 #include <cstdint>

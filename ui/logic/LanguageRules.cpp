@@ -1,4 +1,4 @@
-#include "ui/LanguageRules.h"
+#include "ui/logic/LanguageRules.h"
 
 #include <algorithm>
 

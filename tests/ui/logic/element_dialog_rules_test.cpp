@@ -4,7 +4,7 @@
 
 #include "model/MPageElements.h"
 #include "platform/errors.h"
-#include "ui/ElementDialogRules.h"
+#include "ui/logic/ElementDialogRules.h"
 
 TEST(ElementDialogRules, LinkTypesMapToActionsAndBack) {
   const struct {
