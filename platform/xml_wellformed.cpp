@@ -55,7 +55,10 @@ size_t DecodeUtf8(std::string_view text, size_t at, char32_t& code) {
 // Character references in [begin, end): each must name a character XML allows. A reference that is
 // not complete is left to the parser.
 void CheckReferences(std::string_view text, size_t begin, size_t end, const std::string& source) {
-  for (size_t at = text.find("&#", begin); at != std::string_view::npos && at < end; at = text.find("&#", at + 2)) {
+  // Searched inside the range only: a search to the end of the text for every range would make
+  // large documents quadratic.
+  const std::string_view range = text.substr(0, end);
+  for (size_t at = range.find("&#", begin); at != std::string_view::npos; at = range.find("&#", at + 2)) {
     size_t i = at + 2;
     const bool hex = i < end && (text[i] == 'x' || text[i] == 'X');
     if (hex) ++i;
@@ -99,8 +102,8 @@ size_t CheckStartTag(std::string_view text, size_t i, const std::string& source,
     const size_t valueStart = i + 1;
     const size_t valueEnd = text.find(quote, valueStart);
     if (valueEnd == std::string_view::npos) return std::string_view::npos;
-    const size_t lt = text.find('<', valueStart);
-    if (lt < valueEnd) Fail(text, lt, source, "\"<\" inside the value of the attribute \"" + std::string(name) + "\"");
+    const size_t lt = text.substr(0, valueEnd).find('<', valueStart);
+    if (lt != std::string_view::npos) Fail(text, lt, source, "\"<\" inside the value of the attribute \"" + std::string(name) + "\"");
     CheckReferences(text, valueStart, valueEnd, source);
     for (const auto& [seen, at] : names)
       if (seen == name) Fail(text, nameStart, source, "the attribute \"" + std::string(name) + "\" appears twice");
