@@ -1,8 +1,13 @@
-// Times the PDF import worker on a 100-page document and splits the time into what Ghostscript spends
-// rendering the page images and what the rest of the import spends (outline, texts, one-page
-// downloads, thumbnails, mobile images, the book pages and their links). The document is the largest
-// PDF of the shared corpus repeated with qpdf until it has the pages asked for. Target: our share at
-// most 25 percent of Ghostscript's time; the exit code is 1 when it is above.
+// Times the PDF import worker on a 100-page document and sets the CPU time our own process spends
+// (outline, texts, one-page downloads, thumbnails, mobile images, the book pages and their links,
+// every thread counted) against the CPU time the Ghostscript processes spend rendering the page
+// images. Both come from getrusage: the process itself without its children, and its waited-for
+// children. Wall-clock times are shown beside them; Ghostscript runs overlap our own work, so the
+// wall clock cannot tell the two apart. The document is the largest PDF of the shared corpus
+// repeated with qpdf until it has the pages asked for. Target: our CPU time at most 25 percent of
+// Ghostscript's; the exit code is 1 when it is above.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +57,14 @@ int CountPages(const fs::path& pdf) {
 
 double Seconds(std::chrono::nanoseconds d) { return std::chrono::duration<double>(d).count(); }
 
+// User plus system CPU seconds of this process (all its threads) or of its waited-for children.
+double CpuSeconds(int who) {
+  struct rusage usage {};
+  ::getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +107,8 @@ int main(int argc, char** argv) {
   platform::MessageReceiver mainWindow([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
   TPDFImportStats stats;
   TPDFImportResult result;
+  // qpdf above was a child too: only what the import adds counts.
+  const double ownBefore = CpuSeconds(RUSAGE_SELF), childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
   {
     TPDFImportThread worker(mainWindow.Target(), dialog.Target(), "{BENCH}", book, project);
     if (!worker.OpenPdf(pdf.string())) {
@@ -107,6 +122,8 @@ int main(int argc, char** argv) {
     stats = worker.Stats();
     result = worker.Result();
   }
+  const double ownCpu = CpuSeconds(RUSAGE_SELF) - ownBefore;
+  const double gsCpu = CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
   platform::DeleteTree(home);
   if (result != TPDFImportResult::Done || stats.pagesAdded != wanted) {
     std::fprintf(stderr, "the import did not finish (%d of %d pages)\n", stats.pagesAdded, wanted);
@@ -114,11 +131,11 @@ int main(int argc, char** argv) {
   }
 
   const double total = Seconds(stats.total), gs = Seconds(stats.ghostscript);
-  const double ours = total - gs;
-  const double share = ours / gs;
+  const double share = gsCpu > 0 ? ownCpu / gsCpu : 1e9;
   std::printf("%s x %d pages -> %d pages\n", source.filename().c_str(), sourcePages, wanted);
-  std::printf("  whole import %.2f s; Ghostscript %.1f ms/page; the rest %.1f ms/page; share %.0f %% (target <= 25 %%)\n",
-              total, 1000 * gs / wanted, 1000 * ours / wanted, 100 * share);
+  std::printf("  CPU: ours %.1f ms/page, Ghostscript %.1f ms/page; share %.0f %% (target <= 25 %%)\n",
+              1000 * ownCpu / wanted, 1000 * gsCpu / wanted, 100 * share);
+  std::printf("  wall clock: whole import %.2f s, inside Ghostscript runs %.1f ms/page\n", total, 1000 * gs / wanted);
   auto perPage = [&](std::chrono::nanoseconds d) { return 1000 * Seconds(d) / wanted; };
   std::printf("  ms/page by step: outline %.1f, texts %.1f, downloads %.1f, images without Ghostscript %.1f\n",
               perPage(stats.outlineStep), perPage(stats.textStep), perPage(stats.splitStep),
