@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -259,6 +260,11 @@ TEST_F(PlayerProgramTest, LosingTheDisplayInTheMiddleOfALoadLeavesNothingBehind)
   std::vector<std::string> env = Env("0");
   env[0] = "QT_QPA_PLATFORM=xcb";
   env.push_back("DISPLAY=" + name);
+  // libxkbcommon-x11 hands strndup a name that is not zero-terminated (it stops at the length), which the
+  // strict string checks of the sanitizer build report; that library is not ours.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "strict_string_checks=0");
   Child player(program_, {}, env);
   ASSERT_TRUE(player.WaitFor("title")) << Joined(player.Lines());
   server.Signal(SIGKILL);
