@@ -4,7 +4,9 @@
 #include <ostream>
 
 #include "model/MBook.h"
+#include "model/PropertyXml.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 
 using platform::XmlDocument;
 using platform::XmlNode;
@@ -17,8 +19,14 @@ XmlDocument WriteBookDocument(const TMBook& book) {
   return doc;
 }
 
-void WriteToStream(const XmlDocument& doc, std::ostream& stream) {
-  const std::string text = doc.SaveToString(platform::kXmlFile);
+// The text of a book document that its reader will accept; raises, with nothing written, otherwise.
+std::string CheckedBookText(const TMBook& book, const XmlDocument& doc) {
+  std::string text = doc.SaveToString(platform::kXmlFile);
+  CheckWritableDocument(book, text, "book");
+  return text;
+}
+
+void WriteToStream(const std::string& text, std::ostream& stream) {
   stream.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!stream) throw platform::IOError("Cannot write the book XML to the stream");
 }
@@ -38,17 +46,18 @@ void TMBook::LoadFromStream(std::istream& stream) {
 
 void TMBook::SaveToFile(const std::filesystem::path& fileName) const {
   TFlavourScope flavour(false);
-  WriteBookDocument(*this).SaveToFile(fileName, platform::kXmlFile);
+  const std::string text = CheckedBookText(*this, WriteBookDocument(*this));
+  platform::WriteFileBytes(fileName, text);
 }
 
 void TMBook::SaveToStream(std::ostream& stream) const {
   TFlavourScope flavour(false);
-  WriteToStream(WriteBookDocument(*this), stream);
+  WriteToStream(CheckedBookText(*this, WriteBookDocument(*this)), stream);
 }
 
 void TMBook::SavePublishXML(std::ostream& stream) const {
   TFlavourScope flavour(true);
-  WriteToStream(WriteBookDocument(*this), stream);
+  WriteToStream(WriteBookDocument(*this).SaveToString(platform::kXmlFile), stream);
 }
 
 void TMPage::SaveToFile(const std::filesystem::path& fileName) const {

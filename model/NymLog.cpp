@@ -1,11 +1,8 @@
 #include "model/NymLog.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/program_folder.h"
 
@@ -39,15 +36,13 @@ void TNymLog::WriteLine(const std::string& text, bool isError) {
   std::string line = FormatLogLine(local, text, isError) + "\r\n";
 
   std::lock_guard lock(writeLock);
-  // The file must exist: appending to a log that was deleted during the run is an error.
-  if (!platform::FileExists(fileName_))
-    throw platform::IOError("I/O error: log file \"" + fileName_.string() + "\" does not exist");
+  // A log write never fails the operation it reports on: a log file deleted during the run is made
+  // again by the append, and a line that cannot be written at all (the folder gone, a full disk) is
+  // dropped.
   FILE* f = std::fopen(fileName_.c_str(), "ab");
-  if (!f) throw platform::IOError("I/O error: cannot open \"" + fileName_.string() + "\": " + std::strerror(errno));
-  size_t written = std::fwrite(line.data(), 1, line.size(), f);
-  bool closed = std::fclose(f) == 0;
-  if (written != line.size() || !closed)
-    throw platform::IOError("I/O error: cannot write \"" + fileName_.string() + "\"");
+  if (!f) return;
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fclose(f);
 }
 
 void TNymLog::Log(const std::string& text) { WriteLine(text, false); }

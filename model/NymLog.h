@@ -2,7 +2,8 @@
 // The program's diagnostic log: Log/log1.txt in the program folder, the nine older runs kept as
 // log2.txt .. log10.txt. Each line is "YYYY-MM-DD HH:NN:SS", four spaces (two for errors) and the text,
 // ended by CR LF; the file is opened and closed for every line so each line is on disk when the call
-// returns. Nothing reads the log back: it is for support only.
+// returns. Nothing reads the log back: it is for support only, so a line that cannot be written is
+// dropped and never fails the caller.
 #include <ctime>
 #include <filesystem>
 #include <string>

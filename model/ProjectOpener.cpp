@@ -5,6 +5,7 @@
 
 #include "model/AppMessages.h"
 #include "model/ContainerFile.h"
+#include "model/ContainerPathGuard.h"
 #include "model/GDIUtils.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
@@ -33,18 +34,6 @@ std::string Range(uint64_t pos, uint64_t size) {
 
 }  // namespace
 
-std::string ConfinedPath(const std::string& folder, const std::string& name, const std::string& what) {
-  bool confined = platform::IsConfinedRelativePath(name);
-  if (confined) {
-    std::vector<std::string> parts = platform::Split(platform::ToSlashes(name), '/');
-    if (parts.empty() || parts.back().empty() || parts.back() == ".") confined = false;
-  }
-  if (!confined)
-    throw platform::IOError("Refused the " + what + " name \"" + name +
-                            "\" of the project file: a stored file must stay inside the working folder");
-  return folder + name;
-}
-
 TProjectOpener::TProjectOpener(platform::MessageTarget window) : Window(std::move(window)) {}
 
 TProjectOpener::~TProjectOpener() = default;
@@ -72,6 +61,7 @@ void TProjectOpener::Open(const std::string& fileName) {
   if (UsePlayerDefaults) Project->UsePlayerDefaults();
   SplitProj();
   SplitMagProj();
+  ConfineContainerPaths(*Project, *Book);
 }
 
 void TProjectOpener::SplitProj() {
@@ -202,7 +192,7 @@ void TProjectOpener::SplitProjNavBtn() {
     if (index < 0 || index >= static_cast<int32_t>(keys.size())) return;
     const std::string name = IniReadString(ini, "info", keys[static_cast<size_t>(index)], "");
     if (IsBlank(name)) return;
-    Extract(block, ConfinedPath(folder, name, "toolbar button image"));
+    if (auto target = ConfinedTarget(folder, name, "toolbar button image")) Extract(block, *target);
   });
 }
 
@@ -216,7 +206,7 @@ void TProjectOpener::SplitProjNavBarBg() {
             [&](int32_t index, const TBlock& block) {
               const std::string* name = index == 0 ? &bar.topfile : index == 1 ? &bar.bottomfile : nullptr;
               if (!name || IsBlank(*name)) return;
-              Extract(block, ConfinedPath(folder, *name, "navigation bar file"));
+              if (auto target = ConfinedTarget(folder, *name, "navigation bar file")) Extract(block, *target);
             });
 }
 
@@ -229,31 +219,36 @@ void TProjectOpener::SplitPreloader() {
 void TProjectOpener::SplitLogo() {
   TQBLogo& logo = Project->logo();
   if (IsBlank(logo.filename) || logo.pos_ == 0 || logo.size_ == 0) return;
-  ExtractPlain(logo.pos_, logo.size_,
-               GetWorkLogoPath(true) + "logo" + platform::AsciiLowerCase(platform::ExtractFileExt(logo.filename)),
-               "logo");
+  const std::string target =
+      GetWorkLogoPath(true) + "logo" + platform::AsciiLowerCase(platform::ExtractFileExt(logo.filename));
+  ExtractPlain(logo.pos_, logo.size_, target, "logo");
+  // The name the project carried is a path on the machine that saved it; the next save takes the logo
+  // from here.
+  logo.filename = target;
 }
 
 void TProjectOpener::SplitSearchFile() {
   if (IsBlank(Book->searchindex) || Book->pos_search_ == 0 || Book->size_search_ == 0) return;
   const std::string name = platform::ExtractFileName(ToWindowsPath(Book->searchindex));
-  ExtractPlain(Book->pos_search_, Book->size_search_, ConfinedPath(GetWorkSearchPath(true), name, "search file"),
-               "search file");
+  if (auto target = ConfinedTarget(GetWorkSearchPath(true), name, "search file"))
+    ExtractPlain(Book->pos_search_, Book->size_search_, *target, "search file");
 }
 
 void TProjectOpener::SplitToc() {
   TQBToc& toc = Project->toc();
   if (IsBlank(toc.filename) || toc.pos_ == 0 || toc.size_ == 0) return;
   const std::string name = platform::ExtractFileName(toc.filename);
-  ExtractPlain(toc.pos_, toc.size_, ConfinedPath(GetWorkTocPath(true), name, "table of contents"),
-               "table of contents");
+  if (auto target = ConfinedTarget(GetWorkTocPath(true), name, "table of contents"))
+    ExtractPlain(toc.pos_, toc.size_, *target, "table of contents");
 }
 
 void TProjectOpener::SplitBgSound() {
   if (Book->Chapters().Count() == 0) return;
   TMChapter* chapter = Book->Chapters().GetItem(0);
   if (IsBlank(chapter->bgsound) || chapter->pos_ == 0 || chapter->size_ == 0) return;
-  ExtractPlain(chapter->pos_, chapter->size_, GetWorkSoundsPath(true) + "bg.mp3", "background sound");
+  const std::string target = GetWorkSoundsPath(true) + "bg.mp3";
+  ExtractPlain(chapter->pos_, chapter->size_, target, "background sound");
+  chapter->bgsound = target;  // as for the logo: the next save takes the sound from here
 }
 
 void TProjectOpener::SplitDownloadFiles() {
@@ -262,8 +257,8 @@ void TProjectOpener::SplitDownloadFiles() {
     if (PlayerExtras && !Project->navbtn().download) return;
     const std::string F = GetBookFilesFolder(GetWorkFolder(true));
     const std::string name = platform::ExtractFileName(Book->download);
-    ExtractPlain(Book->pos_download_, Book->size_download_,
-                 ConfinedPath(F + "res\\downloads\\", name, "download file"), "download file");
+    if (auto target = ConfinedTarget(F + "res\\downloads\\", name, "download file"))
+      ExtractPlain(Book->pos_download_, Book->size_download_, *target, "download file");
   } catch (const std::exception& error) {
     WriteLog(std::string("[ProSaver.SplitDownloadFiles]: Error:") + error.what());
     throw;
@@ -275,23 +270,29 @@ void TProjectOpener::SplitLanguageXMLs() {
   const std::string folder = GetWorkLanguagesPath(true);
   const std::string zip = folder + "langs.zip";
   ExtractPlain(Book->pos_langs_, Book->size_langs_, zip, "languages");
-  // The archive's entries are checked by UnzipAll: one that would land outside the folder refuses
-  // the whole archive.
-  if (!UnzipAll(nullptr, zip, folder)) WriteLog("The languages of \"" + FileName + "\" could not be unpacked");
+  // UnzipAll skips an entry that would land outside the folder. The languages are a few small text
+  // files per language: an archive that unpacks to far more is refused as a whole.
+  TZipOptions options;
+  options.Limits.maxEntries = kMaxLanguageEntries;
+  options.Limits.maxTotalBytes = kMaxLanguageBytes;
+  if (!UnzipAll(&options, zip, folder))
+    WriteLog("The languages of \"" + FileName + "\" could not be unpacked: see the line above");
   platform::DeleteFileAt(ToNativePath(zip));
 }
 
 void TProjectOpener::SplitPageElement(TBasicVisualPageFileElement& element) {
   const std::string F = GetBookFilesFolder(GetWorkFolder(true));
   if (element.pos_ != 0) {
-    const std::string target = ConfinedPath(F, element.Getsrc(), "page element file");
-    ExtractPlain(element.pos_, element.size_, target, "page element file");
-    element.Setsrc(target);
+    if (auto target = ConfinedTarget(F, element.Getsrc(), "page element file")) {
+      ExtractPlain(element.pos_, element.size_, *target, "page element file");
+      element.Setsrc(*target);
+    }
   }
   if (auto* video = dynamic_cast<TMVid*>(&element); video && video->pos_pre_ != 0) {
-    const std::string target = ConfinedPath(F, video->preview, "video preview");
-    ExtractPlain(video->pos_pre_, video->size_pre_, target, "video preview");
-    video->preview = target;
+    if (auto target = ConfinedTarget(F, video->preview, "video preview")) {
+      ExtractPlain(video->pos_pre_, video->size_pre_, *target, "video preview");
+      video->preview = *target;
+    }
   }
 }
 
@@ -305,15 +306,16 @@ void TProjectOpener::SplitPages() {
       TMPage& page = *pages->GetItem(p);
       if (!IsBlank(page.print)) page.print = F + page.print;
       if (page.pos_search_ != 0) {
-        const std::string target = ConfinedPath(F, page.searchtxt, "page text");
-        ExtractPlain(page.pos_search_, page.size_search_, target, "page text");
-        page.searchtxt = target;
+        if (auto target = ConfinedTarget(F, page.searchtxt, "page text")) {
+          ExtractPlain(page.pos_search_, page.size_search_, *target, "page text");
+          page.searchtxt = *target;
+        }
       }
       // Every stored page download comes back; the writer stores them only when the book offers them.
       if (page.pos_download_ != 0) {
         const std::string name = platform::ExtractFileName(page.download);
-        ExtractPlain(page.pos_download_, page.size_download_,
-                     ConfinedPath(F + "res\\downloads\\", name, "page download file"), "page download file");
+        if (auto target = ConfinedTarget(F + "res\\downloads\\", name, "page download file"))
+          ExtractPlain(page.pos_download_, page.size_download_, *target, "page download file");
       }
       TBasicVisualPageElements& elements = page.elem();
       for (int i = 0; i < elements.Count(); ++i) {
@@ -324,10 +326,11 @@ void TProjectOpener::SplitPages() {
                  std::to_string(elements.Count()));
       }
       if (page.pos_mobilefile2 != 0) {
-        const std::string target = ConfinedPath(F, page.mobilefile2, "page mobile image");
-        ExtractPlain(page.pos_mobilefile2, page.size_mobilefile2, target, "page mobile image");
-        page.mobilefile2 = target;
-        MakePageImages(page, p);
+        if (auto target = ConfinedTarget(F, page.mobilefile2, "page mobile image")) {
+          ExtractPlain(page.pos_mobilefile2, page.size_mobilefile2, *target, "page mobile image");
+          page.mobilefile2 = *target;
+          MakePageImages(page, p);
+        }
       }
       SendProgress((p + 1) * 90 / n + 10);
       if (Cancelled) break;

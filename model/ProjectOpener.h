@@ -6,8 +6,9 @@
 //
 // A container is outside input. Every reference is checked against the file before anything is
 // read or allocated, and every name taken from it (the models' file names, the skins' "info.ini",
-// the languages archive) must stay inside the folder it is joined to; a damaged or hostile container
-// ends the load with a clear error and nothing is written outside the working book.
+// the languages archive) must stay inside the folder it is joined to: a name that does not is
+// blanked with a log line and its file left out (ContainerPathGuard.h). A damaged container ends the
+// load with a clear error; nothing is ever written outside the working book.
 //
 // Progress, the window title and completion are sent (and waited for) to Window:
 // WM_LOAD_TITLE in Open, WM_LOAD_PROGRESS 5 and 10 before the pages and ((p + 1) * 90) div n + 10
@@ -22,6 +23,11 @@
 #include "platform/messages.h"
 
 class TContainerInput;
+
+// What a project's languages archive may unpack to: the reader languages are a dozen small text files
+// per language, so these bounds are far above any real book and far below what would hurt.
+inline constexpr uint64_t kMaxLanguageBytes = 32ull << 20;
+inline constexpr uint64_t kMaxLanguageEntries = 10000;
 
 class TProjectOpener {
  public:
@@ -91,6 +97,3 @@ class TProjectOpener {
   uint64_t BlocksEnd = 0;  // start of the book XML: no block reaches past it
 };
 
-// `folder` + `name` when `name` is a relative name that stays inside `folder` (no drive, not
-// absolute, no "." or ".." part, not empty); raises platform::IOError naming `what` otherwise.
-std::string ConfinedPath(const std::string& folder, const std::string& name, const std::string& what);

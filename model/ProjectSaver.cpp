@@ -22,6 +22,14 @@
 
 namespace {
 
+// A name joined to the working book must stay inside it; one that does not is logged and treated as
+// a missing file, so a save never reads outside the working folder.
+std::string InsideWorkBook(const std::string& F, const std::string& name) {
+  if (name.empty() || platform::IsConfinedRelativePath(name)) return F + name;
+  WriteLog("Refused to store \"" + name + "\": the name leads outside the working folder");
+  return std::string();
+}
+
 using platform::ToNativePath;
 
 // A step's log text with the path in place of its "%s".
@@ -185,14 +193,14 @@ bool TProjectSaver::Merge() {
     Progress(5);
 
     Book->pos_search_ = Book->size_search_ = 0;
-    ref = StoreFile(F + Book->searchindex, "search file dont exist: \"%s\"", "Failed to merge search file: \"%s\"");
+    ref = StoreFile(InsideWorkBook(F, Book->searchindex), "search file dont exist: \"%s\"", "Failed to merge search file: \"%s\"");
     Book->pos_search_ = ref.pos;
     Book->size_search_ = ref.size;
     Progress(6);
 
     TQBToc& toc = Project->toc();
     toc.pos_ = toc.size_ = 0;
-    ref = StoreFile(F + toc.filename, nullptr, "Failed to merge file: \"%s\"");
+    ref = StoreFile(InsideWorkBook(F, toc.filename), nullptr, "Failed to merge file: \"%s\"");
     toc.pos_ = ref.pos;
     toc.size_ = ref.size;
     Progress(7);

@@ -61,11 +61,17 @@ class TPropertyTable {
   std::vector<TPropertyInfo> entries_;
 };
 
+// The most list items (pages, elements, links, URLs, bookmarks, settings entries) one document may
+// hold: several times what a very large real book needs (five thousand pages with twenty-five links
+// each take about 265,000), low enough that a hostile file cannot take gigabytes. Readers refuse more and the writers
+// refuse to write more (CheckWritableDocument), so whatever the program saves it can open again.
+// A variable only so that tests can try the bound without building millions of objects.
+extern size_t gMaxXmlItems;
+
 // Carried through one read of an XML tree: bounds the work a hostile file can cause.
 struct TXmlReadContext {
-  // Items that list readers may still create in this read: far above any real book (thousands of
-  // pages with a few elements and links each), low enough that a hostile file cannot take gigabytes.
-  size_t itemsLeft = 250000;
+  // Items that list readers may still create in this read.
+  size_t itemsLeft = gMaxXmlItems;
   // Nesting of sub-objects and lists still allowed.
   int depthLeft = 64;
 };

@@ -155,7 +155,37 @@ void ReadChildren(TReflectedObject& object, XmlNode element, const TPropertyXmlR
   }
 }
 
+size_t gMaxXmlItems = 1'000'000;
+
 void TakeItemFromBudget(TXmlReadContext& context) {
-  if (context.itemsLeft == 0) throw std::runtime_error("Too many items in the XML document");
+  if (context.itemsLeft == 0)
+    throw std::runtime_error("Too many items in the XML document: more than " + std::to_string(gMaxXmlItems));
   --context.itemsLeft;
+}
+
+size_t CountListItems(const TReflectedObject& object) {
+  size_t count = 0;
+  auto& mutableObject = const_cast<TReflectedObject&>(object);
+  for (const TPropertyInfo& property : object.Properties().Entries()) {
+    if (property.kind == TPropKind::Object) {
+      count += CountListItems(*property.object(mutableObject));
+    } else if (property.kind == TPropKind::List) {
+      const TReflectedList& list = *property.list(mutableObject);
+      count += static_cast<size_t>(list.Count());
+      for (int i = 0; i < list.Count(); ++i) count += CountListItems(*list.Item(i));
+    }
+  }
+  return count;
+}
+
+void CheckWritableDocument(const TReflectedObject& root, const std::string& text, const std::string& what) {
+  const size_t items = CountListItems(root);
+  if (items > gMaxXmlItems)
+    throw platform::IOError("The " + what + " is too large to be saved: it holds " + std::to_string(items) +
+                            " pages, elements, links and other items, more than the " + std::to_string(gMaxXmlItems) +
+                            " a project can hold. Nothing was written.");
+  if (text.size() > platform::kMaxXmlSize)
+    throw platform::IOError("The " + what + " is too large to be saved: its XML takes " + std::to_string(text.size()) +
+                            " bytes, more than the " + std::to_string(platform::kMaxXmlSize) +
+                            " a project can hold. Nothing was written.");
 }

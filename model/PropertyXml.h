@@ -70,3 +70,9 @@ void ReadChildren(TReflectedObject& object, platform::XmlNode element, const TPr
                   TXmlReadContext& context);
 // Takes one more item from the read's budget; raises when a file asks for too many.
 void TakeItemFromBudget(TXmlReadContext& context);
+
+// Every list item below the object, at any depth: what a reader of its document takes from the budget.
+size_t CountListItems(const TReflectedObject& object);
+// Raises, naming `what`, when a document about to be written could not be read back: more list items
+// than gMaxXmlItems or a text larger than platform::kMaxXmlSize. Called before anything is written.
+void CheckWritableDocument(const TReflectedObject& root, const std::string& text, const std::string& what);

@@ -5,6 +5,7 @@
 
 #include "model/NymLog.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 
 using platform::XmlDocument;
 using platform::XmlNode;
@@ -332,13 +333,13 @@ void TQBProject::LoadFromStream(std::istream& stream) {
 std::string TQBProject::SaveToXMLText() const {
   XmlDocument doc;
   SaveToXML(doc.CreateRoot("project"));
-  return doc.SaveToString(platform::kXmlFile);
+  std::string text = doc.SaveToString(platform::kXmlFile);
+  CheckWritableDocument(*this, text, "project settings");
+  return text;
 }
 
 void TQBProject::SaveToFile(const std::filesystem::path& fileName) const {
-  XmlDocument doc;
-  SaveToXML(doc.CreateRoot("project"));
-  doc.SaveToFile(fileName, platform::kXmlFile);
+  platform::WriteFileBytes(fileName, SaveToXMLText());
 }
 
 void TQBProject::SaveToStream(std::ostream& stream) const {

@@ -134,69 +134,124 @@ int TSWFStreamReader::GetHeight() const {
 void TSWFStreamReader::SetWidth(int pixels) { xmax_ = TwipsPlus(xmin_, pixels); }
 void TSWFStreamReader::SetHeight(int pixels) { ymax_ = TwipsPlus(ymin_, pixels); }
 
-// Inflates exactly `wanted` bytes, a piece at a time, so memory grows only with data that really
-// arrives; a stream that ends early or is damaged raises.
-void TSWFStreamReader::InflateInto(std::istream& stream, std::string& out, uint32_t wanted) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw platform::IOError("Decompression error: zlib could not start");
-  std::string input(kChunk, '\0');
-  out.clear();
-  int status = Z_OK;
-  try {
-    while (out.size() < wanted) {
-      if (z.avail_in == 0) {
-        stream.read(input.data(), static_cast<std::streamsize>(input.size()));
-        z.avail_in = static_cast<uInt>(stream.gcount());
-        z.next_in = reinterpret_cast<Bytef*>(input.data());
-        if (z.avail_in == 0) throw platform::IOError("Decompression error: the compressed movie ends early");
-      }
-      size_t step = std::min<size_t>(kChunk, wanted - out.size());
-      size_t old = out.size();
-      out.resize(old + step);
-      z.next_out = reinterpret_cast<Bytef*>(out.data() + old);
-      z.avail_out = static_cast<uInt>(step);
-      status = inflate(&z, Z_NO_FLUSH);
-      out.resize(old + (step - z.avail_out));
-      if (status == Z_STREAM_END) break;
-      if (status != Z_OK && status != Z_BUF_ERROR)
-        throw platform::IOError(std::string("Decompression error: ") + (z.msg ? z.msg : "damaged data"));
-    }
-    if (out.size() < wanted) throw platform::IOError("Decompression error: the compressed movie ends early");
-  } catch (...) {
-    inflateEnd(&z);
-    throw;
+// The zlib stream of a "CWS" movie, inflated a piece at a time on demand, so memory grows only
+// with the data a caller asks for and that really arrives.
+class TSWFStreamReader::TInflater {
+ public:
+  explicit TInflater(std::istream& stream) : stream_(stream), input_(kChunk, '\0') {
+    if (inflateInit(&z_) != Z_OK) throw platform::IOError("Decompression error: zlib could not start");
   }
-  inflateEnd(&z);
+  ~TInflater() { inflateEnd(&z_); }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // Appends up to `wanted` inflated bytes to `out`; fewer only when the zlib stream ends, or, with
+  // `mayStopShort`, when the input runs out. A damaged stream, or input that runs out otherwise, raises.
+  void Append(std::string& out, size_t wanted, bool mayStopShort = false) {
+    const size_t goal = out.size() + wanted;
+    while (out.size() < goal && !ended_) {
+      if (z_.avail_in == 0) {
+        stream_.read(input_.data(), static_cast<std::streamsize>(input_.size()));
+        z_.avail_in = static_cast<uInt>(stream_.gcount());
+        z_.next_in = reinterpret_cast<Bytef*>(input_.data());
+        if (z_.avail_in == 0) {
+          if (mayStopShort) return;
+          throw platform::IOError("Decompression error: the compressed movie ends early");
+        }
+      }
+      const size_t step = std::min<size_t>(kChunk, goal - out.size());
+      const size_t old = out.size();
+      out.resize(old + step);
+      z_.next_out = reinterpret_cast<Bytef*>(out.data() + old);
+      z_.avail_out = static_cast<uInt>(step);
+      const int status = inflate(&z_, Z_NO_FLUSH);
+      out.resize(old + (step - z_.avail_out));
+      if (status == Z_STREAM_END) ended_ = true;
+      else if (status != Z_OK && status != Z_BUF_ERROR)
+        throw platform::IOError(std::string("Decompression error: ") + (z_.msg ? z_.msg : "damaged data"));
+    }
+  }
+
+ private:
+  std::istream& stream_;
+  std::string input_;
+  z_stream z_{};
+  bool ended_ = false;
+};
+
+namespace {
+
+// The longest header rest: a RECT of 31-bit fields (17 bytes), FrameRate and FrameCount.
+constexpr size_t kMaxHeaderRest = 21;
+
+void RequireLength(size_t have, size_t wanted) {
+  if (have < wanted) throw platform::IOError("Decompression error: the compressed movie ends early");
 }
 
-void TSWFStreamReader::LoadFromStream(std::istream& stream) {
+}  // namespace
+
+void TSWFStreamReader::CheckDeclaredLength() const {
+  if (FileLength() > kMaxMovieLength)
+    throw platform::IOError("The SWF movie declares " + std::to_string(FileLength()) + " bytes, more than " +
+                            std::to_string(kMaxMovieLength) + " allowed");
+}
+
+void TSWFStreamReader::LoadFromStream(std::istream& stream) { Load(stream, true); }
+
+void TSWFStreamReader::LoadHeaderFromStream(std::istream& stream) { Load(stream, false); }
+
+void TSWFStreamReader::LoadHeaderFromFile(const std::string& fileName) {
+  std::ifstream in(platform::ToNativePath(fileName), std::ios::binary);
+  if (!in) throw platform::IOError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  LoadHeaderFromStream(in);
+}
+
+void TSWFStreamReader::Load(std::istream& stream, bool withBody) {
   loaded_ = false;
   if (!CheckSignature(stream)) return;
   std::string& body = GetBody();
   body.clear();
+  body.shrink_to_fit();
   if (compressed_) {
     ReadHeader(stream, TSWFHeaderPart::Start);
-    uint32_t length = FileLength();
-    if (length > kMaxMovieLength)
-      throw platform::IOError("The SWF movie declares " + std::to_string(length) + " bytes, more than " +
-                              std::to_string(kMaxMovieLength) + " allowed");
-    std::string inflated;
-    InflateInto(stream, inflated, length > 8 ? length - 8 : 0);
-    std::istringstream memory(std::move(inflated));
-    size_t headerRest = ReadHeader(memory, TSWFHeaderPart::Rest);
-    body = memory.str().substr(headerRest);
+    CheckDeclaredLength();
+    const uint32_t length = FileLength();
+    const size_t wanted = length > 8 ? length - 8 : 0;
+    // The header first, from a few inflated bytes; the body, when asked for, is inflated straight
+    // into its one buffer.
+    TInflater inflater(stream);
+    std::string head;
+    // The header needs fewer bytes than its longest form: a movie cut right after it still has a size.
+    inflater.Append(head, std::min(wanted, kMaxHeaderRest), !withBody);
+    std::istringstream memory(head);
+    size_t headerRest = 0;
+    try {
+      headerRest = ReadHeader(memory, TSWFHeaderPart::Rest);
+    } catch (const platform::IOError&) {
+      RequireLength(head.size(), wanted);
+      throw;
+    }
+    if (headerRest > wanted) throw platform::IOError("Decompression error: the compressed movie ends early");
+    if (withBody) {
+      body.reserve(wanted - headerRest);
+      body.assign(head, headerRest, std::string::npos);
+      inflater.Append(body, wanted - head.size());
+      RequireLength(body.size(), wanted - headerRest);
+    }
   } else {
     ReadHeader(stream, TSWFHeaderPart::Whole);
-    char buffer[kChunk];
-    while (stream) {
-      stream.read(buffer, sizeof buffer);
-      auto n = static_cast<size_t>(stream.gcount());
-      if (n == 0) break;
-      if (body.size() + n > kMaxMovieLength)
-        throw platform::IOError("The SWF movie is larger than " + std::to_string(kMaxMovieLength) + " bytes");
-      body.append(buffer, n);
+    if (withBody) {
+      char buffer[kChunk];
+      while (stream) {
+        stream.read(buffer, sizeof buffer);
+        auto n = static_cast<size_t>(stream.gcount());
+        if (n == 0) break;
+        if (body.size() + n > kMaxMovieLength)
+          throw platform::IOError("The SWF movie is larger than " + std::to_string(kMaxMovieLength) + " bytes");
+        body.append(buffer, n);
+      }
+      if (stream.bad()) throw platform::IOError("Stream read error");
     }
-    if (stream.bad()) throw platform::IOError("Stream read error");
   }
   loaded_ = true;
 }
@@ -301,7 +356,8 @@ bool CheckSWFFileName(const std::string& fileName) {
 
 bool GetSWFSize(const std::string& fileName, int& width, int& height) {
   if (!CheckSWFFileName(fileName)) return false;
-  TSWFStreamReader reader(fileName);
+  TSWFStreamReader reader;
+  reader.LoadHeaderFromFile(fileName);
   width = reader.GetWidth();
   height = reader.GetHeight();
   return true;

@@ -26,6 +26,10 @@ class TSWFStreamReader {
   // the reader keeps its defaults (Loaded() is false).
   void LoadFromFile(const std::string& fileName);
   void LoadFromStream(std::istream& stream);
+  // Reads the header only (signature to frame count), inflating no more of a "CWS" movie than the
+  // header needs; the body stays empty. Failures as for LoadFromFile.
+  void LoadHeaderFromFile(const std::string& fileName);
+  void LoadHeaderFromStream(std::istream& stream);
   // Sets FileLength; a movie loaded compressed is written "CWS" (version at least 6), else "FWS".
   void SaveToStream(std::ostream& stream);
   // Writes the movie beside the destination first and then moves it into place, so the
@@ -62,7 +66,9 @@ class TSWFStreamReader {
 
  private:
   void SetFileLength(uint32_t length);
-  void InflateInto(std::istream& stream, std::string& out, uint32_t wanted);
+  class TInflater;
+  void Load(std::istream& stream, bool withBody);
+  void CheckDeclaredLength() const;
   void WriteCompressed(std::ostream& stream);
 
   bool loaded_ = false;

@@ -73,6 +73,7 @@ bool ZipFiles(const TZipOptions* Zip, const std::vector<std::string>& Files, con
 bool UnzipAll(const TZipOptions* Zip, const std::string& ZipName, const std::string& DestDir) {
   try {
     platform::ZipExtractLimits limits = Zip ? Zip->Limits : platform::ZipExtractLimits{};
+    limits.onSkipped = [](const std::string& why) { WriteLog("[UnzipAll]: " + why); };
     platform::ExtractZip(platform::ToNativePath(ZipName), AbsoluteNative(DestDir), limits);
     return true;
   } catch (const std::exception& e) {

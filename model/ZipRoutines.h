@@ -27,9 +27,9 @@ using TZipProgress = std::function<void(int percent)>;
 // Two files with the same name, or a missing file, make it fail.
 bool ZipFiles(const TZipOptions* Zip, const std::vector<std::string>& Files, const std::string& ZipName);
 
-// Unpacks every entry of ZipName under DestDir, recreating folders and replacing files. An archive
-// with an entry that is absolute, leads outside DestDir or is a symbolic link, or that unpacks to
-// more than the limits allow, is refused before anything is written.
+// Unpacks every entry of ZipName under DestDir, recreating folders and replacing files. An entry
+// that is absolute, leads outside DestDir or is a symbolic link is skipped with a log line; an
+// archive that unpacks to more than the limits allow is refused before anything is written.
 bool UnzipAll(const TZipOptions* Zip, const std::string& ZipName, const std::string& DestDir);
 
 // Packs Folder's whole tree (folder entries included) into ZipName. RootMode 1: entry names are

@@ -1,17 +1,36 @@
 #include "platform/guid.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <random>
+#include <cstring>
+
+#include "platform/errors.h"
 
 namespace platform {
 
-std::string NewGuidText() {
-  static thread_local std::mt19937_64 engine{std::random_device{}()};
-  unsigned char b[16];
-  for (int i = 0; i < 16; i += 8) {
-    uint64_t r = engine();
-    for (int k = 0; k < 8; ++k) b[i + k] = static_cast<unsigned char>(r >> (8 * k));
+namespace {
+
+// Every GUID takes its 122 random bits straight from the kernel's random source: no generator state
+// in the process that a fork or a small seed could make repeat.
+void FillRandom(unsigned char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::getrandom(bytes + done, size - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IOError(std::string("The system's random source cannot be read: ") + std::strerror(errno));
+    }
+    done += static_cast<size_t>(n);
   }
+}
+
+}  // namespace
+
+std::string NewGuidText() {
+  unsigned char b[16];
+  FillRandom(b, sizeof b);
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char text[39];

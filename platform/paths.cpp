@@ -81,8 +81,9 @@ bool PathHasDrive(std::string_view path) {
 }
 
 bool IsConfinedRelativePath(std::string_view name) {
+  // A ":" elsewhere is an ordinary character of a Linux file name ("Meeting 10:30.pdf"); only a
+  // drive prefix makes a name absolute.
   if (name.empty() || PathHasDrive(name)) return false;
-  if (name.find(':') != std::string_view::npos) return false;
   for (const std::string& part : Split(ToSlashes(name), '/'))
     if (part == "..") return false;
   return true;

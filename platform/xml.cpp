@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/xml_wellformed.h"
 
 namespace platform {
 
@@ -47,7 +48,10 @@ void PositionOf(std::string_view text, ptrdiff_t offset, size_t& line, size_t& c
 // Characters that XML 1.0 cannot carry at all, not even as references, are left out.
 bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-void AppendEscapedText(std::string& out, std::string_view text) {
+// Every text and value is written as valid UTF-8 of characters XML allows (ToXmlCharacters), so
+// any model string gives a well-formed file.
+void AppendEscapedText(std::string& out, std::string_view raw) {
+  const std::string text = ToXmlCharacters(raw);
   for (char ch : text) {
     switch (ch) {
       case '&': out += "&amp;"; break;
@@ -60,7 +64,8 @@ void AppendEscapedText(std::string& out, std::string_view text) {
   }
 }
 
-void AppendEscapedAttribute(std::string& out, std::string_view text) {
+void AppendEscapedAttribute(std::string& out, std::string_view raw) {
+  const std::string text = ToXmlCharacters(raw);
   for (char ch : text) {
     switch (ch) {
       case '&': out += "&amp;"; break;
@@ -76,7 +81,8 @@ void AppendEscapedAttribute(std::string& out, std::string_view text) {
   }
 }
 
-void AppendCData(std::string& out, std::string_view text) {
+void AppendCData(std::string& out, std::string_view raw) {
+  const std::string text = ToXmlCharacters(raw);
   out += "<![CDATA[";
   // "]]>" cannot occur inside one section: split it over two.
   out += ReplaceAll(text, "]]>", "]]]]><![CDATA[>");
@@ -367,6 +373,9 @@ XmlDocument XmlDocument::Parse(std::string_view text, std::string_view source) {
   std::string name(source);
   if (text.size() > kMaxXmlSize)
     throw XmlError(name, 0, 0, "larger than " + std::to_string(kMaxXmlSize) + " bytes");
+  // What pugixml would let through: bad bytes, forbidden characters and references, "<" in a value,
+  // an attribute twice.
+  CheckXmlCharacters(text, name);
   XmlDocument result;
   pugi::xml_parse_result parsed =
       result.doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);

@@ -33,7 +33,7 @@ namespace platform {
 
 // Largest XML file or text accepted by the loaders; a bigger input is refused before parsing, so a
 // hostile file cannot exhaust memory (the tree takes many times the size of its text).
-constexpr uint64_t kMaxXmlSize = 64ull << 20;
+constexpr uint64_t kMaxXmlSize = 256ull << 20;
 
 // Reads an XML document's text from a stream, refusing (XmlError naming `source`) one larger than
 // kMaxXmlSize before anything is parsed; a read error raises IOError.

@@ -280,13 +280,20 @@ uint64_t ExtractZip(const fs::path& archive, const fs::path& destination, const 
   };
   std::vector<Planned> plan;
   uint64_t total = 0;
+  auto skip = [&](const ZipEntry& entry, const std::string& reason) {
+    if (limits.onSkipped) limits.onSkipped("The archive entry \"" + entry.name + "\" " + reason + "; it was skipped");
+  };
   for (const ZipEntry& entry : reader.Entries()) {
     std::string name = ToSlashes(entry.name);
-    if (!IsConfinedRelativePath(name))
-      throw ZipError("The archive entry \"" + entry.name +
-                     "\" has an absolute path or leads outside the destination folder; nothing was extracted");
-    if (entry.isSymlink)
-      throw ZipError("The archive entry \"" + entry.name + "\" is a symbolic link; nothing was extracted");
+    // One bad name costs only its own entry.
+    if (!IsConfinedRelativePath(name)) {
+      skip(entry, "has an absolute path or leads outside the destination folder");
+      continue;
+    }
+    if (entry.isSymlink) {
+      skip(entry, "is a symbolic link");
+      continue;
+    }
     total += entry.size;
     if (entry.size > limits.maxTotalBytes || total > limits.maxTotalBytes)
       throw ZipError("The archive \"" + archive.string() + "\" would extract to more than " +
@@ -294,8 +301,10 @@ uint64_t ExtractZip(const fs::path& archive, const fs::path& destination, const 
     Planned item{&entry, {}};
     for (std::string& part : Split(name, '/'))
       if (!part.empty() && part != ".") item.parts.push_back(std::move(part));
-    if (item.parts.empty() && !entry.isFolder)
-      throw ZipError("The archive entry \"" + entry.name + "\" has no file name; nothing was extracted");
+    if (item.parts.empty() && !entry.isFolder) {
+      skip(entry, "has no file name");
+      continue;
+    }
     plan.push_back(std::move(item));
   }
 

@@ -96,13 +96,16 @@ class ZipReader {
 struct ZipExtractLimits {
   uint64_t maxEntries = 100'000;
   uint64_t maxTotalBytes = uint64_t{4} << 30;  // 4 GiB in all
+  // Told about every entry that is skipped, with a sentence naming it and why.
+  std::function<void(const std::string&)> onSkipped;
 };
 
 // Extracts every entry under `destination`, recreating folders and replacing existing files.
-// Before anything is written the whole archive is checked: an entry whose name is absolute or
-// leads outside the destination, a symbolic-link entry, too many entries or too many bytes make
-// it refuse the archive with a ZipError naming the entry. Existing links inside the destination
-// are never written through. Returns the number of entries extracted.
+// Before anything is written the whole archive is checked. An entry whose name is absolute or
+// leads outside the destination, or that is a symbolic link, is skipped (and reported through
+// limits.onSkipped); too many entries or too many bytes refuse the whole archive with a ZipError.
+// Existing links inside the destination are never written through. Returns the number of entries
+// extracted.
 uint64_t ExtractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
                     const ZipExtractLimits& limits = {}, const ZipProgress& progress = {});
 

@@ -10,6 +10,7 @@
 #include "model/NymLog.h"
 #include "model/uPathGetter.h"
 #include "platform/program_folder.h"
+#include "player/ExitGuard.h"
 #include "player/MainForm.h"
 #include "player/PlayerStart.h"
 #include "player/ScreenSaverLock.h"
@@ -26,6 +27,7 @@ int RunPlayer(int argc, char** argv, const std::string& exePath, const std::vect
   {
     player::TMainForm form(exePath, exePath, args);
     player::TSignalCloser stopper([&form] { form.close(); });
+    player::TExitGuard guard([&form] { form.Cleanup(); });
     form.show();
     result = application.exec();
     form.Cleanup();

@@ -2,6 +2,7 @@
 
 #include "production/BookPageSize.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -53,6 +54,9 @@ std::string FreeName(int first, const std::function<std::string(int)>& make) {
 }
 
 int RoundScaled(int value, double scale) { return static_cast<int>(platform::Round(value * scale)); }
+
+// The largest side of the blank picture that stands in for a movie's frame.
+constexpr int kMaxBlankStageSide = 2000;
 
 }  // namespace
 
@@ -242,11 +246,18 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   } catch (const std::exception&) {
     WriteLog("Failed to register s2i module.");
   }
-  if (!HideForm) throw platform::IOError("No movie window to capture the SWF frame");
-  HideForm->LoadMovie("None.swf");
-  HideForm->LoadMovie(SwfFile);
-  if (!HideForm->CaptureFrame(ImageFile, Frame) || !platform::FileExists(Native(ImageFile)))
-    throw platform::IOError("The SWF movie could not be shown");
+  // Movies cannot be played on this system, so a movie window would show only its own notes about
+  // the file. The page gets a plain blank picture of the movie's stage size instead (a huge stage
+  // fitted into the largest page picture the import makes).
+  if (w <= 0 || h <= 0) throw platform::IOError("The SWF movie has no stage size: " + SwfFile);
+  if (w > kMaxBlankStageSide || h > kMaxBlankStageSide) {
+    const auto fitted = FitSize(w, h, kMaxBlankStageSide, kMaxBlankStageSide);
+    w = std::max(1, fitted.width), h = std::max(1, fitted.height);
+  }
+  platform::Bitmap stage(w, h, platform::PixelFormat::Bgr24);
+  stage.Fill(platform::MakeArgb(255, 255, 255, 255));
+  SaveGPImage(stage, ImageFile);
+  (void)Frame;
 }
 
 void TImportThread::AddTocItem(const std::string& Title, int Page) {

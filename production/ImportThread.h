@@ -31,8 +31,10 @@ class ISWFImageRenderer {
 };
 extern std::function<std::unique_ptr<ISWFImageRenderer>()> CreateSWFImageRenderer;
 
-// The hidden movie window that captures a frame when no renderer is available. It lives on the
-// main thread; an implementation hands each call to that thread and waits for it.
+// The hidden movie window that could capture a frame when no renderer is available. It lives on the
+// main thread; an implementation hands each call to that thread and waits for it. Movies cannot be
+// played on this system, so the import no longer asks it: without a renderer an SWF page gets a
+// plain blank picture of the movie's stage size.
 class ISWFCapture {
  public:
   virtual ~ISWFCapture() = default;
@@ -50,7 +52,7 @@ class TImportThread : public platform::Thread {
   const platform::MessageTarget ProgressWnd;
   const platform::MessageTarget MainWnd;
   const std::vector<std::string> Files;
-  // The hidden movie window; set before the worker starts (nullptr: SWF files fail).
+  // The hidden movie window; set before the worker starts (not used by the import, see ISWFCapture).
   ISWFCapture* HideForm = nullptr;
 
   // After the end: how many pages were added, and the error that stopped the import (empty if none).

@@ -363,6 +363,14 @@ void TPublishThread::CopyPublishPages() {
     CopyIfExists(WorkSource(page.mobilefile2), F + mobile2);
     page.mobilefile2 = mobile2;
 
+    // The photo view's thumbnail travels like the other page pictures, so the published book carries
+    // no path of the author's working folder.
+    if (!page.photoviewthumb.empty()) {
+      const std::string photo = "res\\pages\\thumb_" + P4 + platform::ExtractFileExt(page.photoviewthumb);
+      CopyIfExists(WorkSource(page.photoviewthumb), F + photo);
+      page.photoviewthumb = photo;
+    }
+
     TBasicVisualPageElements& elements = page.elem();
     for (int j = 0; j < elements.Count(); ++j) CopyPublishElement(*elements.GetItem(j), P4, j);
 

@@ -70,7 +70,8 @@ void TShockwaveFlashEx::Load(const std::string& path) {
     if (!std::filesystem::is_regular_file(platform::ToNativePath(path), ec)) {
       loadError_ = "The movie file does not exist";
     } else {
-      TSWFStreamReader reader(platform::ToNativePath(path).string());
+      TSWFStreamReader reader;
+      reader.LoadHeaderFromFile(platform::ToNativePath(path).string());
       if (!reader.Loaded()) {
         loadError_ = "The file is not a movie";
       } else {

@@ -113,7 +113,7 @@ void TImportForm::BuildControls() {
   EdtRange->installEventFilter(this);
   connect(EdtRange, &QLineEdit::textEdited, this, [this](const QString& t) { RangeEdited(t); });
   lbExample = Named(new QLabel(QStringLiteral("Example:1,3,6-10"), GbRange), "lbExample");
-  lbExample->setGeometry(218, 50, 110, 16);
+  lbExample->setGeometry(216, 50, 112, 16);
 
   GbQuality = Named(new QGroupBox(QStringLiteral("Page Quality"), c), "GbQuality");
   GbQuality->setGeometry(12, 148, 332, 104);
@@ -143,15 +143,15 @@ void TImportForm::BuildControls() {
   GbConversion = Named(new QGroupBox(QStringLiteral("Conversion"), c), "GbConversion");
   GbConversion->setGeometry(12, 260, 332, 100);
   lbFormat = Named(new QLabel(QStringLiteral("Format"), GbConversion), "lbFormat");
-  lbFormat->setGeometry(10, 26, 70, 16);
+  lbFormat->setGeometry(10, 26, 84, 16);
   CbxFormat = Named(new QComboBox(GbConversion), "CbxFormat");
   CbxFormat->addItems({QStringLiteral("SWF"), QStringLiteral("JPEG")});
-  CbxFormat->setGeometry(90, 22, 130, 22);
+  CbxFormat->setGeometry(96, 22, 130, 22);
   lbRasterize = Named(new QLabel(QStringLiteral("Rasterize"), GbConversion), "lbRasterize");
-  lbRasterize->setGeometry(10, 54, 70, 16);
+  lbRasterize->setGeometry(10, 54, 84, 16);
   CbxRasterize = Named(new QComboBox(GbConversion), "CbxRasterize");
   CbxRasterize->addItems({QStringLiteral("None"), QStringLiteral("Vector Shapes"), QStringLiteral("Vector Shapes & Text")});
-  CbxRasterize->setGeometry(90, 50, 160, 22);
+  CbxRasterize->setGeometry(96, 50, 180, 22);
   lbSwfHint = Named(new QLabel(GbConversion), "lbSwfHint");
   lbSwfHint->setGeometry(10, 76, 316, 16);
   lbSwfHint->setText(QStringLiteral("SWF pages need pdf2swf, which is not installed."));
@@ -203,10 +203,12 @@ void TImportForm::BuildControls() {
 
   PbProgress = Named(new QProgressBar(c), "PbProgress");
   PbProgress->setRange(0, 100);
-  PbProgress->setGeometry(12, 456, 560, 18);
+  // The bar under the options, the status text under the preview, where the longest step text
+  // ("Converting page 176 of 352 to an image...") fits whole.
+  PbProgress->setGeometry(12, 446, 332, 16);
   PbProgress->setVisible(false);
   lbStatus = Named(new QLabel(QStringLiteral("Processing..."), c), "lbStatus");
-  lbStatus->setGeometry(580, 456, 196, 18);
+  lbStatus->setGeometry(356, 449, 420, 16);
   lbStatus->setVisible(false);
 
   BtnOK = AddCommandButton("BtnOK", QStringLiteral("OK"), 0);

@@ -1,6 +1,7 @@
 #include "ui/frmPublishEnd.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -83,7 +84,6 @@ TPublishEndForm::TPublishEndForm() : TBaseForm("TPublishEndForm") {
   BtnShowHTMLCode = button("BtnShowHTMLCode", "Show HTML Code", 116);
   BtnViewIt = button("BtnViewIt", "View it", 224);
   btnBrowse = button("btnBrowse", "Open output folder", 332);
-  btnBrowse->setFixedWidth(105);
   BtnUpload = button("BtnUpload", "Upload", 8);
   BtnFTP = button("BtnFTP", "FTP", 8);
   BtnUpload->hide();
@@ -111,6 +111,34 @@ void TPublishEndForm::showEvent(QShowEvent* event) {
   TBaseForm::showEvent(event);
   mmHTMLCode->setPlainText(QString::fromStdString(MakeEmbedCode(Name, SwfWidth, SwfHeight)));
   BtnShowHTMLCode->setVisible(Mode == 0 || Mode == 1);
+  LayOutButtons();
+}
+
+void TPublishEndForm::LayOutButtons() {
+  // Each button as wide as its text in the language file needs (the code button for both of its
+  // texts), in one row; the dialog grows when the row needs more room than it has.
+  const auto needed = [](QAbstractButton* button, std::initializer_list<QString> texts) {
+    int width = button->sizeHint().width();
+    for (const QString& text : texts) width = std::max(width, button->fontMetrics().horizontalAdvance(text) + 24);
+    return width;
+  };
+  const QString show = QString::fromStdString(GetLangConstant("LANG_SHOWHTMLCODE"));
+  const QString hide = QString::fromStdString(GetLangConstant("LANG_HIDEHTMLCODE"));
+  int x = 8;
+  for (QPushButton* button : {BtnEmail, BtnShowHTMLCode, BtnViewIt, btnBrowse}) {
+    if (button->isHidden()) continue;
+    const int width = std::max(100, button == BtnShowHTMLCode ? needed(button, {show, hide}) : needed(button, {}));
+    button->setMinimumWidth(0);
+    button->setMaximumWidth(QWIDGETSIZE_MAX);
+    button->setGeometry(x, 22, width, 25);
+    x += width + 8;
+  }
+  const int row = std::max(445, x);
+  gbNext->setGeometry(10, 4, row, 60);
+  mmHTMLCode->setGeometry(10, 72, row, 164);
+  BtnCopyCode->setFixedWidth(std::max(70, needed(BtnCopyCode, {BtnCopyCode->text()})));
+  btnCancel->setFixedWidth(std::max(70, needed(btnCancel, {btnCancel->text()})));
+  resize(std::max(471, row + 26), height());
 }
 
 void TPublishEndForm::BtnShowHTMLCodeClick() {

@@ -57,6 +57,9 @@ class TPublishEndForm : public TBaseForm {
 
  protected:
   void showEvent(QShowEvent* event) override;  // FormShow
+
+ private:
+  void LayOutButtons();
 };
 
 // Shows the dialog for a finished run; returns its modal result (2 on Close).

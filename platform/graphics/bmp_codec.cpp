@@ -43,8 +43,13 @@ Bitmap DecodeBmp(std::string_view b) {
   if (b.size() < 18 || b[0] != 'B' || b[1] != 'M') throw ImageError("BMP: not a BMP file");
   const uint32_t dataOffset = U32(b, 10);
   const uint32_t headerSize = U32(b, 14);
-  if (headerSize < 12 || headerSize > 1024 || 14 + uint64_t(headerSize) > b.size())
+  // The OS/2 core header has 12 bytes; every other one reaches at least the bit depth (16 bytes).
+  if (headerSize < 12 || (headerSize > 12 && headerSize < 16) || headerSize > 1024 ||
+      14 + uint64_t(headerSize) > b.size())
     throw ImageError("BMP: bad header");
+  // Fields a short header does not hold read as 0: nothing is read past the header.
+  const size_t headerEnd = 14 + size_t(headerSize);
+  const auto field32 = [&](size_t at) { return at + 4 <= headerEnd ? U32(b, at) : 0u; };
   int64_t width, height;
   int bpp;
   uint32_t compression = kBiRgb, colorsUsed = 0;
@@ -53,8 +58,8 @@ Bitmap DecodeBmp(std::string_view b) {
     width = U16(b, 18), height = int16_t(U16(b, 20)), bpp = U16(b, 24);
   } else {
     width = int32_t(U32(b, 18)), height = int32_t(U32(b, 22)), bpp = U16(b, 28);
-    compression = U32(b, 30);
-    colorsUsed = U32(b, 46);
+    compression = field32(30);
+    colorsUsed = field32(46);
     if (headerSize >= 52) masks[0] = U32(b, 54), masks[1] = U32(b, 58), masks[2] = U32(b, 62);
     if (headerSize >= 56) masks[3] = U32(b, 66);
     // Masks of a plain 40-byte header follow it when the compression says bit fields.

@@ -25,6 +25,7 @@ struct PngJob {
   std::string output;
   Bitmap bitmap;
   std::vector<png_bytep> rows;
+  std::vector<uint32_t> palette;
   // writing: prepared before the library runs
   PixelFormat format = PixelFormat::Argb32;
   int width = 0, height = 0;
@@ -106,7 +107,8 @@ Bitmap DecodePng(std::string_view bytes) {
   const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
   PixelFormat format;
-  std::vector<uint32_t> palette;
+  // In the job, not in this frame: a longjmp from a later libpng failure skips this frame's destructors.
+  std::vector<uint32_t>& palette = job->palette;
   if (type == PNG_COLOR_TYPE_PALETTE) {
     format = depth == 1 ? PixelFormat::Mono1 : PixelFormat::Indexed8;
     png_colorp entries = nullptr;

@@ -111,12 +111,21 @@ TEST_F(LogTest, TwoThreadsLeaveWholeLines) {
   EXPECT_EQ(count, 2000u);
 }
 
-TEST_F(LogTest, DeletedLogFileRaises) {
+TEST_F(LogTest, AVanishedLogNeverFailsTheCaller) {
   InitializeAppLog();
+  // Deleted by the user or a cleaner: the file comes back with the line.
   fs::remove(LogFile(1));
-  EXPECT_THROW(AppLog->Log("lost"), platform::IOError);
-  EXPECT_THROW(AppLog->LogError("lost"), platform::IOError);
-  EXPECT_FALSE(fs::exists(LogFile(1)));  // the write does not bring the file back
+  EXPECT_NO_THROW(AppLog->Log("after the cleaner"));
+  EXPECT_NO_THROW(AppLog->LogError("an error line"));
+  const std::string text = testenv::ReadFile(LogFile(1));
+  EXPECT_NE(text.find("    after the cleaner\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  an error line\r\n"), std::string::npos) << text;
+
+  // The whole folder gone: the line is dropped, nothing raises, nothing is made elsewhere.
+  fs::remove_all(LogFolder());
+  EXPECT_NO_THROW(AppLog->Log("dropped"));
+  EXPECT_NO_THROW(WriteLog("dropped too"));
+  EXPECT_FALSE(fs::exists(LogFolder()));
 
   FinalizeAppLog();
   EXPECT_NO_THROW(WriteLog("nobody listens"));

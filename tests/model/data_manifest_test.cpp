@@ -315,7 +315,9 @@ TEST(DataManifest, UiLanguageHasEveryKeyAndForm) {
   // Dialogs keep their title bar, centre and command bar panels.
   const auto publishEnd = forms.FindChild("TPublishEndForm");
   EXPECT_EQ(publishEnd.FindChild("pnlB").FindChild("btnCancel").Attribute("Caption"), "Close");
-  EXPECT_EQ(publishEnd.FindChild("pnlCenter").FindChild("BtnShowHTMLCode").Attribute("Caption"), "Show HTML Code");
+  // Controls inside a group box are named inside it, so the translation reaches them.
+  EXPECT_EQ(publishEnd.FindChild("pnlCenter").FindChild("gbNext").FindChild("BtnShowHTMLCode").Attribute("Caption"),
+            "Show HTML Code");
   const auto main = forms.FindChild("TMainForm");
   EXPECT_EQ(main.FindChild("BtnAddFile").Attribute("Caption"), "Add File");
   EXPECT_EQ(main.FindChild("CbxUseSysDefault").Attribute("Caption"),

@@ -171,11 +171,57 @@ TEST(GUIBox, BoxXml) {
 }
 
 TEST(PropertyTable, BookWithTooManyPagesIsRefused) {
+  const size_t saved = gMaxXmlItems;
+  gMaxXmlItems = 1000;
   std::string xml = "<book title='x'><Chapters><chapter><Pages>";
-  for (int i = 0; i < 260000; ++i) xml += "<p/>";
+  for (int i = 0; i < 1001; ++i) xml += "<p/>";
   xml += "</Pages></chapter></Chapters></book>";
   std::istringstream in(xml);
   TMBook book;
   EXPECT_THROW(book.LoadFromStream(in), std::runtime_error);
   EXPECT_EQ(book.title, "x");
+  gMaxXmlItems = saved;
+}
+
+// What the program writes it can read back: a book as large as a PDF import makes saves and opens.
+TEST(PropertyTable, ABookWithManyLinksOpensAgain) {
+  testenv::TempDir dir;
+  {
+    TMBook book;
+    TMPages& pages = book.Chapters().Add()->Pages();
+    for (int p = 0; p < 5000; ++p) {
+      TMPage* page = pages.Add();
+      for (int l = 0; l < 25; ++l) {
+        page->links().Add()->urls().Add();
+      }
+    }
+    book.SaveToFile(dir / "big.xml");
+    TMBook loaded;
+    ASSERT_NO_THROW(loaded.LoadFromFile(dir / "big.xml"));
+    TMPages& loadedPages = loaded.Chapters().GetItem(0)->Pages();
+    ASSERT_EQ(loadedPages.Count(), 5000);
+    EXPECT_EQ(loadedPages.GetItem(4999)->links().Count(), 25);
+  }
+}
+
+// A book beyond what the reader takes is refused by the writer, and nothing is written.
+TEST(PropertyTable, TheWriterRefusesExactlyWhatTheReaderWouldRefuse) {
+  testenv::TempDir dir;
+  const size_t saved = gMaxXmlItems;
+  gMaxXmlItems = 100;
+  TMBook book;
+  TMPages& pages = book.Chapters().Add()->Pages();
+  for (int p = 0; p < 99; ++p) pages.Add();
+  // Chapter and 99 pages: exactly the limit.
+  book.SaveToFile(dir / "fits.xml");
+  TMBook fits;
+  EXPECT_NO_THROW(fits.LoadFromFile(dir / "fits.xml"));
+  pages.Add();
+  testenv::WriteFile(dir / "kept.xml", "an earlier save");
+  EXPECT_THROW(book.SaveToFile(dir / "kept.xml"), std::exception);
+  EXPECT_EQ(testenv::ReadFile(dir / "kept.xml"), "an earlier save");
+  std::ostringstream out;
+  EXPECT_THROW(book.SaveToStream(out), std::exception);
+  EXPECT_TRUE(out.str().empty());
+  gMaxXmlItems = saved;
 }

@@ -682,7 +682,7 @@ std::string Container(const std::string& blocks, const TMBook& book, const TQBPr
   return blocks + b + U32(static_cast<uint32_t>(b.size())) + s + U32(static_cast<uint32_t>(s.size()));
 }
 
-TEST_F(ContainerTest, CraftedContainersFailCleanlyAndWriteNothingOutside) {
+TEST_F(ContainerTest, CraftedContainersFailCleanlyOrLeaveOutWhatPointsOutside) {
   // A valid container, for the truncated case.
   WriteFile(root_ / "src" / "bg.jpg", "background");
   TQBProject valid;
@@ -713,8 +713,8 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyAndWriteNothingOutside) {
     const char* text = "";  // part of the error
   };
   const std::vector<Case> cases = {
-      {"element name climbing out", [&] { return withElement("..\\..\\escaped.txt"); }, false, true, "Refused"},
-      {"absolute element name", [&] { return withElement(S(root_ / "escaped.txt")); }, false, true, "Refused"},
+      {"element name climbing out", [&] { return withElement("..\\..\\escaped.txt"); }, false, false},
+      {"absolute element name", [&] { return withElement(S(root_ / "escaped.txt")); }, false, false},
       {"page text with a drive",
        [&] {
          TMBook book;
@@ -724,7 +724,7 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyAndWriteNothingOutside) {
          page->size_search_ = 8;
          return Container(Block("evil"), book, TQBProject());
        },
-       false, true, "Refused"},
+       false, false},
       {"toolbar image named outside by info.ini",
        [&] {
          TQBProject project;
@@ -733,7 +733,7 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyAndWriteNothingOutside) {
          project.navbtn().size_ = static_cast<uint32_t>(group.size());
          return Container(group, TMBook(), project);
        },
-       false, true, "Refused"},
+       false, false},
       {"navigation bar file outside",
        [&] {
          TQBProject project;
@@ -743,7 +743,7 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyAndWriteNothingOutside) {
          project.navbar().size_ = static_cast<uint32_t>(group.size());
          return Container(group, TMBook(), project);
        },
-       false, true, "Refused"},
+       false, false},
       {"size below 4",
        [&] {
          TQBProject project;
@@ -827,6 +827,118 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyAndWriteNothingOutside) {
     EXPECT_FALSE(fs::exists(F() / "res/escaped.xml"));
   }
   EXPECT_NE(Log().find("[ProSaver.Split]: Error:"), std::string::npos);
+  EXPECT_NE(Log().find("Refused the page element file name \"..\\..\\escaped.txt\""), std::string::npos);
+  EXPECT_NE(Log().find("Refused the toolbar button image name"), std::string::npos);
+  // The harmless entry beside the escaping one still arrived.
+  EXPECT_NE(Log().find("[UnzipAll]: The archive entry \"../escaped.xml\""), std::string::npos);
+}
+
+// Every name the container carries stays inside its folder, also when no file was stored under it:
+// otherwise the next save would pack whatever local file the name points at.
+TEST_F(ContainerTest, NamesPointingOutsideAreBlankedAndTheNextSaveReadsNothingOutside) {
+  const std::string secret = "secret bytes of a file outside the working folder";
+  WriteFile(root_ / "secret.txt", secret);
+  const std::string outside = S(root_ / "secret.txt");
+
+  TQBProject project;
+  project.background().filename = outside;
+  // Joined to the book-files folder root_/a/b/c/Temp/files/, five steps up reach root_.
+  project.toc().filename = "..\\..\\..\\..\\..\\secret.txt";
+  TMBook book;
+  book.searchindex = "..\\..\\..\\..\\..\\secret.txt";
+  book.download = outside;
+  TMChapter* chapter = book.Chapters().Add();
+  chapter->bgsound = outside;
+  TMPage* page = chapter->Pages().Add();
+  page->searchtxt = outside;
+  page->mobilefile2 = outside;
+  page->print = "..\\..\\..\\secret.txt";
+  auto image = std::make_unique<TMImg>(nullptr);
+  image->Setsrc(outside);
+  page->elem().AddItem(std::move(image));
+  auto video = std::make_unique<TMVid>(nullptr);
+  video->Setsrc("https://example.org/clip.mp4");
+  video->preview = outside;
+  page->elem().AddItem(std::move(video));
+  const fs::path file = root_ / "crafted.vq";
+  WriteFile(file, Container("", book, project));
+
+  UseBase(root_ / "a" / "b" / "c");
+  MakeWorkFolders();
+  TProjectOpener opener;
+  opener.Open(S(file));
+  opener.Split();
+  EXPECT_EQ(opener.Project->background().filename, "");
+  EXPECT_EQ(opener.Project->toc().filename, "");
+  EXPECT_EQ(opener.Book->searchindex, "");
+  EXPECT_EQ(opener.Book->download, outside);  // only its file-name part is ever used
+  TMChapter& loaded = *opener.Book->Chapters().GetItem(0);
+  EXPECT_EQ(loaded.bgsound, "");
+  TMPage& loadedPage = *loaded.Pages().GetItem(0);
+  EXPECT_EQ(loadedPage.searchtxt, "");
+  EXPECT_EQ(loadedPage.mobilefile2, "");
+  EXPECT_EQ(loadedPage.print, "");
+  EXPECT_EQ(dynamic_cast<TBasicVisualPageFileElement&>(*loadedPage.elem().GetItem(0)).Getsrc(), "");
+  auto& loadedVideo = dynamic_cast<TMVid&>(*loadedPage.elem().GetItem(1));
+  EXPECT_EQ(loadedVideo.Getsrc(), "https://example.org/clip.mp4");  // a web address is no file
+  EXPECT_EQ(loadedVideo.preview, "");
+  EXPECT_NE(Log().find("Refused the background name \"" + outside + "\""), std::string::npos);
+  EXPECT_NE(Log().find("Refused the search file name"), std::string::npos);
+
+  // Saved again from what was loaded: nothing of the outside file travels.
+  const fs::path again = root_ / "again.vq";
+  Save(*opener.Project, *opener.Book, again);
+  EXPECT_EQ(ReadFile(again).find(secret), std::string::npos);
+}
+
+// A ":" is an ordinary character of a file name: such files travel, and a languages archive holding
+// one unpacks whole.
+TEST_F(ContainerTest, AColonInsideAFileNameTravelsAndUnpacks) {
+  MakeWorkFolders();
+  WriteFile(F() / "res/pages/Meeting 10:30.jpg", "page bytes");
+  WriteFile(F() / "res/languages/en/Notes 10:30.xml", "<items/>");
+  TMBook book;
+  auto image = std::make_unique<TMImg>(nullptr);
+  image->Setsrc(Ftext() + "res\\pages\\Meeting 10:30.jpg");
+  book.Chapters().Add()->Pages().Add()->elem().AddItem(std::move(image));
+  book.download = "Minutes 10:30.pdf";
+  WriteFile(F() / "res/downloads/Minutes 10:30.pdf", "pdf bytes");
+  const fs::path file = root_ / "meeting.vq";
+  Save(TQBProject(), book, file);
+
+  UseBase(root_ / "elsewhere");
+  MakeWorkFolders();
+  TProjectOpener opener;
+  ASSERT_NO_THROW(Load(opener, file));
+  EXPECT_EQ(ReadFile(F() / "res/pages/page_0000.jpg"), "page bytes");
+  EXPECT_EQ(ReadFile(F() / "res/downloads/Minutes 10:30.pdf"), "pdf bytes");
+  EXPECT_EQ(ReadFile(F() / "res/languages/en/Notes 10:30.xml"), "<items/>");
+}
+
+// The languages archive of a project holds a few small text files; one that unpacks to far more is
+// refused with a log line, and the rest of the project still loads.
+TEST_F(ContainerTest, ALanguagesArchiveUnpackingToMoreThanAnyRealOneIsRefused) {
+  fs::create_directories(root_ / "zips");
+  const fs::path bomb = root_ / "zips" / "langs.zip";
+  ASSERT_EQ(testenv::RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + bomb.string() +
+                                "', 'w', zipfile.ZIP_DEFLATED); z.writestr('en/toolbar.xml', b'<a/>'); "
+                                "z.writestr('en/big.xml', bytes(48 << 20)); z.close()\""),
+            0);
+  const std::string zip = ReadFile(bomb);
+  ASSERT_LT(zip.size(), 1u << 20);
+  TMBook book;
+  book.pos_langs_ = static_cast<uint32_t>(zip.size() + 4);
+  book.size_langs_ = static_cast<uint32_t>(zip.size() + 4);
+  book.Chapters().Add()->Pages().Add();
+  const fs::path file = root_ / "bomb.vq";
+  WriteFile(file, Container(Block(zip), book, TQBProject()));
+
+  MakeWorkFolders();
+  TProjectOpener opener;
+  ASSERT_NO_THROW(Load(opener, file));
+  EXPECT_FALSE(fs::exists(F() / "res/languages/en/big.xml"));
+  EXPECT_FALSE(fs::exists(F() / "res/languages/langs.zip"));
+  EXPECT_NE(Log().find("would extract to more than"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <sstream>
 
 #include "model/SWFStreamReader.h"
@@ -237,12 +241,105 @@ TEST(SWFHeader, DamagedCompressedMoviesRaise) {
   std::string longer = good;
   longer[5] = '\x10';  // declares more than the stream inflates to
   std::string garbage = good.substr(0, 8) + std::string(30, '\x7a');
-  for (const Case& c : {Case{"truncated", good.substr(0, 8 + (good.size() - 8) / 2)}, Case{"huge length", lying},
-                        Case{"short stream", longer}, Case{"not zlib", garbage}}) {
-    SCOPED_TRACE(c.name);
+  // Reading the stage size inflates only the header, so a body cut short is found by a full load.
+  // (A movie cut in the middle may or may not still hold its whole header.)
+  enum Header { Readable, Damaged, Either };
+  struct Damage {
+    Case c;
+    Header header;
+  };
+  for (const Damage& d : {Damage{{"truncated", good.substr(0, 8 + (good.size() - 8) / 2)}, Either},
+                          Damage{{"huge length", lying}, Damaged}, Damage{{"short stream", longer}, Readable},
+                          Damage{{"not zlib", garbage}, Damaged}}) {
+    SCOPED_TRACE(d.c.name);
     std::string file = (dir / "bad.swf").string();
-    testenv::WriteFile(file, c.bytes);
+    testenv::WriteFile(file, d.c.bytes);
     int w = 0, h = 0;
-    EXPECT_THROW(GetSWFSize(file, w, h), platform::IOError);
+    if (d.header == Readable) {
+      EXPECT_TRUE(GetSWFSize(file, w, h));
+      EXPECT_EQ(w, 640);
+    } else if (d.header == Damaged) {
+      EXPECT_THROW(GetSWFSize(file, w, h), platform::IOError);
+    }
+    TSWFStreamReader reader;
+    EXPECT_THROW(reader.LoadFromFile(file), platform::IOError);
   }
+}
+
+namespace {
+
+// A "CWS" movie of 640 x 480 declaring `bodyLength` body bytes of zeros. With `cut`, the zlib stream
+// stops right after the header (flushed to a byte boundary), as if the rest were never read.
+std::string CompressedZeros(uint32_t bodyLength, bool cut) {
+  TSWFStreamReader movie;
+  movie.SetWidth(640);
+  movie.SetHeight(480);
+  movie.SetFrameCount(1);
+  std::ostringstream headerRest;
+  movie.WriteHeader(headerRest, TSWFHeaderPart::Rest);
+  const std::string head = headerRest.str();
+  const uint32_t length = static_cast<uint32_t>(8 + head.size() + bodyLength);
+  std::string out = "CWS";
+  out.push_back('\x0a');
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(length >> (8 * i)));
+
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
+  std::string buffer(1 << 16, '\0');
+  auto pump = [&](const char* data, size_t size, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(size);
+    int status;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      z.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&z, flush);
+      out.append(buffer.data(), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  };
+  pump(head.data(), head.size(), Z_SYNC_FLUSH);
+  if (!cut) {
+    const std::string zeros(1 << 20, '\0');
+    for (uint32_t left = bodyLength; left > 0;) {
+      const uint32_t piece = std::min<uint32_t>(left, zeros.size());
+      left -= piece;
+      pump(zeros.data(), piece, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    }
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+long PeakResidentKilobytes() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+TEST(SWFHeader, TheStageSizeNeedsOnlyTheFirstBytesOfACompressedMovie) {
+  TempDir dir;
+  // A movie declaring a 1 GiB body of which only the header ever arrives.
+  const std::string file = (dir / "huge.swf").string();
+  testenv::WriteFile(file, CompressedZeros(TSWFStreamReader::kMaxMovieLength - 64, true));
+  int w = 0, h = 0;
+  ASSERT_TRUE(GetSWFSize(file, w, h));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+}
+
+TEST(SWFHeader, AFullLoadHoldsTheBodyOnce) {
+  TempDir dir;
+  constexpr uint32_t kBody = 96u << 20;
+  const std::string file = (dir / "zeros.swf").string();
+  testenv::WriteFile(file, CompressedZeros(kBody, false));
+  const long before = PeakResidentKilobytes();
+  TSWFStreamReader reader;
+  reader.LoadFromFile(file);
+  const long grown = PeakResidentKilobytes() - before;
+  ASSERT_EQ(reader.GetBody().size(), kBody);
+  EXPECT_EQ(reader.GetWidth(), 640);
+  // One copy of the body and some change; never two or three.
+  EXPECT_LT(grown, static_cast<long>(kBody / 1024 * 3 / 2)) << grown << " KB";
 }

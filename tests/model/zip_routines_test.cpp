@@ -154,7 +154,7 @@ TEST(ZipRoutines, ZipFilesStoresBareNames) {
   EXPECT_EQ(names[0], (dir / "a/book.html").relative_path().generic_string());
 }
 
-TEST(ZipRoutines, UnzipAllRefusesEntriesLeavingTheDestination) {
+TEST(ZipRoutines, UnzipAllSkipsOnlyTheEntriesLeavingTheDestination) {
   InitializeAppLog();
   TempDir dir;
   fs::path outside = dir / "outside";
@@ -178,9 +178,9 @@ TEST(ZipRoutines, UnzipAllRefusesEntriesLeavingTheDestination) {
     SCOPED_TRACE(c.what);
     fs::path zip = dir / (std::string(c.what) + ".zip");
     fs::path dest = dir / "dest" / "inner";
-    ASSERT_FALSE(UnzipAll(nullptr, zip.string(), dest.string()));
-    // Refused as a whole: not even the harmless entry was written.
-    EXPECT_FALSE(fs::exists(dest / "ok.txt"));
+    ASSERT_TRUE(UnzipAll(nullptr, zip.string(), dest.string()));
+    // One refused name costs only its own entry.
+    EXPECT_EQ(testenv::ReadFile(dest / "ok.txt"), "x");
     EXPECT_FALSE(fs::exists(dir / "dest" / "x"));
     EXPECT_FALSE(fs::exists(dir / "x"));
     EXPECT_FALSE(fs::exists(absolute));
@@ -189,6 +189,7 @@ TEST(ZipRoutines, UnzipAllRefusesEntriesLeavingTheDestination) {
     std::string quoted = "\"" + c.names.back().substr(0, c.names.back().find('=')) + "\"";
     EXPECT_NE(testenv::ReadFile(AppLog->FileName()).find("[UnzipAll]: The archive entry " + quoted),
               std::string::npos);
+    fs::remove_all(dir / "dest");
   }
   EXPECT_FALSE(fs::exists("/etc/x"));
   FinalizeAppLog();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <zlib.h>
 
 #include "platform/errors.h"
@@ -360,3 +362,50 @@ TEST(ImageFile, DamagedFilesNeverCrash) {
 }
 
 }  // namespace
+
+// A header size the check allows must not make the decoder read fields beyond the file: the bytes
+// sit in a buffer of exactly their size, so any read past them is caught by the address checker.
+TEST(BmpCodec, ShortHeadersAreNeverReadPastTheirEnd) {
+  for (uint32_t headerSize : {13u, 14u, 15u, 16u, 20u, 35u}) {
+    SCOPED_TRACE(headerSize);
+    std::string bytes = "BM";
+    const uint32_t total = 14 + headerSize;
+    for (uint32_t v : {total, 0u, total}) bytes.append(reinterpret_cast<const char*>(&v), 4);
+    bytes.append(reinterpret_cast<const char*>(&headerSize), 4);
+    // width 1, height 1, planes 1, 24 bits
+    for (uint32_t v : {1u, 1u}) bytes.append(reinterpret_cast<const char*>(&v), 4);
+    bytes += std::string("\x01\x00\x18\x00", 4);
+    bytes.resize(total, '\0');
+    const std::unique_ptr<char[]> exact(new char[bytes.size()]);
+    std::memcpy(exact.get(), bytes.data(), bytes.size());
+    EXPECT_THROW(DecodeBmp(std::string_view(exact.get(), bytes.size())), ImageError);
+  }
+}
+
+// libpng failing in the middle of a palette or grey image: everything the decoder made is freed (the
+// leak checker of the sanitizer build watches) and the failure arrives as an ImageError.
+TEST(PngCodec, AFailureInTheImageDataLeaksNothing) {
+  for (PixelFormat format : {PixelFormat::Indexed8, PixelFormat::Mono1}) {
+    std::string png = EncodePng(Pattern(format, 64, 64, false));
+    const size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    png[idat + 4 + 10] = char(png[idat + 4 + 10] ^ 0x55);  // the chunk's check sum no longer fits
+    EXPECT_THROW(DecodePng(png), ImageError);
+  }
+  // An 8-bit grey image, written by Python so that the colour type is plain grey, damaged the same way.
+  TempDir dir;
+  testenv::WriteFile(dir / "grey.py", R"(import sys, zlib, struct
+w = h = 64
+raw = b''.join(b'\0' + bytes((x * 4 + y) & 255 for x in range(w)) for y in range(h))
+def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0)) +
+                              chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+)");
+  ASSERT_EQ(testenv::RunCommand("python3 '" + (dir / "grey.py").string() + "' '" + (dir / "grey.png").string() + "'"), 0);
+  std::string grey;
+  grey = ReadFileBytes(dir / "grey.png", 1 << 20);
+  ASSERT_EQ(DecodePng(grey).Format(), PixelFormat::Indexed8);
+  const size_t idat = grey.find("IDAT");
+  grey[idat + 4 + 10] = char(grey[idat + 4 + 10] ^ 0x55);
+  EXPECT_THROW(DecodePng(grey), ImageError);
+}

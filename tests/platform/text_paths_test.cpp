@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 #include <set>
 
@@ -48,6 +51,34 @@ TEST(Paths, ConfinedRelativeNames) {
   for (const char* ok : {"a.jpg", "files\\pages\\1.jpg", "a/b", "a..b"}) EXPECT_TRUE(IsConfinedRelativePath(ok)) << ok;
   for (const char* bad : {"", "../x", "a\\..\\..\\x", "/etc/x", "C:\\x", "c:x", ".."})
     EXPECT_FALSE(IsConfinedRelativePath(bad)) << bad;
+}
+
+TEST(Paths, AColonIsAnOrdinaryCharacterUnlessItMakesADrive) {
+  for (const char* ok : {"Meeting 10:30.pdf", "res\\downloads\\10:30.pdf", "a/b:c", "ab:c"})
+    EXPECT_TRUE(IsConfinedRelativePath(ok)) << ok;
+  for (const char* bad : {"C:", "z:name.pdf", "Q:/x"}) EXPECT_FALSE(IsConfinedRelativePath(bad)) << bad;
+}
+
+TEST(Guid, AForkedProcessNeverRepeatsTheParentsGuids) {
+  NewGuidText();  // whatever state the generator keeps now exists in both processes
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string g = NewGuidText();
+    [[maybe_unused]] ssize_t n = ::write(channel[1], g.data(), g.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  const std::string mine = NewGuidText();
+  char buffer[64] = {};
+  ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(got, 38);
+  EXPECT_NE(std::string(buffer, 38), mine);
 }
 
 TEST(Guid, BracedUpperCase38Characters) {

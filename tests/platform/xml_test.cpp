@@ -170,3 +170,55 @@ TEST(Xml, InternalEntitiesAreNotExpanded) {
   EXPECT_EQ(doc.Root().Text().find("root:"), std::string::npos);
   EXPECT_NE(doc.Root().Text().find("A&"), std::string::npos);
 }
+
+// Any string a model holds gives a well-formed file: invalid UTF-8 and characters XML cannot carry
+// are replaced, so an outside parser accepts the file and the rest of the text survives.
+TEST(Xml, TheWriterMakesWellFormedXmlFromAnyString) {
+  const std::vector<std::string> values = {
+      "bad \xFF\xFE bytes", "overlong \xC0\xAF slash", "surrogate \xED\xA0\x80 half", "cut \xE6\x97", "nul \x01 ctrl",
+      "not a char \xEF\xBF\xBE", "ok caf\xC3\xA9"};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    XmlDocument doc;
+    XmlNode root = doc.CreateRoot("r");
+    root.SetAttribute("v", value);
+    root.AppendChild("t").SetText(value);
+    const std::string text = doc.SaveToString();
+    ExpectWellFormed(text);
+    XmlDocument back = XmlDocument::Parse(text);
+    const std::string read = back.Root().Attribute("v");
+    EXPECT_EQ(read.substr(0, 3), value.substr(0, 3));
+    EXPECT_EQ(back.Root().FindChild("t").Text(), read);
+  }
+}
+
+// What is not well-formed is refused with its position, as any conforming parser does.
+TEST(Xml, TheReaderRefusesWhatIsNotWellFormed) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t line, column;
+  };
+  const Case cases[] = {
+      {"NUL reference in an attribute", "<r>\n  <a v=\"ab&#0;cd\"/>\n</r>", 2, 11},
+      {"control reference in text", "<r>x&#x1;</r>", 1, 5},
+      {"reference beyond Unicode", "<r v=\"&#1114112;\"/>", 1, 7},
+      {"'<' inside an attribute value", "<r>\n<a v=\"a<b\"/></r>", 2, 8},
+      {"duplicate attribute", "<r a=\"1\" b=\"2\" a=\"3\"/>", 1, 16},
+      {"bytes that are not UTF-8", "<r>\xFF</r>", 1, 4},
+      {"a raw control character", "<r>a\x02</r>", 1, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      XmlDocument::Parse(c.text, "case");
+      ADD_FAILURE() << "accepted";
+    } catch (const XmlError& e) {
+      EXPECT_EQ(e.Line(), c.line) << e.what();
+      EXPECT_EQ(e.Column(), c.column) << e.what();
+    }
+  }
+  // Quoted "<" in comments, sections and the document type stays allowed, as do valid references.
+  EXPECT_NO_THROW(XmlDocument::Parse("<!DOCTYPE r [<!ENTITY e \"<x>\">]><!-- a<b&#0; --><r v=\"&#9;&#x10FFFF;'\" "
+                                     "w='\"'><![CDATA[<&#0;>]]>&#65;</r>"));
+}

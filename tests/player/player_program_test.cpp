@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -146,7 +147,7 @@ class PlayerProgramTest : public ::testing::Test {
     fs::copy_file(staged, program_);
     // Leaks that Qt's platform libraries keep until exit are not ours; the child is built with the
     // sanitizers when the tests are.
-    testenv::WriteFile(tmp_ / "lsan.supp", "leak:libfontconfig.so\nleak:libglib-2.0.so\n");
+    testenv::WriteFile(tmp_ / "lsan.supp", "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libdbus-1.so\n");
   }
 
   fs::path temp() const { return tmp_ / "tmp"; }
@@ -192,6 +193,10 @@ TEST_F(PlayerProgramTest, UnpacksItsBookPlaysItAndLeavesNothingBehind) {
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   auto tree = playertest::Tree(folder);
+  // The player's own log holds the loader's lines.
+  const std::string log = tree["files/Log/log1.txt"];
+  for (const char* line : {"Finish SplitProjBg", "Finish SplitLanguageXMLs", "Finish SplitPages"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_NE(tree.erase("files/Log/log1.txt"), 0u);
   EXPECT_EQ(tree, expected);
 
@@ -228,6 +233,46 @@ TEST_F(PlayerProgramTest, ClosingInTheMiddleOfALongLoadEndsCleanly) {
   EXPECT_TRUE(player.Said("title"));
   EXPECT_FALSE(player.Said("playing"));
   EXPECT_TRUE(player.Said("closed"));
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+// A real X display that goes away while the book loads (a logout, a killed X server): Qt's X11 platform
+// ends the program with exit(), which skips every destructor. The loader is still stopped and the
+// working folder deleted, and nothing is written anywhere else.
+TEST_F(PlayerProgramTest, LosingTheDisplayInTheMiddleOfALoadLeavesNothingBehind) {
+  ASSERT_TRUE(fs::exists("/usr/bin/Xvfb")) << "Xvfb is installed by scripts/setup";
+  playertest::TBookOptions options;
+  options.bigPages = 60;
+  options.bigPageBytes = 1 << 20;
+  playertest::AppendBook(program_, tmp_ / "work", options);
+
+  // A display of our own: the first free number from 150 on.
+  int display = 150 + static_cast<int>(::getpid() % 200);
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+         fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+    ++display;
+  const std::string name = ":" + std::to_string(display);
+  Child server("/usr/bin/Xvfb", {name, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {});
+  for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display)));
+
+  std::vector<std::string> env = Env("0");
+  env[0] = "QT_QPA_PLATFORM=xcb";
+  env.push_back("DISPLAY=" + name);
+  // libxkbcommon-x11 hands strndup a name that is not zero-terminated (it stops at the length), which the
+  // strict string checks of the sanitizer build report; that library is not ours.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "strict_string_checks=0");
+  Child player(program_, {}, env);
+  ASSERT_TRUE(player.WaitFor("title")) << Joined(player.Lines());
+  server.Signal(SIGKILL);
+  server.Finish();
+  const int code = player.Finish();
+  EXPECT_NE(code, 0) << Joined(player.Lines());
+  EXPECT_LT(code, 128) << "ended by a signal\n" << Joined(player.Lines());
+  EXPECT_TRUE(player.Said("closed")) << Joined(player.Lines());
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
 }
 

@@ -14,6 +14,7 @@
 #include "model/uPathGetter.h"
 #include "platform/files.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -139,12 +140,25 @@ TEST_F(ImportThreadTest, SmallImagesAreEnlargedAndGifsCopiedAsTheyAre) {
   EXPECT_EQ("page0002_i1.gif", platform::ExtractFileName(Page(1).mobilefile1));
 }
 
-TEST_F(ImportThreadTest, SwfPageComesFromTheMovieWindowWhenNoRendererExists) {
+// Movies cannot be played here: without a renderer the page's pictures are plain and blank, of the
+// movie's stage size, and never a picture of a movie window with its notes about the file.
+TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExists) {
   const fs::path swf = dir_ / "movie.swf";
   WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 640, .Height = 480, .FrameCount = 12});
   Run({swf});
   ASSERT_EQ(1, Pages().Count());
-  EXPECT_EQ((std::vector<std::string>{"None.swf", Element(0).Getsrc()}), capture_.loaded);
+  EXPECT_TRUE(capture_.loaded.empty());
+  const std::string picture = platform::ChangeFileExt(Element(0).Getsrc(), ".jpg");
+  const platform::Bitmap image = platform::LoadImageFile(N(picture));
+  ASSERT_EQ((platform::ImageSize{640, 480}), (platform::ImageSize{image.Width(), image.Height()}));
+  for (int y = 0; y < image.Height(); y += 7)
+    for (int x = 0; x < image.Width(); x += 7) ASSERT_GE(platform::RedOf(image.GetPixel(x, y)), 250) << x << "," << y;
+  for (const std::string& derived : {Page(0).photoviewthumb, Page(0).mobilefile1, Page(0).mobilefile2}) {
+    if (!fs::exists(N(derived))) continue;
+    const platform::Bitmap small = platform::LoadImageFile(N(derived));
+    for (int y = 0; y < small.Height(); y += 3)
+      for (int x = 0; x < small.Width(); x += 3) ASSERT_GE(platform::GreenOf(small.GetPixel(x, y)), 250) << derived;
+  }
   EXPECT_EQ(".jpg", platform::ExtractFileExt(Page(0).photoviewthumb));
   EXPECT_EQ(640, Element(0).orgwd);
   EXPECT_EQ(800, project_.pagewidth);

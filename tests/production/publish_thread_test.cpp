@@ -315,6 +315,27 @@ TEST_F(PublishThreadTest, HtmlFolderHoldsExactlyThePublishedTree) {
     EXPECT_NE(Log().find(line), std::string::npos) << line;
 }
 
+// A published book carries no trace of the author's working folder: every page picture, the photo
+// view's thumbnail included, is under its published name, and no output file holds the folder's path.
+TEST_F(PublishThreadTest, NoPublishedFileHoldsTheWorkingFolderPath) {
+  TMPages& pages = book_.Chapters().GetItem(0)->Pages();
+  for (int i = 0; i < pages.Count(); ++i) {
+    const std::string name = "res/pages/thumb_000" + std::to_string(i + 1) + ".jpg";
+    Put(name, "photo view " + std::to_string(i));
+    pages.GetItem(i)->photoviewthumb = WorkText(name);
+  }
+  const Result result = Run(pmHTML);
+  ASSERT_TRUE(result.published) << result.error;
+  const auto files = TreeFiles(Output());
+  EXPECT_EQ(files.at("files/res/pages/thumb_0002.jpg"), "photo view 2");
+  EXPECT_NE(Tail(files.at("files/res/other/mag.swf")).find("res\\pages\\thumb_0002.jpg"), std::string::npos);
+
+  const fs::path work = home_ / "Temp";
+  for (const std::string& trace : {work.string(), S(work), work.filename().string() + "\\files"}) {
+    for (const auto& [name, bytes] : files) EXPECT_EQ(bytes.find(trace), std::string::npos) << name << " holds " << trace;
+  }
+}
+
 TEST_F(PublishThreadTest, ZipHoldsTheTreeAndTheFolderOnlyTheArchive) {
   ASSERT_TRUE(testenv::HaveTool("unzip")) << "unzip is installed by scripts/setup";
   const Result result = Run(pmZIP);

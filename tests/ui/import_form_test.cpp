@@ -20,6 +20,7 @@
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
+#include "model/FormatLangText.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
 #include "platform/files.h"
@@ -214,3 +215,30 @@ TEST_F(ImportFormTest, AMissingProposedFileLeavesOkDisabled) {
 }
 
 }  // namespace
+
+// Every text of the English language file reaches its control, the group boxes' children included,
+// and fits it whole; so does the longest progress text of a running import. A picture of the dialog
+// in the middle of an import is written where TL_IMPORT_RUNNING_SCREENSHOT names.
+TEST_F(ImportFormTest, EveryTextOfTheLanguageFileFitsItsControl) {
+  std::string pdf = (testenv::CorpusDir() / "pdf" / "tracemonkey.pdf").string();
+  bool checked = false;
+  WhenLoaded([&](TImportForm& form) {
+    checked = true;
+    EXPECT_EQ(form.GbRange->title(), "Page Range");
+    EXPECT_EQ(form.rbAllPages->text(), "All pages");
+    EXPECT_EQ(form.lbFormat->text(), "Page Format");
+    EXPECT_EQ(form.lbFileName->text(), "PDF File");
+    // What the status shows while page 176 of 352 becomes an image.
+    form.PbProgress->setVisible(true);
+    form.PbProgress->setValue(50);
+    form.lbStatus->setVisible(true);
+    form.lbStatus->setText(QString::fromStdString(FormatLangText(GetLangConstant("LANG_PROCESS_IMAGE"), 176, 352)));
+    EXPECT_EQ(form.lbStatus->text(), "Converting page 176 of 352 to an image...");
+    EXPECT_EQ(CutOffTexts(form), std::vector<std::string>{});
+    if (const char* shot = std::getenv("TL_IMPORT_RUNNING_SCREENSHOT")) form.grab().save(QString::fromUtf8(shot));
+    form.BtnCancel->click();
+  });
+  std::vector<std::string> pages;
+  EXPECT_EQ(ShowImportDialog(book_, project_, pages, pdf, suffix_, main_.Target()), 2);
+  EXPECT_TRUE(checked);
+}

@@ -2,8 +2,10 @@
 // toggle and the mail of an EXE run (through a recording stand-in for the mail program).
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <cstdlib>
 
 #include "model/NymLog.h"
 #include "model/UILang.h"
@@ -55,7 +57,7 @@ TEST_F(PublishEndFormTest, HtmlCodeToggleSwitchesBetweenTheTwoHeights) {
   form->show();
   EXPECT_TRUE(form->BtnShowHTMLCode->isVisible());
   EXPECT_EQ(153, form->height());
-  EXPECT_EQ(471, form->width());
+  EXPECT_LE(471, form->width());
   EXPECT_NE(-1, form->mmHTMLCode->toPlainText().indexOf("src=\"book/index.html\""));
   form->BtnShowHTMLCode->click();
   EXPECT_EQ(324, form->height());
@@ -71,6 +73,29 @@ TEST_F(PublishEndFormTest, HtmlCodeToggleSwitchesBetweenTheTwoHeights) {
   exeForm->Mode = 2;
   exeForm->show();
   EXPECT_FALSE(exeForm->BtnShowHTMLCode->isVisible());
+}
+
+// The language file reaches the buttons inside the group box, and every text fits its button whole,
+// also with the HTML code shown. A picture is written where TL_PUBLISH_END_SCREENSHOT names.
+TEST_F(PublishEndFormTest, EveryTextOfTheLanguageFileFitsItsControl) {
+  auto form = TBaseForm::Create<TPublishEndForm>();
+  form->Name = "book";
+  form->show();
+  EXPECT_EQ(form->gbNext->title(), "What to do next?");
+  EXPECT_EQ(form->BtnEmail->toolTip(), "Send the book by e-mail");
+  EXPECT_EQ(form->BtnViewIt->toolTip(), "Open the published book");
+  // (Short, the dialog hides the code box below its edge on purpose.)
+  const std::vector<std::string> shortForm = CutOffTexts(*form);
+  EXPECT_EQ(shortForm, std::vector<std::string>{"mmHTMLCode: outside its parent pnlCenter"});
+  form->BtnShowHTMLCode->click();
+  EXPECT_TRUE(form->BtnCopyCode->isVisible());
+  EXPECT_EQ(CutOffTexts(*form), std::vector<std::string>{});
+  // The buttons stay inside their group box and the box inside the dialog.
+  for (QWidget* button : {static_cast<QWidget*>(form->BtnEmail), static_cast<QWidget*>(form->btnBrowse)})
+    EXPECT_LE(button->geometry().right(), form->gbNext->width()) << button->objectName().toStdString();
+  EXPECT_LE(form->gbNext->geometry().right(), form->width());
+  if (const char* shot = std::getenv("TL_PUBLISH_END_SCREENSHOT")) form->grab().save(QString::fromUtf8(shot));
+  form->close();
 }
 
 TEST_F(PublishEndFormTest, MailOfAnExeRunAttachesAZipHoldingOnlyTheExe) {

@@ -1,6 +1,9 @@
 #include "qt_test_app.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
 #include <QEventLoop>
 #include <QThread>
 #include <cerrno>
@@ -52,4 +55,29 @@ bool RunEventsUntil(const std::function<bool()>& done) {
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:libglib-2.0.so\n";
+}
+
+std::vector<std::string> CutOffTexts(QWidget& root) {
+  std::vector<std::string> cut;
+  auto check = [&](QWidget* widget, const QString& text, int needed) {
+    if (text.isEmpty() || needed <= widget->width()) return;
+    cut.push_back(widget->objectName().toStdString() + ": \"" + text.toStdString() + "\" needs " +
+                  std::to_string(needed) + " of " + std::to_string(widget->width()));
+  };
+  for (QWidget* widget : root.findChildren<QWidget*>()) {
+    // A shown control must lie inside its parent, or part of it is cut away.
+    QWidget* parent = widget->parentWidget();
+    if (widget->isVisible() && parent && !widget->isWindow() && !parent->objectName().startsWith("qt_") &&
+        !widget->objectName().isEmpty() && !parent->rect().contains(widget->geometry()))
+      cut.push_back(widget->objectName().toStdString() + ": outside its parent " + parent->objectName().toStdString());
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      if (!label->wordWrap() && !label->hasScaledContents() && label->pixmap().isNull())
+        check(label, label->text(), label->fontMetrics().horizontalAdvance(label->text()) + label->margin() * 2);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      if (!button->text().isEmpty()) check(button, button->text(), button->sizeHint().width());
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      check(group, group->title(), group->fontMetrics().horizontalAdvance(group->title()) + 16);
+    }
+  }
+  return cut;
 }

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 QApplication& TestApp();
 
@@ -34,3 +36,8 @@ void WhenModal(std::function<void(Form&)> step) {
     step(*form);
   });
 }
+
+// Every caption of `root` and its children that does not fit its control: "name: text" per control
+// (labels, buttons, check and radio boxes by their size hints, group boxes by their titles), and every
+// named control that lies partly outside its parent.
+std::vector<std::string> CutOffTexts(QWidget& root);
