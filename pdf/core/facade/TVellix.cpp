@@ -95,10 +95,24 @@ int32_t TVellix::LoadFromStream(TVellixStream& stream) {
   return Guarded<int32_t>("LoadFromStream", 0, [&] {
     auto document = std::make_unique<TPDFDocument>();
     document->SetLoadPassword(loadPassword_);
-    if (!document->LoadFromStream(stream)) return document->Refused() ? 2 : 0;
+    if (!document->LoadFromStream(stream)) return LoadFailed(*document);
     Append(std::move(document));
     return 1;
   });
+}
+
+int32_t TVellix::LoadFailed(const TPDFDocument& document) {
+  const std::string& why = document.ErrorText();
+  switch (document.LoadError()) {
+    case TPDFLoadError::PasswordRefused: SetError(kVellixErrorPassword, why); return 2;
+    case TPDFLoadError::NoHeader:
+    case TPDFLoadError::NoXRef: SetError(kVellixErrorStructure, why); break;
+    case TPDFLoadError::NoPageTree:
+    case TPDFLoadError::PageUnreadable: SetError(kVellixErrorDamaged, why); break;
+    case TPDFLoadError::Unreadable:
+    case TPDFLoadError::None: SetError(kVellixErrorFileRead, why.empty() ? "the file cannot be read" : why); break;
+  }
+  return 0;
 }
 
 int32_t TVellix::LoadFromString(std::string bytes) {
@@ -106,7 +120,7 @@ int32_t TVellix::LoadFromString(std::string bytes) {
   return Guarded<int32_t>("LoadFromString", 0, [&] {
     auto document = std::make_unique<TPDFDocument>();
     document->SetLoadPassword(loadPassword_);
-    if (!document->LoadFromString(std::move(bytes))) return document->Refused() ? 2 : 0;
+    if (!document->LoadFromString(std::move(bytes))) return LoadFailed(*document);
     Append(std::move(document));
     return 1;
   });
@@ -116,7 +130,10 @@ int32_t TVellix::OpenDocumentFile(std::string_view path) {
   SetError(0, {});
   return Guarded<int32_t>("OpenDocumentFile", 0, [&] {
     const std::string file = FacadeText(path);
-    if (file.empty() || !VLXCheckFileExists(file)) return 0;
+    if (file.empty() || !VLXCheckFileExists(file)) {
+      SetError(kVellixErrorFileRead, "the file does not exist");
+      return 0;
+    }
     TVellixWideFileStream stream(file, kReadShareDenyWrite);
     const int32_t result = LoadFromStream(stream);
     if (result == 1) fileNames_[current_] = file;
@@ -169,7 +186,10 @@ int32_t TVellix::WriteDocumentFile(std::string_view path) {
   SetError(0, {});
   return Guarded<int32_t>("WriteDocumentFile", 0, [&] {
     current_->SetInfoValue("ModDate", PDFDateNow());
-    return current_->SaveToFile(FacadeText(path)) ? 1 : 0;
+    if (current_->SaveToFile(FacadeText(path))) return 1;
+    const std::string& why = current_->ErrorText();
+    if (!why.empty()) SetError(kVellixErrorDamaged, why);
+    return 0;
   });
 }
 
@@ -192,7 +212,8 @@ int32_t TVellix::SplitPagesToDocument(int32_t first, int32_t count) {
     // 5 and 4); such a request copies nothing and fails.
     if (first < 1) first = 1;
     if (first > n) first = n;
-    if (first + count - 1 > n) count = n - first + 1;
+    // In 64 bits: a count near the integer limit must not wrap the last page around.
+    if (static_cast<int64_t>(first) + count - 1 > n) count = n - first + 1;
     if (n < 1 || count < 1) {
       SetError(kVellixErrorCopyPages, "the page range could not be copied");
       return 0;
@@ -206,8 +227,10 @@ int32_t TVellix::SplitPagesToDocument(int32_t first, int32_t count) {
     const std::string range = std::to_string(first) + "-" + std::to_string(first + count - 1);
     int32_t result = 0;
     bool copied = false;
+    std::string why;
     try {
       copied = target->CopyPages(*source, range);
+      if (!copied) why = target->ErrorText();
     } catch (...) {
       copied = false;
     }
@@ -220,7 +243,9 @@ int32_t TVellix::SplitPagesToDocument(int32_t first, int32_t count) {
       MakeCurrent(source);
     }
     DropDocument(target);
-    if (!copied) SetError(kVellixErrorCopyPages, "the page range could not be copied");
+    if (!copied)
+      SetError(kVellixErrorCopyPages, why.empty() ? std::string("the page range could not be copied")
+                                                  : "the page range could not be copied: " + why);
     return result;
   });
 }
@@ -483,9 +508,14 @@ int32_t TVellix::RasterizePageToFile(int32_t dpi, int32_t page, int32_t format, 
     if (!tree) return 0;
     const int32_t count = tree->GetPageCount();
     page = std::clamp(page, 1, std::max(1, count));
+    // The page is written under a temporary name beside the file and takes the file's name only once
+    // it is complete: a failed rendering leaves no empty or partial file behind, and a file that was
+    // there before stays as it was.
+    const std::string target = FacadeText(path);
+    const std::string partial = target + ".partial";
     std::unique_ptr<TVellixWideFileStream> file;
     try {
-      file.reset(VLXOpenFileStream(FacadeText(path), kVellixCreateMode));
+      file.reset(VLXOpenFileStream(partial, kVellixCreateMode));
     } catch (const EFCreateError&) {
       SetError(kVellixErrorRenderFailed, "the file could not be created");
       return 2;
@@ -500,7 +530,12 @@ int32_t TVellix::RasterizePageToFile(int32_t dpi, int32_t page, int32_t format, 
     } catch (...) {
       error = "Rendering exception";
     }
-    if (rendered) return 1;
+    file.reset();
+    if (rendered) {
+      if (VLXRenameFile(partial, target)) return 1;
+      error = "the file could not be created";
+    }
+    VLXDeleteFile(partial);
     SetError(error == kRendererNotAvailable ? kVellixErrorNoRenderer : kVellixErrorRenderFailed, error);
     return 0;
   });

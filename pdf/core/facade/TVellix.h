@@ -35,7 +35,8 @@ class TVellixStringList;
 // Last-error codes.
 inline constexpr int32_t kVellixErrorFileRead = 401;     // peek: missing file or an error while reading
 inline constexpr int32_t kVellixErrorPassword = 404;     // peek: encrypted and the password does not open it
-inline constexpr int32_t kVellixErrorStructure = 409;    // peek: no header or no cross-reference
+inline constexpr int32_t kVellixErrorStructure = 409;    // peek, load: no header or no cross-reference
+inline constexpr int32_t kVellixErrorDamaged = 410;      // load, save: a damaged object (page tree, page 1)
 inline constexpr int32_t kVellixErrorCopyPages = 412;    // split: the page range could not be copied
 inline constexpr int32_t kVellixErrorInternal = 500;     // an error was raised inside an operation
 inline constexpr int32_t kVellixErrorNoRenderer = 501;   // no rendering library is registered
@@ -57,7 +58,9 @@ class TVellix {
 
   // ---- Life and documents ----
   TPDFDocument* NewDocument();
-  // 1 loaded, 2 refused (an encrypted file whose password does not open it, or no page tree), 0 failed.
+  // 1 loaded; 2 refused: an encrypted file that the load password does not open (last error 404);
+  // 0 failed, with the reason in the last error: 401 unreadable or missing, 409 no header or no usable
+  // cross-reference, 410 a damaged object (no page tree, page 1 unreadable).
   int32_t LoadFromStream(TVellixStream& stream);
   int32_t LoadFromString(std::string bytes);
   int32_t OpenDocumentFile(std::string_view path);
@@ -146,6 +149,8 @@ class TVellix {
   template <typename Result, typename Body>
   Result Guarded(std::string_view operation, Result failure, Body&& body);
   void SetError(int32_t code, std::string text);
+  // The result of a failed load (2 for a refused password, else 0) with the last error set to its reason.
+  int32_t LoadFailed(const TPDFDocument& document);
   bool IsListed(const TPDFDocument* document) const;
   void Append(std::unique_ptr<TPDFDocument> document);
   void MakeCurrent(TPDFDocument* document);

@@ -136,7 +136,7 @@ int32_t TVellix::DestTargetPage(TPDFObject* destination) {
     TPDFObject* first = array->GetItem(0);
     if (auto* number = PDFCast<TPDFNumeric>(first)) {
       // Destinations given by a page number count from 0; they are turned into page references.
-      const int32_t page = number->GetInteger() + 1;
+      const int32_t page = PageNumberOfIndex(number->GetInteger());
       TPDFPageTree* tree = owner->PageTree();
       TPDFIndRef* pageRef = tree && page >= 1 && page <= tree->GetPageCount() ? tree->GetPageReference(page) : nullptr;
       if (!pageRef) return page;

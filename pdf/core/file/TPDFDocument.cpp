@@ -156,7 +156,10 @@ void TPDFIndObj::Load() {
             } else {
               // Length too short: the data runs on up to "endstream".
               const size_t later = FindEndStream(text, e);
-              if (later != std::string_view::npos) dataEnd = TrimLineEnd(text, e, later);
+              if (later != std::string_view::npos)
+                dataEnd = TrimLineEnd(text, e, later);
+              else
+                dataEnd = e;  // "endstream" damaged or missing: the declared bytes are the data
             }
           }
           if (dataEnd == std::string_view::npos) {
@@ -168,6 +171,8 @@ void TPDFIndObj::Load() {
             TPDFStream* stream = store.NewStreamOf(std::string(), dictionary);
             stream->SetRawData(std::string(text.substr(d, dataEnd - d)));
             result = stream;
+          } else {
+            damaged = 1;
           }
         }
       }
@@ -211,6 +216,8 @@ void TPDFDocument::NewPageTree(TPDFDictionary* root) {
     };
   }
   pageTree_->OnFindPageNumber = [this](TPDFIndRef* reference) { return PageNumberOf(reference); };
+  pageTree_->OnResolveDestination = [this](TPDFObject* destination) { return DestinationArray(destination); };
+  pageTree_->PageCountLimit = [this] { return IndObjCount(); };
 }
 
 void TPDFDocument::ResetParsed() {
@@ -249,12 +256,12 @@ bool TPDFDocument::LoadFromStream(TVellixStream& stream) {
     const int64_t size = stream.GetSize();
     if (size < 0 || size > INT32_MAX) {
       Clear();
-      return false;
+      return Fail(TPDFLoadError::Unreadable);
     }
     bytes = stream.ReadBytes(size);
   } catch (...) {
     Clear();
-    return false;
+    return Fail(TPDFLoadError::Unreadable);
   }
   return LoadFromString(std::move(bytes));
 }
@@ -280,6 +287,7 @@ bool TPDFDocument::LoadFromString(std::string bytes) {
   } catch (...) {
     Clear();
     ok = false;
+    if (loadError_ == TPDFLoadError::None) Fail(TPDFLoadError::Unreadable);
   }
   try {
     ApplyPassword(std::string());
@@ -546,30 +554,37 @@ void TPDFDocument::RemoveLinearization() {
   if (dictionary && dictionary->GetValue("Linearized")) dictionary->Clear();
 }
 
+bool TPDFDocument::Fail(TPDFLoadError error) {
+  loadError_ = error;
+  refused_ = error == TPDFLoadError::PasswordRefused ? 1 : 0;
+  switch (error) {
+    case TPDFLoadError::None: errorText_.clear(); break;
+    case TPDFLoadError::Unreadable: errorText_ = "the file cannot be read"; break;
+    case TPDFLoadError::NoHeader: errorText_ = "no PDF header"; break;
+    case TPDFLoadError::NoXRef: errorText_ = "no usable cross-reference"; break;
+    case TPDFLoadError::NoPageTree: errorText_ = "damaged object: the page tree cannot be read"; break;
+    case TPDFLoadError::PageUnreadable: errorText_ = "damaged object: page 1 cannot be read"; break;
+    case TPDFLoadError::PasswordRefused: errorText_ = "the password does not open the file"; break;
+  }
+  return error == TPDFLoadError::None;
+}
+
 bool TPDFDocument::Parse() {
-  if (!ReadHeader()) return false;
-  if (!ReadXRef()) return false;
-  if (loadPassword_ != kNoLoadPassword) {
-    ApplyPassword(loadPassword_);
-    // A password that does not open an encrypted file fails the load rather than leaving the
-    // document unreadable behind a success.
-    if (EncryptionState() == 1 && AcceptedPassword().empty()) {
-      refused_ = 1;
-      return false;
-    }
-    DecryptAll();
-  } else {
-    // Without a password the empty user password is tried at once, so that object streams of such
-    // files can be deciphered while the page tree is read.
-    ApplyPassword(std::string());
-  }
-  refused_ = 0;
+  Fail(TPDFLoadError::None);
+  if (!ReadHeader()) return Fail(TPDFLoadError::NoHeader);
+  if (!ReadXRef()) return Fail(TPDFLoadError::NoXRef);
+  // Without a password the empty user password is tried, so that files whose user password is empty
+  // open without any step of the caller.
+  const bool given = loadPassword_ != kNoLoadPassword;
+  ApplyPassword(given ? loadPassword_ : std::string());
+  // An encrypted file that no password opened is refused whatever its layout: read on, its strings
+  // and streams would be taken as ciphertext, and saved copies of it would be damaged.
+  if (EncryptionState() == 1 && AcceptedPassword().empty()) return Fail(TPDFLoadError::PasswordRefused);
+  if (given) DecryptAll();
   TPDFDictionary* pagesRoot = GetPagesRoot();
-  if (!pagesRoot) {
-    refused_ = 1;
-    return false;
-  }
+  if (!pagesRoot) return Fail(TPDFLoadError::NoPageTree);
   NewPageTree(pagesRoot);
+  if (PageCount() >= 1 && !pageTree_->GetPageDictionary(1)) return Fail(TPDFLoadError::PageUnreadable);
   pageTree_->SelectPage(1);
   RemoveLinearization();
   return true;

@@ -60,6 +60,19 @@ class TPDFIndObj {
   uint8_t compressed = 0;
   int32_t objectStreamNumber = 0;
   int32_t index = 0;
+  // The object's text names a stream whose data could not be found: its value was lost on reading.
+  uint8_t damaged = 0;
+};
+
+// Why the last load failed.
+enum class TPDFLoadError : uint8_t {
+  None,
+  Unreadable,       // the input could not be read
+  NoHeader,         // no PDF header
+  NoXRef,           // no usable cross-reference
+  NoPageTree,       // the catalog or its page tree cannot be read
+  PageUnreadable,   // page 1 cannot be read
+  PasswordRefused,  // an encrypted file whose password was not given or does not open it
 };
 
 class TPDFDocument {
@@ -115,7 +128,11 @@ class TPDFDocument {
   const std::string& Version() const { return version_; }
   void SetVersion(std::string version) { version_ = std::move(version); }
   const std::string& FileBytes() const { return fileBytes_; }
+  // The last load failed because the file is encrypted and no password given opened it.
   bool Refused() const { return refused_ != 0; }
+  TPDFLoadError LoadError() const { return loadError_; }
+  // The reason of the last failed load, copy or save in words; empty after success.
+  const std::string& ErrorText() const { return errorText_; }
   void SetLoadPassword(std::string password) { loadPassword_ = std::move(password); }
   const std::string& AcceptedPassword() const { return security_.AcceptedPassword(); }
   const std::string& FileKey() const { return security_.FileKey(); }
@@ -147,7 +164,8 @@ class TPDFDocument {
   bool SetPageRotation(int32_t angle);
   bool DeflateAllPages();
   // Copies the pages of the range text ("2-3", "1,4") of the source, with everything they use, to
-  // the end of this document.
+  // the end of this document. False (with ErrorText) when a copied object was damaged in the source:
+  // a page would lose content.
   bool CopyPages(TPDFDocument& source, std::string_view range);
   bool ReadAcroForm();
   void NewAcroForm();
@@ -171,6 +189,9 @@ class TPDFDocument {
   int32_t OutlineTargetPage(TPDFIndRef* item);
   // The page number of an explicit or named destination; 0 when none.
   int32_t DestinationPage(TPDFObject* destination);
+  // The explicit array of a destination: the array itself, or what a name, a string or a dictionary
+  // with D leads to through the destination tables; nullptr when none.
+  TPDFArray* DestinationArray(TPDFObject* destination);
   int32_t PagesBefore(TPDFIndRef* page);
   // The outline items down to maxLevel, depth first in document order. Every item is listed once:
   // First/Next chains that come back to an item end there. Reading adds no Outlines entry.
@@ -187,6 +208,7 @@ class TPDFDocument {
 
   // Reset of everything a parse builds; the file bytes and the load password stay.
   void ResetParsed();
+  bool Fail(TPDFLoadError error);
   void NewPageTree(TPDFDictionary* root);
   void OnEntry(int32_t number, int32_t value1, char kind, int32_t value2);
   void OnTrailer(const std::string& text);
@@ -224,6 +246,8 @@ class TPDFDocument {
   bool trailerTaken_ = false;
   std::unique_ptr<TPDFPageTree> pageTree_;
   uint8_t refused_ = 0;
+  TPDFLoadError loadError_ = TPDFLoadError::None;
+  std::string errorText_;
   std::string loadPassword_{kNoLoadPassword};
   // Nesting of object loads (a stream's Length or an object stream leads to another object).
   int loadDepth_ = 0;

@@ -111,7 +111,8 @@ void TPDFSecurityHandler::Analyse(bool encrypted, TPDFDictionary* encrypt, std::
   UE_.clear();
   aes_ = false;
   encryptMetadata_ = true;
-  stringMethod_ = streamMethod_ = TPDFCryptMethod::None;
+  stringMethod_ = streamMethod_ = fileMethod_ = TPDFCryptMethod::None;
+  namedMethods_.clear();
   firstFileID_ = std::move(firstFileID);
   analysed_ = true;
   encrypted_ = encrypted;
@@ -147,22 +148,36 @@ void TPDFSecurityHandler::Analyse(bool encrypted, TPDFDictionary* encrypt, std::
     take();
     // Without /Length the key is 40 bits, the default of the standard.
     keyLength_ = v == 2 && length >= 40 ? length : 40;
-    stringMethod_ = streamMethod_ = TPDFCryptMethod::RC4;
+    stringMethod_ = streamMethod_ = fileMethod_ = TPDFCryptMethod::RC4;
   } else if ((v == 4 && r == 4) || (v == 5 && (r == 5 || r == 6))) {
     auto* cf = PDFCast<TPDFDictionary>(encrypt->GetValue("CF", true));
-    bool knownString = false, knownStream = false;
+    bool knownString = false, knownStream = false, knownFiles = true;
     const TPDFCryptMethod strings = MethodOfFilter(cf, encrypt->GetValue("StrF", true), knownString);
     const TPDFCryptMethod streams = MethodOfFilter(cf, encrypt->GetValue("StmF", true), knownStream);
-    if (!knownString || !knownStream) return;
+    // Embedded files may have a filter of their own (EFF); without one they follow StmF.
+    TPDFObject* eff = encrypt->GetValue("EFF", true);
+    const TPDFCryptMethod files = eff ? MethodOfFilter(cf, eff, knownFiles) : streams;
+    if (!knownString || !knownStream || !knownFiles) return;
     const bool v5 = v == 5;
     // The AES-256 method belongs to revisions 5 and 6 only, and they use nothing else.
-    for (TPDFCryptMethod m : {strings, streams})
+    for (TPDFCryptMethod m : {strings, streams, files})
       if ((m == TPDFCryptMethod::AESV3) != v5 && m != TPDFCryptMethod::None) return;
+    // Streams may name any filter of CF in a /Crypt filter of their own.
+    for (int32_t i = 0; cf && i < cf->GetCount(); ++i) {
+      TPDFName* name = nullptr;
+      TPDFObject* value = nullptr;
+      cf->GetEntry(i, name, value);
+      bool known = false;
+      const TPDFCryptMethod m = name ? MethodOfFilter(cf, name, known) : TPDFCryptMethod::None;
+      if (known && ((m == TPDFCryptMethod::AESV3) == v5 || m == TPDFCryptMethod::None))
+        namedMethods_[name->GetValue()] = m;
+    }
     take();
     stringMethod_ = strings;
     streamMethod_ = streams;
-    aes_ = strings == TPDFCryptMethod::AESV2 || streams == TPDFCryptMethod::AESV2 ||
-           strings == TPDFCryptMethod::AESV3 || streams == TPDFCryptMethod::AESV3;
+    fileMethod_ = files;
+    for (TPDFCryptMethod m : {strings, streams, files})
+      if (m == TPDFCryptMethod::AESV2 || m == TPDFCryptMethod::AESV3) aes_ = true;
     if (v5) {
       keyLength_ = 256;
       OE_ = text("OE");
@@ -283,8 +298,53 @@ std::string TPDFSecurityHandler::ObjectKey(int32_t number, int32_t generation) c
   return KeyFor(streamMethod_ != TPDFCryptMethod::None ? streamMethod_ : stringMethod_, number, generation);
 }
 
-void TPDFSecurityHandler::CryptTree(TPDFObject* root, TPDFCryptMethod stringMethod, const std::string& stringKey,
-                                   TPDFCryptMethod streamMethod, const std::string& streamKey, bool decrypt) const {
+TPDFCryptMethod TPDFSecurityHandler::StreamMethod(TPDFDictionary* dictionary, bool& cryptFilter) const {
+  cryptFilter = false;
+  const std::string type = dictionary->GetTypeName();
+  // Cross-reference streams are never enciphered; metadata only when the file says so.
+  if (type == "XRef" || (type == "Metadata" && !encryptMetadata_)) return TPDFCryptMethod::None;
+  // A /Crypt filter, always the first of the chain, names the crypt filter of this stream.
+  TPDFObject* filter = dictionary->GetValue("Filter", true);
+  TPDFObject* parms = dictionary->GetValue("DecodeParms", true);
+  if (auto* list = PDFCast<TPDFArray>(filter)) {
+    filter = list->GetCount() > 0 ? list->GetItemResolved(0) : nullptr;
+    auto* parmsList = PDFCast<TPDFArray>(parms);
+    parms = parmsList && parmsList->GetCount() > 0 ? parmsList->GetItemResolved(0) : nullptr;
+  }
+  if (auto* name = PDFCast<TPDFName>(filter); name && name->GetValue() == "Crypt") {
+    cryptFilter = true;
+    auto* p = PDFCast<TPDFDictionary>(parms);
+    auto* named = p ? PDFCast<TPDFName>(p->GetValue("Name", true)) : nullptr;
+    const std::string which = named ? named->GetValue() : "Identity";
+    if (which == "Identity") return TPDFCryptMethod::None;
+    const auto it = namedMethods_.find(which);
+    return it != namedMethods_.end() ? it->second : streamMethod_;
+  }
+  if (type == "EmbeddedFile") return fileMethod_;
+  return streamMethod_;
+}
+
+namespace {
+
+// Takes the /Crypt filter (the first of the chain) and its parameters out of a deciphered stream.
+void RemoveCryptFilter(TPDFDictionary* dictionary) {
+  if (auto* list = PDFCast<TPDFArray>(dictionary->GetValue("Filter", true))) {
+    list->Delete(0);
+    if (auto* parms = PDFCast<TPDFArray>(dictionary->GetValue("DecodeParms", true)); parms && parms->GetCount() > 0)
+      parms->Delete(0);
+    if (list->GetCount() == 0) {
+      dictionary->Remove("Filter");
+      dictionary->Remove("DecodeParms");
+    }
+  } else {
+    dictionary->Remove("Filter");
+    dictionary->Remove("DecodeParms");
+  }
+}
+
+}  // namespace
+
+void TPDFSecurityHandler::CryptTree(TPDFObject* root, const Plan& plan, bool decrypt) const {
   auto apply = [&](TPDFCryptMethod method, const std::string& key, const std::string& data) -> std::string {
     switch (method) {
       case TPDFCryptMethod::RC4: return RC4Crypt(key, data);
@@ -303,7 +363,8 @@ void TPDFSecurityHandler::CryptTree(TPDFObject* root, TPDFCryptMethod stringMeth
     switch (object->Kind()) {
       case TPDFKind::String: {
         auto* s = static_cast<TPDFString*>(object);
-        if (stringMethod != TPDFCryptMethod::None) s->SetValue(apply(stringMethod, stringKey, s->GetValue()));
+        const auto [method, key] = plan(nullptr, nullptr);
+        if (method != TPDFCryptMethod::None) s->SetValue(apply(method, key, s->GetValue()));
         break;
       }
       case TPDFKind::Array: {
@@ -327,10 +388,11 @@ void TPDFSecurityHandler::CryptTree(TPDFObject* root, TPDFCryptMethod stringMeth
       case TPDFKind::Stream: {
         auto* s = static_cast<TPDFStream*>(object);
         TPDFDictionary* d = s->GetDictionary();
-        const std::string type = d->GetTypeName();
-        // Cross-reference streams are never enciphered; metadata only when the file says so.
-        const bool plain = type == "XRef" || (type == "Metadata" && !encryptMetadata_);
-        if (!plain && streamMethod != TPDFCryptMethod::None) s->SetRawData(apply(streamMethod, streamKey, s->GetData()));
+        bool cryptFilter = false;
+        const auto [method, key] = plan(d, &cryptFilter);
+        if (method != TPDFCryptMethod::None) s->SetRawData(apply(method, key, s->GetData()));
+        // Once deciphered, the stream's own crypt filter no longer applies to its data.
+        if (decrypt && cryptFilter) RemoveCryptFilter(d);
         pending.emplace_back(d, depth + 1);
         break;
       }
@@ -341,11 +403,27 @@ void TPDFSecurityHandler::CryptTree(TPDFObject* root, TPDFCryptMethod stringMeth
 
 void TPDFSecurityHandler::CryptObjectValues(int32_t number, int32_t generation, TPDFObject* object,
                                             bool decrypt) const {
-  CryptTree(object, stringMethod_, KeyFor(stringMethod_, number, generation), streamMethod_,
-            KeyFor(streamMethod_, number, generation), decrypt);
+  const std::string stringKey = KeyFor(stringMethod_, number, generation);
+  CryptTree(
+      object,
+      [&](TPDFDictionary* stream, bool* cryptFilter) -> std::pair<TPDFCryptMethod, std::string> {
+        if (!stream) return {stringMethod_, stringKey};
+        const TPDFCryptMethod method = StreamMethod(stream, *cryptFilter);
+        return {method, KeyFor(method, number, generation)};
+      },
+      decrypt);
 }
 
 void TPDFSecurityHandler::CryptValues(const std::string& key, TPDFObject* object, bool decrypt) const {
   const TPDFCryptMethod method = aes_ ? (R_ >= 5 ? TPDFCryptMethod::AESV3 : TPDFCryptMethod::AESV2) : TPDFCryptMethod::RC4;
-  CryptTree(object, method, key, method, key, decrypt);
+  CryptTree(
+      object,
+      [&](TPDFDictionary* stream, bool*) -> std::pair<TPDFCryptMethod, std::string> {
+        if (stream) {
+          const std::string type = stream->GetTypeName();
+          if (type == "XRef" || (type == "Metadata" && !encryptMetadata_)) return {TPDFCryptMethod::None, {}};
+        }
+        return {method, key};
+      },
+      decrypt);
 }

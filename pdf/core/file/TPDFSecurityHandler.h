@@ -7,7 +7,10 @@
 // It keeps no pointer into any document: everything it needs is copied when the dictionary is read,
 // so the document loader and the information reader use the same handler and agree on every password.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 
 class TPDFDictionary;
 class TPDFObject;
@@ -62,10 +65,14 @@ class TPDFSecurityHandler {
 
   // The key of one object for the method (empty when the method is None or no password was accepted).
   std::string KeyFor(TPDFCryptMethod method, int32_t number, int32_t generation) const;
+  // The method of a stream of this file: its own /Crypt filter, else EFF for an embedded file, else StmF;
+  // none for cross-reference streams and for metadata left in the clear. cryptFilter: the stream names
+  // its crypt filter itself.
+  TPDFCryptMethod StreamMethod(TPDFDictionary* dictionary, bool& cryptFilter) const;
   // The key of one object for the stream method (the string method when streams are not enciphered).
   std::string ObjectKey(int32_t number, int32_t generation) const;
   // The strings and stream data of one indirect object between the file's form and plain, each with
-  // its method's key.
+  // its method's key. A deciphered stream loses its /Crypt filter.
   void CryptObjectValues(int32_t number, int32_t generation, TPDFObject* object, bool decrypt) const;
   // Strings and streams under the object with one given key and the file's cipher.
   void CryptValues(const std::string& key, TPDFObject* object, bool decrypt) const;
@@ -77,8 +84,10 @@ class TPDFSecurityHandler {
   std::string OwnerRC4Key(const std::string& password) const;
   // The check of one password in one encoding; on success workKey_ holds the file key.
   bool CheckAs(const std::string& password, TPDFPasswordRole role);
-  void CryptTree(TPDFObject* root, TPDFCryptMethod stringMethod, const std::string& stringKey,
-                 TPDFCryptMethod streamMethod, const std::string& streamKey, bool decrypt) const;
+  // The method and key for a string (stream nullptr) or a stream (its dictionary; cryptFilter set when
+  // it names its own crypt filter).
+  using Plan = std::function<std::pair<TPDFCryptMethod, std::string>(TPDFDictionary* stream, bool* cryptFilter)>;
+  void CryptTree(TPDFObject* root, const Plan& plan, bool decrypt) const;
 
   bool analysed_ = false;
   bool encrypted_ = false;
@@ -92,6 +101,9 @@ class TPDFSecurityHandler {
   int32_t permissions_ = 0;
   TPDFCryptMethod stringMethod_ = TPDFCryptMethod::None;
   TPDFCryptMethod streamMethod_ = TPDFCryptMethod::None;
+  TPDFCryptMethod fileMethod_ = TPDFCryptMethod::None;
+  // The crypt filters of CF by name, for streams that name theirs.
+  std::map<std::string, TPDFCryptMethod> namedMethods_;
   uint8_t keyMode_ = 0;
   std::string acceptedPassword_;
   std::string fileKey_;

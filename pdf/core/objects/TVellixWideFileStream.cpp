@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -65,6 +66,11 @@ bool VLXCheckFileExists(std::string_view path) { return VLXGetFileAge(path) != -
 bool VLXDeleteFile(std::string_view path) {
   const std::string p = PathText(path);
   return ::unlink(p.c_str()) == 0;
+}
+
+bool VLXRenameFile(std::string_view from, std::string_view to) {
+  const std::string a = PathText(from), b = PathText(to);
+  return ::rename(a.c_str(), b.c_str()) == 0;
 }
 
 std::string VLXExpandFileName(std::string_view path) {

@@ -30,6 +30,8 @@ void VLXCloseFile(TVellixFileHandle handle);
 int32_t VLXGetFileAge(std::string_view path);
 bool VLXCheckFileExists(std::string_view path);
 bool VLXDeleteFile(std::string_view path);
+// Gives the file the new name, replacing a file of that name; false when it could not.
+bool VLXRenameFile(std::string_view from, std::string_view to);
 // The absolute, normalised form of the path (no links resolved); empty when it cannot be formed.
 std::string VLXExpandFileName(std::string_view path);
 

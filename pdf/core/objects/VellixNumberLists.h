@@ -51,3 +51,7 @@ using TVellixPageList = std::vector<int32_t>;
 // make the result empty (";" included); every rejection gives an empty list.
 TVellixPageList TextToPageList(std::string_view text, int32_t lowest, int32_t highest, bool failOnOutOfRange,
                                bool failOnBadCharacter, bool failOnDuplicate, bool keepDuplicates, bool sort);
+
+// The 1-based page number of a 0-based page index taken from a file (destinations of other documents
+// count pages from 0); 0 when the index is negative or its page number would not fit.
+inline int32_t PageNumberOfIndex(int32_t index) { return index >= 0 && index < INT32_MAX ? index + 1 : 0; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdf/core/objects/VellixNumberLists.h"
 #include "pdf/core/page/TPDFAnnotKeys.h"
 
 #include "pdf/core/objects/PDFObjects.h"
@@ -145,7 +146,11 @@ void TPDFAnnots::ReadAction(const TPDFDictionary* action) {
     bytes(TPDFAnnotKey::kLaunchFile, file, "F");
     text(TPDFAnnotKey::kLaunchUnicodeFile, file, "UF");
   } else if (type == "GoTo") {
-    auto* dest = PDFCast<TPDFArray>(GetEntry(action, "D"));
+    // Named destinations (a string or a name, as TeX and office programs write them) lead through
+    // the document's destination tables to an explicit array.
+    TPDFObject* d = GetEntry(action, "D");
+    auto* dest = PDFCast<TPDFArray>(d);
+    if (!dest && d && DestinationLookup) dest = DestinationLookup(d);
     auto* page = dest ? PDFCast<TPDFIndRef>(dest->GetItem(0)) : nullptr;
     if (page && PageNumberLookup) AddIntegerValue(TPDFAnnotKey::kTargetPage, PageNumberLookup(page));
   } else if (type == "GoToR") {
@@ -158,7 +163,7 @@ void TPDFAnnots::ReadAction(const TPDFDictionary* action) {
     }
     auto* dest = PDFCast<TPDFArray>(GetEntry(action, "D"));
     if (auto* first = dest ? PDFCast<TPDFNumeric>(dest->GetItemResolved(0)) : nullptr)
-      AddIntegerValue(TPDFAnnotKey::kRemotePage, first->GetInteger() + 1);
+      if (const int32_t page = PageNumberOfIndex(first->GetInteger())) AddIntegerValue(TPDFAnnotKey::kRemotePage, page);
   }
 }
 

@@ -16,6 +16,9 @@ class TPDFIndRef;
 
 // Page reference -> page number (0 when not found).
 using TPDFPageNumberLookup = std::function<int32_t(TPDFIndRef* reference)>;
+// A destination that is not an explicit array (a name, a string, a dictionary) -> its destination
+// array, nullptr when it names none.
+using TPDFDestinationLookup = std::function<TPDFArray*(TPDFObject* destination)>;
 
 class TPDFAnnots {
  public:
@@ -46,6 +49,7 @@ class TPDFAnnots {
   void SetMKRotation(int32_t index, int32_t value);
 
   TPDFPageNumberLookup PageNumberLookup;
+  TPDFDestinationLookup DestinationLookup;
 
  private:
   void ReadAction(const TPDFDictionary* action);

@@ -59,6 +59,9 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary* root) {
   painter_->OnFlush = [this](TPDFPainter&) { FlushPainter(); };
   annotations_ = std::make_unique<TPDFAnnots>();
   annotations_->PageNumberLookup = [this](TPDFIndRef* reference) { return PageNumberOfReference(reference); };
+  annotations_->DestinationLookup = [this](TPDFObject* destination) -> TPDFArray* {
+    return OnResolveDestination ? OnResolveDestination(destination) : nullptr;
+  };
   if (root) {
     store_ = &root->Owner();
     root_ = root;
@@ -75,10 +78,44 @@ int32_t TPDFPageTree::GetPageCount() {
   int32_t count = 0;
   if (root_) {
     if (auto* n = PDFCast<TPDFNumeric>(root_->GetValue("Count", true))) count = std::max(n->GetInteger(), 0);
+    // /Count is the file's word. A count beyond the number of objects cannot be true (each page is an
+    // object), so then the pages that the tree really holds are counted instead.
+    if (count > 0 && PageCountLimit) {
+      const int32_t limit = std::max(PageCountLimit(), 0);
+      if (count > limit) {
+        if (walkedForCount_ != count) {
+          walkedCount_ = CountReachablePages(limit);
+          walkedForCount_ = count;
+        }
+        count = walkedCount_;
+      }
+    }
   }
   pageCount_ = count;
   if (pageCache_.size() > static_cast<size_t>(count)) pageCache_.resize(static_cast<size_t>(count));
   return count;
+}
+
+int32_t TPDFPageTree::CountReachablePages(int32_t limit) {
+  int32_t pages = 0;
+  std::unordered_set<const TPDFObject*> entered{root_};
+  std::vector<TPDFArray*> pending;
+  if (auto* kids = PDFCast<TPDFArray>(root_->GetValue("Kids", true))) pending.push_back(kids);
+  while (!pending.empty() && pages < limit) {
+    TPDFArray* kids = pending.back();
+    pending.pop_back();
+    if (!entered.insert(kids).second) continue;
+    for (int32_t i = 0; i < kids->GetCount() && pages < limit; ++i) {
+      auto* node = PDFCast<TPDFDictionary>(Resolve(kids->GetItem(i)));
+      if (!node || !entered.insert(node).second) continue;
+      if (node->GetTypeName() == "Page") {
+        ++pages;
+      } else if (auto* more = PDFCast<TPDFArray>(node->GetValue("Kids", true))) {
+        pending.push_back(more);
+      }
+    }
+  }
+  return pages;
 }
 
 void TPDFPageTree::NoteReference(TPDFObject* item) {
@@ -214,6 +251,7 @@ void TPDFPageTree::SelectPage(int32_t pageNumber) {
     for (int32_t i = 0; i < array->GetCount(); ++i) {
       auto* stream = PDFCast<TPDFStream>(array->GetItemResolved(i));
       if (!stream) {
+        if (auto* lost = PDFCast<TPDFIndRef>(array->GetItem(i))) replacedContents_[page].push_back(lost->GetNumber());
         TPDFStream* fresh = store_->NewStream("", false);
         TPDFIndRef* ref = NumberNewObject(fresh);
         if (!ref) continue;

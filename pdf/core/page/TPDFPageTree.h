@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct TGDIPlusSettings;
 using TPDFPageObjectNeededEvent = std::function<void(uint32_t number, uint32_t generation)>;
 // A page reference -> its page number (0 when not found).
 using TPDFFindPageNumberEvent = std::function<int32_t(TPDFIndRef* reference)>;
+// A named destination (or a destination dictionary) -> its destination array, nullptr when none.
+using TPDFResolveDestinationEvent = std::function<TPDFArray*(TPDFObject* destination)>;
 
 class TPDFPageTree {
  public:
@@ -47,6 +50,12 @@ class TPDFPageTree {
   TPDFPageTree& operator=(const TPDFPageTree&) = delete;
 
   int32_t GetPageCount();
+  // The objects that /Contents of the page named but that were no streams, so that selecting the page
+  // put empty streams in their place (nullptr when none).
+  const std::vector<int32_t>* ReplacedContents(const TPDFDictionary* page) const {
+    auto it = replacedContents_.find(page);
+    return it == replacedContents_.end() ? nullptr : &it->second;
+  }
   TPDFDictionary* GetPageDictionary(int32_t pageNumber);
   void SelectPage(int32_t pageNumber);
   double GetPageWidth();
@@ -103,6 +112,10 @@ class TPDFPageTree {
 
   TPDFPageObjectNeededEvent OnPageObjectNeeded;
   TPDFFindPageNumberEvent OnFindPageNumber;
+  TPDFResolveDestinationEvent OnResolveDestination;
+  // The most pages the document can hold (its number of objects, as every page is an object of its
+  // own); unset means no bound. The root's /Count is taken as the page count up to this bound.
+  std::function<int32_t()> PageCountLimit;
 
   uint32_t lastRefNumber = 0;
   uint32_t lastRefGeneration = 0;
@@ -127,6 +140,7 @@ class TPDFPageTree {
   bool IsWritableContentStream(TPDFObject* object) const;
   double InheritedSize(bool width);
   void AddToCounts(TPDFDictionary* node, int32_t delta);
+  int32_t CountReachablePages(int32_t limit);
   void EmptyUnsharedResources(int32_t first, int32_t count);
   void CollectPageRecords(std::vector<PageRecord>& records, int32_t total);
   void CollectResourceValues(TPDFDictionary* resources, std::vector<TPDFObject*>& out);
@@ -151,6 +165,10 @@ class TPDFPageTree {
   // Page dictionary by page number - 1, grown as pages are looked up (never beyond the page count).
   std::vector<TPDFDictionary*> pageCache_;
   int32_t pageCount_ = 0;
+  // The root /Count for which the pages were counted by a walk, and what the walk found.
+  std::unordered_map<const TPDFDictionary*, std::vector<int32_t>> replacedContents_;
+  int32_t walkedForCount_ = -1;
+  int32_t walkedCount_ = 0;
   // Objects that pages outside a deleted range use (filled by EmptyUnsharedResources).
   std::unordered_set<const TPDFObject*> kept_;
 };

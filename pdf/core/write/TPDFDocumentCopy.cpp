@@ -1,12 +1,14 @@
 // Copying pages from another document with every object they use, and the document's AcroForm.
 //
 // Values are copied object by object (not through their PDF text, which would round numbers to the
-// store's decimals). Each reference of a copy is renumbered: a source page that is not copied points
-// to the target's page-tree root (1 0 R), a copied page to its new page, and any other object is
-// copied once as a new indirect object of the target. The copy runs over a work list, not by
+// store's decimals). Each reference of a copy is renumbered: a reference to a source page that is not
+// copied becomes null (a link to it leads nowhere rather than to some other object of the copy), a
+// copied page points to its new page, and any other object is copied once as a new indirect object of
+// the target. The copy runs over a work list, not by
 // recursion, so long chains and cycles of references end.
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,10 +26,13 @@ class PageCopier {
 
   void MapPage(int32_t sourceNumber, int32_t targetNumber) { map_[sourceNumber] = targetNumber; }
   void NoteNotCopied(int32_t sourceNumber) { notCopied_.insert(sourceNumber); }
+  // The number of the first copied source object whose value was lost on reading; 0 when none.
+  int32_t Damaged() const { return damaged_; }
 
   // A copy of the source value in the target's store with its references renumbered; objects it
   // refers to are copied when Finish runs.
   TPDFObject* Copy(TPDFObject* value) {
+    if (IsNotCopiedPage(value)) return target_.Store().NewNull();
     TPDFObject* copy = target_.Store().CopyObject(value);
     Renumber(copy);
     return copy;
@@ -44,6 +49,7 @@ class PageCopier {
         // Values of an encrypted source are copied plain (the copy is written unencrypted).
         if (source_.EncryptionState() == 1 && !source_.FileKey().empty()) sourceObj->Decrypt();
         value = sourceObj->GetObject();
+        if (sourceObj->damaged && damaged_ == 0) damaged_ = sourceNumber;
       }
       // A reference to an object the source does not have becomes a null object.
       indObj->SetObject(value ? Copy(value) : target_.Store().NewNull());
@@ -65,17 +71,27 @@ class PageCopier {
         }
         case TPDFKind::Array: {
           auto* array = static_cast<TPDFArray*>(object);
-          for (int32_t i = 0; i < array->GetCount(); ++i) stack.emplace_back(array->GetItem(i), depth + 1);
+          for (int32_t i = 0; i < array->GetCount(); ++i) {
+            if (IsNotCopiedPage(array->GetItem(i)))
+              array->SetItem(i, target_.Store().NewNull());
+            else
+              stack.emplace_back(array->GetItem(i), depth + 1);
+          }
           break;
         }
         case TPDFKind::Dictionary: {
           auto* dict = static_cast<TPDFDictionary*>(object);
+          std::vector<std::string> toNull;
           for (int32_t i = 0; i < dict->GetCount(); ++i) {
             TPDFName* key = nullptr;
             TPDFObject* value = nullptr;
             dict->GetEntry(i, key, value);
-            stack.emplace_back(value, depth + 1);
+            if (key && IsNotCopiedPage(value))
+              toNull.push_back(key->GetValue());
+            else
+              stack.emplace_back(value, depth + 1);
           }
+          for (const std::string& key : toNull) dict->SetValue(key, target_.Store().NewNull());
           break;
         }
         case TPDFKind::Stream:
@@ -86,8 +102,12 @@ class PageCopier {
     }
   }
 
+  bool IsNotCopiedPage(TPDFObject* value) const {
+    auto* ref = PDFCast<TPDFIndRef>(value);
+    return ref && notCopied_.count(ref->GetNumber()) != 0;
+  }
+
   int32_t TargetNumber(int32_t sourceNumber) {
-    if (notCopied_.count(sourceNumber)) return 1;
     if (auto it = map_.find(sourceNumber); it != map_.end()) return it->second;
     // The number is taken before the object is copied, so that a cycle back to it ends here.
     TPDFIndObj* placeholder = target_.NewIndObj(target_.Store().NewNull());
@@ -101,6 +121,7 @@ class PageCopier {
   std::unordered_map<int32_t, int32_t> map_;
   std::unordered_set<int32_t> notCopied_;
   std::deque<std::pair<int32_t, TPDFIndObj*>> pending_;
+  int32_t damaged_ = 0;
 };
 
 // Sets the page's own entry to the inherited value (a copy), or to the fallback when none is inherited.
@@ -114,6 +135,7 @@ void MakeExplicit(TPDFPageTree& tree, TPDFDictionary* page, std::string_view key
 }  // namespace
 
 bool TPDFDocument::CopyPages(TPDFDocument& source, std::string_view range) {
+  errorText_.clear();
   TPDFPageTree* sourceTree = source.PageTree();
   if (!sourceTree || !pageTree_ || &source == this) return false;
   const int32_t sourceCount = source.PageCount();
@@ -131,6 +153,18 @@ bool TPDFDocument::CopyPages(TPDFDocument& source, std::string_view range) {
   for (int32_t page : pages)
     if (page >= 1 && page <= static_cast<int32_t>(sourceRefs.size())) selected.push_back(page);
   if (selected.empty()) return false;
+  // A page whose content could not be read is not copied as an empty page.
+  for (int32_t page : selected) {
+    auto* dictionary = PDFCast<TPDFDictionary>(sourceRefs[static_cast<size_t>(page) - 1]->GetTarget());
+    const std::vector<int32_t>* lost = dictionary ? sourceTree->ReplacedContents(dictionary) : nullptr;
+    for (int32_t number : lost ? *lost : std::vector<int32_t>{}) {
+      const TPDFIndObj* indObj = source.FindIndObj(number);
+      if (indObj && indObj->damaged) {
+        errorText_ = "damaged object " + std::to_string(number);
+        return false;
+      }
+    }
+  }
 
   const int32_t k = PageCount();
   const int32_t n = static_cast<int32_t>(selected.size());
@@ -197,6 +231,11 @@ bool TPDFDocument::CopyPages(TPDFDocument& source, std::string_view range) {
     ReadAcroForm();
   }
   copier.Finish();
+  // A copied page would silently lose what the damaged object held (its text, say).
+  if (copier.Damaged() != 0) {
+    errorText_ = "damaged object " + std::to_string(copier.Damaged());
+    return false;
+  }
   // The page layer takes the copied contents and annotations of its current page afresh.
   pageTree_->SelectPage(std::max(1, base));
   return true;

@@ -1,5 +1,7 @@
 // Reading a document's navigation: the outline tree, named destinations (the catalog's Dests and the
 // Dests name tree) and the position of a page in the page tree.
+#include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "pdf/core/file/TPDFDocument.h"
@@ -138,7 +140,7 @@ int32_t TPDFDocument::OutlineTargetPage(TPDFIndRef* item) {
   }
 }
 
-int32_t TPDFDocument::DestinationPage(TPDFObject* destination) {
+TPDFArray* TPDFDocument::DestinationArray(TPDFObject* destination) {
   destination = Resolved(destination);
   // A name or string names a destination; what it names may again be a dictionary with D.
   for (int hop = 0; hop < 4 && destination; ++hop) {
@@ -152,7 +154,11 @@ int32_t TPDFDocument::DestinationPage(TPDFObject* destination) {
       break;
     }
   }
-  auto* array = PDFCast<TPDFArray>(destination);
+  return PDFCast<TPDFArray>(destination);
+}
+
+int32_t TPDFDocument::DestinationPage(TPDFObject* destination) {
+  TPDFArray* array = DestinationArray(destination);
   if (!array || array->GetCount() == 0) return 0;
   TPDFObject* first = array->GetItem(0);
   if (auto* ref = PDFCast<TPDFIndRef>(first)) {
@@ -160,12 +166,14 @@ int32_t TPDFDocument::DestinationPage(TPDFObject* destination) {
     return PagesBefore(ref) + 1;
   }
   // Destinations of other documents' pages count pages from 0.
-  if (auto* number = PDFCast<TPDFNumeric>(first)) return number->GetInteger() + 1;
+  if (auto* number = PDFCast<TPDFNumeric>(first)) return PageNumberOfIndex(number->GetInteger());
   return 0;
 }
 
 int32_t TPDFDocument::PagesBefore(TPDFIndRef* page) {
-  int32_t total = 0;
+  // The counts come from the file: they are summed in 64 bits and the result kept below the limit, so
+  // that the page number (one more) fits.
+  int64_t total = 0;
   std::unordered_set<int32_t> seen;
   TPDFIndRef* current = page;
   for (int depth = 0; current && depth < kMaxTreeDepth && seen.insert(current->GetNumber()).second; ++depth) {
@@ -190,7 +198,7 @@ int32_t TPDFDocument::PagesBefore(TPDFIndRef* page) {
     }
     current = parentRef;
   }
-  return total;
+  return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX - 1));
 }
 
 std::vector<TPDFOutlineEntry> TPDFDocument::ReadOutlineTree(int32_t maxLevel, size_t maxItems) {

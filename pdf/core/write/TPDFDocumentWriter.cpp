@@ -6,6 +6,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "pdf/core/objects/PDFTextStrings.h"
@@ -139,6 +140,7 @@ void TPDFDocument::SetInfoValue(std::string_view key, std::string bytes) {
 // ---- saving ----
 
 bool TPDFDocument::SaveToStream(TVellixStream& stream) {
+  errorText_.clear();
   try {
     return WriteDocument(stream);
   } catch (...) {
@@ -186,9 +188,11 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
     std::string text;
     if (!indObj.loaded && !indObj.compressed) {
       text = indObj.RawText();
-      // Text that is not the object (a wrong offset) or that is cut off is written from its parse.
+      // Text that is not the object (a wrong offset), that is cut off, or whose stream lacks its end
+      // keyword is written from its parse.
       const size_t end = text.rfind("endobj");
-      if (end == std::string::npos || !HasObjectHeader(text, indObj.objectNumber, indObj.generation))
+      const bool streamCut = text.find("stream") != std::string::npos && text.find("endstream") == std::string::npos;
+      if (end == std::string::npos || streamCut || !HasObjectHeader(text, indObj.objectNumber, indObj.generation))
         text = indObj.ToText();
       else
         text.resize(end + 6);
@@ -206,6 +210,12 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
       } else {
         text = indObj.ToText();
       }
+    }
+    // A stream whose data could not be read would be written as null: the page that shows it would
+    // come out blank while the save reports success.
+    if (indObj.damaged) {
+      errorText_ = "damaged object " + std::to_string(indObj.objectNumber);
+      throw std::runtime_error(errorText_);
     }
     if (!EndsWithLineEnd(text)) text += '\n';
     Record& record = records[indObj.objectNumber];

@@ -2,7 +2,9 @@
 // and page output through a stand-in rendering library registered by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/file/TPDFDocument.h"
@@ -380,6 +382,44 @@ TEST_F(FacadeOutput, FailuresAreReportedNotWrittenAsSuccess) {
   EXPECT_EQ(facade.LastError(), kVellixErrorNoRenderer);
   EXPECT_EQ(facade.PageTextContent(4), "");
   EXPECT_EQ(facade.LastError(), kVellixErrorNoRenderer);
+}
+
+// A page that fails to render leaves nothing behind: no empty file, no partial file, and a file of that
+// name that was there before stays as it was.
+TEST_F(FacadeOutput, AFailedRenderLeavesNoFileBehind) {
+  TVellix facade;
+  ASSERT_EQ(facade.OpenDocumentFile(FivePages(dir_)), 1);
+  testenv::WriteFile(dir_ / "kept.jpg", "the earlier page");
+  const struct {
+    const char* name;
+    std::string error;
+    bool emptyBitmap;
+    int format;
+  } cases[] = {
+      {"new.jpg", "Rendering exception: bad operator", false, 1},
+      {"blank.png", "", true, 5},
+      {"kept.jpg", "Rendering exception: bad operator", false, 1},
+      {"meta.wmf", "", false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool existed = std::filesystem::exists(dir_ / c.name);
+    const std::string before = existed ? testenv::ReadFile(dir_ / c.name) : std::string();
+    state_.error = c.error;
+    state_.emptyBitmap = c.emptyBitmap;
+    EXPECT_EQ(facade.RasterizePageToFile(36, 1, c.format, (dir_ / c.name).string()), 0);
+    EXPECT_EQ(std::filesystem::exists(dir_ / c.name), existed);
+    if (existed) EXPECT_EQ(testenv::ReadFile(dir_ / c.name), before);
+  }
+  // A successful render replaces the earlier file; no temporary file stays in the folder.
+  state_.error.clear();
+  state_.emptyBitmap = false;
+  ASSERT_EQ(facade.RasterizePageToFile(36, 1, 1, (dir_ / "kept.jpg").string()), 1);
+  EXPECT_EQ(platform::ReadJpegSize(testenv::ReadFile(dir_ / "kept.jpg")), (platform::ImageSize{250, 350}));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"five.pdf", "kept.jpg"}));
 }
 
 TEST_F(FacadeOutput, PageTextHandsTheContentToTheExtractorOrTheFunnel) {

@@ -9,6 +9,7 @@
 
 #include "pdf/core/file/TPDFDocument.h"
 #include "judges.h"
+#include "pdf_tools.h"
 #include "test_env.h"
 
 namespace {
@@ -19,27 +20,8 @@ const std::set<std::string> kBeyondRepair = {
     "encrypted/encrypted-attachment.pdf",
 };
 
-struct Row {
-  std::string path, password, expected;
-};
-
-std::vector<Row> ManifestRows(const std::string& folder) {
-  std::ifstream in(testenv::CorpusDir() / "MANIFEST.tsv");
-  EXPECT_TRUE(in.good()) << "the corpus manifest is missing";
-  std::vector<Row> rows;
-  std::string line;
-  std::getline(in, line);  // header: path source licence feature password expected
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream fields(line);
-    std::string cell;
-    while (std::getline(fields, cell, '\t')) cells.push_back(cell);
-    if (cells.size() < 6 || cells[0].rfind(folder + "/", 0) != 0) continue;
-    if (cells[0].size() < 4 || cells[0].substr(cells[0].size() - 4) != ".pdf") continue;
-    rows.push_back({cells[0], cells[4], cells[5]});
-  }
-  return rows;
-}
+using Row = pdftest::ManifestRow;
+using pdftest::ManifestRows;
 
 // The page count the manifest gives (qpdf's, else the first one named); -1 when none.
 int ExpectedPages(const std::string& expected) {

@@ -103,15 +103,20 @@ TEST(SecurityHandler, RevisionChoosesTheAlgorithmAndAMissingIDIsEmpty) {
     wrong.SetLoadPassword("nope");
     EXPECT_FALSE(wrong.LoadFromString(bytes));
 
-    // Opened without a password, the document keeps its encryption; a password check leaves the
-    // trailer as it was (no /ID is made up for a file without one).
+    // Without a password the file is refused like a wrong password.
+    TPDFDocument none;
+    EXPECT_FALSE(none.LoadFromString(bytes));
+    EXPECT_TRUE(none.Refused());
+
+    // With an empty user password it opens without one and keeps its encryption; a password check
+    // leaves the trailer as it was (no /ID is made up for a file without one).
     TPDFDocument lazy;
-    ASSERT_TRUE(lazy.LoadFromString(bytes));
+    ASSERT_TRUE(lazy.LoadFromString(MakeRevision3File(c.keyBytes, c.id, "", "owner")));
     EXPECT_EQ(lazy.EncryptionState(), 1);
-    EXPECT_TRUE(lazy.CheckUserPassword("user"));
+    EXPECT_TRUE(lazy.CheckUserPassword(""));
     EXPECT_EQ(lazy.Trailer()->GetValue("ID") != nullptr, !c.id.empty());
-    lazy.ApplyPassword("user");
-    EXPECT_EQ(lazy.AcceptedPassword(), "!user");
+    lazy.ApplyPassword("owner");
+    EXPECT_EQ(lazy.AcceptedPassword(), "!owner");
     lazy.DecryptPageGraph(3, 0);
     auto* page = lazy.PageTree()->GetPageDictionary(1);
     ASSERT_NE(page, nullptr);
@@ -142,8 +147,9 @@ TEST(SecurityHandler, UnsupportedHandlersReportStateTwoAndStillLoad) {
 
 TEST(SecurityHandler, OneCheckAnswersForUserAndOwnerAlikeInLoaderAndReader) {
   const std::string id = "0123456789abcdef";
+  // An empty user password lets the document open without one and keep its encryption.
   TPDFDocument document;
-  ASSERT_TRUE(document.LoadFromString(MakeRevision3File(16, id, "user", "owner")));
+  ASSERT_TRUE(document.LoadFromString(MakeRevision3File(16, id, "", "owner")));
   auto* encrypt = PDFCast<TPDFDictionary>(document.Trailer()->GetValue("Encrypt", true));
   ASSERT_NE(encrypt, nullptr);
   TSmartPDFCrypt reader(true, encrypt, id);
@@ -152,9 +158,9 @@ TEST(SecurityHandler, OneCheckAnswersForUserAndOwnerAlikeInLoaderAndReader) {
     TPDFPasswordRole role;
     bool opens;
   } cases[] = {
-      {"user", TPDFPasswordRole::User, true},   {"owner", TPDFPasswordRole::Owner, true},
-      {"user", TPDFPasswordRole::Owner, false}, {"owner", TPDFPasswordRole::User, false},
-      {"", TPDFPasswordRole::User, false},      {"", TPDFPasswordRole::Owner, false},
+      {"", TPDFPasswordRole::User, true},        {"owner", TPDFPasswordRole::Owner, true},
+      {"", TPDFPasswordRole::Owner, false},      {"owner", TPDFPasswordRole::User, false},
+      {"wrong", TPDFPasswordRole::User, false},  {"wrong", TPDFPasswordRole::Owner, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.password) + (c.role == TPDFPasswordRole::User ? " as user" : " as owner"));
@@ -163,10 +169,10 @@ TEST(SecurityHandler, OneCheckAnswersForUserAndOwnerAlikeInLoaderAndReader) {
   }
   // Both derive the same file key from either password.
   document.ApplyPassword("owner");
-  ASSERT_TRUE(reader.SetPassword("user"));
+  ASSERT_TRUE(reader.SetPassword(""));
   TPDFSecurityHandler handler;
   handler.Analyse(true, encrypt, id);
-  handler.ApplyPassword("user");
+  handler.ApplyPassword("");
   EXPECT_EQ(handler.FileKey(), document.FileKey());
   EXPECT_EQ(handler.FileKey().size(), 16u);
 }

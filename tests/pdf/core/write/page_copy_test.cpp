@@ -40,8 +40,8 @@ bool IsRef(const json& v) {
 }
 
 // A page's entries with every reference replaced by what it points to; references to pages become
-// "page:k" (k counted among the pages in `positions`) or "outside", so that a source page and its
-// copy compare equal.
+// "page:k" (k counted among the pages in `positions`) or null (a page that is not copied), so that a
+// source page and its copy compare equal.
 class Canon {
  public:
   Canon(const QpdfView& view, std::map<std::string, int> positions) : view_(view), positions_(std::move(positions)) {}
@@ -59,7 +59,7 @@ class Canon {
       const std::string ref = v.get<std::string>();
       if (auto it = positions_.find(ref); it != positions_.end()) return "page:" + std::to_string(it->second);
       const json target = Object(ref);
-      if (target.is_object() && target.value("/Type", "") == "/Page") return "outside";
+      if (target.is_object() && target.value("/Type", "") == "/Page") return nullptr;
       if (target.is_object() && target.value("/Type", "") == "/Pages") return "outside";
       return Value(target, depth + 1);
     }
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PageCopyTest,
                                            CopyCase{"Tracemonkey", "pdf/tracemonkey.pdf", 3, 4}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(PageCopy, LinksFollowTheCopiedPagesAndOtherPagesLeadToTheRoot) {
+TEST(PageCopy, LinksFollowTheCopiedPagesAndOtherPagesLeadNowhere) {
   TPDFDocument source;
   ASSERT_TRUE(source.LoadFromString(pdftest::FivePageFile()));
   TPDFDocument target;
@@ -174,16 +174,18 @@ TEST(PageCopy, LinksFollowTheCopiedPagesAndOtherPagesLeadToTheRoot) {
   auto* annots = PDFCast<TPDFArray>(page->GetValue("Annots", true));
   ASSERT_NE(annots, nullptr);
   ASSERT_EQ(annots->GetCount(), 2);
-  auto destOf = [&](int i) {
+  auto targetOf = [&](int i) -> TPDFObject* {
     auto* link = PDFCast<TPDFDictionary>(annots->GetItemResolved(i));
     auto* dest = link ? PDFCast<TPDFArray>(link->GetValue("Dest", true)) : nullptr;
-    return dest ? PDFCast<TPDFIndRef>(dest->GetItem(0)) : nullptr;
+    return dest ? dest->GetItem(0) : nullptr;
   };
   TPDFIndRef* second = target.PageTree()->GetPageReference(2);
-  ASSERT_NE(destOf(0), nullptr);
-  EXPECT_EQ(destOf(0)->GetNumber(), second->GetNumber());
-  ASSERT_NE(destOf(1), nullptr);
-  EXPECT_EQ(destOf(1)->ToText(), "1 0 R");
+  auto* toCopied = PDFCast<TPDFIndRef>(targetOf(0));
+  ASSERT_NE(toCopied, nullptr);
+  EXPECT_EQ(toCopied->GetNumber(), second->GetNumber());
+  // Page 5 was not copied: its link leads nowhere instead of to the page-tree root or the catalog.
+  ASSERT_NE(targetOf(1), nullptr);
+  EXPECT_EQ(targetOf(1)->Kind(), TPDFKind::Null);
   // The source's pages now carry what they inherited.
   auto* sourcePage = source.PageTree()->GetPageDictionary(2);
   EXPECT_EQ(sourcePage->GetValue("MediaBox")->ToText(), "[ 0 0 500 700 ]");
