@@ -282,8 +282,7 @@ void TMainForm::BuildMenus() {
   miSaveAsTemplate = item(pmFile, "miSaveAsTemplate", QStringLiteral("Save As Theme..."));
   pmFile->addSeparator();
   miExit = item(pmFile, "miExit", QStringLiteral("Exit"));
-  // Saving a theme needs the look editor's theme list, which this window does not have yet.
-  miSaveAsTemplate->setEnabled(false);
+  connect(miSaveAsTemplate, &QAction::triggered, this, [this] { projectCommands_.miSaveAsTemplateClick(); });
   connect(miNew, &QAction::triggered, this, [this] { projectCommands_.miNewClick(); });
   connect(miOpen, &QAction::triggered, this, [this] { projectCommands_.miOpenClick(); });
   connect(miSave, &QAction::triggered, this, [this] { projectCommands_.miSaveClick(); });

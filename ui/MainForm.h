@@ -158,6 +158,7 @@ class TMainForm : public TBareForm,
   TRebuildState RebuildState() override;
   bool DesignSheetActive() const override;
   bool PaintPreview(const std::string& bmpFile) override;
+  int ShowSaveAsTemplate(std::string& name) override;
 
   // IImportView
   bool ShowBookSize(int& type, int& width, int& height) override;

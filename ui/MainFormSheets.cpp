@@ -32,6 +32,7 @@
 #include "ui/frmProgress.h"
 #include "ui/frmPublish.h"
 #include "ui/frmPublishEnd.h"
+#include "ui/frmSaveAsTemplate.h"
 #include "ui/frmWait.h"
 #include "ui/logic/BookSettings.h"
 #include "ui/logic/PageStripLogic.h"
@@ -268,6 +269,10 @@ bool TMainForm::DesignSheetActive() const { return PcMain->currentWidget() == ts
 bool TMainForm::PaintPreview(const std::string& bmpFile) {
   const QPixmap picture = SWF->grab();
   return !picture.isNull() && picture.save(QString::fromStdString(platform::ToNativePath(bmpFile).string()), "BMP");
+}
+
+int TMainForm::ShowSaveAsTemplate(std::string& name) {
+  return ::ShowSaveAsTemplate(platform::IncludeTrailingSeparator(GetResTemplatesPath(true)) + "custom", name);
 }
 
 // ---- import ------------------------------------------------------------------------------------------

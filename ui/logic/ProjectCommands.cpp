@@ -250,9 +250,8 @@ void TProjectCommands::miSaveAsTemplateClick() {
   std::string name;
   if (view_.ShowSaveAsTemplate(name) != 1) return;
   if (!IsValidThemeName(name)) {
+    // No UI text names this case; the name would lead outside the themes folder.
     WriteLog("[MainForm.miSaveAsTemplateClick]: refused theme name: " + name);
-    platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_NOTEXIST"), name), GetLangConstant("LANG_INFO"),
-                               platform::MessageButtons::Ok, platform::MessageIcon::Information);
     return;
   }
   try {
