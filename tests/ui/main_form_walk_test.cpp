@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 #include <regex>
@@ -24,6 +25,8 @@
 #include "ui/PageStrip.h"
 #include "ui/frmBookSize.h"
 #include "ui/frmImport.h"
+#include "ui/frmPublishEnd.h"
+#include "model/uPathGetter.h"
 #include "ui/logic/ProjectCommands.h"
 
 namespace fs = std::filesystem;
@@ -215,5 +218,43 @@ TEST_F(MainFormWalkTest, NewImportReorderSaveReopen) {
   ui.QueueFiles({again});
   ASSERT_TRUE(form->ProjectCommands().SaveProjectAs());
   EXPECT_EQ(Comparable(ContainerBookXml(testenv::ReadFile(again))), Comparable(savedXml));
+
+  // Publishing from the sheet in each mode; APP followed by HTML gives the files\ tree again.
+  form->btnPublish->click();
+  // The EXE output is the player program with the book appended.
+  const fs::path player = testenv::StageDir() / "TurnleafPlayer";
+  ASSERT_TRUE(fs::exists(player));
+  fs::copy_file(player, testenv::Home() / "TurnleafPlayer", fs::copy_options::overwrite_existing);
+  const fs::path out = testenv::Home() / "walk-out";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  form->EdtFilePath->setText(QString::fromStdString(out.string()));
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* end = dynamic_cast<TPublishEndForm*>(QApplication::activeModalWidget())) end->done(1);
+  });
+  closer.start(20);
+  const struct {
+    TBitmapButton* button;
+    const char* name;
+    const char* present;
+    const char* absent;
+  } runs[] = {
+      {form->BtnPublishHTML, "html", "files/book.swf", ""},
+      {form->BtnPublishZIP, "zip", "zip.zip", ""},
+      {form->BtnPublishEXE, "exe", "exe.exe", ""},
+      {form->BtnPublishScreenSaver, "scr", "scr.scr", "scr.exe"},
+      {form->BtnPublishApp, "app", "app.app", "files"},
+      {form->BtnPublishHTML, "html2", "files/book.swf", ""},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    run.button->click();
+    form->EdtFileName->setText(QString::fromLatin1(run.name));
+    form->BtnStart->click();
+    EXPECT_FALSE(PublishAsApp);
+    EXPECT_TRUE(fs::exists(out / run.name / run.present));
+    if (*run.absent) EXPECT_FALSE(fs::exists(out / run.name / run.absent));
+  }
   form->close();
 }
