@@ -125,6 +125,8 @@ TMainForm::TMainForm(QWidget* parent) : TBareForm("TMainForm", parent), controll
   }
 
   messages_.On(WM_DOWNLOAD_DONE, this, &TMainForm::WMDownloadDone);
+  messages_.On(WM_PAGE_IMPORTED, this, &TMainForm::WMPageImported);
+  controller_.SetProjectCommands(&projectCommands_);
   controller_.FormCreate();
 }
 
@@ -249,6 +251,8 @@ void TMainForm::BuildSheets(QWidget* body) {
 
   tsPublish = Sheet("tsPublish");
 
+  BuildFileSheet();
+  BuildPublishSheet();
   PcMain->addTab(tsFile, QStringLiteral("File"));
   PcMain->addTab(tsPage, QStringLiteral("Page"));
   PcMain->addTab(tsDesign, QStringLiteral("Design"));
@@ -278,8 +282,11 @@ void TMainForm::BuildMenus() {
   miSaveAsTemplate = item(pmFile, "miSaveAsTemplate", QStringLiteral("Save As Theme..."));
   pmFile->addSeparator();
   miExit = item(pmFile, "miExit", QStringLiteral("Exit"));
-  // The project commands come with their own part; until then their entries are unavailable.
-  for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miSaveAsTemplate}) action->setEnabled(false);
+  connect(miSaveAsTemplate, &QAction::triggered, this, [this] { projectCommands_.miSaveAsTemplateClick(); });
+  connect(miNew, &QAction::triggered, this, [this] { projectCommands_.miNewClick(); });
+  connect(miOpen, &QAction::triggered, this, [this] { projectCommands_.miOpenClick(); });
+  connect(miSave, &QAction::triggered, this, [this] { projectCommands_.miSaveClick(); });
+  connect(miSaveAs, &QAction::triggered, this, [this] { projectCommands_.miSaveAsClick(); });
   connect(miExit, &QAction::triggered, this, [this] { miExitClick(); });
 
   pmHelp = new QMenu(this);
@@ -301,15 +308,6 @@ void TMainForm::TranslateMenus() {
   actions += pmHelp->actions();
   TActionsForm form(ClassName(), actions);
   UILanguage->TranslateForm(form);
-}
-
-void TMainForm::TabClick(TBitmapButton* button, QWidget* sheet) {
-  // One group: exactly one tab button is down.
-  for (TBitmapButton* tab : tabButtons_) {
-    tab->setChecked(tab == button);
-    tab->setDown(tab == button);
-  }
-  PcMain->setCurrentWidget(sheet);
 }
 
 void TMainForm::SkinDialog() {

@@ -12,10 +12,19 @@
 
 #include "ui/BareForm.h"
 #include "qt/MessageWindow.h"
+#include "ui/logic/ImportCommands.h"
 #include "ui/logic/MainFormController.h"
+#include "ui/logic/ProjectCommands.h"
+#include "ui/logic/PublishStart.h"
 
 class QAction;
+class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QSlider;
+class QToolButton;
+class TPageStrip;
 class QMenu;
 class QTabWidget;
 class TBitmapButton;
@@ -23,7 +32,11 @@ class TShockwaveFlashEx;
 class TSkinImage;
 class TUpdateForm;
 
-class TMainForm : public TBareForm, public IMainFormView {
+class TMainForm : public TBareForm,
+                  public IMainFormView,
+                  public IProjectCommandsView,
+                  public IImportView,
+                  public IPublishView {
   Q_OBJECT
  public:
   // FormCreate runs here: the book and the look-and-settings objects are made.
@@ -76,6 +89,33 @@ class TMainForm : public TBareForm, public IMainFormView {
   QWidget* PnlPageView;
   TShockwaveFlashEx* SWFPage;  // the page editor
   TShockwaveFlashEx* SWF;      // the design preview
+  QWidget* PnlPvPage;          // the page strip's place on the Page Edit sheet
+  TPageStrip* PvPage;
+  TBitmapButton* BtnImport;
+  TBitmapButton* BtnImport_Big;
+  TBitmapButton* BtnDeleteFile;
+  QSlider* TbPageThumb2;
+  // The publish sheet.
+  TBitmapButton* BtnPublishHTML;
+  TBitmapButton* BtnPublishEXE;
+  TBitmapButton* BtnPublishZIP;
+  TBitmapButton* BtnPublishApp;
+  TBitmapButton* BtnPublishScreenSaver;
+  TBitmapButton* BtnPublishMobile;
+  QGroupBox* gbOutput;
+  QLineEdit* EdtFilePath;
+  QToolButton* EdtFilePathButton;
+  QLineEdit* EdtFileName;
+  QGroupBox* gbHtmlMeta;
+  QLineEdit* EdtTagTitle;
+  QLineEdit* EdtTagKeywords;
+  QLineEdit* EdtTagDescription;
+  QGroupBox* gbExeSettings;
+  QLineEdit* EdtExeTitle;
+  QCheckBox* CbxAutoRunFile;
+  QCheckBox* CbxMobile;
+  QLabel* lbMobileInfo1;
+  TBitmapButton* BtnStart;
   QMenu* pmFile;
   QMenu* pmHelp;
   QAction* miNew;
@@ -100,6 +140,55 @@ class TMainForm : public TBareForm, public IMainFormView {
   void FreeUpdateWindow() override;
   IMovieHost* PreviewMovie() override;
 
+  void InitNewBook(TMBook& book) override;
+  void CreateNewProject(TQBProject& project) override;
+  void RefreshFromProject() override;
+  void ResetDesignPanels() override {}
+  void CopyVideoSkin() override;
+
+  // IProjectCommandsView
+  void DisposeMovies() override;
+  void ShowFileSheetFirst() override;
+  void ClearOutlineAndBookmarks() override {}
+  void ClearPageStrip() override;
+  void SetProjectLabel(const std::string& text) override;
+  int LoadProjectFile(const std::string& file, TQBProject& project, TMBook& book) override;
+  void AfterProjectChange(bool opened) override;
+  void ShowWait(bool shown) override;
+  TRebuildState RebuildState() override;
+  bool DesignSheetActive() const override;
+  bool PaintPreview(const std::string& bmpFile) override;
+  int ShowSaveAsTemplate(std::string& name) override;
+
+  // IImportView
+  bool ShowBookSize(int& type, int& width, int& height) override;
+  int ShowImportDialog(std::string& PdfFile, const std::string& Suffix) override;
+  void ShowProgressForm(const std::vector<std::string>& Files) override;
+  void ReloadOutline() override {}
+  void SetBigImportVisible(bool visible) override;
+  int PageStripCount() const override;
+  void SelectFirstCell() override;
+  void RefreshPageStrip() override;
+
+  // IPublishView
+  int ShowPublishForm(const std::string& Folder, const std::string& Name, int Mode) override;
+  void ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth, int SwfHeight) override;
+
+  TProjectCommands& ProjectCommands() { return projectCommands_; }
+  TImportCommands& ImportCommands() { return importCommands_; }
+  void FillPageStrip();
+  void BtnAddFileClick();
+  void BtnImportClick() { importCommands_.BtnImportClick(); }
+  void DeletePages();
+  void DropCells(const std::vector<int>& selected, int target);
+  void BtnPublishHTMLClick(TBitmapButton* sender);
+  void BtnStartClick();
+  void EdtFilePathButtonClick();
+  void EdtTagTitleChange();
+  void ShowHtmlMeta();
+  TOutputType OutputType() const;
+  int CurrentPage() const { return currentPage_; }
+
   void SkinDialog() override;
   // The menus and sheets translated like the window (actions are no widgets).
   void TranslateMenus();
@@ -121,8 +210,19 @@ class TMainForm : public TBareForm, public IMainFormView {
   void SetRoundRegion12();
   QRect WorkArea() const;
   intptr_t WMDownloadDone(intptr_t wParam, intptr_t lParam);
+  intptr_t WMPageImported(intptr_t wParam, intptr_t lParam);
+  void BuildFileSheet();
+  void BuildPublishSheet();
+  bool HasPages() const;
+  void PreparePublishTab();
+  void OnDesignTabTimer();
 
   TMainFormController controller_;
+  TProjectCommands projectCommands_{controller_, *this};
+  TImportCommands importCommands_{controller_, *this};
+  std::vector<TBitmapButton*> outputButtons_;
+  TBitmapButton* outputButton_ = nullptr;
+  int currentPage_ = 0;
   TMessageWindow messages_;
   std::unique_ptr<TUpdateForm> updateForm_;
   std::vector<TBitmapButton*> tabButtons_;

@@ -8,6 +8,7 @@
 
 #include "local_http_server.h"
 #include "maker_fixture.h"
+#include "model/MBook.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "ui/MainForm.h"
@@ -59,9 +60,19 @@ TEST_F(MainFormTest, ShowsAtNineTenthsOfTheScreenWithItsTabsAndButtonsSkinned) {
     EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
   }
   EXPECT_FALSE(form->ImgTop->Picture().isNull());
-  // One tab down, its sheet shown; another tab takes over.
+  // One tab down, its sheet shown; without pages the other tabs refuse, then another tab takes over.
   EXPECT_TRUE(form->BtnAddFile->isChecked());
   EXPECT_EQ(form->PcMain->currentWidget(), form->tsFile);
+  {
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    form->BtnDesign->click();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, GetLangConstant("LANG_IMPORT_FILE"));
+    EXPECT_TRUE(form->BtnAddFile->isChecked());
+    EXPECT_EQ(form->PcMain->currentWidget(), form->tsFile);
+  }
+  form->Controller().CurrentChapter().Pages().Add();
   form->BtnDesign->click();
   EXPECT_TRUE(form->BtnDesign->isChecked());
   EXPECT_FALSE(form->BtnAddFile->isChecked());

@@ -14,7 +14,7 @@
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
-#include "qt/MovieHost.h"
+#include "platform/movie_host.h"
 #include "ui/logic/MakerConfig.h"
 #include "ui/logic/WorkFolder.h"
 

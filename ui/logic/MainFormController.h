@@ -71,6 +71,8 @@ class TMainFormController {
   // succeeded. Cancel, a cancelled save and a failed save keep the window and everything in it.
   bool FormCloseQuery();
   void FormDestroy();
+  // New project: the book and the look-and-settings objects made afresh with their defaults.
+  void ResetModels() { FormCreate(); }
 
   // Not owned; null until the project commands exist (Save then fails, Open is logged and skipped).
   void SetProjectCommands(IProjectFileCommands* commands) { commands_ = commands; }
