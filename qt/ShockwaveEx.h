@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qt/FlashMouseFilter.h"
-#include "qt/MovieHost.h"
+#include "platform/movie_host.h"
 
 class QMenu;
 

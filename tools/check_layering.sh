@@ -42,10 +42,6 @@ qt_allowed() {
 
 may_use() {
   local file="$1" target="$2" folder
-  # The movie host interface is free of Qt: the window rules drive the movies through it.
-  if [[ "$file" == ui/logic/* && "$target" == qt/MovieHost.h ]]; then
-    return 0
-  fi
   for folder in $(allowed_for "$file"); do
     case "$target" in
       "$folder"/*) return 0 ;;

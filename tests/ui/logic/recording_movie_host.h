@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "qt/MovieHost.h"
+#include "platform/movie_host.h"
 
 class TRecordingMovieHost : public IMovieHost {
  public:
