@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -108,10 +109,7 @@ int main(int argc, char** argv) {
   const fs::path root = platform::MakeUniqueFolder(platform::SystemTempFolder(), "tl-publish-bench-");
   const fs::path home = root / "home";
   fs::create_directories(home / "Temp/files/res/other");
-  fs::copy(fs::path(TL_STAGE_DIR) / "res", home / "res", fs::copy_options::recursive);
-  ::setenv("TURNLEAF_HOME", home.c_str(), 1);
-  InitializePathGetter();
-  InitializeAppLog();
+  bench::UseStagedHome(TL_STAGE_DIR, home);
 
   TMBook book;
   TQBProject project;

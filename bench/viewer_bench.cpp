@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -86,11 +87,7 @@ int main(int argc, char** argv) {
   const fs::path root = platform::MakeUniqueFolder(platform::SystemTempFolder(), "tl-viewer-bench-");
   const fs::path home = root / "home", out = root / "out";
   fs::create_directories(out);
-  fs::create_directories(home);
-  fs::copy(fs::path(TL_STAGE_DIR) / "res", home / "res", fs::copy_options::recursive);
-  ::setenv("TURNLEAF_HOME", home.c_str(), 1);
-  InitializePathGetter();
-  InitializeAppLog();
+  bench::UseStagedHome(TL_STAGE_DIR, home);
 
   int code = 0;
   if (!PublishBook(home, 10, out) || !PublishBook(home, 350, out)) code = 2;
