@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "publish_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -96,10 +97,7 @@ void BuildWorkingBook(const fs::path& home, TMBook& book, TQBProject& project) {
 bool Publish(const TQBProject& project, const TMBook& book, const fs::path& folder, uint8_t mode) {
   platform::DeleteTree(folder / "magazine");
   TPublishThread thread({}, project, book, Stored(folder), "magazine", mode);
-  thread.Resume();
-  thread.WaitFor();
-  if (!thread.Published()) std::fprintf(stderr, "publishing failed: %s\n", thread.ErrorText().c_str());
-  return thread.Published();
+  return bench::RunPublish(thread);
 }
 
 }  // namespace

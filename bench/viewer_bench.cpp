@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "publish_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -74,10 +75,7 @@ bool PublishBook(const fs::path& home, int pages, const fs::path& out) {
   MergeMagazineXML(xml.str(), GetWorkFilesPath(true));
   BuildSearchText(book);
   TPublishThread thread({}, project, book, Stored(out), "book" + std::to_string(pages), pmHTML);
-  thread.Resume();
-  thread.WaitFor();
-  if (!thread.Published()) std::fprintf(stderr, "publishing failed: %s\n", thread.ErrorText().c_str());
-  return thread.Published();
+  return bench::RunPublish(thread);
 }
 
 }  // namespace
