@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "model/ProjectOpener.h"
 #include "model/ProjectSaver.h"
 #include "model/uPathGetter.h"
@@ -45,16 +46,6 @@ std::pair<double, double> BestOfAlternating(int runs, const std::function<void()
   return {best[0], best[1]};
 }
 
-void WriteNoise(const fs::path& file, size_t size, uint32_t seed) {
-  std::vector<char> bytes(size);
-  uint32_t x = 2463534242u ^ seed;
-  for (char& c : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string Stored(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
 void UseBase(const fs::path& base) {
@@ -68,14 +59,6 @@ void MakeWorkFolders() {
   for (const char* sub : {"res/downloads", "res/navbar", "res/navbtn", "res/other", "res/pages", "res/thumbnails",
                           "res/mobile", "res/sounds", "res/languages"})
     fs::create_directories(BookFiles() / sub);
-}
-
-void RunCp(const fs::path& from, const fs::path& to) {
-  const std::string command = "cp -r '" + from.string() + "' '" + to.string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "cp failed\n");
-    std::exit(2);
-  }
 }
 
 }  // namespace
@@ -97,7 +80,7 @@ int main(int argc, char** argv) {
       char name[32];
       std::snprintf(name, sizeof name, "p%d_%d.flv", p, e);
       const fs::path file = src / name;
-      WriteNoise(file, kFileSize, static_cast<uint32_t>(p * 2 + e));
+      bench::WriteNoise(file, kFileSize, static_cast<uint32_t>(p * 2 + e));
       auto video = std::make_unique<TMImg>(nullptr);
       video->Setsrc(Stored(file));
       page->elem().AddItem(std::move(video));
@@ -121,7 +104,7 @@ int main(int argc, char** argv) {
         saver.LoadSources(Stored(work / "proj.xml"), Stored(work / "book.xml"));
         saver.Merge();
       },
-      [&] { fs::remove_all(root / "copy"); }, [&] { RunCp(src, root / "copy"); });
+      [&] { fs::remove_all(root / "copy"); }, [&] { bench::RunCp(src, root / "copy"); });
 
   const auto [read, cpRead] = BestOfAlternating(
       runs,
@@ -135,7 +118,7 @@ int main(int argc, char** argv) {
         opener.Open(Stored(container));
         opener.Split();
       },
-      [&] { fs::remove_all(root / "copy"); }, [&] { RunCp(src, root / "copy"); });
+      [&] { fs::remove_all(root / "copy"); }, [&] { bench::RunCp(src, root / "copy"); });
 
   const double total = static_cast<double>(fs::file_size(container)) / (1 << 20);
   std::printf("container: %.0f MB, best of %d alternating runs\n", total, runs);

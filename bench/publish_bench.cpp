@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+#include "publish_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -95,10 +97,7 @@ void BuildWorkingBook(const fs::path& home, TMBook& book, TQBProject& project) {
 bool Publish(const TQBProject& project, const TMBook& book, const fs::path& folder, uint8_t mode) {
   platform::DeleteTree(folder / "magazine");
   TPublishThread thread({}, project, book, Stored(folder), "magazine", mode);
-  thread.Resume();
-  thread.WaitFor();
-  if (!thread.Published()) std::fprintf(stderr, "publishing failed: %s\n", thread.ErrorText().c_str());
-  return thread.Published();
+  return bench::RunPublish(thread);
 }
 
 }  // namespace
@@ -108,10 +107,7 @@ int main(int argc, char** argv) {
   const fs::path root = platform::MakeUniqueFolder(platform::SystemTempFolder(), "tl-publish-bench-");
   const fs::path home = root / "home";
   fs::create_directories(home / "Temp/files/res/other");
-  fs::copy(fs::path(TL_STAGE_DIR) / "res", home / "res", fs::copy_options::recursive);
-  ::setenv("TURNLEAF_HOME", home.c_str(), 1);
-  InitializePathGetter();
-  InitializeAppLog();
+  bench::UseStagedHome(TL_STAGE_DIR, home);
 
   TMBook book;
   TQBProject project;

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench_support.h"
+#include "publish_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -73,10 +75,7 @@ bool PublishBook(const fs::path& home, int pages, const fs::path& out) {
   MergeMagazineXML(xml.str(), GetWorkFilesPath(true));
   BuildSearchText(book);
   TPublishThread thread({}, project, book, Stored(out), "book" + std::to_string(pages), pmHTML);
-  thread.Resume();
-  thread.WaitFor();
-  if (!thread.Published()) std::fprintf(stderr, "publishing failed: %s\n", thread.ErrorText().c_str());
-  return thread.Published();
+  return bench::RunPublish(thread);
 }
 
 }  // namespace
@@ -86,11 +85,7 @@ int main(int argc, char** argv) {
   const fs::path root = platform::MakeUniqueFolder(platform::SystemTempFolder(), "tl-viewer-bench-");
   const fs::path home = root / "home", out = root / "out";
   fs::create_directories(out);
-  fs::create_directories(home);
-  fs::copy(fs::path(TL_STAGE_DIR) / "res", home / "res", fs::copy_options::recursive);
-  ::setenv("TURNLEAF_HOME", home.c_str(), 1);
-  InitializePathGetter();
-  InitializeAppLog();
+  bench::UseStagedHome(TL_STAGE_DIR, home);
 
   int code = 0;
   if (!PublishBook(home, 10, out) || !PublishBook(home, 350, out)) code = 2;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "model/GDIUtils.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
@@ -36,28 +37,10 @@ double Seconds(const std::function<void()>& body) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void WriteNoise(const fs::path& file, size_t size, uint32_t seed) {
-  std::vector<char> bytes(size);
-  uint32_t x = 2463534242u ^ seed;
-  for (char& c : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void WriteText(const fs::path& file, int page) {
   std::string text;
   while (text.size() < 2000) text += "Page " + std::to_string(page) + " says something worth finding.\r\n";
   std::ofstream(file, std::ios::binary) << text;
-}
-
-void RunCp(const fs::path& from, const fs::path& to) {
-  const std::string command = "cp -r '" + from.string() + "' '" + to.string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "cp failed\n");
-    std::exit(2);
-  }
 }
 
 }  // namespace
@@ -79,8 +62,8 @@ int main(int argc, char** argv) {
   std::vector<TTocEntry> outline;
   for (int n = 1; n <= kPages; ++n) {
     const std::string name = "page" + std::to_string(n);
-    WriteNoise(book / "res/pages" / (name + ".jpg"), 150 * 1024, n);
-    WriteNoise(book / "res/thumbnails" / ("thumb_" + std::to_string(n) + ".png"), 8 * 1024, n + 10000);
+    bench::WriteNoise(book / "res/pages" / (name + ".jpg"), 150 * 1024, n);
+    bench::WriteNoise(book / "res/thumbnails" / ("thumb_" + std::to_string(n) + ".png"), 8 * 1024, n + 10000);
     WriteText(book / "res/pages" / (name + ".txt"), n);
     TMPage& page = *chapter.Pages().Add();
     auto image = std::make_unique<TMImg>(&page.elem());
@@ -133,7 +116,7 @@ int main(int argc, char** argv) {
                          MergeWorkingBook(model);
                        }));
     platform::DeleteTree(copy);
-    best[1] = std::min(best[1], Seconds([&] { RunCp(book, copy); }));
+    best[1] = std::min(best[1], Seconds([&] { bench::RunCp(book, copy); }));
   }
   platform::DeleteTree(root);
 

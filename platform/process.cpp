@@ -1,10 +1,14 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +80,26 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
   return pid;
 }
 
+// Kills the program and its process group.
+void KillGroup(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
+void Reap(pid_t pid, int& status) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// True once the child has ended (it stays a zombie until reaped, so its id cannot be reused meanwhile).
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  for (;;) {
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid;
+    if (errno != EINTR) return true;  // nothing left to wait for
+  }
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
@@ -108,13 +132,89 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     ReapInBackground(pid);
     return result;
   }
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
+  KillGroup(pid);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  Reap(pid, status);
   Decode(status, result);
   return result;
+}
+
+ProcessGroupRunner::ProcessGroupRunner() : cancelFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ProcessGroupRunner::~ProcessGroupRunner() {
+  Cancel();
+  if (cancelFd_ >= 0) ::close(cancelFd_);
+}
+
+bool ProcessGroupRunner::IsCancelled() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return cancelled_;
+}
+
+void ProcessGroupRunner::Cancel() {
+  std::lock_guard<std::mutex> guard(lock_);
+  cancelled_ = true;
+  for (pid_t pid : running_) KillGroup(pid);
+  if (cancelFd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(cancelFd_, &one, sizeof one);
+  }
+}
+
+ProcessGroupRunner::Result ProcessGroupRunner::Run(const std::vector<std::string>& argv,
+                                                   std::chrono::milliseconds timeout) {
+  Result run;
+  pid_t pid;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (cancelled_) {
+      run.cancelled = true;
+      run.process.error = "cancelled";
+      return run;
+    }
+    pid = Spawn(argv, ProcessOptions{}, run.process);
+    if (pid < 0) return run;
+    running_.push_back(pid);
+  }
+
+  // Wait for the end, a cancel or the time limit. A pidfd wakes exactly when the child ends; without
+  // one (an old kernel) the child is polled.
+  const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool killed = false;
+  auto pause = std::chrono::milliseconds(1);
+  while (!HasEnded(pid)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!killed && (now >= deadline || IsCancelled())) {
+      std::lock_guard<std::mutex> guard(lock_);  // the child is not reaped yet: its id is still ours
+      KillGroup(pid);
+      killed = true;
+      run.process.timedOut = !cancelled_;
+      run.cancelled = cancelled_;
+      continue;
+    }
+    const auto left = killed ? std::chrono::milliseconds(50)
+                             : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                   std::chrono::milliseconds(1);
+    if (pidFd >= 0) {
+      pollfd fds[2] = {{pidFd, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
+      ::poll(fds, killed || cancelFd_ < 0 ? 1 : 2, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+    } else {
+      std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(pause, left));
+      if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+  }
+  if (pidFd >= 0) ::close(pidFd);
+
+  int status = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    Reap(pid, status);
+    running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
+    if (!killed && cancelled_) run.cancelled = true;  // ended by the kill of Cancel()
+  }
+  Decode(status, run.process);
+  return run;
 }
 
 bool StartDetached(const std::vector<std::string>& argv) {

@@ -3,6 +3,7 @@
 // text from a file or a user can change what is run. Standard input and output go to /dev/null.
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,37 @@ struct ProcessOptions {
 // Runs argv[0] (searched on PATH when it holds no "/") and waits at most `timeout` for it to end.
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                          const ProcessOptions& options = {});
+
+// Programs run side by side that can all be ended at once: a Cancel must stop the runs in progress
+// instead of waiting up to their time limit.
+//
+// Each Run() starts the program the way RunProcess does and waits for it on the calling thread.
+// Cancel() kills every run in progress (with what it started) and makes later runs return at once
+// without starting anything; their results say `cancelled`.
+class ProcessGroupRunner {
+ public:
+  struct Result {
+    ProcessResult process;
+    bool cancelled = false;  // ended (or never started) because of Cancel()
+  };
+
+  ProcessGroupRunner();
+  ~ProcessGroupRunner();
+  ProcessGroupRunner(const ProcessGroupRunner&) = delete;
+  ProcessGroupRunner& operator=(const ProcessGroupRunner&) = delete;
+
+  // Any thread. Waits at most `timeout` for the program to end.
+  Result Run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
+  // Any thread. Kills every program still running and refuses new runs.
+  void Cancel();
+  bool IsCancelled() const;
+
+ private:
+  mutable std::mutex lock_;
+  bool cancelled_ = false;
+  int cancelFd_ = -1;         // an eventfd that becomes readable on Cancel()
+  std::vector<int> running_;  // process ids not yet reaped
+};
 
 // Starts argv[0] without waiting for it; it is reaped in the background when it ends. True when started.
 bool StartDetached(const std::vector<std::string>& argv);

@@ -32,19 +32,6 @@ bool IsTextNode(const pugi::xml_node& node) {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-// 1-based line and column of a byte offset into `text`.
-void PositionOf(std::string_view text, ptrdiff_t offset, size_t& line, size_t& column) {
-  size_t end = offset < 0 ? 0 : std::min(static_cast<size_t>(offset), text.size());
-  line = 1;
-  size_t lineStart = 0;
-  for (size_t i = 0; i < end; ++i)
-    if (text[i] == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  column = end - lineStart + 1;
-}
-
 // Characters that XML 1.0 cannot carry at all, not even as references, are left out.
 bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
@@ -176,7 +163,7 @@ void CheckStructure(const pugi::xml_document& doc, std::string_view text, const 
   auto fail = [&](const pugi::xml_node& at, const std::string& reason) {
     size_t line = 0, column = 0;
     ptrdiff_t offset = at.offset_debug();
-    if (offset >= 0) PositionOf(text, offset, line, column);
+    if (offset >= 0) XmlPositionOf(text, static_cast<size_t>(offset), line, column);
     throw XmlError(source, line, column, reason);
   };
   int elements = 0;
@@ -381,7 +368,7 @@ XmlDocument XmlDocument::Parse(std::string_view text, std::string_view source) {
       result.doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
   if (!parsed) {
     size_t line = 0, column = 0;
-    PositionOf(text, parsed.offset, line, column);
+    XmlPositionOf(text, parsed.offset < 0 ? 0 : static_cast<size_t>(parsed.offset), line, column);
     throw XmlError(name, line, column, parsed.description());
   }
   CheckStructure(*result.doc_, text, name);

@@ -78,7 +78,7 @@ TPageImageResult TPageImagePipeline::Render(const TPageImageJob& job) {
   const std::vector<std::string> argv = GhostscriptPageArgv(settings_.program, settings_.pdf, settings_.password,
                                                             job.page, settings_.dpi, job.jpg, settings_.jpegQuality);
   const auto started = Clock::now();
-  const TConverterRunResult run = runs_.Run(argv, settings_.timeout);
+  const platform::ProcessGroupRunner::Result run = runs_.Run(argv, settings_.timeout);
   result.ghostscriptTime = Clock::now() - started;
   if (run.cancelled) {
     platform::DeleteFileAt(job.jpg);

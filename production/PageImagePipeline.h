@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "production/ConverterRuns.h"
+#include "platform/process.h"
 #include "production/PageImages.h"
 
 struct TPageImageJob {
@@ -68,7 +68,7 @@ class TPageImagePipeline {
 
   const TPageImageSettings settings_;
   const std::vector<TPageImageJob> jobs_;
-  TConverterRuns runs_;
+  platform::ProcessGroupRunner runs_;
   std::mutex lock_;
   std::condition_variable done_;
   size_t next_ = 0;                 // the next job a worker starts

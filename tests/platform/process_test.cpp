@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/launcher.h"
@@ -82,6 +83,44 @@ TEST(Process, WorkingFolderAndStandardStreams) {
   ProcessResult r = RunProcess({"/bin/sh", "-c", "cat; pwd > here.txt"}, 10s, options);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(testenv::ReadFile(dir / "here.txt"), dir.path().string() + "\n");
+}
+
+TEST(ProcessGroupRunner, CancelKillsTheRunsInProgressAndRefusesNewOnes) {
+  ProcessGroupRunner runner;
+  ProcessGroupRunner::Result ended = runner.Run({"/bin/sh", "-c", "exit 4"}, 10s);
+  EXPECT_TRUE(ended.process.started);
+  EXPECT_EQ(ended.process.exitCode, 4);
+  EXPECT_FALSE(ended.cancelled);
+
+  ProcessGroupRunner::Result killed;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread worker([&] { killed = runner.Run({"/bin/sh", "-c", "sleep 30; true"}, 60s); });
+  std::this_thread::sleep_for(200ms);
+  runner.Cancel();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // far below the 30 s the program wanted
+  EXPECT_TRUE(killed.process.started);
+  EXPECT_TRUE(killed.cancelled);
+  EXPECT_FALSE(killed.process.timedOut);
+  EXPECT_TRUE(killed.process.signalled);
+  EXPECT_EQ(ZombieChildren(), 0);
+
+  testenv::TempDir dir;
+  const std::string marker = (dir / "ran.txt").string();
+  ProcessGroupRunner::Result refused = runner.Run({"/bin/sh", "-c", "touch \"$1\"", "sh", marker}, 10s);
+  EXPECT_TRUE(refused.cancelled);
+  EXPECT_FALSE(refused.process.started);
+  EXPECT_FALSE(FileExists(marker));
+  EXPECT_TRUE(runner.IsCancelled());
+}
+
+TEST(ProcessGroupRunner, TimeoutIsNotACancel) {
+  ProcessGroupRunner runner;
+  ProcessGroupRunner::Result r = runner.Run({"sleep", "30"}, 200ms);
+  EXPECT_TRUE(r.process.timedOut);
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_EQ(ZombieChildren(), 0);
+  EXPECT_FALSE(runner.IsCancelled());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "child_process.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -24,20 +25,9 @@ class Program {
   Program(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& folder) {
     std::vector<std::string> argv{(testenv::StageDir() / "TurnleafMaker").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-      const std::string setting = *e;
-      const std::string key = setting.substr(0, setting.find('='));
-      bool replaced = false;
-      for (const std::string& mine : env) replaced = replaced || mine.substr(0, mine.find('=')) == key;
-      if (!replaced) environment.push_back(setting);
-    }
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<char*> rawArgs, rawEnv;
-    for (std::string& a : argv) rawArgs.push_back(a.data());
-    rawArgs.push_back(nullptr);
-    for (std::string& e : environment) rawEnv.push_back(e.data());
-    rawEnv.push_back(nullptr);
+    std::vector<std::string> environment = testenv::ChildEnvironment(env);
+    std::vector<char*> rawArgs = testenv::ExecArray(argv);
+    std::vector<char*> rawEnv = testenv::ExecArray(environment);
     const std::string cwd = folder.string();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "pdf/core/file/TPDFDocument.h"
 #include "judges.h"
@@ -29,19 +28,6 @@ int ExpectedPages(const std::string& expected) {
   for (const char* pattern : {R"(qpdf (\d+) pages?)", R"(pages: qpdf (\d+))", R"((\d+) pages?)", R"(pdfinfo (\d+))"})
     if (std::regex_search(expected, m, std::regex(pattern))) return std::stoi(m[1]);
   return -1;
-}
-
-// "user=X; owner=Y" -> the passwords named (possibly empty ones).
-std::vector<std::string> Passwords(const std::string& cell) {
-  std::vector<std::string> out;
-  std::stringstream parts(cell);
-  std::string part;
-  while (std::getline(parts, part, ';')) {
-    while (!part.empty() && part.front() == ' ') part.erase(0, 1);
-    const size_t eq = part.find('=');
-    if (eq != std::string::npos) out.push_back(part.substr(eq + 1));
-  }
-  return out;
 }
 
 struct Opened {
@@ -80,9 +66,7 @@ TEST(DocumentCorpus, EncryptedFilesOpenWithEachPasswordAndRefuseAWrongOne) {
   for (const Row& row : rows) {
     const std::string bytes = testenv::ReadFile(testenv::CorpusDir() / row.path);
     const int pages = ExpectedPages(row.expected);
-    std::vector<std::string> passwords = Passwords(row.password);
-    if (passwords.empty()) passwords.push_back("");
-    for (const std::string& password : passwords) {
+    for (const std::string& password : pdftest::ManifestPasswords(row.password)) {
       const Opened o = Open(bytes, &password);
       if (kBeyondRepair.count(row.path)) {
         EXPECT_FALSE(o.ok) << row.path;
@@ -105,8 +89,7 @@ TEST(DocumentCorpus, EncryptedStringsReadInTheClear) {
   int compared = 0;
   for (const Row& row : ManifestRows("encrypted")) {
     if (kBeyondRepair.count(row.path) || row.password == "-") continue;
-    const std::vector<std::string> passwords = Passwords(row.password);
-    const std::string password = passwords.empty() ? std::string() : passwords.front();
+    const std::string password = pdftest::ManifestPasswords(row.password).front();
     const auto file = testenv::CorpusDir() / row.path;
     const std::string option = row.password.rfind("owner=", 0) == 0 ? "-opw" : "-upw";
     const testenv::JudgeResult judged = testenv::RunJudge({"pdfinfo", option, password, file.string()});
