@@ -216,8 +216,9 @@ int main(int argc, char** argv) {
               ms(alone.cpu.children));
   std::printf("  import: wall %.1f ms/page (%.2f s); our CPU %.1f ms/page; Ghostscript CPU %.1f ms/page\n",
               ms(import.wall), import.wall, ms(import.cpu.self), ms(import.cpu.children));
-  std::printf("  import wall / gs alone wall = %.2f (target <= 0.50); our CPU / Ghostscript CPU = %.1f %% (target <= 15 %%)\n",
-              wallRatio, 100 * cpuShare);
+  std::printf(
+      "  import wall / gs alone wall = %.2f (target <= 0.50); our CPU / Ghostscript CPU = %.1f %% (target <= 15 %%)\n",
+      wallRatio, 100 * cpuShare);
   std::printf("  import wall ms/page by step: outline %.1f, texts %.1f, downloads %.1f, images %.1f\n",
               msOf(import.stats.outlineStep), msOf(import.stats.textStep), msOf(import.stats.splitStep),
               msOf(import.stats.imageStep));

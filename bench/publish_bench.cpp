@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "publish_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -23,6 +22,7 @@
 #include "platform/paths.h"
 #include "production/PublishedDataFiles.h"
 #include "production/uPublishThread.h"
+#include "publish_support.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "bench_support.h"
-#include "publish_support.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -23,6 +22,7 @@
 #include "platform/paths.h"
 #include "production/PublishedDataFiles.h"
 #include "production/uPublishThread.h"
+#include "publish_support.h"
 
 namespace fs = std::filesystem;
 
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     if (std::sscanf(line.c_str(), "BENCH pages=%d ms=%lf pictures=%d", &pages[k], &ms[k], &pictures[k]) == 3) ++k;
   if (code == 0 && k == 2 && ms[0] > 0) {
     const double ratio = ms[1] / ms[0];
-    std::printf("first spread painted: %d pages %.1f ms, %d pages %.1f ms, ratio %.2f (target <= 1.5)\n", pages[0], ms[0],
-                pages[1], ms[1], ratio);
+    std::printf("first spread painted: %d pages %.1f ms, %d pages %.1f ms, ratio %.2f (target <= 1.5)\n", pages[0],
+                ms[0], pages[1], ms[1], ratio);
     std::printf("page pictures loaded after opening: %d and %d (target <= 6)\n", pictures[0], pictures[1]);
     if (ratio > 1.5 || pictures[0] > 6 || pictures[1] > 6) code = 1;
   } else if (code == 0) {
@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
     code = 2;
   }
   FinalizeAppLog();
-  if (std::getenv("TL_BENCH_KEEP")) std::printf("books kept in %s\n", out.c_str());
-  else platform::DeleteTree(root);
+  if (std::getenv("TL_BENCH_KEEP"))
+    std::printf("books kept in %s\n", out.c_str());
+  else
+    platform::DeleteTree(root);
   return code;
 }

@@ -121,8 +121,9 @@ int main(int argc, char** argv) {
   platform::DeleteTree(root);
 
   const bool ok = best[0] <= 0.25;
-  std::printf("rebuild of a %d-page working book: ours %.1f ms, cp -r %.1f ms, ratio %.2f "
-              "(target: ours <= 250 ms) %s\n",
-              kPages, best[0] * 1000, best[1] * 1000, best[0] / best[1], ok ? "ok" : "MISSED");
+  std::printf(
+      "rebuild of a %d-page working book: ours %.1f ms, cp -r %.1f ms, ratio %.2f "
+      "(target: ours <= 250 ms) %s\n",
+      kPages, best[0] * 1000, best[1] * 1000, best[0] / best[1], ok ? "ok" : "MISSED");
   return ok ? 0 : 1;
 }

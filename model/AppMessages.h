@@ -42,7 +42,7 @@ constexpr int WM_LOAD_PROGRESS = AppMessages::WM_USER + 600;  // 1624: wParam do
 constexpr int WM_LOAD_DONE = AppMessages::WM_USER + 601;      // 1625
 constexpr int WM_LOAD_TITLE = AppMessages::WM_USER + 602;     // 1626: lParam a const char* UTF-8 title
 // Both loader threads (sent) -> project-load dialog, player window: the load failed; lParam a const char* UTF-8 reason.
-constexpr int WM_LOAD_FAILED = AppMessages::WM_USER + 603;    // 1627
+constexpr int WM_LOAD_FAILED = AppMessages::WM_USER + 603;  // 1627
 
 // Download thread -> update dialog.
 constexpr int WM_DOWNLOAD_PROGRESS = 1524;   // posted: bytes received, bytes expected

@@ -56,6 +56,6 @@ class TBitsEngine {
 
   std::istream* in_ = nullptr;
   std::ostream* out_ = nullptr;
-  uint8_t pending_ = 0;    // pending bits in the low end
-  int pendingCount_ = 0;   // 0..7
+  uint8_t pending_ = 0;   // pending bits in the low end
+  int pendingCount_ = 0;  // 0..7
 };

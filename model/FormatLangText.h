@@ -14,8 +14,8 @@ class TLangArg {
   TLangArg(std::string_view text) : isText_(true), text_(text) {}
   TLangArg(const char* text) : isText_(true), text_(text ? text : "") {}
   TLangArg(const std::string& text) : isText_(true), text_(text) {}
-  template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
-                                          !std::is_same_v<I, char>, int> = 0>
+  template <class I,
+            std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>, int> = 0>
   TLangArg(I number) : isText_(false), text_(std::to_string(number)) {}
 
   bool IsText() const { return isText_; }

@@ -35,9 +35,7 @@ Bitmap NewCanvas(int w, int h) { return Bitmap(w, h, PixelFormat::Argb32); }  //
 
 }  // namespace
 
-bool IsImageWiderThanBox(int w, int h, int W, int H) {
-  return double(W) / double(H) < double(w) / double(h);
-}
+bool IsImageWiderThanBox(int w, int h, int W, int H) { return double(W) / double(H) < double(w) / double(h); }
 
 ImageSize FitSize(int w, int h, int W, int H) {
   if (w <= 0 || h <= 0) return {};
@@ -85,16 +83,17 @@ void ResizeImage(const std::string& source, const std::string& target, int maxW,
 
 void StretchImage(const std::string& source, const std::string& target, int w, int h, int interpolation) {
   Guarded([&] {
-    const Bitmap image =
-        platform::LoadImageFile(platform::ToNativePath(source), [&](ImageSize) { return ImageSize{w, h}; });
+    const Bitmap image = platform::LoadImageFile(platform::ToNativePath(source), [&](ImageSize) {
+      return ImageSize{w, h};
+    });
     Bitmap canvas = NewCanvas(w, h);
     platform::DrawImage(canvas, image, {0, 0, w, h}, ModeOf(interpolation));
     SaveGPImage(canvas, target);
   });
 }
 
-void PlaceImageOnCanvas(const std::string& source, const std::string& target, int x, int y, int w, int h,
-                        int canvasW, int canvasH, int interpolation) {
+void PlaceImageOnCanvas(const std::string& source, const std::string& target, int x, int y, int w, int h, int canvasW,
+                        int canvasH, int interpolation) {
   if (!platform::FileExists(platform::ToNativePath(source))) {
     platform::Ui().PostMessage("File do not exist:" + source, "", platform::MessageIcon::None);
     return;
@@ -109,17 +108,14 @@ void PlaceImageOnCanvas(const std::string& source, const std::string& target, in
   });
 }
 
-ImageSize GetImageSize(const std::string& file) {
-  return platform::ReadImageFileSize(platform::ToNativePath(file));
-}
+ImageSize GetImageSize(const std::string& file) { return platform::ReadImageFileSize(platform::ToNativePath(file)); }
 
 bool IsBlankJPEG(const std::string& file) {
   const auto path = platform::ToNativePath(file);
   if (!platform::FileExists(path)) return true;
   const Bitmap image = platform::DecodeJpeg(platform::ReadFileBytes(path, platform::kMaxImageFileBytes));
   // The reference is pixel (1, 1), or the last row/column of an image only one pixel wide or high.
-  const uint32_t reference =
-      image.GetPixel(std::min(1, image.Width() - 1), std::min(1, image.Height() - 1));
+  const uint32_t reference = image.GetPixel(std::min(1, image.Width() - 1), std::min(1, image.Height() - 1));
   const int m = std::min(image.Width(), image.Height());
   for (int i = 0; i < m; ++i) {
     if (image.GetPixel(i, i) != reference || image.GetPixel(m - 1 - i, m - 1 - i) != reference ||

@@ -29,8 +29,8 @@ void StretchImage(const std::string& source, const std::string& target, int w, i
 // Writes a transparent CanvasW x CanvasH canvas with Source stretched into the rectangle (X, Y, W, H),
 // clipped to the canvas. A missing Source only tells the user "File do not exist:" + path (without
 // waiting for the box to be closed) and writes nothing.
-void PlaceImageOnCanvas(const std::string& source, const std::string& target, int x, int y, int w, int h,
-                        int canvasW, int canvasH, int interpolation);
+void PlaceImageOnCanvas(const std::string& source, const std::string& target, int x, int y, int w, int h, int canvasW,
+                        int canvasH, int interpolation);
 
 // Pixel size of an image file; raises when the file cannot be loaded.
 platform::ImageSize GetImageSize(const std::string& file);

@@ -70,8 +70,8 @@ bool TMBasicObject::IsDefaultAttribute(std::string_view name, std::string_view v
     std::string_view name, value;
   };
   static constexpr Rule kRules[] = {
-      {"password", ""},       {"zoominit", "0.5"}, {"zoomsnap", ""}, {"gaaccount", ""},
-      {"turningenabled", "true"}, {"startpage", "1"}, {"gui", ""},      {"spinecolor", "13421772"},
+      {"password", ""},           {"zoominit", "0.5"}, {"zoomsnap", ""}, {"gaaccount", ""},
+      {"turningenabled", "true"}, {"startpage", "1"},  {"gui", ""},      {"spinecolor", "13421772"},
   };
   for (const auto& rule : kRules)
     if (rule.name == name) return rule.value == value;

@@ -39,12 +39,12 @@ class TFlavourScope {
 std::string ElementNameFromClass(std::string_view className);
 
 // The usual class boilerplate of a model class: its table, name and virtual constructor.
-#define TL_MODEL_CLASS(Class)                                                              \
-  static const TPropertyTable& StaticTable();                                              \
-  const TPropertyTable& Properties() const override { return StaticTable(); }              \
-  const char* ClassName() const override { return #Class; }                                \
-  std::unique_ptr<TReflectedObject> NewInstance(TModelNode* owner) const override {        \
-    return std::make_unique<Class>(owner);                                                 \
+#define TL_MODEL_CLASS(Class)                                                       \
+  static const TPropertyTable& StaticTable();                                       \
+  const TPropertyTable& Properties() const override { return StaticTable(); }       \
+  const char* ClassName() const override { return #Class; }                         \
+  std::unique_ptr<TReflectedObject> NewInstance(TModelNode* owner) const override { \
+    return std::make_unique<Class>(owner);                                          \
   }
 
 class TMBasicObjects;

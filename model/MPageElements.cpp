@@ -70,17 +70,16 @@ const TPropertyTable& TMTxt::StaticTable() {
 
 const TPropertyTable& TBasicVisualPageFileElement::StaticTable() {
   using T = TBasicVisualPageFileElement;
-  static const TPropertyTable table =
-      TPropertyTableBuilder<T>(&TMBaseInteractive::StaticTable())
-          .Scalar<std::string>(
-              "src", TPropKind::WideText, [](const T& e) { return e.Getsrc(); },
-              [](T& e, std::string v) { e.Setsrc(v); })
-          .Cardinal("pos_", &T::pos_)
-          .Cardinal("size_", &T::size_)
-          .WideText("thumb", &T::thumb)
-          .Cardinal("pos_thumb_", &T::pos_thumb_)
-          .Cardinal("size_thumb_", &T::size_thumb_)
-          .Build();
+  static const TPropertyTable table = TPropertyTableBuilder<T>(&TMBaseInteractive::StaticTable())
+                                          .Scalar<std::string>(
+                                              "src", TPropKind::WideText, [](const T& e) { return e.Getsrc(); },
+                                              [](T& e, std::string v) { e.Setsrc(v); })
+                                          .Cardinal("pos_", &T::pos_)
+                                          .Cardinal("size_", &T::size_)
+                                          .WideText("thumb", &T::thumb)
+                                          .Cardinal("pos_thumb_", &T::pos_thumb_)
+                                          .Cardinal("size_thumb_", &T::size_thumb_)
+                                          .Build();
   return table;
 }
 
@@ -96,9 +95,8 @@ void TBasicVisualPageFileElement::Setsrc(const std::string& value) {
 }
 
 const TPropertyTable& TMGif::StaticTable() {
-  static const TPropertyTable table = TPropertyTableBuilder<TMGif>(&TBasicVisualPageFileElement::StaticTable())
-                                          .Boolean("cache", &TMGif::cache)
-                                          .Build();
+  static const TPropertyTable table =
+      TPropertyTableBuilder<TMGif>(&TBasicVisualPageFileElement::StaticTable()).Boolean("cache", &TMGif::cache).Build();
   return table;
 }
 
@@ -152,7 +150,7 @@ TBasicVisualPageElements::TBasicVisualPageElements(TModelNode* owner) : TMBasicO
 }
 
 std::unique_ptr<TBasicVisualPageElement> TBasicVisualPageElements::CreateByElementName(std::string_view name,
-                                                                                     TModelNode* owner) {
+                                                                                       TModelNode* owner) {
   if (name == "img") return std::make_unique<TMImg>(owner);
   if (name == "snd") return std::make_unique<TMSnd>(owner);
   if (name == "vid") return std::make_unique<TMVid>(owner);

@@ -87,9 +87,8 @@ const TPropertyTable& Tpages::StaticTable() {
 }
 
 const TPropertyTable& TsearchIndex::StaticTable() {
-  static const TPropertyTable table = TPropertyTableBuilder<TsearchIndex>(&TBasicMobileProject::StaticTable())
-                                          .Text("ext", &TsearchIndex::ext)
-                                          .Build();
+  static const TPropertyTable table =
+      TPropertyTableBuilder<TsearchIndex>(&TBasicMobileProject::StaticTable()).Text("ext", &TsearchIndex::ext).Build();
   return table;
 }
 

@@ -56,8 +56,10 @@ void RotateLogs(const fs::path& logFolder) {
   for (int n = 10; n >= 1; --n) {
     fs::path file = logFolder / ("log" + std::to_string(n) + ".txt");
     if (!platform::FileExists(file)) continue;
-    if (n == 10) platform::DeleteFileAt(file);
-    else platform::RenameNoReplace(file, logFolder / ("log" + std::to_string(n + 1) + ".txt"));
+    if (n == 10)
+      platform::DeleteFileAt(file);
+    else
+      platform::RenameNoReplace(file, logFolder / ("log" + std::to_string(n + 1) + ".txt"));
   }
 }
 

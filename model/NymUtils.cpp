@@ -1,8 +1,8 @@
 #include "model/NymUtils.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,8 +18,8 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
-#include "platform/user_folders.h"
 #include "platform/ui_services.h"
+#include "platform/user_folders.h"
 
 #ifndef TL_HOME_PAGE
 #define TL_HOME_PAGE "https://turnleaf.example.org/"
@@ -231,12 +231,18 @@ bool BrowseForFolder(const std::string& Title, const std::string& Root, std::str
 std::string GetShellFolder(const std::string& Name) {
   using platform::UserFolderKind;
   UserFolderKind kind;
-  if (platform::SameText(Name, "Desktop")) kind = UserFolderKind::Desktop;
-  else if (platform::SameText(Name, "Personal")) kind = UserFolderKind::Documents;
-  else if (platform::SameText(Name, "My Pictures")) kind = UserFolderKind::Pictures;
-  else if (platform::SameText(Name, "My Music")) kind = UserFolderKind::Music;
-  else if (platform::SameText(Name, "My Video")) kind = UserFolderKind::Videos;
-  else return "";
+  if (platform::SameText(Name, "Desktop"))
+    kind = UserFolderKind::Desktop;
+  else if (platform::SameText(Name, "Personal"))
+    kind = UserFolderKind::Documents;
+  else if (platform::SameText(Name, "My Pictures"))
+    kind = UserFolderKind::Pictures;
+  else if (platform::SameText(Name, "My Music"))
+    kind = UserFolderKind::Music;
+  else if (platform::SameText(Name, "My Video"))
+    kind = UserFolderKind::Videos;
+  else
+    return "";
   return platform::UserFolder(kind).string();
 }
 
@@ -282,9 +288,7 @@ uint64_t GetAlphaByte(uint64_t Value) { return Value >> 24; }
 
 // ---- Geometry ----
 
-bool IsWiderThanBox(int w, int h, int W, int H) {
-  return static_cast<double>(W) / H < static_cast<double>(w) / h;
-}
+bool IsWiderThanBox(int w, int h, int W, int H) { return static_cast<double>(W) / H < static_cast<double>(w) / h; }
 
 TLTWHRect FitRect(int w, int h, int W, int H) {
   TLTWHRect r;
@@ -381,8 +385,10 @@ double RoundFloat(int Decimals, double Value) {
   if (digits[static_cast<size_t>(keep)] >= '5') {
     int i = static_cast<int>(kept.size()) - 1;
     for (; i >= 0 && kept[static_cast<size_t>(i)] == '9'; --i) kept[static_cast<size_t>(i)] = '0';
-    if (i < 0) kept.insert(0, "1");
-    else ++kept[static_cast<size_t>(i)];
+    if (i < 0)
+      kept.insert(0, "1");
+    else
+      ++kept[static_cast<size_t>(i)];
   }
   if (kept.empty()) return 0.0;
   std::string text = (Value < 0 ? "-" : "") + kept + "e" + std::to_string(-Decimals);
@@ -511,25 +517,41 @@ std::string ProductHomePage() { return TL_HOME_PAGE; }
 
 std::string MailBody(const std::string& DateTimeText) {
   const std::string rule(32, '=');
-  return "\n\r\n\r\n" + rule + "\r\nCreated by Vemra Pro\r\n" + ProductHomePage() + "\r\n" + DateTimeText + "\r\n" + rule;
+  return "\n\r\n\r\n" + rule + "\r\nCreated by Vemra Pro\r\n" + ProductHomePage() + "\r\n" + DateTimeText + "\r\n" +
+         rule;
 }
 
 std::string MailResultText(int Code) {
   switch (Code) {
-    case 0: return "Send mail successfully.";
-    case 1: return "User cancels the sending email.";
-    case 2: return "One or more unspecified errors occurred.";
-    case 3: return "There was no default logon, and the user failed to log on successfully when the logon dialog box was displayed.";
-    case 5: return "There was insufficient memory to proceed.";
-    case 9: return "There were too many file attachments.";
-    case 10: return "There were too many recipients.";
-    case 11: return "The specified attachment was not found.";
-    case 12: return "The specified attachment could not be open.";
-    case 14: return "A recipient did not appear in the address list.";
-    case 15: return "The type of a recipient was not MAPI_TO, MAPI_CC, or MAPI_BCC.";
-    case 18: return "The text in the message was too large to sent.";
-    case 21: return "A recipient matched more than one of the recipient descriptor structures and MAPI_DIALOG was not set.";
-    default: return "An unknown error, failed to send the email";
+    case 0:
+      return "Send mail successfully.";
+    case 1:
+      return "User cancels the sending email.";
+    case 2:
+      return "One or more unspecified errors occurred.";
+    case 3:
+      return "There was no default logon, and the user failed to log on successfully when the logon dialog box was "
+             "displayed.";
+    case 5:
+      return "There was insufficient memory to proceed.";
+    case 9:
+      return "There were too many file attachments.";
+    case 10:
+      return "There were too many recipients.";
+    case 11:
+      return "The specified attachment was not found.";
+    case 12:
+      return "The specified attachment could not be open.";
+    case 14:
+      return "A recipient did not appear in the address list.";
+    case 15:
+      return "The type of a recipient was not MAPI_TO, MAPI_CC, or MAPI_BCC.";
+    case 18:
+      return "The text in the message was too large to sent.";
+    case 21:
+      return "A recipient matched more than one of the recipient descriptor structures and MAPI_DIALOG was not set.";
+    default:
+      return "An unknown error, failed to send the email";
   }
 }
 

@@ -139,11 +139,14 @@ int IniReadInteger(const std::string& File, const std::string& Section, const st
 bool IniWriteText(const std::string& File, const std::string& Section, const std::string& Key, std::string_view Value);
 // By type: Boolean as "True"/"False", integers in decimal, floats with "." (15 digits, 7 for float).
 template <class T>
-  requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool IniWriteValue(const std::string& File, const std::string& Section, const std::string& Key, T Value) {
-  if constexpr (std::is_same_v<T, bool>) return IniWriteText(File, Section, Key, Value ? "True" : "False");
-  else if constexpr (std::is_integral_v<T>) return IniWriteText(File, Section, Key, std::to_string(Value));
-  else return IniWriteText(File, Section, Key, platform::FloatToText(Value, std::is_same_v<T, float> ? 7 : 15));
+  if constexpr (std::is_same_v<T, bool>)
+    return IniWriteText(File, Section, Key, Value ? "True" : "False");
+  else if constexpr (std::is_integral_v<T>)
+    return IniWriteText(File, Section, Key, std::to_string(Value));
+  else
+    return IniWriteText(File, Section, Key, platform::FloatToText(Value, std::is_same_v<T, float> ? 7 : 15));
 }
 inline bool IniWriteValue(const std::string& File, const std::string& Section, const std::string& Key,
                           std::string_view Value) {

@@ -176,8 +176,7 @@ void TProjectOpener::Split() {
 void TProjectOpener::SplitProjBg() {
   TQBBackground& background = Project->background();
   if (IsBlank(background.filename) || background.pos_ <= 0 || background.size_ == 0) return;
-  const std::string target =
-      GetWorkBackgroundPath(true) + "background" + platform::ExtractFileExt(background.filename);
+  const std::string target = GetWorkBackgroundPath(true) + "background" + platform::ExtractFileExt(background.filename);
   ExtractPlain(static_cast<uint64_t>(background.pos_), background.size_, target, "background");
   background.filename = target;
 }
@@ -202,12 +201,11 @@ void TProjectOpener::SplitProjNavBarBg() {
   if (bar.pos_ < 0) Damaged("the reference of the navigation bar is negative");
   const std::string ini = GetWorkNavBarInfoIni(true);
   const std::string folder = platform::ExtractFilePath(ini);
-  WalkGroup(static_cast<uint64_t>(bar.pos_), bar.size_, "navigation bar", ini,
-            [&](int32_t index, const TBlock& block) {
-              const std::string* name = index == 0 ? &bar.topfile : index == 1 ? &bar.bottomfile : nullptr;
-              if (!name || IsBlank(*name)) return;
-              if (auto target = ConfinedTarget(folder, *name, "navigation bar file")) Extract(block, *target);
-            });
+  WalkGroup(static_cast<uint64_t>(bar.pos_), bar.size_, "navigation bar", ini, [&](int32_t index, const TBlock& block) {
+    const std::string* name = index == 0 ? &bar.topfile : index == 1 ? &bar.bottomfile : nullptr;
+    if (!name || IsBlank(*name)) return;
+    if (auto target = ConfinedTarget(folder, *name, "navigation bar file")) Extract(block, *target);
+  });
 }
 
 void TProjectOpener::SplitPreloader() {

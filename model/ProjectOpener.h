@@ -96,4 +96,3 @@ class TProjectOpener {
   std::unique_ptr<TContainerInput> Stream;
   uint64_t BlocksEnd = 0;  // start of the book XML: no block reaches past it
 };
-

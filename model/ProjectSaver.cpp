@@ -1,12 +1,12 @@
 #include "model/ProjectSaver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "model/AppMessages.h"
 #include "model/ContainerFile.h"
@@ -41,9 +41,7 @@ void LogPath(const char* pattern, const std::string& path) {
   WriteLog(text);
 }
 
-bool SourceExists(const std::string& path) {
-  return !path.empty() && platform::FileExists(ToNativePath(path));
-}
+bool SourceExists(const std::string& path) { return !path.empty() && platform::FileExists(ToNativePath(path)); }
 
 // An open source file, read-only, closed with the object.
 class SourceFile {
@@ -81,9 +79,9 @@ std::string ElementNumber(int i) { return std::to_string(i); }
 
 const std::array<const char*, 19>& NavBtnInfoKeys() {
   static const std::array<const char*, 19> keys = {
-      "firstpage", "lastpage", "previous", "next",     "play",    "stop",  "thumbnail",
-      "fullscreen", "exitfullscreen", "music", "mute", "download", "print", "toc",
-      "zoomin",    "zoomout",  "share",    "bookmarks", "search"};
+      "firstpage",  "lastpage",       "previous", "next",      "play",     "stop",  "thumbnail",
+      "fullscreen", "exitfullscreen", "music",    "mute",      "download", "print", "toc",
+      "zoomin",     "zoomout",        "share",    "bookmarks", "search"};
   return keys;
 }
 
@@ -193,7 +191,8 @@ bool TProjectSaver::Merge() {
     Progress(5);
 
     Book->pos_search_ = Book->size_search_ = 0;
-    ref = StoreFile(InsideWorkBook(F, Book->searchindex), "search file dont exist: \"%s\"", "Failed to merge search file: \"%s\"");
+    ref = StoreFile(InsideWorkBook(F, Book->searchindex), "search file dont exist: \"%s\"",
+                    "Failed to merge search file: \"%s\"");
     Book->pos_search_ = ref.pos;
     Book->size_search_ = ref.size;
     Progress(6);
@@ -262,8 +261,8 @@ void TProjectSaver::StoreBackground() {
   background.size_ = 0;
   // The background's reference is a signed field in the settings.
   RoomLimit = INT32_MAX;
-  TBlockRef ref = StoreFile(background.filename, "Background File dont exist: \"%s\"",
-                            "Failed to merge Background file: \"%s\"");
+  TBlockRef ref =
+      StoreFile(background.filename, "Background File dont exist: \"%s\"", "Failed to merge Background file: \"%s\"");
   RoomLimit = UINT32_MAX;
   background.pos_ = static_cast<int32_t>(ref.pos);
   background.size_ = ref.size;
@@ -344,14 +343,13 @@ void TProjectSaver::StoreLogo() {
         TLTWHRect fitted = FitRect(size.width, size.height, logo.width, logo.height);
         const std::string scratch =
             PublishMode && !PublishFilesFolder.empty() ? PublishFilesFolder : GetWorkLogoPath(true);
-        std::string copy = scratch + NewGUIDString() +
-                           platform::AsciiLowerCase(platform::ExtractFileExt(logo.filename));
+        std::string copy =
+            scratch + NewGUIDString() + platform::AsciiLowerCase(platform::ExtractFileExt(logo.filename));
         ResizeImage(source, copy, fitted.Width, fitted.Height, 0);
         source = copy;
       }
     } catch (const std::exception& error) {
-      WriteLog("The logo is stored unchanged, it could not be shrunk: \"" + logo.filename + "\": " +
-               error.what());
+      WriteLog("The logo is stored unchanged, it could not be shrunk: \"" + logo.filename + "\": " + error.what());
     }
   }
   TBlockRef ref = AppendFile(source);
@@ -428,8 +426,10 @@ void TProjectSaver::StorePages(const std::string& F) {
       LogPath("Page.print dont exist: \"%s\"", page->print);
     } else if (elements.Count() > 0) {
       TBasicVisualPageElement* first = elements.GetItem(0);
-      if (auto* image = dynamic_cast<TMImg*>(first)) page->print = image->Getsrc();
-      else if (auto* video = dynamic_cast<TMVid*>(first)) page->print = video->preview;
+      if (auto* image = dynamic_cast<TMImg*>(first))
+        page->print = image->Getsrc();
+      else if (auto* video = dynamic_cast<TMVid*>(first))
+        page->print = video->preview;
     }
 
     page->pos_search_ = page->size_search_ = 0;
@@ -463,7 +463,8 @@ void TProjectSaver::StorePublishFiles() {
     const char* missing;
   };
   const Step steps[] = {
-      {&TQBProject::pos_bookinfo_, &TQBProject::size_bookinfo_, GetResFrameworkSWF(true), "bookinfo dont exist: \"%s\""},
+      {&TQBProject::pos_bookinfo_, &TQBProject::size_bookinfo_, GetResFrameworkSWF(true),
+       "bookinfo dont exist: \"%s\""},
       {&TQBProject::pos_mag_, &TQBProject::size_mag_,
        PublishFilesFolder.empty() ? GetWorkMagSWF(true) : PublishFilesFolder + "res\\other\\mag.swf",
        "magres dont exist: \"%s\""},

@@ -39,7 +39,8 @@ void AssignProperties(TReflectedObject& destination, const TReflectedObject& sou
 }
 
 void TReflectedList::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 TReflectedObject* TReflectedList::Item(int index) const {

@@ -167,7 +167,9 @@ class TPropertyTableBuilder {
   }
 
   TPropertyTableBuilder& Integer(std::string name, int32_t T::*field) { return Field(name, TPropKind::Integer, field); }
-  TPropertyTableBuilder& Cardinal(std::string name, uint32_t T::*field) { return Field(name, TPropKind::Cardinal, field); }
+  TPropertyTableBuilder& Cardinal(std::string name, uint32_t T::*field) {
+    return Field(name, TPropKind::Cardinal, field);
+  }
   TPropertyTableBuilder& Int64(std::string name, int64_t T::*field) { return Field(name, TPropKind::Int64, field); }
   TPropertyTableBuilder& Double(std::string name, double T::*field) { return Field(name, TPropKind::Double, field); }
   TPropertyTableBuilder& Boolean(std::string name, bool T::*field) { return Field(name, TPropKind::Boolean, field); }
@@ -218,7 +220,8 @@ class TPropertyTableBuilder {
   template <class V>
   TPropertyTableBuilder& Field(std::string& name, TPropKind kind, V T::*field) {
     return Scalar<V>(
-        std::move(name), kind, [field](const T& o) { return o.*field; }, [field](T& o, V v) { o.*field = std::move(v); });
+        std::move(name), kind, [field](const T& o) { return o.*field; },
+        [field](T& o, V v) { o.*field = std::move(v); });
   }
 
   TPropertyTableBuilder& Put(TPropertyInfo info) {

@@ -136,8 +136,7 @@ struct DepthGuard {
 
 }  // namespace
 
-void ReadChildren(TReflectedObject& object, XmlNode element, const TPropertyXmlRules& rules,
-                  TXmlReadContext& context) {
+void ReadChildren(TReflectedObject& object, XmlNode element, const TPropertyXmlRules& rules, TXmlReadContext& context) {
   const TPropertyTable& table = object.Properties();
   for (XmlNode child = element.FirstChild(); child; child = child.NextSibling()) {
     if (!child.IsElement()) continue;

@@ -15,12 +15,10 @@ std::optional<TPropValue> ThirtyTwoBitValue(TPropKind kind, const std::string& t
   int64_t value = 0;
   if (!platform::TryParseInteger(text, value)) return std::nullopt;
   if (kind == TPropKind::Integer) {
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-      return std::nullopt;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return static_cast<int32_t>(value);
   }
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<uint32_t>::max())
-    return std::nullopt;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   return static_cast<uint32_t>(value & 0xFFFFFFFF);  // the signed form wraps to its unsigned value
 }
 
@@ -72,8 +70,7 @@ TPropValue TQBProjectXmlRules::AttributeValue(const TPropertyInfo& property, con
   return TextToValue(property.kind, text, format);
 }
 
-std::optional<TPropValue> TQBProjectXmlRules::ChildValue(const TPropertyInfo& property,
-                                                         const std::string& text) const {
+std::optional<TPropValue> TQBProjectXmlRules::ChildValue(const TPropertyInfo& property, const std::string& text) const {
   switch (property.kind) {
     case TPropKind::Integer:
       return ThirtyTwoBitValue(property.kind, text).value_or(int32_t{0});

@@ -29,7 +29,8 @@ void WriteRaw(std::ostream& stream, const void* data, size_t size) {
 
 void ReadRaw(std::istream& stream, void* data, size_t size) {
   stream.read(static_cast<char*>(data), static_cast<std::streamsize>(size));
-  if (static_cast<size_t>(stream.gcount()) != size) throw platform::IOError("Stream read error: unexpected end of data");
+  if (static_cast<size_t>(stream.gcount()) != size)
+    throw platform::IOError("Stream read error: unexpected end of data");
 }
 
 void WriteWord(std::ostream& stream, uint16_t value) {
@@ -123,13 +124,9 @@ std::string& TSWFStreamReader::GetBody() {
   return *body_;
 }
 
-int TSWFStreamReader::GetWidth() const {
-  return static_cast<int>((static_cast<int64_t>(xmax_) - xmin_) / 20);
-}
+int TSWFStreamReader::GetWidth() const { return static_cast<int>((static_cast<int64_t>(xmax_) - xmin_) / 20); }
 
-int TSWFStreamReader::GetHeight() const {
-  return static_cast<int>((static_cast<int64_t>(ymax_) - ymin_) / 20);
-}
+int TSWFStreamReader::GetHeight() const { return static_cast<int>((static_cast<int64_t>(ymax_) - ymin_) / 20); }
 
 void TSWFStreamReader::SetWidth(int pixels) { xmax_ = TwipsPlus(xmin_, pixels); }
 void TSWFStreamReader::SetHeight(int pixels) { ymax_ = TwipsPlus(ymin_, pixels); }
@@ -166,7 +163,8 @@ class TSWFStreamReader::TInflater {
       z_.avail_out = static_cast<uInt>(step);
       const int status = inflate(&z_, Z_NO_FLUSH);
       out.resize(old + (step - z_.avail_out));
-      if (status == Z_STREAM_END) ended_ = true;
+      if (status == Z_STREAM_END)
+        ended_ = true;
       else if (status != Z_OK && status != Z_BUF_ERROR)
         throw platform::IOError(std::string("Decompression error: ") + (z_.msg ? z_.msg : "damaged data"));
     }
@@ -263,7 +261,8 @@ void TSWFStreamReader::WriteCompressed(std::ostream& stream) {
   const std::string& body = GetBody();
 
   z_stream z{};
-  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw platform::IOError("Compression error: zlib could not start");
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw platform::IOError("Compression error: zlib could not start");
   std::string output(kChunk, '\0');
   try {
     auto feed = [&](const std::string& data, bool last) {
@@ -319,8 +318,8 @@ void TSWFStreamReader::SaveToFile(const std::string& fileName) {
   std::ostringstream bytes;
   SaveToStream(bytes);
   // A hidden sibling that no one else will pick, then one rename over the destination.
-  fs::path temp = target.parent_path() / ("." + target.filename().string() + "." +
-                                          platform::NewGuidText().substr(1, 8) + ".tmp");
+  fs::path temp =
+      target.parent_path() / ("." + target.filename().string() + "." + platform::NewGuidText().substr(1, 8) + ".tmp");
   try {
     platform::WriteFileBytes(temp, bytes.str());
   } catch (...) {
@@ -398,7 +397,7 @@ std::string MakeMinimalSWF(const TSWFMovieOptions& options) {
   uint32_t rgb = options.BackgroundColor;
   tag(9, {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
   for (unsigned i = 0; i < options.FrameCount; ++i) tag(1, {});  // ShowFrame
-  tag(0, {});                                                      // End
+  tag(0, {});                                                    // End
 
   std::ostringstream out;
   movie.SaveToStream(out);

@@ -46,8 +46,8 @@ class TSWFStreamReader {
 
   std::string& GetBody();
 
-  int GetWidth() const;   // pixels, (Xmax - Xmin) div 20
-  int GetHeight() const;  // pixels, (Ymax - Ymin) div 20
+  int GetWidth() const;        // pixels, (Xmax - Xmin) div 20
+  int GetHeight() const;       // pixels, (Ymax - Ymin) div 20
   void SetWidth(int pixels);   // Xmax := Xmin + pixels * 20
   void SetHeight(int pixels);  // Ymax := Ymin + pixels * 20
 
@@ -92,7 +92,7 @@ bool SetSWFSize(const std::string& sourceFileName, const std::string& destFileNa
 // A smallest valid movie: header, FileAttributes (version 8 and later), SetBackgroundColor, one
 // ShowFrame per frame and End. For fixtures and the data files the programs ship.
 struct TSWFMovieOptions {
-  int Width = 550;   // pixels
+  int Width = 550;  // pixels
   int Height = 400;
   double FrameRate = 24;  // frames per second, stored as 8.8 fixed point
   uint16_t FrameCount = 1;

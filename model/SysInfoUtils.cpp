@@ -1,9 +1,9 @@
 #include "model/SysInfoUtils.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+#include <atomic>
+#include <cstdlib>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -19,25 +19,30 @@ struct Name {
 };
 
 constexpr Name kLanguages[] = {
-    {"ar", "Arabic"},  {"bg", "Bulgarian"}, {"ca", "Catalan"},    {"cs", "Czech"},     {"da", "Danish"},
-    {"de", "German"},  {"el", "Greek"},     {"en", "English"},    {"es", "Spanish"},   {"et", "Estonian"},
-    {"fi", "Finnish"}, {"fr", "French"},    {"he", "Hebrew"},     {"hr", "Croatian"},  {"hu", "Hungarian"},
-    {"id", "Indonesian"}, {"is", "Icelandic"}, {"it", "Italian"}, {"ja", "Japanese"},  {"ko", "Korean"},
-    {"lt", "Lithuanian"}, {"lv", "Latvian"}, {"nb", "Norwegian"}, {"nl", "Dutch"},     {"no", "Norwegian"},
-    {"pl", "Polish"},  {"pt", "Portuguese"}, {"ro", "Romanian"},  {"ru", "Russian"},   {"sk", "Slovak"},
-    {"sl", "Slovenian"}, {"sr", "Serbian"},  {"sv", "Swedish"},   {"th", "Thai"},      {"tr", "Turkish"},
-    {"uk", "Ukrainian"}, {"vi", "Vietnamese"}, {"zh", "Chinese"},
+    {"ar", "Arabic"},     {"bg", "Bulgarian"},  {"ca", "Catalan"},   {"cs", "Czech"},    {"da", "Danish"},
+    {"de", "German"},     {"el", "Greek"},      {"en", "English"},   {"es", "Spanish"},  {"et", "Estonian"},
+    {"fi", "Finnish"},    {"fr", "French"},     {"he", "Hebrew"},    {"hr", "Croatian"}, {"hu", "Hungarian"},
+    {"id", "Indonesian"}, {"is", "Icelandic"},  {"it", "Italian"},   {"ja", "Japanese"}, {"ko", "Korean"},
+    {"lt", "Lithuanian"}, {"lv", "Latvian"},    {"nb", "Norwegian"}, {"nl", "Dutch"},    {"no", "Norwegian"},
+    {"pl", "Polish"},     {"pt", "Portuguese"}, {"ro", "Romanian"},  {"ru", "Russian"},  {"sk", "Slovak"},
+    {"sl", "Slovenian"},  {"sr", "Serbian"},    {"sv", "Swedish"},   {"th", "Thai"},     {"tr", "Turkish"},
+    {"uk", "Ukrainian"},  {"vi", "Vietnamese"}, {"zh", "Chinese"},
 };
 
 constexpr Name kCountries[] = {
-    {"AR", "Argentina"}, {"AT", "Austria"},   {"AU", "Australia"}, {"BE", "Belgium"},   {"BG", "Bulgaria"},
-    {"BR", "Brazil"},    {"CA", "Canada"},    {"CH", "Switzerland"}, {"CN", "China"},   {"CZ", "Czech Republic"},
-    {"DE", "Germany"},   {"DK", "Denmark"},   {"ES", "Spain"},     {"FI", "Finland"},   {"FR", "France"},
-    {"GB", "United Kingdom"}, {"GR", "Greece"}, {"HK", "Hong Kong S.A.R."}, {"HU", "Hungary"}, {"IE", "Ireland"},
-    {"IN", "India"},     {"IT", "Italy"},     {"JP", "Japan"},     {"KR", "Korea"},     {"MX", "Mexico"},
-    {"NL", "Netherlands"}, {"NO", "Norway"},  {"NZ", "New Zealand"}, {"PL", "Poland"},  {"PT", "Portugal"},
-    {"RO", "Romania"},   {"RU", "Russia"},    {"SE", "Sweden"},    {"SK", "Slovakia"},  {"TR", "Turkey"},
-    {"TW", "Taiwan"},    {"UA", "Ukraine"},   {"US", "United States"}, {"ZA", "South Africa"},
+    {"AR", "Argentina"},      {"AT", "Austria"},       {"AU", "Australia"},
+    {"BE", "Belgium"},        {"BG", "Bulgaria"},      {"BR", "Brazil"},
+    {"CA", "Canada"},         {"CH", "Switzerland"},   {"CN", "China"},
+    {"CZ", "Czech Republic"}, {"DE", "Germany"},       {"DK", "Denmark"},
+    {"ES", "Spain"},          {"FI", "Finland"},       {"FR", "France"},
+    {"GB", "United Kingdom"}, {"GR", "Greece"},        {"HK", "Hong Kong S.A.R."},
+    {"HU", "Hungary"},        {"IE", "Ireland"},       {"IN", "India"},
+    {"IT", "Italy"},          {"JP", "Japan"},         {"KR", "Korea"},
+    {"MX", "Mexico"},         {"NL", "Netherlands"},   {"NO", "Norway"},
+    {"NZ", "New Zealand"},    {"PL", "Poland"},        {"PT", "Portugal"},
+    {"RO", "Romania"},        {"RU", "Russia"},        {"SE", "Sweden"},
+    {"SK", "Slovakia"},       {"TR", "Turkey"},        {"TW", "Taiwan"},
+    {"UA", "Ukraine"},        {"US", "United States"}, {"ZA", "South Africa"},
 };
 
 std::string LocaleName() {
@@ -71,7 +76,8 @@ std::string GetWindowsVersionText() {
       for (const std::string& line : platform::Split(platform::ReadFileBytes("/etc/os-release", 1 << 16), '\n')) {
         if (!line.starts_with("PRETTY_NAME=")) continue;
         std::string value = platform::Trim(line.substr(12));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+          value = value.substr(1, value.size() - 2);
         if (!value.empty()) name = value;
       }
     }
@@ -94,12 +100,16 @@ std::string GetLocaleInfoText(int Item) {
     country = locale.substr(underscore + 1);
   }
   std::string text;
-  if (Item == LOCALE_SENGLANGUAGE) text = Lookup(kLanguages, language);
-  else if (Item == LOCALE_SENGCOUNTRY) text = Lookup(kCountries, country);
+  if (Item == LOCALE_SENGLANGUAGE)
+    text = Lookup(kLanguages, language);
+  else if (Item == LOCALE_SENGCOUNTRY)
+    text = Lookup(kCountries, country);
   return text.size() > 18 ? std::string() : text;
 }
 
-std::string GetScreenSizeText() { return std::to_string(screenWidth.load()) + " X " + std::to_string(screenHeight.load()); }
+std::string GetScreenSizeText() {
+  return std::to_string(screenWidth.load()) + " X " + std::to_string(screenHeight.load());
+}
 
 void SetScreenSize(int Width, int Height) {
   screenWidth = Width;

@@ -43,8 +43,8 @@ void TUILanguage::LoadFromFile(const std::filesystem::path& indexFile) {
   std::string id;
   std::filesystem::path file = ChooseLanguageFile(indexFile, id);
   if (file.empty())
-    throw std::runtime_error("The UI language index " + indexFile.string() + " names no file for the language \"" +
-                             id + "\"");
+    throw std::runtime_error("The UI language index " + indexFile.string() + " names no file for the language \"" + id +
+                             "\"");
   XmlDocument document = XmlDocument::LoadFromFile(file);
 
   document_ = std::move(document);
@@ -102,8 +102,6 @@ void FinalizeUILanguage() {
   gLanguage.reset();
 }
 
-std::filesystem::path UILanguageIndexFile() {
-  return platform::ProgramFolder() / "UILanguages" / "UILangCFG.xml";
-}
+std::filesystem::path UILanguageIndexFile() { return platform::ProgramFolder() / "UILanguages" / "UILangCFG.xml"; }
 
 std::string GetLangConstant(std::string_view key) { return UILanguage ? UILanguage->GetConstant(key) : std::string(); }

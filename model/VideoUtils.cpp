@@ -1,10 +1,10 @@
 #include "model/VideoUtils.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -157,8 +157,8 @@ std::filesystem::path MakeTemporaryBitmap(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string pattern = (folder / (target.stem().string() + "-frame-XXXXXX.bmp")).string();
   const int fd = mkstemps(pattern.data(), 4);
-  if (fd < 0) throw platform::IOError("Cannot create a temporary file beside " + target.string() + ": " +
-                                      std::strerror(errno));
+  if (fd < 0)
+    throw platform::IOError("Cannot create a temporary file beside " + target.string() + ": " + std::strerror(errno));
   close(fd);
   return pattern;
 }

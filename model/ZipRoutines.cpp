@@ -27,8 +27,8 @@ bool IsSameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, ec) && !ec;
 }
 
-void AddTree(platform::ZipWriter& writer, const fs::path& folder, const std::string& prefix,
-             const fs::path& archive, int depth) {
+void AddTree(platform::ZipWriter& writer, const fs::path& folder, const std::string& prefix, const fs::path& archive,
+             int depth) {
   if (depth > kMaxFolderDepth) throw platform::ZipError("The folder \"" + folder.string() + "\" nests too deep");
   for (const platform::FolderEntry& item : platform::ListFolder(folder)) {
     fs::path path = folder / item.name;
@@ -87,15 +87,18 @@ bool ZipFolder(int RootMode, const TZipOptions* Zip, const std::string& Folder, 
     fs::path folder = AbsoluteNative(Folder);
     if (!platform::DirectoryExists(folder)) throw platform::ZipError("The folder \"" + Folder + "\" does not exist");
     fs::path root = folder.parent_path();
-    if (RootMode == 1) root = folder;
-    else if (RootMode != 0 && Zip && !Zip->RootDir.empty()) root = AbsoluteNative(Zip->RootDir);
+    if (RootMode == 1)
+      root = folder;
+    else if (RootMode != 0 && Zip && !Zip->RootDir.empty())
+      root = AbsoluteNative(Zip->RootDir);
 
     std::string prefix;
     if (root != folder) {
       fs::path relative = folder.lexically_relative(root);
       prefix = relative.generic_string();
       if (relative.empty() || prefix == "." || prefix.rfind("..", 0) == 0)
-        throw platform::ZipError("The folder \"" + Folder + "\" is not inside the root folder \"" + root.string() + "\"");
+        throw platform::ZipError("The folder \"" + Folder + "\" is not inside the root folder \"" + root.string() +
+                                 "\"");
       prefix += "/";
     }
 

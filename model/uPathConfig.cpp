@@ -20,11 +20,11 @@ namespace {
 
 std::string TPathConfig::*PathField(const std::string& key) {
   static const std::pair<const char*, std::string TPathConfig::*> fields[] = {
-      {"ImgPath", &TPathConfig::ImgPath},         {"SWFPath", &TPathConfig::SWFPath},
-      {"VidPath", &TPathConfig::VidPath},         {"PDFPath", &TPathConfig::PDFPath},
-      {"SoundPath", &TPathConfig::SoundPath},     {"ProjectPath", &TPathConfig::ProjectPath},
-      {"OutputPath", &TPathConfig::OutputPath},   {"BgPath", &TPathConfig::BgPath},
-      {"LogoPath", &TPathConfig::LogoPath},       {"OtherPath", &TPathConfig::OtherPath},
+      {"ImgPath", &TPathConfig::ImgPath},       {"SWFPath", &TPathConfig::SWFPath},
+      {"VidPath", &TPathConfig::VidPath},       {"PDFPath", &TPathConfig::PDFPath},
+      {"SoundPath", &TPathConfig::SoundPath},   {"ProjectPath", &TPathConfig::ProjectPath},
+      {"OutputPath", &TPathConfig::OutputPath}, {"BgPath", &TPathConfig::BgPath},
+      {"LogoPath", &TPathConfig::LogoPath},     {"OtherPath", &TPathConfig::OtherPath},
   };
   for (const auto& [name, field] : fields)
     if (key == name) return field;
@@ -79,7 +79,9 @@ platform::XmlDocument LoadFile(const char* operation) {
   }
 }
 
-std::string FolderWithSeparator(const fs::path& folder) { return platform::IncludeTrailingSeparator(folder.string(), '/'); }
+std::string FolderWithSeparator(const fs::path& folder) {
+  return platform::IncludeTrailingSeparator(folder.string(), '/');
+}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "model/uPathGetter.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -165,8 +165,7 @@ std::string StringReplaceAll(const std::string& Text, const std::string& Pattern
   return platform::ReplaceAll(Text, Pattern, Replacement);
 }
 
-std::string WideStringReplaceAll(const std::string& Text, const std::string& Pattern,
-                                 const std::string& Replacement) {
+std::string WideStringReplaceAll(const std::string& Text, const std::string& Pattern, const std::string& Replacement) {
   return platform::ReplaceAll(Text, Pattern, Replacement);
 }
 

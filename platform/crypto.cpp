@@ -3,8 +3,8 @@
 // RC4 lives in the legacy provider of OpenSSL 3; the low-level routine works without loading it.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
-#include <openssl/rc4.h>
 #include <openssl/rand.h>
+#include <openssl/rc4.h>
 
 #include <algorithm>
 #include <climits>
@@ -78,10 +78,14 @@ std::string Digest(const EVP_MD* md, std::string_view bytes) {
 
 const EVP_CIPHER* AesCbc(size_t keyLength) {
   switch (keyLength) {
-    case 16: return EVP_aes_128_cbc();
-    case 24: return EVP_aes_192_cbc();
-    case 32: return EVP_aes_256_cbc();
-    default: throw std::invalid_argument("AES key must be 16, 24 or 32 bytes");
+    case 16:
+      return EVP_aes_128_cbc();
+    case 24:
+      return EVP_aes_192_cbc();
+    case 32:
+      return EVP_aes_256_cbc();
+    default:
+      throw std::invalid_argument("AES key must be 16, 24 or 32 bytes");
   }
 }
 
@@ -124,7 +128,8 @@ std::string Rc4(std::string_view key, std::string_view data) {
               reinterpret_cast<const unsigned char*>(key.data()));
   std::string out(data.size(), '\0');
   if (!data.empty())
-    RC4(&state, data.size(), reinterpret_cast<const unsigned char*>(data.data()), reinterpret_cast<unsigned char*>(out.data()));
+    RC4(&state, data.size(), reinterpret_cast<const unsigned char*>(data.data()),
+        reinterpret_cast<unsigned char*>(out.data()));
   return out;
 }
 

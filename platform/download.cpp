@@ -1,7 +1,7 @@
 #include "platform/download.h"
 
-#include <cstdio>
 #include <curl/curl.h>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/errors.h"
@@ -36,7 +36,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 int Progress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
   if (t->progress && *t->progress &&
-      !(*t->progress)(static_cast<uint64_t>(received < 0 ? 0 : received), static_cast<uint64_t>(total < 0 ? 0 : total))) {
+      !(*t->progress)(static_cast<uint64_t>(received < 0 ? 0 : received),
+                      static_cast<uint64_t>(total < 0 ? 0 : total))) {
     t->cancelled = true;
     return 1;
   }
@@ -56,7 +57,8 @@ bool IsDownloadableUrl(const std::string& url) {
 
 void DownloadToFile(const std::string& url, const std::filesystem::path& file, const DownloadProgress& progress,
                     const DownloadOptions& options) {
-  if (!IsDownloadableUrl(url)) throw IOError("Refused to download \"" + url + "\": only http, https and file addresses");
+  if (!IsDownloadableUrl(url))
+    throw IOError("Refused to download \"" + url + "\": only http, https and file addresses");
   GlobalInit();
   CURL* curl = curl_easy_init();
   if (!curl) throw IOError("Cannot start a download");
@@ -93,10 +95,14 @@ void DownloadToFile(const std::string& url, const std::filesystem::path& file, c
   bool closed = std::fclose(transfer.out) == 0;
 
   std::string reason;
-  if (transfer.cancelled) reason = "cancelled";
-  else if (transfer.tooLarge) reason = "larger than " + std::to_string(options.maxBytes) + " bytes";
-  else if (rc != CURLE_OK) reason = *errorText ? errorText : curl_easy_strerror(rc);
-  else if (!closed) reason = "cannot write \"" + file.string() + "\"";
+  if (transfer.cancelled)
+    reason = "cancelled";
+  else if (transfer.tooLarge)
+    reason = "larger than " + std::to_string(options.maxBytes) + " bytes";
+  else if (rc != CURLE_OK)
+    reason = *errorText ? errorText : curl_easy_strerror(rc);
+  else if (!closed)
+    reason = "cannot write \"" + file.string() + "\"";
   if (!reason.empty()) {
     DeleteFileAt(file);
     throw IOError("Download of \"" + url + "\" failed: " + reason);

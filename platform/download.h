@@ -13,8 +13,8 @@ using DownloadProgress = std::function<bool(uint64_t received, uint64_t total)>;
 
 struct DownloadOptions {
   long connectTimeoutSeconds = 30;
-  long stallTimeoutSeconds = 60;       // fails when less than 1 byte/s arrives for this long
-  uint64_t maxBytes = 1ull << 31;      // a larger answer fails
+  long stallTimeoutSeconds = 60;   // fails when less than 1 byte/s arrives for this long
+  uint64_t maxBytes = 1ull << 31;  // a larger answer fails
 };
 
 // True for the address forms DownloadToFile accepts.

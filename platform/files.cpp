@@ -1,13 +1,13 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/errors.h"
 
@@ -99,8 +99,10 @@ bool DeleteTree(const fs::path& dir) {
   for (const FolderEntry& entry : ListFolder(dir)) {
     fs::path child = dir / entry.name;
     auto childStatus = fs::symlink_status(child, ec);
-    if (!ec && fs::is_directory(childStatus)) ok = DeleteTree(child) && ok;
-    else ok = (::unlink(child.c_str()) == 0) && ok;
+    if (!ec && fs::is_directory(childStatus))
+      ok = DeleteTree(child) && ok;
+    else
+      ok = (::unlink(child.c_str()) == 0) && ok;
   }
   return ::rmdir(dir.c_str()) == 0 && ok;
 }

@@ -10,7 +10,7 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-bool FileExists(const fs::path& file);     // a regular file (symbolic links followed)
+bool FileExists(const fs::path& file);  // a regular file (symbolic links followed)
 bool DirectoryExists(const fs::path& dir);
 
 // Whole-file reads and writes; failures raise IOError naming the file.

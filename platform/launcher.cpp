@@ -1,9 +1,9 @@
 #include "platform/launcher.h"
 
-#include <cstdlib>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/text.h"
 

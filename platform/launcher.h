@@ -10,8 +10,8 @@
 
 namespace platform {
 
-std::string DesktopOpenProgram();  // "xdg-open" unless replaced
-std::string DesktopMailProgram();  // "xdg-email" unless replaced
+std::string DesktopOpenProgram();                        // "xdg-open" unless replaced
+std::string DesktopMailProgram();                        // "xdg-email" unless replaced
 void SetDesktopOpenProgram(const std::string& program);  // empty restores the default
 void SetDesktopMailProgram(const std::string& program);
 

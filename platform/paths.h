@@ -20,9 +20,9 @@ std::string IncludeTrailingSeparator(std::string_view path, char separator = '\\
 std::string ExcludeTrailingSeparator(std::string_view path);
 
 // Parts of a path text, accepting both separators.
-std::string ExtractFileName(std::string_view path);   // after the last separator
-std::string ExtractFilePath(std::string_view path);   // up to and including the last separator
-std::string ExtractFileExt(std::string_view path);    // from the last "." of the name, with the dot
+std::string ExtractFileName(std::string_view path);  // after the last separator
+std::string ExtractFilePath(std::string_view path);  // up to and including the last separator
+std::string ExtractFileExt(std::string_view path);   // from the last "." of the name, with the dot
 std::string ChangeFileExt(std::string_view path, std::string_view extension);
 
 // "Has a drive" means "is absolute": "/x", "\x", "C:\x", "C:/x" and "\\server\share" all count.

@@ -1,17 +1,17 @@
 #include "platform/process.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -52,8 +52,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no file of ours leaks into the child
-  if (!options.workingFolder.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
+  if (!options.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
 
   // Its own process group, so a timeout also ends whatever the program started.
   posix_spawnattr_t attributes;
@@ -193,9 +192,9 @@ ProcessGroupRunner::Result ProcessGroupRunner::Run(const std::vector<std::string
       run.cancelled = cancelled_;
       continue;
     }
-    const auto left = killed ? std::chrono::milliseconds(50)
-                             : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                   std::chrono::milliseconds(1);
+    const auto left =
+        killed ? std::chrono::milliseconds(50)
+               : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
     if (pidFd >= 0) {
       pollfd fds[2] = {{pidFd, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
       ::poll(fds, killed || cancelFd_ < 0 ? 1 : 2, static_cast<int>(std::min<int64_t>(left.count(), 1000)));

@@ -15,7 +15,7 @@ struct ProcessResult {
   bool timedOut = false;   // still running when the time was up
   bool signalled = false;  // ended by a signal (also after being killed on timeout)
   int signal = 0;
-  std::string error;       // why it did not start
+  std::string error;  // why it did not start
 };
 
 struct ProcessOptions {

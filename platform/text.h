@@ -11,7 +11,7 @@ char AsciiLower(char c);
 std::string AsciiLowerCase(std::string_view text);
 std::string AsciiUpperCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
-int CompareText(std::string_view a, std::string_view b);  // <0, 0, >0 ignoring ASCII case
+int CompareText(std::string_view a, std::string_view b);              // <0, 0, >0 ignoring ASCII case
 bool StartsWithText(std::string_view text, std::string_view prefix);  // ignoring ASCII case
 bool EndsWithText(std::string_view text, std::string_view suffix);    // ignoring ASCII case
 

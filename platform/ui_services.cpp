@@ -21,10 +21,14 @@ UiServices* SetUi(UiServices* services) {
 
 int HeadlessUi::ShowMessage(const std::string&, const std::string&, MessageButtons buttons, MessageIcon) {
   switch (buttons) {
-    case MessageButtons::Ok: return kIdOk;
-    case MessageButtons::OkCancel: return kIdCancel;
-    case MessageButtons::YesNo: return kIdNo;
-    case MessageButtons::YesNoCancel: return kIdCancel;
+    case MessageButtons::Ok:
+      return kIdOk;
+    case MessageButtons::OkCancel:
+      return kIdCancel;
+    case MessageButtons::YesNo:
+      return kIdNo;
+    case MessageButtons::YesNoCancel:
+      return kIdCancel;
   }
   return kIdCancel;
 }

@@ -17,7 +17,7 @@ enum DialogResult : int { kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, 
 
 struct FileDialogOptions {
   std::string title;
-  std::string filter;            // "Description|*.a;*.b|Other|*.c" as the dialogs write it
+  std::string filter;  // "Description|*.a;*.b|Other|*.c" as the dialogs write it
   std::string initialFolder;
   std::string defaultExtension;  // without the dot
   bool multiSelect = false;

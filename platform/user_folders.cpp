@@ -1,9 +1,9 @@
 #include "platform/user_folders.h"
 
-#include <cstdlib>
 #include <pwd.h>
-#include <string>
 #include <unistd.h>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -17,12 +17,18 @@ namespace {
 
 const char* KeyOf(UserFolderKind kind) {
   switch (kind) {
-    case UserFolderKind::Desktop: return "XDG_DESKTOP_DIR";
-    case UserFolderKind::Documents: return "XDG_DOCUMENTS_DIR";
-    case UserFolderKind::Download: return "XDG_DOWNLOAD_DIR";
-    case UserFolderKind::Music: return "XDG_MUSIC_DIR";
-    case UserFolderKind::Pictures: return "XDG_PICTURES_DIR";
-    case UserFolderKind::Videos: return "XDG_VIDEOS_DIR";
+    case UserFolderKind::Desktop:
+      return "XDG_DESKTOP_DIR";
+    case UserFolderKind::Documents:
+      return "XDG_DOCUMENTS_DIR";
+    case UserFolderKind::Download:
+      return "XDG_DOWNLOAD_DIR";
+    case UserFolderKind::Music:
+      return "XDG_MUSIC_DIR";
+    case UserFolderKind::Pictures:
+      return "XDG_PICTURES_DIR";
+    case UserFolderKind::Videos:
+      return "XDG_VIDEOS_DIR";
   }
   return "";
 }

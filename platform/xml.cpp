@@ -41,10 +41,18 @@ void AppendEscapedText(std::string& out, std::string_view raw) {
   const std::string text = ToXmlCharacters(raw);
   for (char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#13;"; break;  // a literal CR would be read back as a line feed
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;  // a literal CR would be read back as a line feed
       default:
         if (!IsForbiddenControl(static_cast<unsigned char>(ch))) out.push_back(ch);
     }
@@ -55,13 +63,27 @@ void AppendEscapedAttribute(std::string& out, std::string_view raw) {
   const std::string text = ToXmlCharacters(raw);
   for (char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += "&#9;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
       default:
         if (!IsForbiddenControl(static_cast<unsigned char>(ch))) out.push_back(ch);
     }
@@ -358,8 +380,7 @@ XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 
 XmlDocument XmlDocument::Parse(std::string_view text, std::string_view source) {
   std::string name(source);
-  if (text.size() > kMaxXmlSize)
-    throw XmlError(name, 0, 0, "larger than " + std::to_string(kMaxXmlSize) + " bytes");
+  if (text.size() > kMaxXmlSize) throw XmlError(name, 0, 0, "larger than " + std::to_string(kMaxXmlSize) + " bytes");
   // What pugixml would let through: bad bytes, forbidden characters and references, "<" in a value,
   // an attribute twice.
   CheckXmlCharacters(text, name);

@@ -89,7 +89,7 @@ class XmlNode {
   XmlNodeType Type() const;
   bool IsElement() const { return Type() == XmlNodeType::Element; }
   bool IsText() const { return Type() == XmlNodeType::Text; }  // plain text or CDATA
-  std::string Name() const;                                      // element name; empty otherwise
+  std::string Name() const;                                    // element name; empty otherwise
 
   // Attributes, in document order.
   std::vector<XmlAttribute> Attributes() const;

@@ -66,7 +66,11 @@ void CheckReferences(std::string_view text, size_t begin, size_t end, const std:
     size_t digits = 0;
     for (; i < end; ++i, ++digits) {
       const char c = text[i];
-      int d = c >= '0' && c <= '9' ? c - '0' : !hex ? -1 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int d = c >= '0' && c <= '9'   ? c - '0'
+              : !hex                 ? -1
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
       if (d < 0) break;
       if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
     }
@@ -103,11 +107,13 @@ size_t CheckStartTag(std::string_view text, size_t i, const std::string& source,
     const size_t valueEnd = text.find(quote, valueStart);
     if (valueEnd == std::string_view::npos) return std::string_view::npos;
     const size_t lt = text.substr(0, valueEnd).find('<', valueStart);
-    if (lt != std::string_view::npos) Fail(text, lt, source, "\"<\" inside the value of the attribute \"" + std::string(name) + "\"");
+    if (lt != std::string_view::npos)
+      Fail(text, lt, source, "\"<\" inside the value of the attribute \"" + std::string(name) + "\"");
     CheckReferences(text, valueStart, valueEnd, source);
     for (const auto& [seen, at] : names)
       if (seen == name) Fail(text, nameStart, source, "the attribute \"" + std::string(name) + "\" appears twice");
-    if (names.size() < 4096) names.emplace_back(name, nameStart);
+    if (names.size() < 4096)
+      names.emplace_back(name, nameStart);
     else if (std::any_of(names.begin(), names.end(), [&](const auto& n) { return n.first == name; }))
       Fail(text, nameStart, source, "the attribute \"" + std::string(name) + "\" appears twice");
     i = valueEnd + 1;

@@ -2,11 +2,11 @@
 
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -65,8 +65,8 @@ uint64_t ZipWriter::Add(std::string_view entryName, bool folder, void* sourcePoi
   }
   // Names that are UTF-8 are flagged so; anything else is stored as its bytes.
   zip_flags_t encoding = IsValidUtf8(name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
-  zip_int64_t index = folder ? zip_dir_add(archive_, name.c_str(), encoding)
-                             : zip_file_add(archive_, name.c_str(), source, encoding);
+  zip_int64_t index =
+      folder ? zip_dir_add(archive_, name.c_str(), encoding) : zip_file_add(archive_, name.c_str(), source, encoding);
   if (index < 0) {
     if (source) zip_source_free(source);
     int code = zip_error_code_zip(zip_get_error(archive_));
@@ -239,8 +239,8 @@ fs::path MakeFolders(const fs::path& base, const std::vector<std::string>& parts
       if (::lstat(path.c_str(), &info) != 0) throw ZipError("Cannot create the folder \"" + path.string() + "\"");
     }
     if (S_ISLNK(info.st_mode))
-      throw ZipError("The archive entry \"" + entryName + "\" would be written through the link \"" +
-                     path.string() + "\"");
+      throw ZipError("The archive entry \"" + entryName + "\" would be written through the link \"" + path.string() +
+                     "\"");
     if (!S_ISDIR(info.st_mode))
       throw ZipError("The archive entry \"" + entryName + "\" needs the folder \"" + path.string() +
                      "\", where a file is in the way");

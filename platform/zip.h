@@ -62,8 +62,8 @@ class ZipWriter {
 
 struct ZipEntry {
   uint64_t index = 0;
-  std::string name;  // UTF-8 as stored ("\" kept as found)
-  uint64_t size = 0;            // uncompressed size the archive declares
+  std::string name;   // UTF-8 as stored ("\" kept as found)
+  uint64_t size = 0;  // uncompressed size the archive declares
   uint64_t compressedSize = 0;
   std::time_t modified = 0;
   bool isFolder = false;   // name ends with "/" (or "\")

@@ -41,12 +41,8 @@ void LogApplicationError(const std::string& message) {
 
 }  // namespace
 
-TMainForm::TMainForm(std::string containerFile, std::string exePath, std::vector<std::string> args,
-                     QWidget* parent)
-    : QWidget(parent),
-      containerFile_(std::move(containerFile)),
-      exePath_(std::move(exePath)),
-      args_(std::move(args)) {
+TMainForm::TMainForm(std::string containerFile, std::string exePath, std::vector<std::string> args, QWidget* parent)
+    : QWidget(parent), containerFile_(std::move(containerFile)), exePath_(std::move(exePath)), args_(std::move(args)) {
   setObjectName("MainForm");
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);
@@ -196,9 +192,9 @@ void TMainForm::LoadFailed(const std::string& reason) {
   }
   // Shown from the event loop, not from inside the loader's message: the loader goes on to its end
   // while the box is up, and the window closes with the box.
-  auto* box = new QMessageBox(QMessageBox::Warning, windowTitle().isEmpty() ? QString("TurnleafPlayer") : windowTitle(),
-                              "This program carries no book that can be played.\n\n" + Q(reason), QMessageBox::Ok,
-                              this);
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, windowTitle().isEmpty() ? QString("TurnleafPlayer") : windowTitle(),
+                      "This program carries no book that can be played.\n\n" + Q(reason), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   connect(box, &QMessageBox::finished, this, [this] { close(); });
   box->open();
@@ -215,7 +211,8 @@ void TMainForm::StartPlayback() {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     savedCursor_ = QCursor::pos();
     miFullscreenClick();
-    screenSaverFilter_ = new TScreenSaverFilter(savedCursor_, [this] { CloseLater(); }, this);
+    screenSaverFilter_ = new TScreenSaverFilter(
+        savedCursor_, [this] { CloseLater(); }, this);
     qApp->installEventFilter(screenSaverFilter_);
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     cursorHidden_ = true;
@@ -271,8 +268,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == SWF && event->type() == QEvent::KeyPress)
-    return FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+  if (watched == SWF && event->type() == QEvent::KeyPress) return FormKeyDown(static_cast<QKeyEvent*>(event)->key());
   return QWidget::eventFilter(watched, event);
 }
 

@@ -28,8 +28,7 @@ class TMainForm : public QWidget {
  public:
   // containerFile: the file the book is appended to (the program's own file); exePath: the program's
   // own file name, whose extension tells a screensaver; args: the command line after the program.
-  TMainForm(std::string containerFile, std::string exePath, std::vector<std::string> args,
-            QWidget* parent = nullptr);
+  TMainForm(std::string containerFile, std::string exePath, std::vector<std::string> args, QWidget* parent = nullptr);
   // Stops the loader, then deletes the working folder.
   ~TMainForm() override;
 
@@ -60,7 +59,7 @@ class TMainForm : public QWidget {
   void Cleanup();
 
  protected:
-  void showEvent(QShowEvent* event) override;   // FormShow, on the first show
+  void showEvent(QShowEvent* event) override;    // FormShow, on the first show
   void closeEvent(QCloseEvent* event) override;  // FormClose
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;  // FormKeyDown

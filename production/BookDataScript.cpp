@@ -20,9 +20,9 @@ constexpr uint64_t kMaxText = 16ull << 20;
 constexpr uint64_t kMaxSearchText = 64ull << 20;
 constexpr size_t kMaxLanguages = 64;
 
-const char* const kLanguageFiles[] = {"toolbar", "magazine", "bookmarkbox", "bookmarks", "thumbnails",
-                                      "download", "toc", "share", "searchbox", "print",
-                                      "zoom", "slideshow", "password"};
+const char* const kLanguageFiles[] = {"toolbar",  "magazine",  "bookmarkbox", "bookmarks", "thumbnails",
+                                      "download", "toc",       "share",       "searchbox", "print",
+                                      "zoom",     "slideshow", "password"};
 
 // A language folder name the reader may ask for: letters, digits, "-" and "_".
 bool PlainName(const std::string& name) {
@@ -71,14 +71,26 @@ std::string JsStringLiteral(std::string_view Text) {
     const unsigned char c = s[i];
     if (c < 0x80) {
       switch (c) {
-        case '\'': out += "\\'"; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\'':
+          out += "\\'";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
-          if (c < 0x20 || c == 0x7F) AppendHex4(out, c);
-          else out += static_cast<char>(c);
+          if (c < 0x20 || c == 0x7F)
+            AppendHex4(out, c);
+          else
+            out += static_cast<char>(c);
       }
       ++i;
       continue;
@@ -88,8 +100,10 @@ std::string JsStringLiteral(std::string_view Text) {
     uint32_t cp = length == 4 ? c & 0x07 : length == 3 ? c & 0x0F : c & 0x1F;
     bool good = length > 0 && i + length <= size;
     for (int k = 1; good && k < length; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) good = false;
-      else cp = (cp << 6) | (s[i + k] & 0x3F);
+      if ((s[i + k] & 0xC0) != 0x80)
+        good = false;
+      else
+        cp = (cp << 6) | (s[i + k] & 0x3F);
     }
     if (good && ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
                  (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))))

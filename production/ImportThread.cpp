@@ -182,9 +182,12 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
     FitElementToPage(*el, K, w, h, Project);
 
     const std::string extT = platform::ExtractFileExt(T);
-    page->pagethumb = FreeName(n, [](int k) { return GetWorkThumbnailsPath(true) + "thumb_" + std::to_string(k) + ".png"; });
-    page->mobilefile2 = FreeName(n + 1, [&](int k) { return GetWorkMobilePath(true) + "page" + Padded(k) + "_i2" + extT; });
-    page->mobilefile1 = FreeName(n + 1, [&](int k) { return GetWorkMobilePath(true) + "page" + Padded(k) + "_i1" + extT; });
+    page->pagethumb =
+        FreeName(n, [](int k) { return GetWorkThumbnailsPath(true) + "thumb_" + std::to_string(k) + ".png"; });
+    page->mobilefile2 =
+        FreeName(n + 1, [&](int k) { return GetWorkMobilePath(true) + "page" + Padded(k) + "_i2" + extT; });
+    page->mobilefile1 =
+        FreeName(n + 1, [&](int k) { return GetWorkMobilePath(true) + "page" + Padded(k) + "_i1" + extT; });
     page->photoviewthumb = FreeName(n, [&](int k) { return GetWorkPagesPath(true) + "thumb_" + Padded(k) + extT; });
 
     const TQBSettings& settings = Project.settings();
@@ -199,8 +202,8 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
       platform::ForceDirectories(Native(GetWorkThumbnailsPath(true)));
       const double ts = Book.thumbscale;
       written.push_back(page->pagethumb);
-      PlaceImageOnCanvas(T, page->pagethumb, RoundScaled(el->left, ts), RoundScaled(el->top, ts), RoundScaled(el->width, ts),
-                         RoundScaled(el->height, ts), RoundScaled(Project.pagewidth, ts),
+      PlaceImageOnCanvas(T, page->pagethumb, RoundScaled(el->left, ts), RoundScaled(el->top, ts),
+                         RoundScaled(el->width, ts), RoundScaled(el->height, ts), RoundScaled(Project.pagewidth, ts),
                          RoundScaled(Project.pageheight, ts), 0);
     }
     written.push_back(page->photoviewthumb);

@@ -44,7 +44,7 @@ class TLoadProjectThread : public platform::Thread {
   TQBProject& Project;
   TMBook& Book;
 
-  mutable std::mutex lock_;    // guards everything below
+  mutable std::mutex lock_;          // guards everything below
   TProjectOpener* Opener = nullptr;  // while Execute runs
   bool cancelled_ = false;
   bool loaded_ = false;

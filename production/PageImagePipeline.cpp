@@ -1,7 +1,7 @@
 #include "production/PageImagePipeline.h"
 
-#include <algorithm>
 #include <sched.h>
+#include <algorithm>
 
 #include "platform/files.h"
 #include "production/PdfImportRoutines.h"
@@ -24,10 +24,7 @@ int PageImageWorkers(int requested, size_t count) {
 }
 
 TPageImagePipeline::TPageImagePipeline(TPageImageSettings settings, std::vector<TPageImageJob> jobs)
-    : settings_(std::move(settings)),
-      jobs_(std::move(jobs)),
-      finished_(jobs_.size(), 0),
-      results_(jobs_.size()) {
+    : settings_(std::move(settings)), jobs_(std::move(jobs)), finished_(jobs_.size(), 0), results_(jobs_.size()) {
   const int workers = PageImageWorkers(settings_.workers, jobs_.size());
   try {
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });

@@ -24,24 +24,24 @@
 #include "production/PageImages.h"
 
 struct TPageImageJob {
-  int page = 0;         // the PDF page
-  std::string jpg;      // native path of the page JPEG
+  int page = 0;           // the PDF page
+  std::string jpg;        // native path of the page JPEG
   TPageImageFiles files;  // native paths of the pictures
 };
 
 struct TPageImageSettings {
-  std::string program;   // Ghostscript
-  std::string pdf;       // native path of the document
+  std::string program;  // Ghostscript
+  std::string pdf;      // native path of the document
   std::string password;
   int dpi = 200;
-  int jpegQuality = 0;   // 0: Ghostscript's default
+  int jpegQuality = 0;  // 0: Ghostscript's default
   std::chrono::milliseconds timeout{120000};
-  int workers = 0;       // 0: one per core
+  int workers = 0;  // 0: one per core
 };
 
 struct TPageImageResult {
-  bool rendered = false;     // Ghostscript made a JPEG that decodes, and its pictures are made
-  std::string failure;       // why not, as a log line (empty when rendered)
+  bool rendered = false;  // Ghostscript made a JPEG that decodes, and its pictures are made
+  std::string failure;    // why not, as a log line (empty when rendered)
   TPagePictures pictures;
   std::exception_ptr error;  // a picture could not be made from a good JPEG
   std::chrono::nanoseconds ghostscriptTime{0};
@@ -71,8 +71,8 @@ class TPageImagePipeline {
   platform::ProcessGroupRunner runs_;
   std::mutex lock_;
   std::condition_variable done_;
-  size_t next_ = 0;                 // the next job a worker starts
-  size_t taken_ = 0;                // the next job Take() hands out
+  size_t next_ = 0;   // the next job a worker starts
+  size_t taken_ = 0;  // the next job Take() hands out
   bool stopping_ = false;
   bool abandoned_ = false;
   std::vector<char> finished_;

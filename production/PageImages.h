@@ -12,15 +12,15 @@
 #include "platform/graphics/bitmap.h"
 
 struct TPageImageFiles {
-  std::string photoViewThumb;   // always made
-  std::string mobile1, mobile2; // made when both are not empty
+  std::string photoViewThumb;    // always made
+  std::string mobile1, mobile2;  // made when both are not empty
   // The box the page thumbnail will fit in (0 x 0: no thumbnail is made).
   platform::ImageSize thumbBox;
 };
 
 struct TPagePictures {
-  platform::ImageSize size;       // of the page image
-  platform::Bitmap thumbSource;   // the page image fitted into the thumbnail box (empty without one)
+  platform::ImageSize size;      // of the page image
+  platform::Bitmap thumbSource;  // the page image fitted into the thumbnail box (empty without one)
 };
 
 // Decodes the page JPEG (a native path) and writes the photo-view thumbnail and the mobile images.

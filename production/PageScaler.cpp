@@ -77,8 +77,8 @@ Bitmap Halved(const Bitmap& source) {
 
 // One output row: the weighted sum of `taps` source rows. Written with plain local pointers so that
 // the compiler vectorises it (stores through uint8_t pointers could alias any member otherwise).
-[[gnu::always_inline]] inline void BlendRows(const uint8_t* const* rows, const int16_t* weights, int taps, uint8_t* __restrict out, size_t n,
-               int32_t* __restrict acc) {
+[[gnu::always_inline]] inline void BlendRows(const uint8_t* const* rows, const int16_t* weights, int taps,
+                                             uint8_t* __restrict out, size_t n, int32_t* __restrict acc) {
   const int32_t w0 = weights[0];
   const uint8_t* __restrict r0 = rows[0];
   for (size_t j = 0; j < n; ++j) acc[j] = (kOne >> 1) + w0 * r0[j];
@@ -96,7 +96,8 @@ Bitmap Halved(const Bitmap& source) {
 
 // One output row of the horizontal pass; N taps, 0 for "as many as the table says".
 template <int N>
-[[gnu::always_inline]] inline void BlendPixels(const uint8_t* __restrict s, const Taps& table, int width, uint8_t* __restrict d) {
+[[gnu::always_inline]] inline void BlendPixels(const uint8_t* __restrict s, const Taps& table, int width,
+                                               uint8_t* __restrict d) {
   const int taps = N > 0 ? N : table.taps;
   const int* __restrict first = table.first.data();
   const int16_t* __restrict w = table.weights.data();
@@ -118,7 +119,8 @@ template <int N>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-Bitmap Filtered(const Bitmap& source, int width, int height) {
+Bitmap
+Filtered(const Bitmap& source, int width, int height) {
   thread_local Taps tx, ty;
   thread_local std::vector<uint8_t> middle;
   thread_local std::vector<int32_t> acc;
@@ -143,11 +145,21 @@ Bitmap Filtered(const Bitmap& source, int width, int height) {
     const uint8_t* s = middle.data() + size_t(y) * sourceRow;
     uint8_t* d = out.Scanline(y);
     switch (tx.taps) {
-      case 1: BlendPixels<1>(s, tx, width, d); break;
-      case 2: BlendPixels<2>(s, tx, width, d); break;
-      case 3: BlendPixels<3>(s, tx, width, d); break;
-      case 4: BlendPixels<4>(s, tx, width, d); break;
-      default: BlendPixels<0>(s, tx, width, d); break;
+      case 1:
+        BlendPixels<1>(s, tx, width, d);
+        break;
+      case 2:
+        BlendPixels<2>(s, tx, width, d);
+        break;
+      case 3:
+        BlendPixels<3>(s, tx, width, d);
+        break;
+      case 4:
+        BlendPixels<4>(s, tx, width, d);
+        break;
+      default:
+        BlendPixels<0>(s, tx, width, d);
+        break;
     }
   }
   return out;

@@ -67,8 +67,7 @@ std::vector<std::string> BuildPageList(const std::string& Range, int Count) {
 
 // ---- password ----
 
-bool TryOpenWithPassword(TVellix& Facade, const std::string& Path, const std::string& Password,
-                         int32_t* LastError) {
+bool TryOpenWithPassword(TVellix& Facade, const std::string& Path, const std::string& Password, int32_t* LastError) {
   TVellixStringList* list = Facade.PeekDocumentInfo(Path, Password);
   if (LastError) *LastError = list ? 0 : Facade.LastError();
   Facade.FreePeekList(list);
@@ -95,8 +94,8 @@ bool AskPdfPassword(TVellix& Facade, const std::string& Path, std::string& Passw
       return true;
     }
     if (error != kVellixErrorPassword) return unreadable();
-    platform::Ui().ShowMessage("Password is incorrect. Please try again.", "PDF Security",
-                               platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    platform::Ui().ShowMessage("Password is incorrect. Please try again.", "PDF Security", platform::MessageButtons::Ok,
+                               platform::MessageIcon::Warning);
   }
 }
 
@@ -192,8 +191,8 @@ std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const s
     output += c;
     if (c == '%') output += '%';
   }
-  std::vector<std::string> argv = {Program, "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg",
-                                   "-r" + std::to_string(Dpi)};
+  std::vector<std::string> argv = {
+      Program, "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r" + std::to_string(Dpi)};
   if (JpegQuality >= 1 && JpegQuality <= 100) argv.push_back("-dJPEGQ=" + std::to_string(JpegQuality));
   if (!platform::Trim(Password).empty()) argv.push_back(kGhostscriptPasswordOption + Password);
   argv.push_back("-dFirstPage=" + std::to_string(Page));
@@ -240,8 +239,8 @@ bool RenderPageWithGhostscriptTo(const std::string& PdfFile, const std::string& 
 }
 
 std::vector<std::string> Pdf2SwfArgv(const std::string& Program, const std::string& PdfFile,
-                                      const std::string& Password, bool Links, int Quality, int Mode, int Page,
-                                      const std::string& SwfFile) {
+                                     const std::string& Password, bool Links, int Quality, int Mode, int Page,
+                                     const std::string& SwfFile) {
   std::vector<std::string> argv = {Program, "-q", "-t", "-f", "-T", "9", "-j" + std::to_string(Quality)};
   if (!platform::Trim(Password).empty()) {
     argv.push_back("-P");

@@ -99,5 +99,5 @@ bool IsDecodableJpeg(const std::string& NativeFile);
 
 // pdf2swf's argv for one page. Mode: 0 "-G -p", 1 "-G -s poly2bitmap -p", 2 "-G -s bitmap -p".
 std::vector<std::string> Pdf2SwfArgv(const std::string& Program, const std::string& PdfFile,
-                                      const std::string& Password, bool Links, int Quality, int Mode, int Page,
-                                      const std::string& SwfFile);
+                                     const std::string& Password, bool Links, int Quality, int Mode, int Page,
+                                     const std::string& SwfFile);

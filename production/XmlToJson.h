@@ -20,7 +20,8 @@
 
 #include "platform/xml.h"
 
-nlohmann::ordered_json XmlElementToJson(platform::XmlNode Element, const std::set<std::string>& ListNames, int Depth = 0);
+nlohmann::ordered_json XmlElementToJson(platform::XmlNode Element, const std::set<std::string>& ListNames,
+                                        int Depth = 0);
 // The document element's value.
 nlohmann::ordered_json XmlToJson(const platform::XmlDocument& Document, const std::set<std::string>& ListNames);
 // Compact, ASCII-only JSON text.

@@ -1,8 +1,8 @@
 #include "production/uImportPDFThread.h"
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
+#include <exception>
 
 #include "model/AppMessages.h"
 #include "model/GDIUtils.h"
@@ -12,8 +12,8 @@
 #include "model/QBProjects.h"
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
-#include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/facade/TVellix.h"
+#include "pdf/core/objects/PDFObjects.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -237,7 +237,8 @@ void TPDFImportThread::AddOutlineItems(TPDFIndRef* item, int level, int maxLevel
   for (; item; item = Facade->OutlineSibling(item)) {
     // An outline whose Next or First chain leads back to an item seen before would never end.
     if (!visited.insert({item->GetNumber(), item->GetGeneration()}).second) {
-      WriteLog("Outline item " + std::to_string(item->GetNumber()) + " is reached twice; the rest of its chain is left out.");
+      WriteLog("Outline item " + std::to_string(item->GetNumber()) +
+               " is reached twice; the rest of its chain is left out.");
       return;
     }
     const int32_t target = Facade->OutlineTargetPage(item);
@@ -446,8 +447,9 @@ bool TPDFImportThread::ConvertPagesToImages() {
       else if (!swfMissing_)
         WriteLog("No swf for page " + std::to_string(page) + "; the page shows its JPEG image.");
     }
-    TMPage* added = AddImportedPage(pageFile, photoViewThumb, pageThumb, mobile1, mobile2, chapter.Pages().Count(),
-                                    made.pictures, PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
+    TMPage* added =
+        AddImportedPage(pageFile, photoViewThumb, pageThumb, mobile1, mobile2, chapter.Pages().Count(), made.pictures,
+                        PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
     if (format_ == 0 && pageFile != jpg) platform::DeleteFileAt(Native(jpg));
     platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
     ImportPageLinks(page, *added, L);
@@ -548,7 +550,8 @@ void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::
     std::string address = platform::Trim(Facade->AnnotTextValue(i, 111));
     int32_t target = 0;
     if (platform::AsciiLowerCase(Facade->AnnotTextValue(i, 101)) == "link") {
-      if (platform::AsciiLowerCase(Facade->AnnotTextValue(i, 112)) == "goto") target = Facade->AnnotIntegerValue(i, 131);
+      if (platform::AsciiLowerCase(Facade->AnnotTextValue(i, 112)) == "goto")
+        target = Facade->AnnotIntegerValue(i, 131);
       if (TPDFObject* destination = Facade->AnnotDestObject(i)) target = Facade->DestTargetPage(destination);
     }
     if (!address.empty() && !IsFollowableAddress(address)) {

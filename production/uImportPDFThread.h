@@ -71,8 +71,8 @@ struct TPDFImportStats {
 
 class TPDFImportThread : public platform::Thread {
  public:
-  TPDFImportThread(platform::MessageTarget MainWnd, platform::MessageTarget DialogWnd, std::string Suffix,
-                   TMBook& Book, TQBProject& Project);
+  TPDFImportThread(platform::MessageTarget MainWnd, platform::MessageTarget DialogWnd, std::string Suffix, TMBook& Book,
+                   TQBProject& Project);
   ~TPDFImportThread() override;
 
   // Main thread, before the start. Asks for the password if needed and opens the PDF. False when the
@@ -89,8 +89,8 @@ class TPDFImportThread : public platform::Thread {
 
   // Options the dialog writes before the start. Folders are "\"-separated texts ending in "\" (the
   // working book's folders by default).
-  int Quality = 85;    // 1..100: pdf2swf's JPEG quality, or the page images' (see above)
-  int Rasterize = 0;   // pdf2swf drawing mode: 0 none, 1 vector shapes, 2 vector shapes and text
+  int Quality = 85;   // 1..100: pdf2swf's JPEG quality, or the page images' (see above)
+  int Rasterize = 0;  // pdf2swf drawing mode: 0 none, 1 vector shapes, 2 vector shapes and text
   std::string Pdf2SwfPath;
   std::string PagesFolder;
   std::string ThumbnailsFolder;
@@ -131,10 +131,9 @@ class TPDFImportThread : public platform::Thread {
   void StartPageImages(const std::vector<std::string>& L);
   TPageImageFiles PictureFiles(int Position) const;
   void RenderPageWithLibrary(const std::string& Jpg, int Page);
-  TMPage* AddImportedPage(const std::string& PageFile, const std::string& PhotoViewThumb,
-                          const std::string& PageThumb, const std::string& Mobile1, const std::string& Mobile2,
-                          int Count, const TPagePictures& Pictures, const std::string& TextFile,
-                          const std::string& DownloadFile);
+  TMPage* AddImportedPage(const std::string& PageFile, const std::string& PhotoViewThumb, const std::string& PageThumb,
+                          const std::string& Mobile1, const std::string& Mobile2, int Count,
+                          const TPagePictures& Pictures, const std::string& TextFile, const std::string& DownloadFile);
   void ImportPageLinks(int Page, TMPage& NewPage, const std::vector<std::string>& L);
 
   std::vector<std::string> PageListOfRange() const;

@@ -13,9 +13,9 @@
 #include "model/NymUtils.h"
 #include "model/ProjectSaver.h"
 #include "model/QBProjects.h"
+#include "model/SWFStreamReader.h"
 #include "model/UILang.h"
 #include "model/ZipRoutines.h"
-#include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -171,8 +171,7 @@ bool TPublishThread::AskAboutOutputFolder(const std::string& out) {
   if (caption.empty()) caption = "Information";
   const std::string shown = ToNativePath(out).string();
   const int answer = platform::Ui().ShowMessage(FormatLangText(pattern, shown), caption,
-                                                platform::MessageButtons::YesNoCancel,
-                                                platform::MessageIcon::Question);
+                                                platform::MessageButtons::YesNoCancel, platform::MessageIcon::Question);
   if (answer == platform::kIdYes) {
     if (!DeleteFolder(out)) throw platform::IOError("The output folder \"" + shown + "\" could not be emptied");
   } else if (answer != platform::kIdNo) {
@@ -445,12 +444,18 @@ void TPublishThread::CopyPublishNavBtn() {
     std::vector<const char*> keys;
   };
   const Group groups[] = {
-      {b.firstpage, {"firstpage", "lastpage"}}, {b.previous, {"previous", "next"}},
-      {b.play, {"play", "stop"}},               {b.thumbnail, {"thumbnail"}},
-      {b.fullscreen, {"fullscreen", "exitfullscreen"}}, {b.music, {"music", "mute"}},
-      {b.download, {"download"}},               {b.print, {"print"}},
-      {b.toc, {"toc"}},                         {b.zoomin, {"zoomin", "zoomout"}},
-      {b.share, {"share"}},                     {b.search, {"search"}},
+      {b.firstpage, {"firstpage", "lastpage"}},
+      {b.previous, {"previous", "next"}},
+      {b.play, {"play", "stop"}},
+      {b.thumbnail, {"thumbnail"}},
+      {b.fullscreen, {"fullscreen", "exitfullscreen"}},
+      {b.music, {"music", "mute"}},
+      {b.download, {"download"}},
+      {b.print, {"print"}},
+      {b.toc, {"toc"}},
+      {b.zoomin, {"zoomin", "zoomout"}},
+      {b.share, {"share"}},
+      {b.search, {"search"}},
       {b.bookmarks, {"bookmarks"}},
   };
   for (const Group& group : groups) {
@@ -474,8 +479,10 @@ void TPublishThread::CopyPublishOtherFiles() {
     const std::string target = other + "background" + platform::ExtractFileExt(background.filename);
     const fs::path from = ToNativePath(source);
     if (platform::FileExists(from) && source != target && !SameFile(from, ToNativePath(target))) {
-      if (IsImageFile(source, false)) FitImageFile(source, target, 2048, 2048);
-      else CopyIfExists(source, target);
+      if (IsImageFile(source, false))
+        FitImageFile(source, target, 2048, 2048);
+      else
+        CopyIfExists(source, target);
     }
   }
 
@@ -485,8 +492,10 @@ void TPublishThread::CopyPublishOtherFiles() {
     const std::string target = other + "logo" + platform::ExtractFileExt(logo.filename);
     const fs::path from = ToNativePath(source);
     if (platform::FileExists(from) && !SameFile(from, ToNativePath(target))) {
-      if (IsImageFile(source, false)) FitImageFile(source, target, logo.width, logo.height);
-      else CopyIfExists(source, target);
+      if (IsImageFile(source, false))
+        FitImageFile(source, target, logo.width, logo.height);
+      else
+        CopyIfExists(source, target);
     }
   }
 

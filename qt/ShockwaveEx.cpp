@@ -31,9 +31,7 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = 
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-bool IsUnloadName(const std::string& path) {
-  return platform::SameText(platform::ExtractFileName(path), "none.swf");
-}
+bool IsUnloadName(const std::string& path) { return platform::SameText(platform::ExtractFileName(path), "none.swf"); }
 
 }  // namespace
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "qt/FlashMouseFilter.h"
 #include "platform/movie_host.h"
+#include "qt/FlashMouseFilter.h"
 
 class QMenu;
 

@@ -101,7 +101,9 @@ void TBitmapButton::LoadBitmaps(const std::filesystem::path& up, const std::file
 }
 
 void TBitmapButton::Rebuild() {
-  auto keyed = [this](const QImage& raw) { return raw.isNull() ? QPixmap() : QPixmap::fromImage(WithColourKey(raw, key_)); };
+  auto keyed = [this](const QImage& raw) {
+    return raw.isNull() ? QPixmap() : QPixmap::fromImage(WithColourKey(raw, key_));
+  };
   up_ = keyed(rawUp_);
   down_ = keyed(rawDown_);
   hot_ = keyed(rawHot_);
@@ -135,9 +137,14 @@ void TBitmapButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QPixmap* picture = &up_;
   switch (VisibleState()) {
-    case State::Down: picture = down_.isNull() ? &up_ : &down_; break;
-    case State::Hot: picture = hot_.isNull() ? &up_ : &hot_; break;
-    case State::Up: break;
+    case State::Down:
+      picture = down_.isNull() ? &up_ : &down_;
+      break;
+    case State::Hot:
+      picture = hot_.isNull() ? &up_ : &hot_;
+      break;
+    case State::Up:
+      break;
   }
   if (!picture->isNull()) {
     painter.drawPixmap(rect(), *picture);

@@ -73,7 +73,9 @@ void TElementForm::AddPositionGroup(int x, int y, int w, int h, bool twoRows) {
   gbPosition->setObjectName(QStringLiteral("gbPosition"));
   gbPosition->setGeometry(x, y, w, h);
   // One column of four rows, or two rows of two fields.
-  auto at = [twoRows](int i) { return twoRows ? QPoint(10 + (i % 2) * 140, 20 + (i / 2) * 26) : QPoint(10, 20 + i * 26); };
+  auto at = [twoRows](int i) {
+    return twoRows ? QPoint(10 + (i % 2) * 140, 20 + (i / 2) * 26) : QPoint(10, 20 + i * 26);
+  };
   const char* labels[][2] = {{"lbLeft", "Left"}, {"lbTop", "Top"}, {"lbWidth", "Width"}, {"lbHeight", "Height"}};
   const char* fields[] = {"EdtLeft", "EdtTop", "EdtWd", "EdtHt"};
   QLineEdit** edits[] = {&EdtLeft, &EdtTop, &EdtWd, &EdtHt};
@@ -144,10 +146,18 @@ void TElementForm::AddActionGroup(int x, int y, int w, int h, bool full) {
 void TElementForm::LoadAction(const TMBaseInteractive& element) {
   if (rbNoneAction) {
     switch (LinkActionOf(element.linktype)) {
-      case TLinkAction::Url: rbLink->setChecked(true); break;
-      case TLinkAction::Page: rbPage->setChecked(true); break;
-      case TLinkAction::Email: rbEmail->setChecked(true); break;
-      case TLinkAction::None: rbNoneAction->setChecked(true); break;
+      case TLinkAction::Url:
+        rbLink->setChecked(true);
+        break;
+      case TLinkAction::Page:
+        rbPage->setChecked(true);
+        break;
+      case TLinkAction::Email:
+        rbEmail->setChecked(true);
+        break;
+      case TLinkAction::None:
+        rbNoneAction->setChecked(true);
+        break;
     }
   } else {
     (element.linktype == "url" ? rbLink : rbPage)->setChecked(true);
@@ -160,9 +170,12 @@ void TElementForm::LoadAction(const TMBaseInteractive& element) {
 
 TLinkActionValues TElementForm::ActionValues() const {
   TLinkActionValues values;
-  if (rbLink->isChecked()) values.action = TLinkAction::Url;
-  else if (rbPage->isChecked()) values.action = TLinkAction::Page;
-  else if (rbEmail && rbEmail->isChecked()) values.action = TLinkAction::Email;
+  if (rbLink->isChecked())
+    values.action = TLinkAction::Url;
+  else if (rbPage->isChecked())
+    values.action = TLinkAction::Page;
+  else if (rbEmail && rbEmail->isChecked())
+    values.action = TLinkAction::Email;
   values.url = S(EdtURL->text());
   values.page = S(EdtPage->text());
   if (EdtEmail) values.email = S(EdtEmail->text());

@@ -5,8 +5,8 @@
 #include <QString>
 #include <string>
 
-#include "ui/logic/ElementDialogRules.h"
 #include "ui/frmBase.h"
+#include "ui/logic/ElementDialogRules.h"
 
 class QButtonGroup;
 class QComboBox;

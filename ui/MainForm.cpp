@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kTopBarHeight = 60;
-const QColor kCommandKey(128, 128, 0);  // olive
+const QColor kCommandKey(128, 128, 0);       // olive
 const QColor kWindowButtonKey(255, 0, 255);  // fuchsia
 
 TBitmapButton* Button(QWidget* parent, const char* name, const QString& caption, QSize size, QColor key) {
@@ -262,7 +262,8 @@ void TMainForm::BuildSheets(QWidget* body) {
   const std::pair<TBitmapButton*, QWidget*> tabs[] = {
       {BtnAddFile, tsFile}, {btnPage, tsPage}, {BtnDesign, tsDesign}, {btnPublish, tsPublish}};
   for (const auto& [button, sheet] : tabs) {
-    connect(button, &QAbstractButton::clicked, this, [this, button = button, sheet = sheet] { TabClick(button, sheet); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button = button, sheet = sheet] { TabClick(button, sheet); });
   }
   TabClick(BtnAddFile, tsFile);
 }
@@ -321,7 +322,8 @@ void TMainForm::SkinDialog() {
   };
   guarded("SkinTopBar", [&] { ImgTop->SetPicture(LoadSkinPicture(folder / "MainTop.bmp")); });
   for (TBitmapButton* tab : tabButtons_) {
-    guarded("SkinTabs", [&] { tab->LoadBitmaps(folder / "btnTab_up.bmp", folder / "btnTab_down.bmp", folder / "btnTab_hot.bmp"); });
+    guarded("SkinTabs",
+            [&] { tab->LoadBitmaps(folder / "btnTab_up.bmp", folder / "btnTab_down.bmp", folder / "btnTab_hot.bmp"); });
   }
   for (TBitmapButton* menu : {btnFile, btnHelp}) {
     guarded("SkinMenus", [&] {
@@ -370,7 +372,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   closed_ = true;
   event->accept();
-  if (OnClosed) QTimer::singleShot(0, this, [this] { if (OnClosed) OnClosed(); });
+  if (OnClosed)
+    QTimer::singleShot(0, this, [this] {
+      if (OnClosed) OnClosed();
+    });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/BareForm.h"
 #include "qt/MessageWindow.h"
+#include "ui/BareForm.h"
 #include "ui/logic/ImportCommands.h"
 #include "ui/logic/MainFormController.h"
 #include "ui/logic/ProjectCommands.h"
@@ -172,7 +172,8 @@ class TMainForm : public TBareForm,
 
   // IPublishView
   int ShowPublishForm(const std::string& Folder, const std::string& Name, int Mode) override;
-  void ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth, int SwfHeight) override;
+  void ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth,
+                      int SwfHeight) override;
 
   TProjectCommands& ProjectCommands() { return projectCommands_; }
   TImportCommands& ImportCommands() { return importCommands_; }

@@ -104,8 +104,10 @@ void TMainForm::BuildPublishSheet() {
   column->setContentsMargins(16, 12, 16, 12);
   auto* types = new QHBoxLayout;
   const std::pair<TBitmapButton**, std::pair<const char*, const char*>> buttons[] = {
-      {&BtnPublishHTML, {"BtnPublishHTML", "HTML"}},       {&BtnPublishEXE, {"BtnPublishEXE", "EXE"}},
-      {&BtnPublishZIP, {"BtnPublishZIP", "ZIP"}},          {&BtnPublishApp, {"BtnPublishApp", "APP"}},
+      {&BtnPublishHTML, {"BtnPublishHTML", "HTML"}},
+      {&BtnPublishEXE, {"BtnPublishEXE", "EXE"}},
+      {&BtnPublishZIP, {"BtnPublishZIP", "ZIP"}},
+      {&BtnPublishApp, {"BtnPublishApp", "APP"}},
       {&BtnPublishScreenSaver, {"BtnPublishScreenSaver", "ScreenSaver"}},
       {&BtnPublishMobile, {"BtnPublishMobile", "Mobile Device"}}};
   for (const auto& [slot, names] : buttons) {
@@ -161,7 +163,8 @@ void TMainForm::BuildPublishSheet() {
   CbxMobile = new QCheckBox(QStringLiteral("Also create mobile version."), tsPublish);
   CbxMobile->setObjectName(QStringLiteral("CbxMobile"));
   CbxMobile->setChecked(true);
-  lbMobileInfo1 = new QLabel(QStringLiteral("Make output turnleaf work on IPad, Iphone and android mobile devices."), tsPublish);
+  lbMobileInfo1 =
+      new QLabel(QStringLiteral("Make output turnleaf work on IPad, Iphone and android mobile devices."), tsPublish);
   lbMobileInfo1->setObjectName(QStringLiteral("lbMobileInfo1"));
   column->addWidget(CbxMobile);
   column->addWidget(lbMobileInfo1);
@@ -192,9 +195,7 @@ void TMainForm::CopyVideoSkin() {
   }
 }
 
-bool TMainForm::HasPages() const {
-  return controller_.HasModels() && controller_.CurrentChapter().Pages().Count() > 0;
-}
+bool TMainForm::HasPages() const { return controller_.HasModels() && controller_.CurrentChapter().Pages().Count() > 0; }
 
 void TMainForm::RefreshFromProject() {
   FillPageStrip();
@@ -254,8 +255,10 @@ int TMainForm::LoadProjectFile(const std::string& file, TQBProject& project, TMB
 void TMainForm::AfterProjectChange(bool) { CopyVideoSkin(); }
 
 void TMainForm::ShowWait(bool shown) {
-  if (shown) ShowWaitWindow();
-  else FreeWaitWindow();
+  if (shown)
+    ShowWaitWindow();
+  else
+    FreeWaitWindow();
 }
 
 TRebuildState TMainForm::RebuildState() {
@@ -291,7 +294,8 @@ void TMainForm::ShowProgressForm(const std::vector<std::string>& Files) {
 void TMainForm::SetBigImportVisible(bool visible) {
   BtnImport_Big->setVisible(visible);
   if (visible) {
-    BtnImport_Big->move(PvPage->width() / 2 - BtnImport_Big->width() / 2, (PvPage->height() - BtnImport_Big->height()) / 2);
+    BtnImport_Big->move(PvPage->width() / 2 - BtnImport_Big->width() / 2,
+                        (PvPage->height() - BtnImport_Big->height()) / 2);
     BtnImport_Big->raise();
   }
 }
@@ -323,9 +327,7 @@ intptr_t TMainForm::WMPageImported(intptr_t wParam, intptr_t lParam) {
 
 // ---- page strip ----------------------------------------------------------------------------------------
 
-void TMainForm::BtnAddFileClick() {
-  TMainForm::TabClick(BtnAddFile, tsFile);
-}
+void TMainForm::BtnAddFileClick() { TMainForm::TabClick(BtnAddFile, tsFile); }
 
 void TMainForm::DropCells(const std::vector<int>& selected, int target) {
   if (PcMain->currentWidget() != tsFile) return;
@@ -403,8 +405,8 @@ void TMainForm::OnDesignTabTimer() {
 void TMainForm::PreparePublishTab() {
   CbxMobile->setEnabled(controller_.Project().settings().genmobile);
   if (EdtFilePath->text().isEmpty() && PathConfig) EdtFilePath->setText(QString::fromStdString(PathConfig->OutputPath));
-  EdtFileName->setText(QString::fromStdString(
-      SuggestOutputName(EdtFilePath->text().toStdString(), EdtFileName->text().toStdString())));
+  EdtFileName->setText(
+      QString::fromStdString(SuggestOutputName(EdtFilePath->text().toStdString(), EdtFileName->text().toStdString())));
   DisposePreview(*SWF);
   SWF->SetMovie("None.swf");
   SWF->Activate();
@@ -467,6 +469,7 @@ int TMainForm::ShowPublishForm(const std::string& Folder, const std::string& Nam
   return ::ShowPublishForm(controller_.Project(), controller_.Book(), Folder, Name, static_cast<uint8_t>(Mode));
 }
 
-void TMainForm::ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth, int SwfHeight) {
+void TMainForm::ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth,
+                               int SwfHeight) {
   ::ShowPublishEnd(Folder, Name, Mode, SwfWidth, SwfHeight);
 }

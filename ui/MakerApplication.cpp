@@ -20,5 +20,6 @@ bool TMakerApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowApplicationError(const std::string& message) {
-  QMessageBox::critical(nullptr, QStringLiteral("Error"), QStringLiteral("Application Error:") + QString::fromUtf8(message.c_str()));
+  QMessageBox::critical(nullptr, QStringLiteral("Error"),
+                        QStringLiteral("Application Error:") + QString::fromUtf8(message.c_str()));
 }

@@ -1,10 +1,10 @@
 #include "ui/PageStrip.h"
 
 #include <QDragMoveEvent>
-#include <algorithm>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/paths.h"
 #include "ui/logic/PageStripLogic.h"
@@ -22,7 +22,8 @@ TPageStrip::TPageStrip(QWidget* parent) : QListWidget(parent) {
   setDefaultDropAction(Qt::MoveAction);
   setWrapping(true);
   setSpacing(8);
-  setStyleSheet(QStringLiteral("QListWidget{background:#FDFDFD;} QListWidget::item:selected{border:3px solid #FF8000;}"));
+  setStyleSheet(
+      QStringLiteral("QListWidget{background:#FDFDFD;} QListWidget::item:selected{border:3px solid #FF8000;}"));
   SetThumbPosition(10);
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
     if (OnSelectCell && row >= 0) OnSelectCell(row);
@@ -92,8 +93,10 @@ int TPageStrip::SlotAt(const QPoint& point) const {
 }
 
 void TPageStrip::dragEnterEvent(QDragEnterEvent* event) {
-  if (ReorderEnabled && event->source() == this) event->acceptProposedAction();
-  else event->ignore();
+  if (ReorderEnabled && event->source() == this)
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void TPageStrip::dragMoveEvent(QDragMoveEvent* event) {

@@ -30,21 +30,30 @@ QString Caption(const std::string& caption) {
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::None: return QMessageBox::NoIcon;
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None:
+      return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
   }
   return QMessageBox::Information;
 }
 
 QMessageBox::StandardButtons QtButtons(MessageButtons buttons) {
   switch (buttons) {
-    case MessageButtons::Ok: return QMessageBox::Ok;
-    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::Ok:
+      return QMessageBox::Ok;
+    case MessageButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }
@@ -114,11 +123,20 @@ int TQtUiServices::ShowMessage(const std::string& text, const std::string& capti
     QMessageBox box(QtIcon(icon), Caption(caption), Q(text), QtButtons(buttons), parent_);
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
-      case QMessageBox::Ok: result = platform::kIdOk; break;
-      case QMessageBox::Cancel: result = platform::kIdCancel; break;
-      case QMessageBox::Yes: result = platform::kIdYes; break;
-      case QMessageBox::No: result = platform::kIdNo; break;
-      default: break;  // closed without a button: the negative answer stays
+      case QMessageBox::Ok:
+        result = platform::kIdOk;
+        break;
+      case QMessageBox::Cancel:
+        result = platform::kIdCancel;
+        break;
+      case QMessageBox::Yes:
+        result = platform::kIdYes;
+        break;
+      case QMessageBox::No:
+        result = platform::kIdNo;
+        break;
+      default:
+        break;  // closed without a button: the negative answer stays
     }
   });
   return result;

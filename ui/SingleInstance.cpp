@@ -1,9 +1,9 @@
 #include "ui/SingleInstance.h"
 
+#include <unistd.h>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
-#include <unistd.h>
 
 #include <memory>
 
@@ -13,7 +13,7 @@
 namespace {
 // A start that connects and then sends nothing is dropped after this long.
 constexpr int kClientTimeoutMs = 5000;
-}
+}  // namespace
 
 TInstanceServer::TInstanceServer(int listeningSocket, QObject* parent)
     : QObject(parent), server_(new QLocalServer(this)) {

@@ -13,9 +13,7 @@ TAddImgForm::TAddImgForm() : TElementForm("TAddImgForm", "Add Image", 435, 293) 
   connect(BtnBrowse, &QPushButton::clicked, this, [this] { BtnBrowseClick(); });
 }
 
-void TAddImgForm::BtnBrowseClick() {
-  Browse("ImgPath", "*.jpg;*.png;*.jpeg;*.gif|*.jpg;*.png;*.jpeg;*.gif");
-}
+void TAddImgForm::BtnBrowseClick() { Browse("ImgPath", "*.jpg;*.png;*.jpeg;*.gif|*.jpg;*.png;*.jpeg;*.gif"); }
 
 void TAddImgForm::LoadElement() {
   EdtFileName->setText(QString::fromStdString(Element.Getsrc()));

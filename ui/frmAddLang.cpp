@@ -95,9 +95,8 @@ TAddLangForm::TAddLangForm() : TBaseForm("TAddLangForm") {
   BtnCancel = AddCommandButton("BtnCancel", QStringLiteral("Cancel"), platform::kIdCancel);
 
   connect(CbxLangs, &QComboBox::activated, this, [this] { CbxLangsChange(); });
-  connect(CbxLangs, &QComboBox::highlighted, this, [this](int row) {
-    CbxLangs->setToolTip(CbxLangs->itemData(row, kNameRole).toString());
-  });
+  connect(CbxLangs, &QComboBox::highlighted, this,
+          [this](int row) { CbxLangs->setToolTip(CbxLangs->itemData(row, kNameRole).toString()); });
   connect(EdtLang, &QLineEdit::textChanged, this, [this] { EdtLangChange(); });
   connect(BtnFlagView, &QPushButton::clicked, this, [this] { BtnFlagViewClick(); });
   connect(BtnOK, &QAbstractButton::clicked, this, [this] { BtnOKClick(); });
@@ -175,10 +174,9 @@ void TAddLangForm::MakeLanguage() {
       return;
     }
     const std::string flag = FlagFileOf(code);
-    if (Exists(flag) &&
-        platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_FLAG_EXIST"), flag), GetLangConstant("LANG_INFO"),
-                                   platform::MessageButtons::YesNo,
-                                   platform::MessageIcon::Information) != platform::kIdYes) {
+    if (Exists(flag) && platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_FLAG_EXIST"), flag),
+                                                   GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNo,
+                                                   platform::MessageIcon::Information) != platform::kIdYes) {
       return;
     }
     ResizeImage(FlagFile, flag, 24, 24, 0);

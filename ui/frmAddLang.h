@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/logic/LanguageRules.h"
 #include "ui/frmBase.h"
+#include "ui/logic/LanguageRules.h"
 
 class QComboBox;
 class QLabel;

@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,8 +107,8 @@ void TAddTextForm::LoadElement() {
 
 bool TAddTextForm::SaveElement() {
   // A size the list does not offer (from an older project) stays as it was until one is picked.
-  const int size = cbFontSize->currentIndex() >= 0 ? ParseWholeNumber(cbFontSize->currentText().toStdString())
-                                                   : Element.size;
+  const int size =
+      cbFontSize->currentIndex() >= 0 ? ParseWholeNumber(cbFontSize->currentText().toStdString()) : Element.size;
   if (link_) {
     TLinkActionValues values = ActionValues();
     values.action = rbLink->isChecked() ? TLinkAction::Url : TLinkAction::Page;

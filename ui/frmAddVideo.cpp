@@ -68,8 +68,7 @@ void TAddVideoForm::SavePreview() {
     return;
   }
   Element.preview = path;
-  if (!previous.empty() && previous != path &&
-      platform::SameText(platform::ExtractFilePath(previous), pages)) {
+  if (!previous.empty() && previous != path && platform::SameText(platform::ExtractFilePath(previous), pages)) {
     platform::DeleteFileAt(platform::ToNativePath(previous));
   }
 }

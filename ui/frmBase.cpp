@@ -13,13 +13,13 @@
 #include "model/NymLog.h"
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
-#include "ui/QtUIControl.h"
 #include "qt/SkinWidgets.h"
+#include "ui/QtUIControl.h"
 
 namespace {
 
-constexpr int kEdge = 8;         // width of the frame's side pieces
-constexpr int kTopHeight = 29;   // top bar
+constexpr int kEdge = 8;        // width of the frame's side pieces
+constexpr int kTopHeight = 29;  // top bar
 constexpr int kBottomHeight = 44;
 const QColor kFormColour(242, 242, 244);
 const QColor kCentreColour(48, 48, 48);
@@ -167,9 +167,10 @@ std::filesystem::path TBaseForm::SkinFolder() { return platform::ProgramFolder()
 void TBaseForm::LoadSkinFrame(const std::filesystem::path& folder, TSkinImage* topLeft, TSkinImage* leftMiddle,
                               TSkinImage* leftBottom, TSkinImage* topMiddle, TSkinImage* bottomMiddle,
                               TSkinImage* topRight, TSkinImage* rightMiddle, TSkinImage* rightBottom) {
-  const std::pair<const char*, TSkinImage*> pieces[] = {
-      {"LeftT.bmp", topLeft},  {"LeftM.bmp", leftMiddle}, {"LeftB.bmp", leftBottom},   {"TopM.bmp", topMiddle},
-      {"BottomM.bmp", bottomMiddle}, {"RightT.bmp", topRight}, {"RightM.bmp", rightMiddle}, {"RightB.bmp", rightBottom}};
+  const std::pair<const char*, TSkinImage*> pieces[] = {{"LeftT.bmp", topLeft},        {"LeftM.bmp", leftMiddle},
+                                                        {"LeftB.bmp", leftBottom},     {"TopM.bmp", topMiddle},
+                                                        {"BottomM.bmp", bottomMiddle}, {"RightT.bmp", topRight},
+                                                        {"RightM.bmp", rightMiddle},   {"RightB.bmp", rightBottom}};
   for (const auto& [file, image] : pieces) {
     QImage picture = LoadSkinPicture(folder / file);
     if (image) image->SetPicture(picture);

@@ -29,8 +29,8 @@
 #include "model/uPathGetter.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "production/PdfImportRoutines.h"
 #include "platform/ui_services.h"
+#include "production/PdfImportRoutines.h"
 #include "qt/SkinWidgets.h"
 
 namespace fs = std::filesystem;
@@ -150,7 +150,8 @@ void TImportForm::BuildControls() {
   lbRasterize = Named(new QLabel(QStringLiteral("Rasterize"), GbConversion), "lbRasterize");
   lbRasterize->setGeometry(10, 54, 84, 16);
   CbxRasterize = Named(new QComboBox(GbConversion), "CbxRasterize");
-  CbxRasterize->addItems({QStringLiteral("None"), QStringLiteral("Vector Shapes"), QStringLiteral("Vector Shapes & Text")});
+  CbxRasterize->addItems(
+      {QStringLiteral("None"), QStringLiteral("Vector Shapes"), QStringLiteral("Vector Shapes & Text")});
   CbxRasterize->setGeometry(96, 50, 180, 22);
   lbSwfHint = Named(new QLabel(GbConversion), "lbSwfHint");
   lbSwfHint->setGeometry(10, 76, 316, 16);
@@ -166,7 +167,8 @@ void TImportForm::BuildControls() {
   connect(CbxFormat, &QComboBox::currentIndexChanged, this, [this] { FormatChanged(); });
   FormatChanged();
 
-  CbxThumbnail = Named(new QCheckBox(QStringLiteral("Generate thumbnails for page quickly preview"), c), "CbxThumbnail");
+  CbxThumbnail =
+      Named(new QCheckBox(QStringLiteral("Generate thumbnails for page quickly preview"), c), "CbxThumbnail");
   CbxThumbnail->setGeometry(12, 368, 332, 20);
   CbxExtractLink = Named(new QCheckBox(QStringLiteral("Extract PDF links"), c), "CbxExtractLink");
   CbxExtractLink->setGeometry(12, 392, 332, 20);
@@ -279,8 +281,10 @@ void TImportForm::QualityChanged(QObject* from) {
     TbQuality->setValue(import_form::QualityForItem(CbxQuality->currentIndex()));
     EdtQuality->setValue(TbQuality->value());
   } else {
-    if (from == EdtQuality) TbQuality->setValue(import_form::ClampQuality(EdtQuality->value()));
-    else EdtQuality->setValue(TbQuality->value());
+    if (from == EdtQuality)
+      TbQuality->setValue(import_form::ClampQuality(EdtQuality->value()));
+    else
+      EdtQuality->setValue(TbQuality->value());
     CbxQuality->setCurrentIndex(import_form::ItemForQuality(TbQuality->value()));
   }
   quality_ = TbQuality->value();
@@ -391,8 +395,8 @@ void TImportForm::BtnOpenClick() {
 }
 
 void TImportForm::SetChoosingEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{EdtFileName, BtnBrowse, BtnOpen, GbRange, GbQuality, BtnOK,
-                                                    TbPage, EdtPage, GbConversion})
+  for (QWidget* w : std::initializer_list<QWidget*>{EdtFileName, BtnBrowse, BtnOpen, GbRange, GbQuality, BtnOK, TbPage,
+                                                    EdtPage, GbConversion})
     w->setEnabled(enabled);
 }
 

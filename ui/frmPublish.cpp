@@ -9,8 +9,12 @@
 #include "qt/SkinWidgets.h"
 
 TPublishForm::TPublishForm(TQBProject& Project, TMBook& Book, std::string Folder, std::string Name, uint8_t Mode)
-    : TProgressWorkerDialog("TPublishForm", QStringLiteral("Publishing, please wait...")), Project(Project),
-      Book(Book), Folder(std::move(Folder)), Name(std::move(Name)), Mode(Mode) {
+    : TProgressWorkerDialog("TPublishForm", QStringLiteral("Publishing, please wait...")),
+      Project(Project),
+      Book(Book),
+      Folder(std::move(Folder)),
+      Name(std::move(Name)),
+      Mode(Mode) {
   setWindowTitle(QStringLiteral("PublishForm"));
   lbTitle->setText(QStringLiteral("Publish"));
 

@@ -1,12 +1,12 @@
 #include "ui/frmPublishEnd.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "model/NymUtils.h"
 #include "model/UILang.h"
@@ -26,11 +26,20 @@ std::string HtmlAttributeText(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -169,16 +178,23 @@ void TPublishEndForm::btnBrowseClick() { OpenInExplorer(OutputFolder(), false); 
 void TPublishEndForm::BtnViewItClick() {
   const std::string out = OutputFolder();
   switch (Mode) {
-    case 0: ShellOpenFile(out + "index.html", false); break;
-    case 1: ShellOpenFile(out + Name + ".zip", false); break;
+    case 0:
+      ShellOpenFile(out + "index.html", false);
+      break;
+    case 1:
+      ShellOpenFile(out + Name + ".zip", false);
+      break;
     case 2: {
       std::string file = out + Name + ".exe";
       if (!platform::FileExists(platform::ToNativePath(file))) file = out + Name + ".scr";
       ShellOpenFile(file, true);
       break;
     }
-    case 3: ShellOpenFile(out + Name + ".app\\Contents\\Resources\\movie.swf", false); break;
-    default: break;
+    case 3:
+      ShellOpenFile(out + Name + ".app\\Contents\\Resources\\movie.swf", false);
+      break;
+    default:
+      break;
   }
 }
 

@@ -11,7 +11,8 @@
 #include "qt/SkinWidgets.h"
 #include "ui/logic/ProjectCommands.h"
 
-TSaveAsTemplateForm::TSaveAsTemplateForm(std::string Folder) : TBaseForm("TSaveAsTemplateForm"), folder_(std::move(Folder)) {
+TSaveAsTemplateForm::TSaveAsTemplateForm(std::string Folder)
+    : TBaseForm("TSaveAsTemplateForm"), folder_(std::move(Folder)) {
   setWindowTitle(QStringLiteral("Save as theme"));
   resize(297, 129);
   auto* form = new QFormLayout(pnlCenter);

@@ -1,8 +1,6 @@
 #include "ui/frmUpdate.h"
 
 #include <QCheckBox>
-#include <QVBoxLayout>
-#include <cmath>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,6 +8,8 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
 
 #include "model/AppMessages.h"
 #include "model/NymLog.h"
@@ -65,7 +65,8 @@ TUpdateForm::TUpdateForm(QWidget* parent) : TBaseForm("TUpdateForm", parent) {
   tsConnecting = new QWidget;
   tsConnecting->setObjectName(QStringLiteral("tsConnecting"));
   auto* connecting = new QVBoxLayout(tsConnecting);
-  lblConnecting = Label(tsConnecting, "lblConnecting", QStringLiteral("Downloading updated information, please wait..."));
+  lblConnecting =
+      Label(tsConnecting, "lblConnecting", QStringLiteral("Downloading updated information, please wait..."));
   lblConnecting->setWordWrap(true);
   pbDownload = new QProgressBar(tsConnecting);
   pbDownload->setObjectName(QStringLiteral("pbDownload"));
@@ -110,12 +111,9 @@ TUpdateForm::TUpdateForm(QWidget* parent) : TBaseForm("TUpdateForm", parent) {
   lblCurVerNum->setText(QString::fromStdString(ownVersion_));
   cbxCheckUpdate->setChecked(PathConfig && PathConfig->CheckUpdate);
   connect(cbxCheckUpdate, &QAbstractButton::clicked, this, [this] { CbxCheckUpdateClick(); });
-
 }
 
-TUpdateForm::~TUpdateForm() {
-  StopCheck();
-}
+TUpdateForm::~TUpdateForm() { StopCheck(); }
 
 void TUpdateForm::StartCheck() {
   StopCheck();
@@ -156,7 +154,8 @@ intptr_t TUpdateForm::WMDownloadBegin(intptr_t, intptr_t) {
 
 intptr_t TUpdateForm::WMDownloadProgress(intptr_t wParam, intptr_t lParam) {
   if (lParam > 0) {
-    pbDownload->setValue(static_cast<int>(platform::Round(static_cast<double>(wParam) * 100.0 / static_cast<double>(lParam))));
+    pbDownload->setValue(
+        static_cast<int>(platform::Round(static_cast<double>(wParam) * 100.0 / static_cast<double>(lParam))));
     pbDownload->repaint();
   }
   return 0;

@@ -4,8 +4,8 @@
 // settings into the Project's background.
 #include <vector>
 
-#include "ui/logic/BackgroundRules.h"
 #include "ui/frmBase.h"
+#include "ui/logic/BackgroundRules.h"
 
 class QButtonGroup;
 class QListWidget;

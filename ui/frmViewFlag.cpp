@@ -10,8 +10,8 @@
 #include "model/NymUtils.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "ui/logic/LanguageRules.h"
 #include "qt/SkinWidgets.h"
+#include "ui/logic/LanguageRules.h"
 
 namespace {
 constexpr int kFileRole = Qt::UserRole;
@@ -56,8 +56,8 @@ void TViewFlagForm::FillFlagList() {
   for (const std::string& file : files) {
     const QString path = QString::fromStdString(file);
     QPixmap picture(path);
-    auto* item = new QListWidgetItem(QIcon(picture), QString::fromStdString(platform::ChangeFileExt(platform::ExtractFileName(file), "")),
-                                     PVFlags);
+    auto* item = new QListWidgetItem(
+        QIcon(picture), QString::fromStdString(platform::ChangeFileExt(platform::ExtractFileName(file), "")), PVFlags);
     item->setData(kFileRole, path);
   }
 }

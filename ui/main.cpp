@@ -17,12 +17,12 @@
 #include "model/uPathGetter.h"
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
+#include "qt/QtMessagePump.h"
 #include "ui/MainForm.h"
 #include "ui/MakerApplication.h"
-#include "qt/QtMessagePump.h"
+#include "ui/MakerStart.h"
 #include "ui/QtUiServices.h"
 #include "ui/SingleInstance.h"
-#include "ui/MakerStart.h"
 #include "ui/logic/InstanceChannel.h"
 #include "ui/logic/SystemInfoBlock.h"
 
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     if (args.empty()) {
       foreignHolder = !HolderIsThisUser(name, timeout);
     } else {
-      foreignHolder = SendToFirstInstance(name, AbsoluteArguments(args, CurrentFolder()), timeout) ==
-                      TForwardResult::ForeignHolder;
+      foreignHolder =
+          SendToFirstInstance(name, AbsoluteArguments(args, CurrentFolder()), timeout) == TForwardResult::ForeignHolder;
     }
     if (!foreignHolder) return 0;
   }

@@ -137,7 +137,8 @@ void TToolTipForm::ShowAt(QWidget* control, int x, int y, bool autoPosition, TTo
   } else {
     r = {x, y, x, y};
   }
-  const QRect screen = (control && control->screen() ? control->screen() : QGuiApplication::primaryScreen())->geometry();
+  const QRect screen =
+      (control && control->screen() ? control->screen() : QGuiApplication::primaryScreen())->geometry();
   const balloon::FreeSpace space =
       balloon::FreeSpaceAround(anchor, r.Width() / 2, r.Height() / 2, {screen.width(), screen.height()});
   const balloon::Size maxPanel = balloon::MaxPanelSize(space);

@@ -8,10 +8,14 @@ namespace platform {
 
 int BitsPerPixel(PixelFormat format) {
   switch (format) {
-    case PixelFormat::Mono1: return 1;
-    case PixelFormat::Indexed8: return 8;
-    case PixelFormat::Bgr24: return 24;
-    case PixelFormat::Argb32: return 32;
+    case PixelFormat::Mono1:
+      return 1;
+    case PixelFormat::Indexed8:
+      return 8;
+    case PixelFormat::Bgr24:
+      return 24;
+    case PixelFormat::Argb32:
+      return 32;
   }
   return 32;
 }
@@ -23,8 +27,8 @@ size_t StrideFor(int width, PixelFormat format) {
 
 void CheckImageSize(int64_t width, int64_t height, PixelFormat format) {
   auto fail = [&](const char* why) {
-    throw ImageError("Image size " + std::to_string(width) + " x " + std::to_string(height) +
-                     " is not supported (" + why + ")");
+    throw ImageError("Image size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported (" +
+                     why + ")");
   };
   if (width <= 0 || height <= 0) fail("empty image");
   if (width > kMaxImageSide || height > kMaxImageSide)
@@ -113,7 +117,9 @@ void Bitmap::SetPixel(int x, int y, uint32_t argb) {
   uint8_t* row = Scanline(y);
   switch (format_) {
     case PixelFormat::Mono1:
-    case PixelFormat::Indexed8: SetIndex(x, y, NearestIndex(argb)); break;
+    case PixelFormat::Indexed8:
+      SetIndex(x, y, NearestIndex(argb));
+      break;
     case PixelFormat::Bgr24: {
       uint8_t* p = row + size_t(x) * 3;
       p[0] = BlueOf(argb), p[1] = GreenOf(argb), p[2] = RedOf(argb);

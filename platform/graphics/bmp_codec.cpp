@@ -5,9 +5,7 @@
 namespace platform {
 namespace {
 
-uint16_t U16(std::string_view b, size_t at) {
-  return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8));
-}
+uint16_t U16(std::string_view b, size_t at) { return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8)); }
 uint32_t U32(std::string_view b, size_t at) {
   return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8) | (uint32_t(uint8_t(b[at + 2])) << 16) |
          (uint32_t(uint8_t(b[at + 3])) << 24);
@@ -172,8 +170,8 @@ std::string EncodeBmp(const Bitmap& bitmap) {
   Put32(out, 0);
   if (alpha) {
     Put32(out, 0x00FF0000), Put32(out, 0x0000FF00), Put32(out, 0x000000FF), Put32(out, 0xFF000000);
-    Put32(out, 0x73524742);            // colour space "sRGB"
-    out.append(36 + 12, '\0');         // end points and gamma, unused for sRGB
+    Put32(out, 0x73524742);     // colour space "sRGB"
+    out.append(36 + 12, '\0');  // end points and gamma, unused for sRGB
   }
   for (uint32_t c : palette) {
     out.push_back(char(BlueOf(c))), out.push_back(char(GreenOf(c))), out.push_back(char(RedOf(c)));

@@ -37,8 +37,8 @@ inline void Blend(uint8_t* d, bool destAlpha, uint32_t argb) {
   }
   const int da = destAlpha ? d[3] : 255;
   // Straight alpha: out = src * sa + dst * da * (1 - sa), divided by the resulting alpha.
-  const int dw = da * (255 - sa);               // scaled by 255
-  const int oa = sa * 255 + dw;                 // resulting alpha, scaled by 255
+  const int dw = da * (255 - sa);  // scaled by 255
+  const int oa = sa * 255 + dw;    // resulting alpha, scaled by 255
   if (oa == 0) return;
   d[0] = uint8_t((sb * sa * 255 + d[0] * dw + oa / 2) / oa);
   d[1] = uint8_t((sg * sa * 255 + d[1] * dw + oa / 2) / oa);

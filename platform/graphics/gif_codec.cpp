@@ -186,13 +186,15 @@ std::string EncodeGif(const Bitmap& bitmap) {
       if (GifQuantizeBuffer(unsigned(w), unsigned(h), &colours, r.data(), g.data(), b.data(), pixels.data(),
                             map.data()) == GIF_ERROR)
         throw ImageError("GIF: colour quantization failed");
-      for (int i = 0; i < colours; ++i) palette.push_back(MakeArgb(255, map[size_t(i)].Red, map[size_t(i)].Green, map[size_t(i)].Blue));
+      for (int i = 0; i < colours; ++i)
+        palette.push_back(MakeArgb(255, map[size_t(i)].Red, map[size_t(i)].Green, map[size_t(i)].Blue));
       if (needsTransparency) {
         transparent = int(palette.size());
         palette.push_back(0);
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x)
-            if (AlphaOf(bitmap.GetPixel(x, y)) < 128) pixels[size_t(y) * size_t(w) + size_t(x)] = GifPixelType(transparent);
+            if (AlphaOf(bitmap.GetPixel(x, y)) < 128)
+              pixels[size_t(y) * size_t(w) + size_t(x)] = GifPixelType(transparent);
       }
     }
   }

@@ -20,12 +20,18 @@ ImageFormat DetectImageFormat(std::string_view b) {
 
 const char* ImageFormatName(ImageFormat format) {
   switch (format) {
-    case ImageFormat::Jpeg: return "JPEG";
-    case ImageFormat::Png: return "PNG";
-    case ImageFormat::Bmp: return "BMP";
-    case ImageFormat::Gif: return "GIF";
-    case ImageFormat::Tiff: return "TIFF";
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Jpeg:
+      return "JPEG";
+    case ImageFormat::Png:
+      return "PNG";
+    case ImageFormat::Bmp:
+      return "BMP";
+    case ImageFormat::Gif:
+      return "GIF";
+    case ImageFormat::Tiff:
+      return "TIFF";
+    case ImageFormat::Unknown:
+      break;
   }
   return "unknown";
 }
@@ -39,22 +45,32 @@ namespace {
 
 Bitmap DecodeImage(std::string_view bytes, const ScaleHint& hint) {
   switch (DetectImageFormat(bytes)) {
-    case ImageFormat::Jpeg: return DecodeJpeg(bytes, hint);
-    case ImageFormat::Png: return DecodePng(bytes);
-    case ImageFormat::Bmp: return DecodeBmp(bytes);
-    case ImageFormat::Gif: return DecodeGif(bytes);
-    case ImageFormat::Tiff: return DecodeTiff(bytes);
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Jpeg:
+      return DecodeJpeg(bytes, hint);
+    case ImageFormat::Png:
+      return DecodePng(bytes);
+    case ImageFormat::Bmp:
+      return DecodeBmp(bytes);
+    case ImageFormat::Gif:
+      return DecodeGif(bytes);
+    case ImageFormat::Tiff:
+      return DecodeTiff(bytes);
+    case ImageFormat::Unknown:
+      break;
   }
   Unknown(bytes);
 }
 
 ImageSize DecodeImageSize(std::string_view bytes) {
   switch (DetectImageFormat(bytes)) {
-    case ImageFormat::Jpeg: return ReadJpegSize(bytes);
-    case ImageFormat::Png: return ReadPngSize(bytes);
-    case ImageFormat::Unknown: Unknown(bytes);
-    default: break;
+    case ImageFormat::Jpeg:
+      return ReadJpegSize(bytes);
+    case ImageFormat::Png:
+      return ReadPngSize(bytes);
+    case ImageFormat::Unknown:
+      Unknown(bytes);
+    default:
+      break;
   }
   const Bitmap bitmap = DecodeImage(bytes);
   return ImageSize{bitmap.Width(), bitmap.Height()};
@@ -80,12 +96,18 @@ ImageSize ReadImageFileSize(const std::filesystem::path& file) {
 
 std::string EncodeImage(const Bitmap& bitmap, ImageFormat format, int jpegQuality) {
   switch (format) {
-    case ImageFormat::Jpeg: return EncodeJpeg(bitmap, jpegQuality);
-    case ImageFormat::Png: return EncodePng(bitmap);
-    case ImageFormat::Bmp: return EncodeBmp(bitmap);
-    case ImageFormat::Gif: return EncodeGif(bitmap);
-    case ImageFormat::Tiff: return EncodeTiff(bitmap);
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Jpeg:
+      return EncodeJpeg(bitmap, jpegQuality);
+    case ImageFormat::Png:
+      return EncodePng(bitmap);
+    case ImageFormat::Bmp:
+      return EncodeBmp(bitmap);
+    case ImageFormat::Gif:
+      return EncodeGif(bitmap);
+    case ImageFormat::Tiff:
+      return EncodeTiff(bitmap);
+    case ImageFormat::Unknown:
+      break;
   }
   throw ImageError("No encoder for this image format");
 }

@@ -31,7 +31,6 @@ ImageSize ReadImageFileSize(const std::filesystem::path& file);
 // `jpegQuality` only matters for JPEG.
 std::string EncodeImage(const Bitmap& bitmap, ImageFormat format, int jpegQuality = 75);
 // Encodes first, then writes the whole file, so a failed encode leaves no file behind.
-void SaveImageFile(const Bitmap& bitmap, const std::filesystem::path& file, ImageFormat format,
-                   int jpegQuality = 75);
+void SaveImageFile(const Bitmap& bitmap, const std::filesystem::path& file, ImageFormat format, int jpegQuality = 75);
 
 }  // namespace platform

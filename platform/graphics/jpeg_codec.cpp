@@ -7,15 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace platform {
 namespace {
 
 // Bounds on what a hostile file may make the library do.
 constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;  // coefficient buffers of progressive files
-constexpr int kMaxScans = 1000;                           // progressive files with endless scans
+constexpr int kMaxScans = 1000;                         // progressive files with endless scans
 
 // libjpeg reports errors through error_exit, which must not return. We jump back to the frame that
 // started the call; everything that frame owns lives in a heap object reached through a pointer set

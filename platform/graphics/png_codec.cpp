@@ -166,10 +166,18 @@ void RunEncode(PngJob* const job) {
   png_set_write_fn(png, job, WriteData, FlushData);
   int type = PNG_COLOR_TYPE_RGB, depth = 8;
   switch (job->format) {
-    case PixelFormat::Mono1: type = PNG_COLOR_TYPE_PALETTE, depth = 1; break;
-    case PixelFormat::Indexed8: type = PNG_COLOR_TYPE_PALETTE; break;
-    case PixelFormat::Bgr24: type = PNG_COLOR_TYPE_RGB; break;
-    case PixelFormat::Argb32: type = job->opaqueArgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA; break;
+    case PixelFormat::Mono1:
+      type = PNG_COLOR_TYPE_PALETTE, depth = 1;
+      break;
+    case PixelFormat::Indexed8:
+      type = PNG_COLOR_TYPE_PALETTE;
+      break;
+    case PixelFormat::Bgr24:
+      type = PNG_COLOR_TYPE_RGB;
+      break;
+    case PixelFormat::Argb32:
+      type = job->opaqueArgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+      break;
   }
   png_set_IHDR(png, info, png_uint_32(job->width), png_uint_32(job->height), depth, type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -120,8 +120,8 @@ Bitmap Resample(const Bitmap& source, int width, int height, Interpolation mode)
   return ResampleRegion(source, width, height, 0, 0, width, height, mode);
 }
 
-Bitmap ResampleRegion(const Bitmap& source, int scaledWidth, int scaledHeight, int left, int top, int width,
-                      int height, Interpolation mode) {
+Bitmap ResampleRegion(const Bitmap& source, int scaledWidth, int scaledHeight, int left, int top, int width, int height,
+                      Interpolation mode) {
   if (source.Empty()) throw ImageError("Cannot scale an empty image");
   if (scaledWidth <= 0 || scaledHeight <= 0) throw ImageError("Cannot scale an image to an empty size");
   Bitmap out(width, height, PixelFormat::Argb32);  // checks the block's size

@@ -18,7 +18,7 @@ Bitmap Resample(const Bitmap& source, int width, int height, Interpolation mode)
 // Part of the image scaled to scaledWidth x scaledHeight: the block of `width` x `height` pixels whose
 // top-left corner is at (left, top) in the scaled image. Only that block is computed, so a huge scale
 // that is mostly clipped away costs no more than what remains visible. The result is Argb32.
-Bitmap ResampleRegion(const Bitmap& source, int scaledWidth, int scaledHeight, int left, int top, int width,
-                      int height, Interpolation mode);
+Bitmap ResampleRegion(const Bitmap& source, int scaledWidth, int scaledHeight, int left, int top, int width, int height,
+                      Interpolation mode);
 
 }  // namespace platform

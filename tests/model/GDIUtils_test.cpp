@@ -25,14 +25,15 @@ TEST(FitSize, KeepsAspectAndRoundsHalfToEven) {
       {300, 200, 600, 400, 600, 400},   // equal aspect: the height-bound branch
       {3000, 1000, 200, 200, 200, 67},  // 66.67 rounds up
       {4000, 1000, 2048, 2048, 2048, 512},
-      {1000, 500, 5, 5, 5, 2},          // 2.5 -> 2
-      {1000, 700, 5, 5, 5, 4},          // 3.5 -> 4
-      {500, 1000, 5, 5, 2, 5},          // 2.5 -> 2 on the other branch
-      {300, 200, 0, 100, 150, 100},     // one limit only: the other direction is free
+      {1000, 500, 5, 5, 5, 2},       // 2.5 -> 2
+      {1000, 700, 5, 5, 5, 4},       // 3.5 -> 4
+      {500, 1000, 5, 5, 2, 5},       // 2.5 -> 2 on the other branch
+      {300, 200, 0, 100, 150, 100},  // one limit only: the other direction is free
       {300, 200, 150, 0, 150, 100},
   };
   for (const FitCase& c : cases) {
-    EXPECT_EQ(FitSize(c.w, c.h, c.W, c.H), (ImageSize{c.width, c.height})) << c.w << "x" << c.h << " in " << c.W << "x" << c.H;
+    EXPECT_EQ(FitSize(c.w, c.h, c.W, c.H), (ImageSize{c.width, c.height}))
+        << c.w << "x" << c.h << " in " << c.W << "x" << c.H;
   }
   EXPECT_TRUE(IsImageWiderThanBox(1000, 500, 800, 800));
   EXPECT_FALSE(IsImageWiderThanBox(300, 200, 600, 400));
@@ -125,8 +126,8 @@ TEST_F(GDIUtilsTest, MissingSourceOfPlaceOnlyTellsTheUser) {
 TEST_F(GDIUtilsTest, EncoderFollowsTheLowerCasedExtension) {
   Bitmap image(8, 8, PixelFormat::Argb32);
   image.Fill(0xFF102030u);
-  const std::pair<const char*, const char*> cases[] = {
-      {"x.PNG", "PNG"}, {"x.JPG", "JPEG"}, {"x.jpeg", "JPEG"}, {"x.gif", "GIF"}, {"x.Bmp", "BMP"}, {"x.TIF", "TIFF"}};
+  const std::pair<const char*, const char*> cases[] = {{"x.PNG", "PNG"}, {"x.JPG", "JPEG"}, {"x.jpeg", "JPEG"},
+                                                       {"x.gif", "GIF"}, {"x.Bmp", "BMP"},  {"x.TIF", "TIFF"}};
   for (auto [name, format] : cases) {
     SaveGPImage(image, Path(name));
     EXPECT_EQ(Identify(dir_ / name), std::string(format) + " 8x8") << name;

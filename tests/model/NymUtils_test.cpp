@@ -14,13 +14,15 @@ namespace fs = std::filesystem;
 using testenv::TempDir;
 
 TEST(FitRect, CentresWithHalvesToEven) {
-  struct Case { int w, h, W, H; TLTWHRect out; };
-  for (const Case& c : {Case{400, 300, 800, 800, {0, 100, 800, 600}},
-                        Case{300, 400, 800, 800, {100, 0, 600, 800}},
-                        Case{10, 10, 15, 10, {2, 0, 10, 10}},    // left 2.5 -> 2
-                        Case{10, 10, 17, 10, {4, 0, 10, 10}},    // left 3.5 -> 4
-                        Case{4, 1, 10, 10, {0, 4, 10, 2}},       // height 2.5 -> 2
-                        Case{4, 3, 10, 10, {0, 1, 10, 8}},       // height 7.5 -> 8, top 1
+  struct Case {
+    int w, h, W, H;
+    TLTWHRect out;
+  };
+  for (const Case& c : {Case{400, 300, 800, 800, {0, 100, 800, 600}}, Case{300, 400, 800, 800, {100, 0, 600, 800}},
+                        Case{10, 10, 15, 10, {2, 0, 10, 10}},  // left 2.5 -> 2
+                        Case{10, 10, 17, 10, {4, 0, 10, 10}},  // left 3.5 -> 4
+                        Case{4, 1, 10, 10, {0, 4, 10, 2}},     // height 2.5 -> 2
+                        Case{4, 3, 10, 10, {0, 1, 10, 8}},     // height 7.5 -> 8, top 1
                         Case{0, 3, 10, 10, {0, 0, 0, 0}}}) {
     EXPECT_EQ(FitRect(c.w, c.h, c.W, c.H), c.out) << c.w << "x" << c.h << " in " << c.W << "x" << c.H;
   }
@@ -48,14 +50,22 @@ TEST(Colours, RedBlueSwapAndAlpha) {
 }
 
 TEST(SplitString, EmptyItemsDroppedExceptTheLast) {
-  struct Case { const char* text; const char* sep; std::vector<std::string> out; };
+  struct Case {
+    const char* text;
+    const char* sep;
+    std::vector<std::string> out;
+  };
   for (const Case& c : {Case{"a..b.", ".", {"a", "b", ""}}, Case{"a", ".", {"a"}}, Case{"", ".", {""}},
                         Case{".a", ".", {"a"}}, Case{"1::2::3", "::", {"1", "2", "3"}}, Case{"x", "", {"x"}}})
     EXPECT_EQ(SplitString(c.text, c.sep), c.out) << c.text;
 }
 
 TEST(CompareVersions, NumericPartByPart) {
-  struct Case { const char* a; const char* b; int out; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int out;
+  };
   for (const Case& c : {Case{"", "1.0", 2}, Case{"1.0", " ", 1}, Case{"", "", 2}, Case{"2.0.1", "2.0.1", 0},
                         Case{"1.3", "1.2.10", 1}, Case{"1.2.10", "1.3", 2}, Case{"2.0.0", "1.10.0", 1},
                         Case{"1.0", "1.0.0.0", 0}, Case{"1.0.1", "1.0", 1}, Case{" 1.10 ", "1.9", 1}})
@@ -91,10 +101,14 @@ TEST(TextRoutines, PathsPrefixesAndKinds) {
 
 TEST(Numbers, LocaleFreeRoundingAndTexts) {
   // The test main runs under a comma locale: none of this may change.
-  struct Case { int decimals; double in, out; };
-  for (const Case& c : {Case{0, 2.5, 3}, Case{0, 2.4, 2}, Case{0, -2.5, -3}, Case{0, 0.4, 0}, Case{2, 1.005, 1.01},
-                        Case{2, 2.675, 2.68}, Case{2, -1.005, -1.01}, Case{1, 0.05, 0.1}, Case{3, 12345.6789, 12345.679},
-                        Case{2, 9.999, 10}, Case{1, 0.04, 0}, Case{4, 0.5, 0.5}, Case{2, 123456789.125, 123456789.13}})
+  struct Case {
+    int decimals;
+    double in, out;
+  };
+  for (const Case& c :
+       {Case{0, 2.5, 3}, Case{0, 2.4, 2}, Case{0, -2.5, -3}, Case{0, 0.4, 0}, Case{2, 1.005, 1.01},
+        Case{2, 2.675, 2.68}, Case{2, -1.005, -1.01}, Case{1, 0.05, 0.1}, Case{3, 12345.6789, 12345.679},
+        Case{2, 9.999, 10}, Case{1, 0.04, 0}, Case{4, 0.5, 0.5}, Case{2, 123456789.125, 123456789.13}})
     EXPECT_DOUBLE_EQ(RoundFloat(c.decimals, c.in), c.out) << c.decimals << " " << c.in;
   EXPECT_EQ(NormalizeFloat(0.1 + 0.2), 0.3);
   EXPECT_EQ(NormalizeFloat(1.0 / 3), 0.333333333333333);
@@ -133,8 +147,8 @@ TEST(Folders, CopyKeepsOrReplacesAndNeverFollowsLinks) {
   EXPECT_EQ(testenv::ReadFile(dir / "dst/a.txt"), "old a");  // kept
   EXPECT_EQ(testenv::ReadFile(dir / "dst/sub/deep/b.txt"), "new b");
   EXPECT_EQ(testenv::ReadFile(dir / "dst/ro.txt"), "read-only");
-  EXPECT_TRUE(fs::is_symlink(dir / "dst/linkdir"));           // recreated, not walked
-  EXPECT_FALSE(fs::is_symlink(dir / "dst/linkfile.txt"));     // a file link becomes a file
+  EXPECT_TRUE(fs::is_symlink(dir / "dst/linkdir"));        // recreated, not walked
+  EXPECT_FALSE(fs::is_symlink(dir / "dst/linkfile.txt"));  // a file link becomes a file
   EXPECT_EQ(testenv::ReadFile(dir / "dst/linkfile.txt"), "new a");
 
   EXPECT_TRUE(CopyFolderOverwrite(src.string(), (dir / "dst").string()));
@@ -216,10 +230,14 @@ TEST(Folders, ListingsAndEmptiness) {
 TEST(IsImageFile, SignaturesOfRealFiles) {
   ASSERT_TRUE(testenv::HaveTool("convert")) << "ImageMagick is installed by scripts/setup";
   TempDir dir;
-  struct Case { const char* name; const char* options; bool image; };
+  struct Case {
+    const char* name;
+    const char* options;
+    bool image;
+  };
   for (const Case& c : {Case{"a.jpg", "", true}, Case{"a.png", "", true}, Case{"a.gif", "", true},
-                        Case{"a.bmp", "", true}, Case{"le.tif", "-define tiff:endian=lsb", true}, Case{"be.tif", "-define tiff:endian=msb", false},
-                        Case{"a.pcx", "", true}}) {
+                        Case{"a.bmp", "", true}, Case{"le.tif", "-define tiff:endian=lsb", true},
+                        Case{"be.tif", "-define tiff:endian=msb", false}, Case{"a.pcx", "", true}}) {
     std::string file = (dir / c.name).string();
     ASSERT_EQ(testenv::RunCommand(std::string("convert -size 4x4 xc:red ") + c.options + " " + file), 0) << c.name;
     EXPECT_EQ(IsImageFile(file, false), c.image) << c.name;
@@ -262,25 +280,26 @@ TEST(Ini, WriteAndReadBackAlsoWithPython) {
   EXPECT_EQ(IniReadInteger(file, "main", "big", -1), -1);  // beyond the 32-bit range
   EXPECT_TRUE(IniReadBool(file, "MAIN", "enabled", false));
   EXPECT_FALSE(IniReadBool(file, "Main", "Off", true));
-  EXPECT_TRUE(IniReadBool(file, "Main", "Count", false));   // integers: non-zero is true
-  EXPECT_TRUE(IniReadBool(file, "Other", "Name", true));    // not a Boolean: the default
+  EXPECT_TRUE(IniReadBool(file, "Main", "Count", false));  // integers: non-zero is true
+  EXPECT_TRUE(IniReadBool(file, "Other", "Name", true));   // not a Boolean: the default
   EXPECT_EQ(IniReadString(file, "other", "NAME", ""), "Ein Buch \xC3\xA4");
 
   // An outside reader sees the same values.
   std::string out;
-  ASSERT_EQ(testenv::RunCommand("python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
-                                "c.read(sys.argv[1], encoding='utf-8'); "
-                                "print(c['Main']['count'], c['Main']['ratio'], c['Main']['enabled'], c['Other']['name'])\" " +
-                                    file,
-                                &out),
-            0);
+  ASSERT_EQ(
+      testenv::RunCommand("python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                          "c.read(sys.argv[1], encoding='utf-8'); "
+                          "print(c['Main']['count'], c['Main']['ratio'], c['Main']['enabled'], c['Other']['name'])\" " +
+                              file,
+                          &out),
+      0);
   EXPECT_EQ(out, "42 0.25 True Ein Buch \xC3\xA4\n");
 
   // And we read what it writes.
   std::string pyFile = (dir / "py.ini").string();
   ASSERT_EQ(testenv::RunCommand("python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
                                 "c['Update']={'Version':'2.1.0','Check':'1'}; c.write(open(sys.argv[1],'w'))\" " +
-                                    pyFile),
+                                pyFile),
             0);
   EXPECT_EQ(IniReadString(pyFile, "update", "version", ""), "2.1.0");
   EXPECT_TRUE(IniReadBool(pyFile, "Update", "check", false));
@@ -346,7 +365,8 @@ struct Recorder {
     fs::permissions(script, fs::perms::owner_all);
   }
   std::string Wait() const {
-    for (int i = 0; i < 2000 && !platform::FileExists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && !platform::FileExists(record); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return platform::FileExists(record) ? testenv::ReadFile(record) : "<never run>";
   }
 };
@@ -386,10 +406,13 @@ TEST(Shell, MailThroughTheDesktopComposer) {
   platform::SetDesktopMailProgram(mail.script);
   EXPECT_EQ(SendMailMAPI({"/out/My Book.zip", "/out/b.exe"}), 0);
   std::string args = testenv::ReadFile(mail.record);
-  EXPECT_TRUE(args.starts_with("--utf8\n--subject\nTurnleaf\n--body\n\n\r\n\r\n================================\r\n"
-                               "Created by Vemra Pro\r\nhttps://turnleaf.example.org/\r\n"))
+  EXPECT_TRUE(
+      args.starts_with("--utf8\n--subject\nTurnleaf\n--body\n\n\r\n\r\n================================\r\n"
+                       "Created by Vemra Pro\r\nhttps://turnleaf.example.org/\r\n"))
       << args;
-  EXPECT_TRUE(args.ends_with("\r\n================================\n--attach\n/out/My Book.zip\n--attach\n/out/b.exe\n")) << args;
+  EXPECT_TRUE(
+      args.ends_with("\r\n================================\n--attach\n/out/My Book.zip\n--attach\n/out/b.exe\n"))
+      << args;
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].text, "Send mail successfully.");
   EXPECT_EQ(ui.Messages()[0].caption, "Information");
@@ -405,8 +428,8 @@ TEST(Shell, MailThroughTheDesktopComposer) {
 
   EXPECT_EQ(MailResultText(11), "The specified attachment was not found.");
   EXPECT_EQ(MailResultText(4), "An unknown error, failed to send the email");
-  EXPECT_EQ(MailBody("D"), "\n\r\n\r\n================================\r\nCreated by Vemra Pro\r\n" + ProductHomePage() +
-                               "\r\nD\r\n================================");
+  EXPECT_EQ(MailBody("D"), "\n\r\n\r\n================================\r\nCreated by Vemra Pro\r\n" +
+                               ProductHomePage() + "\r\nD\r\n================================");
 }
 
 TEST(Shell, FolderPickerAndUserFolders) {
@@ -423,8 +446,9 @@ TEST(Shell, FolderPickerAndUserFolders) {
   std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", dir.path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-  testenv::WriteFile(dir / "cfg/user-dirs.dirs",
-                     "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"/srv/music\"\n");
+  testenv::WriteFile(
+      dir / "cfg/user-dirs.dirs",
+      "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"/srv/music\"\n");
   EXPECT_EQ(GetMyPicturesFolder(), dir.path().string() + "/Bilder/");
   EXPECT_EQ(GetMyMusicFolder(), "/srv/music/");
   EXPECT_EQ(GetMyDocumentsFolder(), dir.path().string() + "/");  // not configured: home

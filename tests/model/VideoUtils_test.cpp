@@ -77,7 +77,8 @@ TEST_F(VideoUtilsTest, SavesTheSeventhFrameForSkipFive) {
     ASSERT_TRUE(SaveVideoFrame(Video(video), target, 5)) << video;
     const platform::Bitmap frame = platform::LoadImageFile(target);
     EXPECT_EQ(frame.Width(), 64);
-    EXPECT_TRUE(Near(frame.GetPixel(32, 24), kFrameColours[6], 24)) << video << std::hex << " " << frame.GetPixel(32, 24);
+    EXPECT_TRUE(Near(frame.GetPixel(32, 24), kFrameColours[6], 24))
+        << video << std::hex << " " << frame.GetPixel(32, 24);
   }
   // Skip 0 gives the second frame; a negative skip the first.
   ASSERT_TRUE(SaveVideoFrame(Video("ten.mp4"), Out("second.bmp"), 0));
@@ -100,7 +101,7 @@ TEST_F(VideoUtilsTest, FailuresAreReportedAsFailures) {
   EXPECT_FALSE(SaveVideoFrame(Video("ten.mp4"), Out("late.png"), 9));  // needs frame 11 of 10
   EXPECT_FALSE(platform::FileExists(out_ / "late.png"));
   EXPECT_FALSE(SaveVideoFrame(Video("audio.mp4"), Out("audio.png"), 5));
-  EXPECT_FALSE(SaveVideoFrame(Video("f0.ppm"), Out("x.png"), 5));  // not a Flash video name
+  EXPECT_FALSE(SaveVideoFrame(Video("f0.ppm"), Out("x.png"), 5));    // not a Flash video name
   EXPECT_FALSE(SaveVideoFrame(Video("ten.mp4"), Out("x.tiff"), 5));  // no encoder for the target
   EXPECT_FALSE(platform::FileExists(out_ / "x.tiff"));
   EXPECT_EQ(platform::ListFolder(out_.path()).size(), 0u);

@@ -162,8 +162,7 @@ TEST(BookDocument, FullBookRoundTripsInTheProjectFlavour) {
   XmlNode root = doc.Root();
   XmlNode page0 = root.FindChild("Chapters").FindChild("chapter").FindChild("Pages").FindChild("page");
   EXPECT_EQ(ChildNames(page0), (std::vector<std::string>{"elem", "links"}));
-  EXPECT_EQ(ChildNames(page0.FindChild("elem")),
-            (std::vector<std::string>{"img", "gif", "txt", "vid", "snd", "area"}));
+  EXPECT_EQ(ChildNames(page0.FindChild("elem")), (std::vector<std::string>{"img", "gif", "txt", "vid", "snd", "area"}));
   EXPECT_EQ(ChildNames(page0.FindChild("links").FindChild("link")), (std::vector<std::string>{"urls"}));
   EXPECT_FALSE(page0.HasAttribute("turningenabled"));
   XmlNode vid = page0.FindChild("elem").FindChild("vid");

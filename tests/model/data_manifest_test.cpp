@@ -49,37 +49,89 @@ bool IsLayoutTemplate(const fs::path& file) {
 // Every file and folder the programs open from their installation folder.
 const char* const kManifest[] = {
     // viewer, HTML page and its helpers, copied into every working book
-    "res/files/framework.swf", "res/files/book.swf", "res/files/index.html", "res/files/js/expressInstall.swf",
-    "res/files/js/swfaddress.js", "res/files/js/swfobject.js", "res/files/mobile/index.html",
-    "res/files/turnleaf.app/Contents/Info.plist", "res/files/turnleaf.app/Contents/Resources",
+    "res/files/framework.swf",
+    "res/files/book.swf",
+    "res/files/index.html",
+    "res/files/js/expressInstall.swf",
+    "res/files/js/swfaddress.js",
+    "res/files/js/swfobject.js",
+    "res/files/mobile/index.html",
+    "res/files/turnleaf.app/Contents/Info.plist",
+    "res/files/turnleaf.app/Contents/Resources",
     // the web reader the published pages load
-    "res/viewer/bridge.js", "res/viewer/bookfiles.js", "res/viewer/spreads.js", "res/viewer/pages.js",
-    "res/viewer/viewer.js", "res/viewer/viewer.css",
+    "res/viewer/bridge.js",
+    "res/viewer/bookfiles.js",
+    "res/viewer/spreads.js",
+    "res/viewer/pages.js",
+    "res/viewer/viewer.js",
+    "res/viewer/viewer.css",
     // single files of the book and the editors
-    "res/other/PageEditor.swf", "res/other/PageEditor_single.swf", "res/other/mag.swf", "res/other/videoskin.swf", "res/other/loading.swf",
-    "res/other/input.png", "res/other/custom.jpg",
+    "res/other/PageEditor.swf",
+    "res/other/PageEditor_single.swf",
+    "res/other/mag.swf",
+    "res/other/videoskin.swf",
+    "res/other/loading.swf",
+    "res/other/input.png",
+    "res/other/custom.jpg",
     // layouts, navigation bar and button styles
-    "res/layout/layout1/toolbar.swf", "res/layout/layout1/thumb.jpg", "res/navbar/flat/info.ini",
-    "res/navbar/flat/thumb.bmp", "res/navbar/flat/top.jpg", "res/navbar/flat/bottom.jpg", "res/navbtn/flat/info.ini",
+    "res/layout/layout1/toolbar.swf",
+    "res/layout/layout1/thumb.jpg",
+    "res/navbar/flat/info.ini",
+    "res/navbar/flat/thumb.bmp",
+    "res/navbar/flat/top.jpg",
+    "res/navbar/flat/bottom.jpg",
+    "res/navbtn/flat/info.ini",
     "res/navbtn/flat/thumb.jpg",
     // themes (the default theme and the four feature themes) and the libraries of the look editor
-    "res/templates/theme/classic01.xml", "res/templates/theme/classic01.jpg", "res/templates/feature/landscape.xml",
-    "res/templates/feature/hardpage.xml", "res/templates/feature/rightToleft.xml", "res/templates/feature/openbook.xml",
-    "res/preloader/tunnel.swf", "res/preloader/tunnel.jpg", "res/elements/funny", "res/effect", "res/thumbstyle",
-    "res/background/static", "res/background/dynamic",
+    "res/templates/theme/classic01.xml",
+    "res/templates/theme/classic01.jpg",
+    "res/templates/feature/landscape.xml",
+    "res/templates/feature/hardpage.xml",
+    "res/templates/feature/rightToleft.xml",
+    "res/templates/feature/openbook.xml",
+    "res/preloader/tunnel.swf",
+    "res/preloader/tunnel.jpg",
+    "res/elements/funny",
+    "res/effect",
+    "res/thumbstyle",
+    "res/background/static",
+    "res/background/dynamic",
     // reader languages and flags
-    "res/languages/langcfg.xml", "res/languages/en/toolbar.xml", "res/languages/en/magazine.xml",
-    "res/languages/en/bookmarkbox.xml", "res/languages/en/bookmarks.xml", "res/languages/en/thumbnails.xml",
-    "res/languages/en/download.xml", "res/languages/en/toc.xml", "res/languages/en/share.xml",
-    "res/languages/en/searchbox.xml", "res/languages/en/print.xml", "res/languages/en/zoom.xml",
-    "res/languages/en/slideshow.xml", "res/languages/en/password.xml", "res/langcode.xml", "res/flags/en.png",
+    "res/languages/langcfg.xml",
+    "res/languages/en/toolbar.xml",
+    "res/languages/en/magazine.xml",
+    "res/languages/en/bookmarkbox.xml",
+    "res/languages/en/bookmarks.xml",
+    "res/languages/en/thumbnails.xml",
+    "res/languages/en/download.xml",
+    "res/languages/en/toc.xml",
+    "res/languages/en/share.xml",
+    "res/languages/en/searchbox.xml",
+    "res/languages/en/print.xml",
+    "res/languages/en/zoom.xml",
+    "res/languages/en/slideshow.xml",
+    "res/languages/en/password.xml",
+    "res/langcode.xml",
+    "res/flags/en.png",
     "res/flags/none.png",
     // dialog skin, icons and pictures
-    "skin/en/common/qbm.ico", "skin/en/ico/qbm.ico", "skin/en/common/LeftT.bmp", "skin/en/common/LeftM.bmp",
-    "skin/en/common/LeftB.bmp", "skin/en/common/TopM.bmp", "skin/en/common/BottomM.bmp", "skin/en/common/RightT.bmp",
-    "skin/en/common/RightM.bmp", "skin/en/common/RightB.bmp", "skin/en/common/btnClose_up.bmp",
-    "skin/en/common/btnClose_down.bmp", "skin/en/common/btnClose_hot.bmp", "skin/en/common/btnCommon_up.bmp",
-    "skin/en/common/btnCommon_down.bmp", "skin/en/common/btnCommon_hot.bmp", "skin/en/other/about.jpg",
+    "skin/en/common/qbm.ico",
+    "skin/en/ico/qbm.ico",
+    "skin/en/common/LeftT.bmp",
+    "skin/en/common/LeftM.bmp",
+    "skin/en/common/LeftB.bmp",
+    "skin/en/common/TopM.bmp",
+    "skin/en/common/BottomM.bmp",
+    "skin/en/common/RightT.bmp",
+    "skin/en/common/RightM.bmp",
+    "skin/en/common/RightB.bmp",
+    "skin/en/common/btnClose_up.bmp",
+    "skin/en/common/btnClose_down.bmp",
+    "skin/en/common/btnClose_hot.bmp",
+    "skin/en/common/btnCommon_up.bmp",
+    "skin/en/common/btnCommon_down.bmp",
+    "skin/en/common/btnCommon_hot.bmp",
+    "skin/en/other/about.jpg",
     "skin/en/other/btnmargin.png",
     // UI language
     "UILanguages/UILangCFG.xml",
@@ -139,9 +191,12 @@ TEST(DataManifest, PicturesReadInOutsideToolsAndHaveTheirSizes) {
   }
 
   // The dialog frame: the top bar is 29 pixels high, the bottom bar 44, the edges 8 wide.
-  struct Piece { const char* name; int w, h; };
-  const Piece frame[] = {{"LeftT", 8, 29}, {"TopM", 64, 29}, {"RightT", 8, 29}, {"LeftM", 8, 32},
-                         {"RightM", 8, 32}, {"LeftB", 8, 44}, {"BottomM", 64, 44}, {"RightB", 8, 44},
+  struct Piece {
+    const char* name;
+    int w, h;
+  };
+  const Piece frame[] = {{"LeftT", 8, 29},         {"TopM", 64, 29},       {"RightT", 8, 29},   {"LeftM", 8, 32},
+                         {"RightM", 8, 32},        {"LeftB", 8, 44},       {"BottomM", 64, 44}, {"RightB", 8, 44},
                          {"btnCommon_up", 70, 23}, {"btnClose_up", 24, 23}};
   for (const Piece& p : frame) {
     const auto size = platform::ReadImageFileSize(Stage() / "skin/en/common" / (std::string(p.name) + ".bmp"));
@@ -150,9 +205,11 @@ TEST(DataManifest, PicturesReadInOutsideToolsAndHaveTheirSizes) {
   // Button bitmaps show their transparent colour in the corners: olive for command buttons,
   // fuchsia for the close button.
   for (const char* state : {"up", "down", "hot"}) {
-    const auto common = platform::LoadImageFile(Stage() / "skin/en/common" / (std::string("btnCommon_") + state + ".bmp"));
+    const auto common =
+        platform::LoadImageFile(Stage() / "skin/en/common" / (std::string("btnCommon_") + state + ".bmp"));
     EXPECT_EQ(common.GetPixel(0, 0) & 0xFFFFFF, 0x808000u) << state;
-    const auto close = platform::LoadImageFile(Stage() / "skin/en/common" / (std::string("btnClose_") + state + ".bmp"));
+    const auto close =
+        platform::LoadImageFile(Stage() / "skin/en/common" / (std::string("btnClose_") + state + ".bmp"));
     EXPECT_EQ(close.GetPixel(0, 0) & 0xFFFFFF, 0xFF00FFu) << state;
   }
   EXPECT_EQ(platform::ReadImageFileSize(Stage() / "skin/en/other/about.jpg"), (platform::ImageSize{586, 343}));
@@ -174,10 +231,11 @@ TEST(DataManifest, PageTemplatesCarryEveryPlaceholder) {
 
 TEST(DataManifest, LayoutTemplateHasEveryBlockAndField) {
   const std::string t = testenv::ReadFile(Stage() / "res/layout/layout1/toolbar.swf");
-  const char* blocks[] = {"topbar", "bottombar", "searchbox", "firstpage", "lastpage", "previouse", "next", "play",
-                          "stop", "fullscreen", "exitfullscreen", "music", "mute", "print", "download", "zoomin",
-                          "zoomout", "toc", "thumbnail", "bookmarks", "search", "share", "title", "pagenum",
-                          "language", "logo", "zoombar"};
+  const char* blocks[] = {"topbar",    "bottombar", "searchbox", "firstpage",  "lastpage",       "previouse",
+                          "next",      "play",      "stop",      "fullscreen", "exitfullscreen", "music",
+                          "mute",      "print",     "download",  "zoomin",     "zoomout",        "toc",
+                          "thumbnail", "bookmarks", "search",    "share",      "title",          "pagenum",
+                          "language",  "logo",      "zoombar"};
   std::set<std::string> inner;
   for (const char* b : blocks) {
     const std::string start = std::string("<!-- ") + b + " -->", end = std::string("<!-- ") + b + " end -->";
@@ -217,9 +275,9 @@ TEST(DataManifest, StylesNameFilesThatExist) {
   const fs::path btn = Stage() / "res/navbtn/flat";
   platform::IniFile ini(btn / "info.ini");
   EXPECT_EQ(ini.ReadString("info", "height", ""), "30");
-  for (const char* key : {"firstpage", "lastpage", "previous", "next", "play", "stop", "fullscreen", "exitfullscreen",
-                          "music", "mute", "print", "download", "zoomin", "zoomout", "toc", "thumbnail",
-                          "bookmarks", "search", "share"}) {
+  for (const char* key :
+       {"firstpage", "lastpage", "previous", "next", "play", "stop", "fullscreen", "exitfullscreen", "music", "mute",
+        "print", "download", "zoomin", "zoomout", "toc", "thumbnail", "bookmarks", "search", "share"}) {
     const std::string file = ini.ReadString("info", key, "");
     ASSERT_FALSE(file.empty()) << key;
     EXPECT_TRUE(fs::exists(btn / file)) << key;
@@ -251,7 +309,8 @@ TEST(DataManifest, ThemesAreCompleteSettingsFiles) {
   const auto classic = platform::XmlDocument::LoadFromFile(Stage() / "res/templates/theme/classic01.xml");
   const std::string layout = classic.Root().FindChild("layoutfile").Text();
   EXPECT_EQ(layout, "res\\layout\\layout1\\toolbar.swf");
-  EXPECT_TRUE(fs::exists(Stage() / "res/preloader" / classic.Root().FindChild("preloader").FindChild("filename").Text()));
+  EXPECT_TRUE(
+      fs::exists(Stage() / "res/preloader" / classic.Root().FindChild("preloader").FindChild("filename").Text()));
 }
 
 TEST(DataManifest, ReaderLanguagesAndCodes) {
@@ -264,7 +323,8 @@ TEST(DataManifest, ReaderLanguagesAndCodes) {
   }
   const auto magazine = platform::XmlDocument::LoadFromFile(Stage() / "res/languages/en/magazine.xml");
   bool named = false;
-  for (const auto& text : magazine.Root().ChildElements()) named = named || text.Attribute("name") == "LNG_LANGUAGE_NAME";
+  for (const auto& text : magazine.Root().ChildElements())
+    named = named || text.Attribute("name") == "LNG_LANGUAGE_NAME";
   EXPECT_TRUE(named);
   const auto codes = platform::XmlDocument::LoadFromFile(Stage() / "res/langcode.xml");
   ASSERT_GT(codes.Root().ChildElements().size(), 5u);
@@ -279,23 +339,50 @@ TEST(DataManifest, UiLanguageHasEveryKeyAndForm) {
   const std::string id = index.Root().Attribute("default");
   std::string file;
   for (const auto& c : index.Root().ChildElements())
-    if (c.Attribute("id") == id) { file = c.Text(); break; }
+    if (c.Attribute("id") == id) {
+      file = c.Text();
+      break;
+    }
   ASSERT_FALSE(file.empty());
   const auto lang = platform::XmlDocument::LoadFromFile(Stage() / "UILanguages" / file);
   ASSERT_EQ(lang.Root().Name(), "Language");
   const auto constants = lang.Root().FindChild("Constants");
   ASSERT_TRUE(lang.Root().FindChild("Images"));
-  struct Key { const char* name; const char* placeholders; };
-  const Key keys[] = {
-      {"LANG_INFO", ""}, {"LANG_WARNING", ""}, {"LANG_ERROR", ""}, {"LANG_PROCESS_SPLITE", "%d%d"},
-      {"LANG_PROCESS_IMAGE", "%d%d"}, {"LANG_PROCESS_SWF", "%d%d"}, {"LANG_NOTEXIST", "%s"},
-      {"LANG_PUBLISH_EXIST", "%s"}, {"LANG_SHOWHTMLCODE", ""}, {"LANG_HIDEHTMLCODE", ""}, {"LANG_INVALID_FILE", ""},
-      {"LANG_PATH_NOTEXIST", "%s"}, {"LANG_MULTI_PDF", ""}, {"LANG_IMPORT_FILE", ""}, {"LANG_PROJ_MODIFIED", "%s"},
-      {"LANG_PROJ_MODIFIED2", ""}, {"LANG_UNTITLED", ""}, {"LANG_REPLACE", ""}, {"LANG_TEMPLATE_EXIST", "%s"},
-      {"LANG_BOOKMARK_UNTITLED", ""}, {"LANG_INPUT_NUMBER", ""}, {"LANG_CANT_FULLSCREEN", ""},
-      {"LANG_APPLY_CHANGE", ""}, {"LANG_HINT_SHOW", ""}, {"LANG_LANG_MODIFIED", "%s"},
-      {"LANG_DELETE_BASE_LANG", ""}, {"LANG_DELETE_LANG_COMFIRM", "%s"}, {"LANG_LANG_EXIST", "%s"},
-      {"LANG_FLAG_EXIST", "%s"}, {"LANG_DOWNLOAD_FAILED", ""}, {"LANG_VERSION_VALID", "%s"}};
+  struct Key {
+    const char* name;
+    const char* placeholders;
+  };
+  const Key keys[] = {{"LANG_INFO", ""},
+                      {"LANG_WARNING", ""},
+                      {"LANG_ERROR", ""},
+                      {"LANG_PROCESS_SPLITE", "%d%d"},
+                      {"LANG_PROCESS_IMAGE", "%d%d"},
+                      {"LANG_PROCESS_SWF", "%d%d"},
+                      {"LANG_NOTEXIST", "%s"},
+                      {"LANG_PUBLISH_EXIST", "%s"},
+                      {"LANG_SHOWHTMLCODE", ""},
+                      {"LANG_HIDEHTMLCODE", ""},
+                      {"LANG_INVALID_FILE", ""},
+                      {"LANG_PATH_NOTEXIST", "%s"},
+                      {"LANG_MULTI_PDF", ""},
+                      {"LANG_IMPORT_FILE", ""},
+                      {"LANG_PROJ_MODIFIED", "%s"},
+                      {"LANG_PROJ_MODIFIED2", ""},
+                      {"LANG_UNTITLED", ""},
+                      {"LANG_REPLACE", ""},
+                      {"LANG_TEMPLATE_EXIST", "%s"},
+                      {"LANG_BOOKMARK_UNTITLED", ""},
+                      {"LANG_INPUT_NUMBER", ""},
+                      {"LANG_CANT_FULLSCREEN", ""},
+                      {"LANG_APPLY_CHANGE", ""},
+                      {"LANG_HINT_SHOW", ""},
+                      {"LANG_LANG_MODIFIED", "%s"},
+                      {"LANG_DELETE_BASE_LANG", ""},
+                      {"LANG_DELETE_LANG_COMFIRM", "%s"},
+                      {"LANG_LANG_EXIST", "%s"},
+                      {"LANG_FLAG_EXIST", "%s"},
+                      {"LANG_DOWNLOAD_FAILED", ""},
+                      {"LANG_VERSION_VALID", "%s"}};
   for (const Key& k : keys) {
     const std::string text = constants.FindChild(k.name).Text();
     EXPECT_FALSE(text.empty()) << k.name;
@@ -306,11 +393,13 @@ TEST(DataManifest, UiLanguageHasEveryKeyAndForm) {
     EXPECT_EQ(found, k.placeholders) << k.name << ": " << text;
   }
   const auto forms = lang.Root().FindChild("Forms");
-  for (const char* form : {"TMainForm", "TAboutForm", "TWaitForm", "TImportForm", "TProgressForm", "TLoadProjectForm",
-                           "TSWFHideForm", "TPublishForm", "TPublishEndForm", "TSaveAsTemplateForm", "TBookSizeForm", "TUpdateForm",
-                           "TViewBgForm", "TKeySettingForm", "TBtnMarginsForm", "TDownloadSettingForm", "TAddTextForm",
-                           "TAddLinkForm", "TAddImgForm", "TAddSWFForm", "TAddAreaForm", "TAddVideoForm",
-                           "TAddSndForm", "TAddYTBForm", "TAddLangForm", "TViewFlagForm"})
+  for (const char* form : {"TMainForm",       "TAboutForm",          "TWaitForm",       "TImportForm",
+                           "TProgressForm",   "TLoadProjectForm",    "TSWFHideForm",    "TPublishForm",
+                           "TPublishEndForm", "TSaveAsTemplateForm", "TBookSizeForm",   "TUpdateForm",
+                           "TViewBgForm",     "TKeySettingForm",     "TBtnMarginsForm", "TDownloadSettingForm",
+                           "TAddTextForm",    "TAddLinkForm",        "TAddImgForm",     "TAddSWFForm",
+                           "TAddAreaForm",    "TAddVideoForm",       "TAddSndForm",     "TAddYTBForm",
+                           "TAddLangForm",    "TViewFlagForm"})
     EXPECT_TRUE(forms.FindChild(form)) << form;
   // Dialogs keep their title bar, centre and command bar panels.
   const auto publishEnd = forms.FindChild("TPublishEndForm");

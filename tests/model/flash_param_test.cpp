@@ -11,22 +11,30 @@ TEST(FlashParam, RequestsAreByteExact) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"d_loadPDFPage", {{true, "A"}, {false, "3"}},
+      {"d_loadPDFPage",
+       {{true, "A"}, {false, "3"}},
        "<invoke name=\"d_loadPDFPage\" returntype=\"xml\"><arguments><string>A</string><number>3</number>"
        "</arguments></invoke>"},
       {"d_selectElem", {}, "<invoke name=\"d_selectElem\" returntype=\"xml\"><arguments/></invoke>"},
-      {"d_addImgElem", {{true, "<img src=\"a&b.jpg\" note='x'/>"}},
+      {"d_addImgElem",
+       {{true, "<img src=\"a&b.jpg\" note='x'/>"}},
        "<invoke name=\"d_addImgElem\" returntype=\"xml\"><arguments>"
        "<string>&lt;img src=\"a&amp;b.jpg\" note='x'/&gt;</string></arguments></invoke>"},
-      {"d_setTitle", {{true, "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC"}, {false, "-1.5"}},
+      {"d_setTitle",
+       {{true,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE6\x97\xA5\xE6\x9C\xAC"},
+        {false, "-1.5"}},
        "<invoke name=\"d_setTitle\" returntype=\"xml\"><arguments><string>Gr\xC3\xBC\xC3\x9F"
        "e \xE6\x97\xA5\xE6\x9C\xAC</string><number>-1.5</number></arguments></invoke>"},
   };
   for (const Case& c : cases) {
     TFlashParamMerger merger(c.function);
     for (const auto& [isString, text] : c.args) {
-      if (isString) merger.AddString(text);
-      else merger.AddNumber(text);
+      if (isString)
+        merger.AddString(text);
+      else
+        merger.AddNumber(text);
     }
     EXPECT_EQ(merger.GetXML(), c.expected);
 

@@ -60,8 +60,9 @@ TEST(PropertyTable, ElementNamesFromClassNames) {
 
 TEST(PropertyTable, AttributeReadingAcceptsValidForms) {
   TMBook book;
-  LoadElement(book, "<book TITLE='Über' ltr='FALSE' handcursor='TRUE' spinecolor='4294967295' foldfx='0.25' "
-                    "dragspeed='1E-5' bgcolor='-4294967296' pagewidth='$10' nosuchthing='x'/>");
+  LoadElement(book,
+              "<book TITLE='Über' ltr='FALSE' handcursor='TRUE' spinecolor='4294967295' foldfx='0.25' "
+              "dragspeed='1E-5' bgcolor='-4294967296' pagewidth='$10' nosuchthing='x'/>");
   EXPECT_EQ(book.title, "Über");
   EXPECT_FALSE(book.ltr);
   EXPECT_TRUE(book.handcursor);
@@ -166,8 +167,7 @@ TEST(GUIBox, BoxXml) {
             R"(<box width="0" height="0" background="" anchors="" backgroundrepeat="true" alpha="1"/>)");
   TMGUIBackground background(nullptr);
   background.width = 5;
-  EXPECT_EQ(background.GetBoxXML(),
-            R"(<box width="5" height="0" background="" anchors="" scale9grid="" alpha="1"/>)");
+  EXPECT_EQ(background.GetBoxXML(), R"(<box width="5" height="0" background="" anchors="" scale9grid="" alpha="1"/>)");
 }
 
 TEST(PropertyTable, BookWithTooManyPagesIsRefused) {

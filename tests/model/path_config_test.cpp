@@ -34,10 +34,14 @@ class PathConfigTest : public ::testing::Test {
   void TearDown() override {
     FreePathConfig();
     FinalizeAppLog();
-    if (oldHome_) setenv("HOME", oldHome_->c_str(), 1);
-    else unsetenv("HOME");
-    if (oldConfig_) setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (oldHome_)
+      setenv("HOME", oldHome_->c_str(), 1);
+    else
+      unsetenv("HOME");
+    if (oldConfig_)
+      setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
   }
   fs::path home() const { return dir_ / "home"; }
   std::string DefaultText() const {
@@ -45,15 +49,33 @@ class PathConfigTest : public ::testing::Test {
     const std::string pictures = h + "/Bilder/";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<Path>\n"
-           "  <ImgPath>" + pictures + "</ImgPath>\n"
-           "  <SWFPath>" + pictures + "</SWFPath>\n"
-           "  <VidPath>" + pictures + "</VidPath>\n"
-           "  <SoundPath>" + h + "/Musik/</SoundPath>\n"
-           "  <ProjectPath>" + h + "/Dokumente/Vemra/Vemra Project</ProjectPath>\n"
-           "  <OutputPath>" + h + "/Dokumente/Vemra/Vemra Output</OutputPath>\n"
-           "  <BgPath>" + (platform::ProgramFolder() / "res/background/static").string() + "</BgPath>\n"
-           "  <LogoPath>" + pictures + "</LogoPath>\n"
-           "  <OtherPath>" + pictures + "</OtherPath>\n"
+           "  <ImgPath>" +
+           pictures +
+           "</ImgPath>\n"
+           "  <SWFPath>" +
+           pictures +
+           "</SWFPath>\n"
+           "  <VidPath>" +
+           pictures +
+           "</VidPath>\n"
+           "  <SoundPath>" +
+           h +
+           "/Musik/</SoundPath>\n"
+           "  <ProjectPath>" +
+           h +
+           "/Dokumente/Vemra/Vemra Project</ProjectPath>\n"
+           "  <OutputPath>" +
+           h +
+           "/Dokumente/Vemra/Vemra Output</OutputPath>\n"
+           "  <BgPath>" +
+           (platform::ProgramFolder() / "res/background/static").string() +
+           "</BgPath>\n"
+           "  <LogoPath>" +
+           pictures +
+           "</LogoPath>\n"
+           "  <OtherPath>" +
+           pictures +
+           "</OtherPath>\n"
            "  <CheckUpdate>True</CheckUpdate>\n"
            "</Path>\n";
   }
@@ -82,10 +104,12 @@ TEST_F(PathConfigTest, DefaultFileIsExactAndWellFormed) {
 
 TEST_F(PathConfigTest, SavedValuesReadBackAndKeysAreCaseSensitive) {
   LoadPathConfig();
-  const std::string folder = "/data/PDF & \xC3\x9C" "bersicht <neu>/";
-  SavePathConfigValue("PDFPath", folder);          // no element yet: appended last
+  const std::string folder =
+      "/data/PDF & \xC3\x9C"
+      "bersicht <neu>/";
+  SavePathConfigValue("PDFPath", folder);  // no element yet: appended last
   SavePathConfigValue("ImgPath", "/first/");
-  SavePathConfigValue("ImgPath", "/second/");      // replaced, not repeated
+  SavePathConfigValue("ImgPath", "/second/");  // replaced, not repeated
   SavePathConfigValue("CheckUpdate", "False");
   SavePathConfigValue("Unknown", "kept in the file only");
   EXPECT_EQ(PathConfig->PDFPath, folder);
@@ -131,8 +155,7 @@ TEST_F(PathConfigTest, CheckUpdateConversion) {
     EXPECT_STREQ(e.what(), "'yes' is not a valid boolean value");
   }
   // A bad text in the file raises on load, and the values read so far are not taken.
-  testenv::WriteFile(PathConfigFile(),
-                     "<Path><ImgPath>/img/</ImgPath><CheckUpdate>maybe</CheckUpdate></Path>");
+  testenv::WriteFile(PathConfigFile(), "<Path><ImgPath>/img/</ImgPath><CheckUpdate>maybe</CheckUpdate></Path>");
   EXPECT_THROW(LoadPathConfig(), platform::ConvertError);
   EXPECT_EQ(PathConfig->ImgPath, "");
 }

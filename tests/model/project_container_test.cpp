@@ -97,8 +97,10 @@ class LoaderThread : public platform::Thread {
     opener_.Open(file_);
     bookAfterOpen = BookXml(*opener_.Book);
     projectAfterOpen = ProjectXml(*opener_.Project);
-    if (player_) opener_.SplitAll();
-    else opener_.Split();
+    if (player_)
+      opener_.SplitAll();
+    else
+      opener_.Split();
   }
 
  private:
@@ -434,7 +436,9 @@ TEST_F(RoundTripTest, ThePlayerTakesTheViewerFilesAndTheBookDownloadOnlyWhenOffe
 
   // Published without the download button: no download is stored.
   const fs::path exe = root_ / "player.bin";
-  WriteFile(exe, "\x7F" "ELF player program");
+  WriteFile(exe,
+            "\x7F"
+            "ELF player program");
   auto saver = Save(fx.project, fx.book, exe, {}, true);
   EXPECT_EQ(saver->Book->pos_download_, 0u);
   EXPECT_EQ(saver->Book->Chapters().GetItem(0)->Pages().GetItem(1)->pos_download_, 0u);
@@ -553,7 +557,8 @@ TEST_F(ContainerTest, WriterNamesLogsAndLeavesMissingSourcesUnstored) {
         "Bgsound dont exist: \"" + S(root_ / "src" / "gone.mp3") + "\"",
         "elem.src dont exist: \"" + S(root_ / "src" / "missing.gif") + "\"",
         "Page.download dont exist: \"" + Ftext() + "res\\downloads\\\"", std::string("Page.searchtxt dont exist: \"\""),
-        std::string("Page.print dont exist: \"\""), "Failed to merge file: \"" + Ftext() + "res\\languages\\langs.zip\""})
+        std::string("Page.print dont exist: \"\""),
+        "Failed to merge file: \"" + Ftext() + "res\\languages\\langs.zip\""})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -605,8 +610,8 @@ TEST_F(ContainerTest, AMissingTargetOrTooLargeAProjectIsRefusedWithNothingWritte
     uint64_t size;
     bool background;
   };
-  for (const Case& c : {Case{"background past the signed field", 3ull << 30, true},
-                        Case{"page file past 4 GB", 5ull << 30, false}}) {
+  for (const Case& c :
+       {Case{"background past the signed field", 3ull << 30, true}, Case{"page file past 4 GB", 5ull << 30, false}}) {
     SCOPED_TRACE(c.name);
     const fs::path huge = root_ / "src" / "huge.bin";
     fs::create_directories(huge.parent_path());
@@ -691,9 +696,10 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyOrLeaveOutWhatPointsOutside) {
   Save(valid, validBook, root_ / "valid.vq");
   const std::string validBytes = ReadFile(root_ / "valid.vq");
   fs::create_directories(root_ / "zips");
-  ASSERT_EQ(testenv::RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + (root_ / "zips/evil.zip").string() +
-                                "', 'w'); z.writestr('../escaped.xml', 'x'); z.writestr('ok.xml', 'y'); z.close()\""),
-            0);
+  ASSERT_EQ(
+      testenv::RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + (root_ / "zips/evil.zip").string() +
+                          "', 'w'); z.writestr('../escaped.xml', 'x'); z.writestr('ok.xml', 'y'); z.close()\""),
+      0);
   const std::string evilZip = ReadFile(root_ / "zips/evil.zip");
 
   auto withElement = [](const std::string& src) {

@@ -100,9 +100,9 @@ TEST(SettingsDocument, NewProjectMatchesGoldenFile) {
     const char* name;
     size_t children;
   };
-  for (const Part& part : {Part{"title", 8}, Part{"pagination", 7}, Part{"navbar", 17}, Part{"navbtn", 33},
-                           Part{"background", 16}, Part{"logo", 8}, Part{"preloader", 3}, Part{"toc", 3},
-                           Part{"settings", 4}})
+  for (const Part& part :
+       {Part{"title", 8}, Part{"pagination", 7}, Part{"navbar", 17}, Part{"navbtn", 33}, Part{"background", 16},
+        Part{"logo", 8}, Part{"preloader", 3}, Part{"toc", 3}, Part{"settings", 4}})
     EXPECT_EQ(root.FindChild(part.name).ChildElements().size(), part.children) << part.name;
   // Every scalar element holds text only; an empty value is an empty element.
   EXPECT_EQ(root.FindChild("templatename").Children().size(), 0u);
@@ -172,7 +172,8 @@ TEST(SettingsDocument, FloatsDoNotDependOnTheLocale) {
     EXPECT_DOUBLE_EQ(loaded.background().alpha, 0.3);
     EXPECT_DOUBLE_EQ(loaded.zoomminscale, 1E20);
 
-    loaded.LoadFromXMLText("<project><dragspeed>0,75</dragspeed><background><alpha>2,5E-3</alpha></background></project>");
+    loaded.LoadFromXMLText(
+        "<project><dragspeed>0,75</dragspeed><background><alpha>2,5E-3</alpha></background></project>");
     EXPECT_DOUBLE_EQ(loaded.dragspeed, 0.75);
     EXPECT_DOUBLE_EQ(loaded.background().alpha, 0.0025);
   }
@@ -187,7 +188,8 @@ TEST(SettingsDocument, ReadingRules) {
       {"<project><swfwd>abc</swfwd></project>", [](auto& p) { return p.swfwd == 0; }},
       {"<project><SWFWD>1024</SWFWD></project>", [](auto& p) { return p.swfwd == 1024; }},
       {"<other swfwd=\"5\"><swfwd>7</swfwd></other>", [](auto& p) { return p.swfwd == 7; }},
-      {"<project swfwd=\"12\" SpineColor=\"-1\"/>", [](auto& p) { return p.swfwd == 12 && p.spinecolor == 4294967295u; }},
+      {"<project swfwd=\"12\" SpineColor=\"-1\"/>",
+       [](auto& p) { return p.swfwd == 12 && p.spinecolor == 4294967295u; }},
       {"<project><swfwd>1</swfwd><swfwd>2</swfwd></project>", [](auto& p) { return p.swfwd == 2; }},
       {"<project><nosuch>1</nosuch><swfht>3</swfht></project>", [](auto& p) { return p.swfht == 3; }},
       {"<project><spinecolor>-3355444</spinecolor></project>", [](auto& p) { return p.spinecolor == 4291611852u; }},
@@ -312,7 +314,8 @@ TEST(SettingsDocument, ListPropertiesWriteOneElementPerItem) {
   holder.items().Add();
   XmlDocument doc;
   holder.SaveToXML(doc.CreateRoot("holder"));
-  EXPECT_EQ(doc.Root().ToXml(), "<holder><items><TQBTestItem><n>5</n></TQBTestItem><TQBTestItem><n>1</n></TQBTestItem></items></holder>");
+  EXPECT_EQ(doc.Root().ToXml(),
+            "<holder><items><TQBTestItem><n>5</n></TQBTestItem><TQBTestItem><n>1</n></TQBTestItem></items></holder>");
 
   // Reading empties the list and makes one item per child element, whatever its name.
   XmlDocument other = XmlDocument::Parse("<h><items><a><n>7</n></a><b n=\"8\"/><c/></items></h>");

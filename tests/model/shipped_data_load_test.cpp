@@ -25,6 +25,7 @@ TEST(ShippedData, UILanguageLoadsWithEveryMessageKey) {
   TUILanguage language;
   language.LoadFromFile(testenv::StageDir() / "UILanguages" / "UILangCFG.xml");
   EXPECT_EQ(language.DefaultID(), "1");
-  for (const char* key : {"LANG_INFO", "LANG_NOTEXIST", "LANG_PATH_NOTEXIST", "LANG_PUBLISH_EXIST", "LANG_PROCESS_IMAGE"})
+  for (const char* key :
+       {"LANG_INFO", "LANG_NOTEXIST", "LANG_PATH_NOTEXIST", "LANG_PUBLISH_EXIST", "LANG_PROCESS_IMAGE"})
     EXPECT_FALSE(language.GetConstant(key).empty()) << key;
 }

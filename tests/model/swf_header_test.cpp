@@ -50,8 +50,8 @@ std::vector<PyHeader> ReadWithPython(const TempDir& dir, const std::vector<std::
   std::vector<PyHeader> headers(files.size());
   std::istringstream s(out);
   for (PyHeader& h : headers)
-    s >> h.signature >> h.version >> h.fileLength >> h.realLength >> h.nbits >> h.xmin >> h.xmax >> h.ymin >>
-        h.ymax >> h.rate >> h.count >> h.headerSize;
+    s >> h.signature >> h.version >> h.fileLength >> h.realLength >> h.nbits >> h.xmin >> h.xmax >> h.ymin >> h.ymax >>
+        h.rate >> h.count >> h.headerSize;
   return headers;
 }
 
@@ -74,8 +74,7 @@ TEST(BitsEngine, SignedValuesRoundTripAtEveryWidth) {
   writer.WriteBits(0x5, 3);
   writer.FlushBits(true);
   TBitsEngine reader(stream);
-  for (int32_t v : values)
-    EXPECT_EQ(reader.ReadSBits(GetSignedBitsCount(v < 0 ? -static_cast<int64_t>(v) : v, 1)), v);
+  for (int32_t v : values) EXPECT_EQ(reader.ReadSBits(GetSignedBitsCount(v < 0 ? -static_cast<int64_t>(v) : v, 1)), v);
   EXPECT_EQ(reader.ReadUBits(3), 5u);
   EXPECT_EQ(reader.ReadUBits(0), 0u);
 

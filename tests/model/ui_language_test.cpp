@@ -95,13 +95,14 @@ const char kLanguageFile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 struct LanguageFolder {
   LanguageFolder(const std::string& defaultId = "2") {
     std::filesystem::create_directories(dir / "lang");
-    testenv::WriteFile(dir / "UILangCFG.xml",
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<index default=\"" + defaultId +
-                           "\">\n  <a id=\"1\">one.xml</a>\n  <b id=\"2\"> lang\\two.xml </b>\n"
-                           "  <c id=\"3\">three.xml</c>\n</index>\n");
+    testenv::WriteFile(dir / "UILangCFG.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<index default=\"" +
+                                                  defaultId +
+                                                  "\">\n  <a id=\"1\">one.xml</a>\n  <b id=\"2\"> lang\\two.xml </b>\n"
+                                                  "  <c id=\"3\">three.xml</c>\n</index>\n");
     testenv::WriteFile(dir / "one.xml", "<Language><Constants><LANG_INFO>Info one</LANG_INFO></Constants></Language>");
     testenv::WriteFile(dir / "lang" / "two.xml", kLanguageFile);
-    testenv::WriteFile(dir / "three.xml", "<Language><Constants><LANG_INFO>Info three</LANG_INFO></Constants></Language>");
+    testenv::WriteFile(dir / "three.xml",
+                       "<Language><Constants><LANG_INFO>Info three</LANG_INFO></Constants></Language>");
   }
   std::filesystem::path Index() const { return dir / "UILangCFG.xml"; }
   testenv::TempDir dir;
@@ -210,19 +211,20 @@ TEST(UILanguage, ShippedEnglishFileHasEveryKey) {
   TUILanguage language;
   language.LoadFromFile(testenv::SourceDir() / "UILanguages" / "UILangCFG.xml");
   EXPECT_EQ(language.DefaultID(), "1");
-  const char* const plain[] = {"LANG_INFO", "LANG_WARNING", "LANG_ERROR", "LANG_SHOWHTMLCODE", "LANG_HIDEHTMLCODE",
-                               "LANG_INVALID_FILE", "LANG_MULTI_PDF", "LANG_IMPORT_FILE", "LANG_PROJ_MODIFIED2",
-                               "LANG_UNTITLED", "LANG_REPLACE", "LANG_BOOKMARK_UNTITLED", "LANG_INPUT_NUMBER",
-                               "LANG_CANT_FULLSCREEN", "LANG_APPLY_CHANGE", "LANG_HINT_SHOW",
-                               "LANG_DELETE_BASE_LANG", "LANG_DOWNLOAD_FAILED"};
+  const char* const plain[] = {
+      "LANG_INFO",         "LANG_WARNING",           "LANG_ERROR",          "LANG_SHOWHTMLCODE",    "LANG_HIDEHTMLCODE",
+      "LANG_INVALID_FILE", "LANG_MULTI_PDF",         "LANG_IMPORT_FILE",    "LANG_PROJ_MODIFIED2",  "LANG_UNTITLED",
+      "LANG_REPLACE",      "LANG_BOOKMARK_UNTITLED", "LANG_INPUT_NUMBER",   "LANG_CANT_FULLSCREEN", "LANG_APPLY_CHANGE",
+      "LANG_HINT_SHOW",    "LANG_DELETE_BASE_LANG",  "LANG_DOWNLOAD_FAILED"};
   for (const char* key : plain) {
     std::string text = language.GetConstant(key);
     EXPECT_FALSE(text.empty()) << key;
     EXPECT_EQ(text.find('%'), std::string::npos) << key;
   }
-  const char* const oneText[] = {"LANG_NOTEXIST", "LANG_PUBLISH_EXIST", "LANG_PATH_NOTEXIST", "LANG_PROJ_MODIFIED",
-                                 "LANG_TEMPLATE_EXIST", "LANG_LANG_MODIFIED", "LANG_DELETE_LANG_COMFIRM",
-                                 "LANG_LANG_EXIST", "LANG_FLAG_EXIST", "LANG_VERSION_VALID"};
+  const char* const oneText[] = {
+      "LANG_NOTEXIST",       "LANG_PUBLISH_EXIST", "LANG_PATH_NOTEXIST",       "LANG_PROJ_MODIFIED",
+      "LANG_TEMPLATE_EXIST", "LANG_LANG_MODIFIED", "LANG_DELETE_LANG_COMFIRM", "LANG_LANG_EXIST",
+      "LANG_FLAG_EXIST",     "LANG_VERSION_VALID"};
   for (const char* key : oneText) {
     std::string text = language.GetConstant(key);
     EXPECT_NE(FormatLangText(text, "@@"), text) << key;
@@ -247,14 +249,14 @@ TEST(FormatLangText, FillsMatchingPlaceholdersAndRefusesTheRest) {
     int numbers;  // how many integer values to pass after one text value
   };
   const Refused refused[] = {
-      {"%s and %s", 0},  // too few values
+      {"%s and %s", 0},       // too few values
       {"no placeholder", 0},  // too many values
-      {"%d", 0},         // a text for a number
-      {"%s %s", 1},      // a number for a text
-      {"%x %s", 0},      // unknown form
-      {"%n%s", 0},       // printf's write form
-      {"%5s", 0},        // widths are not supported
-      {"tail %s %", 0},  // a lone % at the end
+      {"%d", 0},              // a text for a number
+      {"%s %s", 1},           // a number for a text
+      {"%x %s", 0},           // unknown form
+      {"%n%s", 0},            // printf's write form
+      {"%5s", 0},             // widths are not supported
+      {"tail %s %", 0},       // a lone % at the end
   };
   for (const Refused& r : refused) {
     std::string out = r.numbers ? FormatLangText(r.pattern, "t", 7) : FormatLangText(r.pattern, "t");

@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kAccented = "\xC3\x9C" "bung \xC3\xA9t\xC3\xA9.txt";  // "Übung été.txt"
+const std::string kAccented =
+    "\xC3\x9C"
+    "bung \xC3\xA9t\xC3\xA9.txt";  // "Übung été.txt"
 
 // A small book-like tree: files at two levels, an empty folder and a non-ASCII name.
 void MakeTree(const fs::path& root) {
@@ -76,7 +78,8 @@ TEST(ZipRoutines, ZipFolderPassesUnzipAndRoundTrips) {
   testenv::WriteFile(zip, "old archive from an earlier run");
 
   std::vector<int> progress;
-  ASSERT_TRUE(ZipFolder(1, nullptr, folder.string(), [&](int p) { progress.push_back(p); }, zip.string()));
+  ASSERT_TRUE(ZipFolder(
+      1, nullptr, folder.string(), [&](int p) { progress.push_back(p); }, zip.string()));
   UnzipTest(zip);
   EXPECT_EQ(ZipInfoNames(zip),
             (std::vector<std::string>{"empty/", "en.xml", "sub/", "sub/de.xml", "sub/" + kAccented}));
@@ -142,8 +145,8 @@ TEST(ZipRoutines, ZipFilesStoresBareNames) {
   EXPECT_EQ(ZipInfoNames(zip), (std::vector<std::string>{"book.html", "cover.jpg"}));
 
   // Two files of one name would silently lose one; a missing file would silently be left out.
-  EXPECT_FALSE(ZipFiles(nullptr, {(dir / "a/book.html").string(), (dir / "b/book.html").string()},
-                        (dir / "dup.zip").string()));
+  EXPECT_FALSE(
+      ZipFiles(nullptr, {(dir / "a/book.html").string(), (dir / "b/book.html").string()}, (dir / "dup.zip").string()));
   EXPECT_FALSE(ZipFiles(nullptr, {(dir / "nothing.txt").string()}, (dir / "none.zip").string()));
 
   TZipOptions withPaths;
@@ -187,8 +190,7 @@ TEST(ZipRoutines, UnzipAllSkipsOnlyTheEntriesLeavingTheDestination) {
     EXPECT_FALSE(fs::exists(dest / "link"));
     // The log says which entry was refused.
     std::string quoted = "\"" + c.names.back().substr(0, c.names.back().find('=')) + "\"";
-    EXPECT_NE(testenv::ReadFile(AppLog->FileName()).find("[UnzipAll]: The archive entry " + quoted),
-              std::string::npos);
+    EXPECT_NE(testenv::ReadFile(AppLog->FileName()).find("[UnzipAll]: The archive entry " + quoted), std::string::npos);
     fs::remove_all(dir / "dest");
   }
   EXPECT_FALSE(fs::exists("/etc/x"));

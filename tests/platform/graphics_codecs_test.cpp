@@ -1,10 +1,10 @@
 // Codec round trips, judged by our own decoders and by outside readers, and hostile inputs.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <zlib.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -38,8 +38,9 @@ Bitmap Pattern(PixelFormat format, int w, int h, bool alpha) {
   } else {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        b.SetPixel(x, y, MakeArgb(alpha ? uint8_t((x * 11 + y * 3) & 255) : 255, uint8_t(x * 5), uint8_t(y * 7),
-                                  uint8_t((x * y) & 255)));
+        b.SetPixel(x, y,
+                   MakeArgb(alpha ? uint8_t((x * 11 + y * 3) & 255) : 255, uint8_t(x * 5), uint8_t(y * 7),
+                            uint8_t((x * y) & 255)));
   }
   return b;
 }
@@ -58,9 +59,11 @@ void ExpectOutsideReadsSame(const Bitmap& expected, const std::filesystem::path&
   int mismatches = 0;
   for (int y = 0; y < expected.Height(); ++y)
     for (int x = 0; x < expected.Width(); ++x) {
-      const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.data()) + (size_t(y) * size_t(expected.Width()) + size_t(x)) * 4;
+      const uint8_t* p =
+          reinterpret_cast<const uint8_t*>(rgba.data()) + (size_t(y) * size_t(expected.Width()) + size_t(x)) * 4;
       const uint32_t c = expected.GetPixel(x, y);
-      const bool same = p[3] == AlphaOf(c) && (p[3] == 0 || (p[0] == RedOf(c) && p[1] == GreenOf(c) && p[2] == BlueOf(c)));
+      const bool same =
+          p[3] == AlphaOf(c) && (p[3] == 0 || (p[0] == RedOf(c) && p[1] == GreenOf(c) && p[2] == BlueOf(c)));
       if (!same && ++mismatches < 4)
         ADD_FAILURE() << file << " pixel " << x << "," << y << " outside " << int(p[0]) << " " << int(p[1]) << " "
                       << int(p[2]) << " " << int(p[3]) << " expected " << std::hex << c;
@@ -184,7 +187,8 @@ Bitmap Smooth(int w, int h) {
   Bitmap b(w, h, PixelFormat::Bgr24);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, MakeArgb(255, uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t(128 + 100 * std::sin(x / 9.0))));
+      b.SetPixel(x, y,
+                 MakeArgb(255, uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t(128 + 100 * std::sin(x / 9.0))));
   return b;
 }
 
@@ -242,9 +246,12 @@ TEST(PngCodec, SixteenBitInputIsReducedExactly) {
   TempDir dir;
   Bitmap image = Pattern(PixelFormat::Bgr24, 12, 7, false);
   SaveImageFile(image, dir / "in.png", ImageFormat::Png);
-  ASSERT_EQ(testenv::RunCommand("convert '" + (dir / "in.png").string() + "' -depth 16 'PNG48:" + (dir / "rgb16.png").string() + "'"), 0);
-  ASSERT_EQ(testenv::RunCommand("convert '" + (dir / "in.png").string() + "' -alpha set -channel A -evaluate set 50% -depth 16 'PNG64:" +
-                                (dir / "rgba16.png").string() + "'"),
+  ASSERT_EQ(testenv::RunCommand("convert '" + (dir / "in.png").string() +
+                                "' -depth 16 'PNG48:" + (dir / "rgb16.png").string() + "'"),
+            0);
+  ASSERT_EQ(testenv::RunCommand(
+                "convert '" + (dir / "in.png").string() +
+                "' -alpha set -channel A -evaluate set 50% -depth 16 'PNG64:" + (dir / "rgba16.png").string() + "'"),
             0);
   std::string info;
   testenv::RunCommand("pngcheck '" + (dir / "rgb16.png").string() + "'", &info);
@@ -401,7 +408,8 @@ def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zl
 open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0)) +
                               chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
 )");
-  ASSERT_EQ(testenv::RunCommand("python3 '" + (dir / "grey.py").string() + "' '" + (dir / "grey.png").string() + "'"), 0);
+  ASSERT_EQ(testenv::RunCommand("python3 '" + (dir / "grey.py").string() + "' '" + (dir / "grey.png").string() + "'"),
+            0);
   std::string grey;
   grey = ReadFileBytes(dir / "grey.png", 1 << 20);
   ASSERT_EQ(DecodePng(grey).Format(), PixelFormat::Indexed8);

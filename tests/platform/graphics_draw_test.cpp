@@ -42,7 +42,8 @@ TEST(Resample, ShrinkingAveragesEverySourcePixel) {
   for (Interpolation mode : {Interpolation::Bilinear, Interpolation::Bicubic}) {
     const Bitmap out = Resample(board, 16, 16, mode);
     for (int y = 1; y < 15; ++y)
-      for (int x = 1; x < 15; ++x) ASSERT_TRUE(Near(out.GetPixel(x, y), 0xFF808080u, 3)) << std::hex << out.GetPixel(x, y);
+      for (int x = 1; x < 15; ++x)
+        ASSERT_TRUE(Near(out.GetPixel(x, y), 0xFF808080u, 3)) << std::hex << out.GetPixel(x, y);
   }
 }
 
@@ -104,7 +105,7 @@ TEST(Draw, SourceOverComposition) {
   CompositeOver(canvas, Solid(2, 1, 0x80FF0000u, PixelFormat::Argb32), 0, 0);
   EXPECT_TRUE(Near(canvas.GetPixel(0, 0), 0xFFFF7F7Fu, 1)) << std::hex << canvas.GetPixel(0, 0);
   EXPECT_EQ(canvas.GetPixel(1, 0), 0x80FF0000u);  // onto transparent: the source as it is
-  Bitmap opaque = Solid(1, 1, 0xFF000000u);         // a 24-bit canvas counts as opaque
+  Bitmap opaque = Solid(1, 1, 0xFF000000u);       // a 24-bit canvas counts as opaque
   BlendPixel(opaque, 0, 0, 0x80FFFFFFu);
   EXPECT_TRUE(Near(opaque.GetPixel(0, 0), 0xFF808080u, 1));
 }

@@ -21,10 +21,10 @@ TEST(IniFile, WindowsReadingRules) {
                      "[MAIN]\r\n"
                      "late=never read\r\n");
   IniFile ini(file);
-  EXPECT_EQ(ini.ReadString("main", "VERSION", "-"), "2.1.0");   // case-insensitive, trimmed, first wins
+  EXPECT_EQ(ini.ReadString("main", "VERSION", "-"), "2.1.0");  // case-insensitive, trimmed, first wins
   EXPECT_EQ(ini.ReadString("Main", "name", "-"), "quoted value");
   EXPECT_EQ(ini.ReadString("Main", "; note", "-"), "-");
-  EXPECT_EQ(ini.ReadString("Main", "late", "-"), "-");          // only the first section of a name counts
+  EXPECT_EQ(ini.ReadString("Main", "late", "-"), "-");  // only the first section of a name counts
   EXPECT_EQ(ini.ReadString("Other", "x", "-"), "1");
   EXPECT_EQ(ini.ReadString("Missing", "x", "-"), "-");
   EXPECT_TRUE(ini.SectionExists("OTHER"));

@@ -102,7 +102,8 @@ TEST(Messages, ClosingReleasesWaitingSendersAndDropsPosts) {
 
 TEST(Messages, TargetOfAnEndedThreadIsClosed) {
   std::unique_ptr<MessageReceiver> kept;
-  std::thread owner([&] { kept = std::make_unique<MessageReceiver>([](int, intptr_t, intptr_t) -> intptr_t { return 1; }); });
+  std::thread owner(
+      [&] { kept = std::make_unique<MessageReceiver>([](int, intptr_t, intptr_t) -> intptr_t { return 1; }); });
   owner.join();
   // The receiver still exists, but its owner thread has ended: nobody could ever answer.
   EXPECT_FALSE(kept->Target().IsOpen());

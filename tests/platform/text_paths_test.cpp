@@ -26,7 +26,9 @@ TEST(Text, Utf8Utf16RoundTrip) {
   std::u16string wide = Utf8ToUtf16(text);
   EXPECT_EQ(wide, (std::u16string{u'a', 0x00E9, 0x65E5, 0xD83D, 0xDE00}));
   EXPECT_EQ(Utf16ToUtf8(wide), text);
-  EXPECT_EQ(Utf8ToUtf16("\xFF" "a"), (std::u16string{0xFFFD, u'a'}));
+  EXPECT_EQ(Utf8ToUtf16("\xFF"
+                        "a"),
+            (std::u16string{0xFFFD, u'a'}));
   EXPECT_EQ(Utf8ToUtf16("\xC3"), std::u16string{0xFFFD});  // truncated sequence
   EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD800}), "\xEF\xBF\xBD");
 }

@@ -28,8 +28,10 @@ class UserFoldersTest : public ::testing::Test {
     if (const char* v = std::getenv(name)) slot = v;
   }
   static void Restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot) setenv(name, slot->c_str(), 1);
-    else unsetenv(name);
+    if (slot)
+      setenv(name, slot->c_str(), 1);
+    else
+      unsetenv(name);
   }
   testenv::TempDir dir_;
   std::optional<std::string> home_, config_;

@@ -78,9 +78,9 @@ TEST(Xml, AttributeOrderAndMultiLineValuesSurviveFileRoundTrip) {
 
   // An outside parser reads the same value.
   std::string value;
-  ASSERT_EQ(testenv::RunCommand("xmllint --xpath 'string(/page/txt/@content)' '" + (dir / "page.xml").string() + "'",
-                                &value),
-            0);
+  ASSERT_EQ(
+      testenv::RunCommand("xmllint --xpath 'string(/page/txt/@content)' '" + (dir / "page.xml").string() + "'", &value),
+      0);
   if (!value.empty() && value.back() == '\n') value.pop_back();  // xmllint ends its output with a line feed
   EXPECT_EQ(value, multiLine);
 }
@@ -150,8 +150,7 @@ TEST(Xml, RejectsWhatIsNotOneWellFormedDocument) {
   for (int i = 0; i < kMaxXmlDepth + 5; ++i) nested += "<a>";
   for (int i = 0; i < kMaxXmlDepth + 5; ++i) nested += "</a>";
   const std::vector<std::string> cases = {
-      "", "   ", "<?xml version=\"1.0\"?>", "<a>", "<a></b>", "<a/><b/>", "<a/>tail", "lead<a/>",
-      nested};
+      "", "   ", "<?xml version=\"1.0\"?>", "<a>", "<a></b>", "<a/><b/>", "<a/>tail", "lead<a/>", nested};
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_THROW(XmlDocument::Parse(cases[i], "case"), XmlError) << "case " << i;
   }
@@ -175,8 +174,9 @@ TEST(Xml, InternalEntitiesAreNotExpanded) {
 // are replaced, so an outside parser accepts the file and the rest of the text survives.
 TEST(Xml, TheWriterMakesWellFormedXmlFromAnyString) {
   const std::vector<std::string> values = {
-      "bad \xFF\xFE bytes", "overlong \xC0\xAF slash", "surrogate \xED\xA0\x80 half", "cut \xE6\x97", "nul \x01 ctrl",
-      "not a char \xEF\xBF\xBE", "ok caf\xC3\xA9"};
+      "bad \xFF\xFE bytes", "overlong \xC0\xAF slash", "surrogate \xED\xA0\x80 half",
+      "cut \xE6\x97",       "nul \x01 ctrl",           "not a char \xEF\xBF\xBE",
+      "ok caf\xC3\xA9"};
   for (const std::string& value : values) {
     SCOPED_TRACE(value);
     XmlDocument doc;
@@ -219,6 +219,7 @@ TEST(Xml, TheReaderRefusesWhatIsNotWellFormed) {
     }
   }
   // Quoted "<" in comments, sections and the document type stays allowed, as do valid references.
-  EXPECT_NO_THROW(XmlDocument::Parse("<!DOCTYPE r [<!ENTITY e \"<x>\">]><!-- a<b&#0; --><r v=\"&#9;&#x10FFFF;'\" "
-                                     "w='\"'><![CDATA[<&#0;>]]>&#65;</r>"));
+  EXPECT_NO_THROW(
+      XmlDocument::Parse("<!DOCTYPE r [<!ENTITY e \"<x>\">]><!-- a<b&#0; --><r v=\"&#9;&#x10FFFF;'\" "
+                         "w='\"'><![CDATA[<&#0;>]]>&#65;</r>"));
 }

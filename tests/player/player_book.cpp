@@ -29,7 +29,8 @@ std::string Put(const fs::path& file, const std::string& bytes) {
 
 }  // namespace
 
-std::map<std::string, std::string> AppendBook(const fs::path& target, const fs::path& work, const TBookOptions& options) {
+std::map<std::string, std::string> AppendBook(const fs::path& target, const fs::path& work,
+                                              const TBookOptions& options) {
   std::map<std::string, std::string> expected;
   const fs::path maker = work / "maker";
   const fs::path src = work / "src";
@@ -100,7 +101,8 @@ std::map<std::string, std::string> AppendBook(const fs::path& target, const fs::
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = testenv::ReadFile(entry.path());
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).generic_string()] = testenv::ReadFile(entry.path());
   return files;
 }
 

@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "player_book.h"
 #include "child_process.h"
+#include "player_book.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -74,8 +74,10 @@ class Child {
       if (::poll(&p, 1, 120000) <= 0) throw std::runtime_error("the player wrote nothing for two minutes");
       char chunk[4096];
       const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n <= 0) eof_ = true;
-      else buffer_.append(chunk, static_cast<size_t>(n));
+      if (n <= 0)
+        eof_ = true;
+      else
+        buffer_.append(chunk, static_cast<size_t>(n));
     }
   }
   // Reads lines until one starts with `key` + ": "; its value, or nothing at the end of the output.
@@ -271,8 +273,7 @@ TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
   playertest::AppendBook(program_, tmp_ / "work");
   const fs::path saver = Rename("MyBook.scr");
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"/c"}, {"/C:1234"}, {"/p", "5678"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/c"}, {"/C:1234"}, {"/p", "5678"}}) {
     Child quiet(saver, args, Env("1"));
     EXPECT_EQ(quiet.Finish(), 0);
     EXPECT_EQ(quiet.Lines(), std::vector<std::string>{}) << (args.empty() ? "" : args[0]);

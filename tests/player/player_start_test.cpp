@@ -30,7 +30,7 @@ TEST(PlayerStart, ExtensionAndFirstArgumentDecide) {
       {"/opt/book/Saver.scr", {"-s"}, TStartMode::Quit},
       {"/opt/book/Saver.scr", {"/"}, TStartMode::Quit},
       {"/opt/book/Saver.scr", {"", "/S"}, TStartMode::Quit},  // the first argument decides
-      {"/opt/book.scr/Saver", {"/S"}, TStartMode::Window},   // the folder's name does not count
+      {"/opt/book.scr/Saver", {"/S"}, TStartMode::Window},    // the folder's name does not count
   };
   for (const Case& c : cases) EXPECT_EQ(DecideStart(c.exe, c.args), c.mode) << c.exe << " " << c.args.size();
 }

@@ -16,9 +16,9 @@
 #include "platform/paths.h"
 #include "player/MainForm.h"
 #include "player_book.h"
+#include "qt/ShockwaveEx.h"
 #include "qt_test_app.h"
 #include "test_env.h"
-#include "qt/ShockwaveEx.h"
 
 namespace fs = std::filesystem;
 using player::TMainForm;
@@ -43,7 +43,9 @@ class PlayerWindowTest : public ::testing::Test {
   void SetUp() override {
     TestApp();
     container_ = tmp_ / "player.bin";
-    testenv::WriteFile(container_, std::string("\x7F" "ELF stand-in program ") + std::string(4000, 'x'));
+    testenv::WriteFile(container_, std::string("\x7F"
+                                               "ELF stand-in program ") +
+                                       std::string(4000, 'x'));
   }
   void TearDown() override { InitializePathGetter(); }
 
@@ -104,8 +106,9 @@ TEST_F(PlayerWindowTest, PlaysTheAppendedBookFullScreenAndDeletesItsFolderOnClos
   // The movie's "fullscreen_error" toggles; a request carrying code is ignored.
   form.SWFFlashCall(kFullscreenError);
   EXPECT_TRUE(form.isFullScreen());
-  form.SWFFlashCall("<invoke name=\"fullscreen_error\" returntype=\"xml\"><arguments><string>function(){}"
-                    "</string></arguments></invoke>");
+  form.SWFFlashCall(
+      "<invoke name=\"fullscreen_error\" returntype=\"xml\"><arguments><string>function(){}"
+      "</string></arguments></invoke>");
   EXPECT_TRUE(form.isFullScreen());
   form.SWFFlashCall("<invoke name=\"onPageChange\" returntype=\"xml\"><arguments></arguments></invoke>");
   EXPECT_TRUE(form.isFullScreen());

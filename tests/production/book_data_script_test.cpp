@@ -29,9 +29,11 @@ TEST(BookDataScriptTest, StringLiterals) {
       {"line\r\nnext\ttab\f", "'line\\r\\nnext\\ttab\\u000c'"},
       {"</script>", "'</script>'"},
       {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\x96", "'\\u00e4\\u20ac\\ud83d\\udcd6'"},  // ASCII only
-      {"\xE2\x80\xA8", "'\\u2028'"},                                                       // a JS line end
-      {"a\xFF" "b\xC3", "'a\\ufffdb\\ufffd'"},                                               // not UTF-8
-      {"\xED\xA0\x80", "'\\ufffd\\ufffd\\ufffd'"},                                           // a surrogate
+      {"\xE2\x80\xA8", "'\\u2028'"},                                               // a JS line end
+      {"a\xFF"
+       "b\xC3",
+       "'a\\ufffdb\\ufffd'"},                       // not UTF-8
+      {"\xED\xA0\x80", "'\\ufffd\\ufffd\\ufffd'"},  // a surrogate
       {std::string("nul\0x", 5), "'nul\\u0000x'"},
   };
   for (const Case& c : cases) EXPECT_EQ(JsStringLiteral(c.text), c.literal) << c.text;
@@ -63,7 +65,8 @@ TEST(BookDataScriptTest, GathersTheBookFiles) {
   for (const char* part : {"'res/other/toc.xml': ", "'res/other/search.txt': 'one\\u000cpage \"two\"\\u000c\\r\\n'",
                            "'res/languages/en/toolbar.xml': "})
     EXPECT_NE(script.find(part), std::string::npos) << part << "\n" << script;
-  for (const char* part : {"bad name", "unknown.xml", "toolbar.swf"}) EXPECT_EQ(script.find(part), std::string::npos) << part;
+  for (const char* part : {"bad name", "unknown.xml", "toolbar.swf"})
+    EXPECT_EQ(script.find(part), std::string::npos) << part;
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ class ImportThreadTest : public ::testing::Test {
 
   fs::path Make(const std::string& name, const std::string& lavfi, const std::string& extra = "-frames:v 1") {
     const fs::path file = dir_ / name;
-    EXPECT_EQ(0, testenv::RunCommand("ffmpeg -v error -y -f lavfi -i " + lavfi + " " + extra + " '" + file.string() + "'"));
+    EXPECT_EQ(
+        0, testenv::RunCommand("ffmpeg -v error -y -f lavfi -i " + lavfi + " " + extra + " '" + file.string() + "'"));
     return file;
   }
 
@@ -162,7 +163,8 @@ TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExi
   EXPECT_EQ(".jpg", platform::ExtractFileExt(Page(0).photoviewthumb));
   EXPECT_EQ(640, Element(0).orgwd);
   EXPECT_EQ(800, project_.pagewidth);
-  EXPECT_NE(std::string::npos, testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
+  EXPECT_NE(std::string::npos,
+            testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
 }
 
 TEST_F(ImportThreadTest, VideosOfEveryKindGiveAFrame) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "books/saved_projects.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -14,7 +15,6 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "production/LoadProjectThread.h"
-#include "books/saved_projects.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;

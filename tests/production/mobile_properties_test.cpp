@@ -27,15 +27,15 @@ std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 TEST(XmlToJson, MappingOfAttributesChildrenListsAndText) {
   const auto doc = platform::XmlDocument::Parse(
       "<Root a=\"1\">"
-      "<width value=\"600\"/>"            // packed
-      "<empty/>"                          // nothing at all
-      "<blank value=\"\"/>"               // packed, empty
-      "<two value=\"x\" other=\"y\"/>"    // not packed: two attributes
-      "<links/>"                          // an empty list
-      "<urls><url src=\"u1\"/></urls>"    // a list of one
-      "<rep>a</rep><rep b=\"2\"/>"        // a repeated name
-      "<note>text</note>"                 // text only
-      "<mixed k=\"v\">t</mixed>"          // text beside an attribute
+      "<width value=\"600\"/>"          // packed
+      "<empty/>"                        // nothing at all
+      "<blank value=\"\"/>"             // packed, empty
+      "<two value=\"x\" other=\"y\"/>"  // not packed: two attributes
+      "<links/>"                        // an empty list
+      "<urls><url src=\"u1\"/></urls>"  // a list of one
+      "<rep>a</rep><rep b=\"2\"/>"      // a repeated name
+      "<note>text</note>"               // text only
+      "<mixed k=\"v\">t</mixed>"        // text beside an attribute
       "<title value=\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\"/>"
       "</Root>");
   const auto value = XmlToJson(doc, {"links", "urls"});
@@ -76,7 +76,8 @@ void FillBook(TMBook& book, TQBProject& project) {
   link->urls().Add()->src = "https://a.example/";
   link->urls().Add()->src = "https://b.example/";
   auto add = [&](const char* name) {
-    return first->elem().GetItem(first->elem().AddItem(TBasicVisualPageElements::CreateByElementName(name, &first->elem())));
+    return first->elem().GetItem(
+        first->elem().AddItem(TBasicVisualPageElements::CreateByElementName(name, &first->elem())));
   };
   auto* video = dynamic_cast<TMImg*>(add("img"));
   video->yt = true;
@@ -156,7 +157,8 @@ TEST_F(MobilePropertiesTest, DefaultsWithoutPagesAndAWriteFailureIsReported) {
   TMobileProject mobile;
   FillMobileProperties(mobile, book, project);
   EXPECT_EQ(mobile.bookProperties().pages().defaultValue().slideshowDelay, INT32_MAX);
-  EXPECT_EQ(mobile.bookProperties().pages().defaultValue().BGColor, TMobileProject().bookProperties().pages().defaultValue().BGColor);
+  EXPECT_EQ(mobile.bookProperties().pages().defaultValue().BGColor,
+            TMobileProject().bookProperties().pages().defaultValue().BGColor);
   EXPECT_EQ(mobile.tableOfContent().tocData().pageNumber, 1);
   EXPECT_EQ(mobile.tableOfContent().tocData().children().Count(), 0);  // no toc.xml
   EXPECT_EQ(mobile.bookProperties().bookBG().scale, "scale");

@@ -27,7 +27,7 @@ TEST(PageScaler, KeepsPlainColoursAndTheHalvesOfAnImage) {
     int sw, sh, tw, th;
   };
   const Case cases[] = {{1700, 2200, 1236, 1600}, {1236, 1600, 618, 800}, {618, 800, 155, 200}, {1701, 2199, 7, 9},
-                        {40, 30, 100, 75},        {64, 64, 64, 64},       {1, 50, 1, 10},      {50, 1, 5, 1}};
+                        {40, 30, 100, 75},        {64, 64, 64, 64},       {1, 50, 1, 10},       {50, 1, 5, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.tw) + "x" +
                  std::to_string(c.th));

@@ -33,8 +33,8 @@ std::string EightPageFixture() {
   for (int n = 1; n <= 8; ++n) kids += PageRef(n) + " ";
   o[2] = "<< /Type /Pages /Kids [ " + kids + "] /Count 8 /MediaBox [ 0 0 612 792 ] >>";
   o[4] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-  std::map<int, std::string> annots = {{1, "[ 60 0 R ]"}, {3, "[ 61 0 R 62 0 R ]"}, {6, "[ 63 0 R 64 0 R 65 0 R ]"},
-                                       {8, "[ 66 0 R ]"}};
+  std::map<int, std::string> annots = {
+      {1, "[ 60 0 R ]"}, {3, "[ 61 0 R 62 0 R ]"}, {6, "[ 63 0 R 64 0 R 65 0 R ]"}, {8, "[ 66 0 R ]"}};
   for (int n = 1; n <= 8; ++n) {
     std::string page = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(20 + n) +
                        " 0 R /Resources << /Font << /F1 4 0 R >> >>";
@@ -81,8 +81,9 @@ std::string LoopingOutlineFixture() {
     o[20 + n] = Stream("0 0 1 rg 100 100 200 200 re f");
   }
   o[30] = "<< /Title (First) /Parent 3 0 R /Next 31 0 R /Dest [ 11 0 R /Fit ] >>";
-  o[31] = "<< /Title (Second) /Parent 3 0 R /Prev 30 0 R /Next 30 0 R /First 31 0 R /Last 31 0 R /Count 1 "
-          "/Dest [ 12 0 R /Fit ] >>";
+  o[31] =
+      "<< /Title (Second) /Parent 3 0 R /Prev 30 0 R /Next 30 0 R /First 31 0 R /Last 31 0 R /Count 1 "
+      "/Dest [ 12 0 R /Fit ] >>";
   return HandWrittenPdf(o, 1);
 }
 

@@ -13,13 +13,13 @@
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "pdf/core/facade/TVellix.h"
+#include "pdf_import_fixture.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"
 #include "platform/ui_services.h"
 #include "production/BookPageSize.h"
 #include "production/PdfImportRoutines.h"
-#include "pdf_import_fixture.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -114,20 +114,22 @@ TEST(PageFileNames, CarryThePositionAndTheSuffix) {
 
 TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
   const auto argv = GhostscriptPageArgv("gs", "/in/a b.pdf", "p w\"x", 3, 200, "/out/50%d_1_S.jpg");
-  EXPECT_EQ(argv, (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg",
-                                             "-r200", "-sPDFPassword=p w\"x", "-dFirstPage=3", "-dLastPage=3",
-                                             "-sOutputFile=/out/50%%d_1_S.jpg", "/in/a b.pdf"}));
+  EXPECT_EQ(argv, (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r200",
+                                            "-sPDFPassword=p w\"x", "-dFirstPage=3", "-dLastPage=3",
+                                            "-sOutputFile=/out/50%%d_1_S.jpg", "/in/a b.pdf"}));
   const std::string shown = CommandTextForLog(argv, "p w\"x");
   EXPECT_EQ(shown.find("p w"), std::string::npos) << shown;
   EXPECT_NE(shown.find("-sPDFPassword=***"), std::string::npos) << shown;
   // A blank password is no password.
   for (const char* none : {"", "  "}) {
     const auto plain = GhostscriptPageArgv("gs", "/in/a.pdf", none, 1, 200, "/out/x.jpg");
-    EXPECT_EQ(std::count_if(plain.begin(), plain.end(), [](const std::string& a) { return a.find("Password") != std::string::npos; }), 0);
+    EXPECT_EQ(std::count_if(plain.begin(), plain.end(),
+                            [](const std::string& a) { return a.find("Password") != std::string::npos; }),
+              0);
   }
   // A JPEG quality follows the resolution; none (0) or one out of range leaves Ghostscript's own.
-  for (const auto& [quality, option] : std::vector<std::pair<int, std::string>>{{30, "-dJPEGQ=30"}, {100, "-dJPEGQ=100"},
-                                                                                   {0, ""}, {101, ""}}) {
+  for (const auto& [quality, option] :
+       std::vector<std::pair<int, std::string>>{{30, "-dJPEGQ=30"}, {100, "-dJPEGQ=100"}, {0, ""}, {101, ""}}) {
     const auto argv = GhostscriptPageArgv("gs", "/in/a.pdf", "", 1, 200, "/out/x.jpg", quality);
     EXPECT_EQ(argv[6].rfind("-dJPEGQ", 0) == 0 ? argv[6] : "", option) << quality;
     EXPECT_EQ(argv.size(), option.empty() ? 10u : 11u) << quality;
@@ -135,12 +137,12 @@ TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
 
   const auto swf = Pdf2SwfArgv("/bin/pdf2swf", "/in/a.pdf", "pw", true, 85, 1, 6, "/out/a_2_S.swf");
   EXPECT_EQ(swf, (std::vector<std::string>{"/bin/pdf2swf", "-q", "-t", "-f", "-T", "9", "-j85", "-P", "pw", "-s",
-                                            "internallinkfunction=true", "-G", "-s", "poly2bitmap", "-p", "6", "-f",
-                                            "/in/a.pdf", "/out/a_2_S.swf"}));
+                                           "internallinkfunction=true", "-G", "-s", "poly2bitmap", "-p", "6", "-f",
+                                           "/in/a.pdf", "/out/a_2_S.swf"}));
   EXPECT_EQ(CommandTextForLog(swf, "pw").find(" pw "), std::string::npos);
   const auto bare = Pdf2SwfArgv("pdf2swf", "/in/a.pdf", "", false, 50, 0, 1, "/out/o.swf");
   EXPECT_EQ(bare, (std::vector<std::string>{"pdf2swf", "-q", "-t", "-f", "-T", "9", "-j50", "-G", "-p", "1", "-f",
-                                             "/in/a.pdf", "/out/o.swf"}));
+                                            "/in/a.pdf", "/out/o.swf"}));
   EXPECT_EQ(Pdf2SwfArgv("p", "/a.pdf", "", false, 50, 2, 1, "/o.swf")[9], "bitmap");
 }
 

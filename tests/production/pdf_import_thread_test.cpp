@@ -18,6 +18,7 @@
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
 #include "pdf/core/facade/TVellix.h"
+#include "pdf_import_fixture.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"
 #include "platform/messages.h"
@@ -27,7 +28,6 @@
 #include "production/PdfImportRoutines.h"
 #include "production/TocFile.h"
 #include "production/uImportPDFThread.h"
-#include "pdf_import_fixture.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -155,7 +155,8 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
     EXPECT_EQ(page.searchtxt, Page(k, ".txt"));
     EXPECT_EQ(page.download, "res\\downloads\\report_" + std::to_string(k) + "_" + kSuffix + ".pdf");
     EXPECT_EQ(page.photoviewthumb, Page(k, "_photoviewthumb.jpg"));
-    EXPECT_EQ(page.pagethumb, GetWorkThumbnailsPath(true) + "report_" + std::to_string(k) + "_" + kSuffix + "_pagethumb.png");
+    EXPECT_EQ(page.pagethumb,
+              GetWorkThumbnailsPath(true) + "report_" + std::to_string(k) + "_" + kSuffix + "_pagethumb.png");
     EXPECT_EQ(page.mobilefile1, GetWorkMobilePath(true) + q + "_i1_" + kSuffix + ".jpg");
     EXPECT_EQ(page.mobilefile2, GetWorkMobilePath(true) + q + "_i2_" + kSuffix + ".jpg");
 
@@ -237,9 +238,9 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
   EXPECT_EQ(imported_[4].second, "report_5_" + kSuffix);
 
   const std::string log = LogText();
-  for (const char* line : {"Start import pdf...", "Processing outline:", "Processing text...", "Processing download file...",
-                           "Finished to split PDF.", "Processing image...", "Finished to convert to image.",
-                           "Link address left out on page 6: javascript:alert(1)"})
+  for (const char* line : {"Start import pdf...", "Processing outline:", "Processing text...",
+                           "Processing download file...", "Finished to split PDF.", "Processing image...",
+                           "Finished to convert to image.", "Link address left out on page 6: javascript:alert(1)"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   EXPECT_EQ(log.find("Processing swf..."), std::string::npos);
 }
@@ -250,8 +251,8 @@ TEST_F(PdfImportTest, SwfPagesRetryTheConverterInRasterizingModes) {
     bool converter, failAll;
     int runsPerPage;
   };
-  const Case cases[] = {{"first mode fails", true, false, 2}, {"every mode fails", true, true, 3},
-                        {"no converter", false, false, 0}};
+  const Case cases[] = {
+      {"first mode fails", true, false, 2}, {"every mode fails", true, true, 3}, {"no converter", false, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InitializeAppLog();
@@ -259,7 +260,8 @@ TEST_F(PdfImportTest, SwfPagesRetryTheConverterInRasterizingModes) {
     book_.Assign(fresh);
     dialogMessages_.clear();
     testenv::TempDir tools;
-    importtest::WriteScript(tools / "pdf2swf", testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_pdf2swf.sh"));
+    importtest::WriteScript(tools / "pdf2swf",
+                            testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_pdf2swf.sh"));
     TSWFMovieOptions movie;
     movie.Width = 612;
     movie.Height = 792;
@@ -456,7 +458,8 @@ std::vector<std::string> FilesIn(const std::string& storedFolder) {
 
 // Ghostscript replaced by the stand-in script, with its switch files in `tools`.
 TConverterSettings WithFakeGhostscript(const testenv::TempDir& tools, TConverterSettings settings) {
-  importtest::WriteScript(tools / "gs", testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_gs.sh"));
+  importtest::WriteScript(tools / "gs",
+                          testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_gs.sh"));
   settings.ghostscript = (tools / "gs").string();
   return settings;
 }
@@ -569,8 +572,8 @@ TEST_F(PdfImportTest, CancelKillsTheRunningConvertersAndLeavesOnlyTheAddedPages)
   }
   std::sort(pages.begin(), pages.end());
   EXPECT_EQ(FilesIn(GetWorkPagesPath(true)), pages);
-  EXPECT_EQ(FilesIn(GetWorkThumbnailsPath(true)),
-            (std::vector<std::string>{"report_1_" + kSuffix + "_pagethumb.png", "report_2_" + kSuffix + "_pagethumb.png"}));
+  EXPECT_EQ(FilesIn(GetWorkThumbnailsPath(true)), (std::vector<std::string>{"report_1_" + kSuffix + "_pagethumb.png",
+                                                                            "report_2_" + kSuffix + "_pagethumb.png"}));
   EXPECT_EQ(FilesIn(GetWorkMobilePath(true)),
             (std::vector<std::string>{"page0001_i1_" + kSuffix + ".jpg", "page0001_i2_" + kSuffix + ".jpg",
                                       "page0002_i1_" + kSuffix + ".jpg", "page0002_i2_" + kSuffix + ".jpg"}));
@@ -599,7 +602,8 @@ TEST_F(PdfImportTest, QualityIsThePageImagesJpegQualityWithoutPdf2swf) {
     TMBook fresh;
     book_.Assign(fresh);
     testenv::TempDir tools;
-    importtest::WriteScript(tools / "pdf2swf", testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_pdf2swf.sh"));
+    importtest::WriteScript(tools / "pdf2swf",
+                            testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_pdf2swf.sh"));
     testenv::WriteFile(tools / "fail-all", "");  // no movie: the page keeps its JPEG
     auto worker = NewWorker();
     // A page of text and figures: the hand-made pages are too plain for the quality to tell.

@@ -2,11 +2,11 @@
 // files it leaves, by outside tools (unzip) and, for the EXE, by the container reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <array>
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "model/AppMessages.h"
 #include "model/GDIUtils.h"
@@ -65,9 +65,10 @@ T* AddElement(TMPage& page) {
   return raw;
 }
 
-const char* const kNavBtnFiles[] = {"firstpage", "lastpage", "previous", "next", "play", "stop",
-                                    "thumbnail", "fullscreen", "exitfullscreen", "music", "mute", "download",
-                                    "print", "toc", "zoomin", "zoomout", "share", "bookmarks", "search"};
+const char* const kNavBtnFiles[] = {"firstpage", "lastpage",   "previous",       "next",    "play",  "stop",
+                                    "thumbnail", "fullscreen", "exitfullscreen", "music",   "mute",  "download",
+                                    "print",     "toc",        "zoomin",         "zoomout", "share", "bookmarks",
+                                    "search"};
 
 class PublishThreadTest : public ::testing::Test {
  protected:
@@ -195,21 +196,46 @@ class PublishThreadTest : public ::testing::Test {
 
   // The files of a finished mode-0 run, relative to the book files folder.
   std::set<std::string> ExpectedBookFiles() const {
-    std::set<std::string> files = {
-        "framework.swf", "js/expressInstall.swf", "js/swfaddress.js", "js/swfobject.js",
-        "mobile/index.html", "viewer/bookfiles.js", "viewer/bridge.js", "viewer/pages.js", "viewer/spreads.js",
-        "viewer/viewer.css", "viewer/viewer.js", "res/other/bookdata.js",
-        "res/downloads/download_0000.pdf", "res/downloads/evil.pdf", "res/flags/en.png",
-        "res/languages/langcfg.xml", "res/languages/en/toolbar.xml",
-        "res/mobile/properties.xml", "res/mobile/properties.json",
-        "res/navbar/top.png", "res/navbar/bottom.png",
-        "res/other/background.png", "res/other/input.png", "res/other/loading.swf", "res/other/logo.jpg",
-        "res/other/mag.swf", "res/other/search.txt", "res/other/toc.xml", "res/other/toolbar.swf",
-        "res/other/videoskin.swf",
-        "res/pages/page_0000.jpg", "res/pages/page_0001.jpg", "res/pages/page_0001_elem_1.png",
-        "res/pages/page_0001_elem_2.mp4", "res/pages/preview_0001_elem_2.jpg", "res/pages/page_0002.JPG",
-        "res/sounds/bg.mp3", "res/thumbnails/thumb_0.png", "res/thumbnails/thumb_1.png",
-        "res/thumbnails/thumb_2.png"};
+    std::set<std::string> files = {"framework.swf",
+                                   "js/expressInstall.swf",
+                                   "js/swfaddress.js",
+                                   "js/swfobject.js",
+                                   "mobile/index.html",
+                                   "viewer/bookfiles.js",
+                                   "viewer/bridge.js",
+                                   "viewer/pages.js",
+                                   "viewer/spreads.js",
+                                   "viewer/viewer.css",
+                                   "viewer/viewer.js",
+                                   "res/other/bookdata.js",
+                                   "res/downloads/download_0000.pdf",
+                                   "res/downloads/evil.pdf",
+                                   "res/flags/en.png",
+                                   "res/languages/langcfg.xml",
+                                   "res/languages/en/toolbar.xml",
+                                   "res/mobile/properties.xml",
+                                   "res/mobile/properties.json",
+                                   "res/navbar/top.png",
+                                   "res/navbar/bottom.png",
+                                   "res/other/background.png",
+                                   "res/other/input.png",
+                                   "res/other/loading.swf",
+                                   "res/other/logo.jpg",
+                                   "res/other/mag.swf",
+                                   "res/other/search.txt",
+                                   "res/other/toc.xml",
+                                   "res/other/toolbar.swf",
+                                   "res/other/videoskin.swf",
+                                   "res/pages/page_0000.jpg",
+                                   "res/pages/page_0001.jpg",
+                                   "res/pages/page_0001_elem_1.png",
+                                   "res/pages/page_0001_elem_2.mp4",
+                                   "res/pages/preview_0001_elem_2.jpg",
+                                   "res/pages/page_0002.JPG",
+                                   "res/sounds/bg.mp3",
+                                   "res/thumbnails/thumb_0.png",
+                                   "res/thumbnails/thumb_1.png",
+                                   "res/thumbnails/thumb_2.png"};
     for (int q = 1; q <= 3; ++q) {
       files.insert("res/mobile/page000" + std::to_string(q) + "_i1.jpg");
       files.insert("res/mobile/page000" + std::to_string(q) + "_i2.jpg");
@@ -229,8 +255,10 @@ class PublishThreadTest : public ::testing::Test {
   Result Run(uint8_t mode, const std::string& name = "magazine") {
     Result result;
     platform::MessageReceiver receiver([&](int message, intptr_t w, intptr_t l) -> intptr_t {
-      if (message == WM_SAVE_PROGRESS || message == WM_SAVE_DONE) ++result.saveMessages;
-      else result.posts.push_back({message, w, l});
+      if (message == WM_SAVE_PROGRESS || message == WM_SAVE_DONE)
+        ++result.saveMessages;
+      else
+        result.posts.push_back({message, w, l});
       return 0;
     });
     {
@@ -266,7 +294,8 @@ class PublishThreadTest : public ::testing::Test {
 
 std::string Tail(const std::string& mag) {
   // The published book XML: its length is the last four bytes, big-endian.
-  const size_t n = (static_cast<uint8_t>(mag[mag.size() - 4]) << 24) | (static_cast<uint8_t>(mag[mag.size() - 3]) << 16) |
+  const size_t n = (static_cast<uint8_t>(mag[mag.size() - 4]) << 24) |
+                   (static_cast<uint8_t>(mag[mag.size() - 3]) << 16) |
                    (static_cast<uint8_t>(mag[mag.size() - 2]) << 8) | static_cast<uint8_t>(mag[mag.size() - 1]);
   return mag.substr(mag.size() - 4 - n, n);
 }
@@ -299,11 +328,11 @@ TEST_F(PublishThreadTest, HtmlFolderHoldsExactlyThePublishedTree) {
   EXPECT_EQ(files.at("files/res/pages/preview_0001_elem_2.jpg"), "video preview");
   EXPECT_EQ(files.at("files/res/downloads/evil.pdf"), "BOOK PDF");
   const std::string xml = Tail(files.at("files/res/other/mag.swf"));
-  for (const char* text : {"res/pages/page_0000.jpg", "res/pages/page_0002.JPG", "res/pages/page_0001_elem_1.png",
-                           "res/pages/preview_0001_elem_2.jpg", "http://example.com/a.png", "res/sounds/bg.mp3",
-                           "files/res/pages/text_1.txt", "res\\downloads\\download_0000.pdf",
-                           "http://example.com/p1.pdf", "res\\thumbnails\\thumb_2.png",
-                           "res\\mobile\\page0003_i2.jpg", "res\\downloads\\evil.pdf"})
+  for (const char* text :
+       {"res/pages/page_0000.jpg", "res/pages/page_0002.JPG", "res/pages/page_0001_elem_1.png",
+        "res/pages/preview_0001_elem_2.jpg", "http://example.com/a.png", "res/sounds/bg.mp3",
+        "files/res/pages/text_1.txt", "res\\downloads\\download_0000.pdf", "http://example.com/p1.pdf",
+        "res\\thumbnails\\thumb_2.png", "res\\mobile\\page0003_i2.jpg", "res\\downloads\\evil.pdf"})
     EXPECT_NE(xml.find(text), std::string::npos) << text << "\n" << xml;
   EXPECT_EQ(xml.find("Temp"), std::string::npos) << xml;
   EXPECT_NE(Log().find("Page.download donot exist:"), std::string::npos);
@@ -332,7 +361,8 @@ TEST_F(PublishThreadTest, NoPublishedFileHoldsTheWorkingFolderPath) {
 
   const fs::path work = home_ / "Temp";
   for (const std::string& trace : {work.string(), S(work), work.filename().string() + "\\files"}) {
-    for (const auto& [name, bytes] : files) EXPECT_EQ(bytes.find(trace), std::string::npos) << name << " holds " << trace;
+    for (const auto& [name, bytes] : files)
+      EXPECT_EQ(bytes.find(trace), std::string::npos) << name << " holds " << trace;
   }
 }
 

@@ -42,8 +42,8 @@ class PublishedDataTest : public ::testing::Test {
   // A UI language whose index chooses the identifier `id`.
   void UseLanguage(const std::string& id) {
     const fs::path folder = dir_ / "lang";
-    WriteFile(folder / "UILangCFG.xml", "<UILanguages default=\"" + id + "\"><Language id=\"" + id +
-                                            "\">L.xml</Language></UILanguages>");
+    WriteFile(folder / "UILangCFG.xml",
+              "<UILanguages default=\"" + id + "\"><Language id=\"" + id + "\">L.xml</Language></UILanguages>");
     WriteFile(folder / "L.xml", "<Language><Constants/><Images/><Forms/></Language>");
     InitializeUILanguage(folder / "UILangCFG.xml");
   }
@@ -73,9 +73,9 @@ TEST_F(PublishedDataTest, MagazineGrowsByTheTailAndEndsWithTheBigEndianLength) {
   fs::remove(testenv::Home() / "res/other/mag.swf");
   EXPECT_FALSE(MergeMagazineXML(xml, F));
   EXPECT_FALSE(fs::exists(dir_ / "out/res/other/mag.swf"));
-  EXPECT_NE(Log().find("error in MergeMagazineXML: ToFile:" + F + "res\\other\\mag.swf\r\n FromFile:" +
-                       GetResMagSWF(true)),
-            std::string::npos)
+  EXPECT_NE(
+      Log().find("error in MergeMagazineXML: ToFile:" + F + "res\\other\\mag.swf\r\n FromFile:" + GetResMagSWF(true)),
+      std::string::npos)
       << Log();
 
   TMBook book;
@@ -143,9 +143,10 @@ TEST_F(PublishedDataTest, SearchTextJoinsThePageTextsWithFormFeeds) {
 
 TEST_F(PublishedDataTest, IndexPlaceholdersAreFilledEscapedAndEndWithCrLf) {
   const std::string ga = "<!-- ga -->\n<script>gtag(\"config\", \"UA-xxxx-yy\");</script>\n<!-- ga end -->\n";
-  const std::string base = "<title>###Title###</title>\n<meta content=\"###Keywords###|###Description###\">\n"
-                           "<meta name=\"generator\" content=\"###Generator###\">\n"
-                           "<meta charset=utf-8>\nwmode: \"###WMODE###\"\n";
+  const std::string base =
+      "<title>###Title###</title>\n<meta content=\"###Keywords###|###Description###\">\n"
+      "<meta name=\"generator\" content=\"###Generator###\">\n"
+      "<meta charset=utf-8>\nwmode: \"###WMODE###\"\n";
   const std::string home = ProductHomePage();
   const std::string head = "<title>T</title>\r\n<meta content=\"k|d\">\r\n<meta name=\"generator\" content=\"" +
                            HtmlEscape(IndexGeneratorText()) + "\">\r\n";
@@ -162,7 +163,8 @@ TEST_F(PublishedDataTest, IndexPlaceholdersAreFilledEscapedAndEndWithCrLf) {
       {"opaque, no account", 1, "", base + ga + "x" + ga, false,
        head + "<meta charset=utf-8>\r\nwmode: \"window\"\r\n\r\nx\r\n"},
       {"just below opaque, account", 0.99, "UA-123-4", base + ga, false,
-       head + "<meta charset=utf-8>\r\nwmode: \"transparent\"\r\n<!-- ga -->\r\n<script>gtag(\"config\", \"UA-123-4\");</script>\r\n<!-- ga end -->\r\n"},
+       head + "<meta charset=utf-8>\r\nwmode: \"transparent\"\r\n<!-- ga -->\r\n<script>gtag(\"config\", "
+              "\"UA-123-4\");</script>\r\n<!-- ga end -->\r\n"},
       {"transparent, blank account, no markers", 0, "   ", base + "UA-xxxx-yy", false,
        head + "<meta charset=utf-8>\r\nwmode: \"transparent\"\r\nUA-xxxx-yy\r\n"},
       {"markers in the wrong order", 1, "", base + "<!-- ga end --> a <!-- ga -->", false,
@@ -212,14 +214,16 @@ TEST_F(PublishedDataTest, PagesOfTheShiftJisLanguageAreShiftJisBytes) {
     const fs::path page = dir_ / ("index" + id + ".html");
     fs::copy_file(dir_ / "index.html", page);
     ASSERT_TRUE(FillIndexPlaceholders(S(page), S(page), project));
-    fs::copy_file(dir_ / "files/mobile/index.html", dir_ / "files/mobile/index.bak", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir_ / "files/mobile/index.html", dir_ / "files/mobile/index.bak",
+                  fs::copy_options::overwrite_existing);
     ASSERT_TRUE(FillMobileIndexTitle(F, project));
     for (const fs::path& file : {page, dir_ / "files/mobile/index.html"}) {
       SCOPED_TRACE(file.filename().string());
       const std::string bytes = ReadFile(file);
       // The title as the page's own charset encodes it; the emoji, which Shift-JIS lacks, as a reference.
       const std::string title = id == "3" ? std::string("\x93\xFA\x96\x7B\x8C\xEA", 6) : "日本語";
-      EXPECT_NE(bytes.find("<title>" + title + " &lt;b&gt; &amp; " + (id == "3" ? "&#128512;" : "\xF0\x9F\x98\x80") + "</title>"),
+      EXPECT_NE(bytes.find("<title>" + title + " &lt;b&gt; &amp; " + (id == "3" ? "&#128512;" : "\xF0\x9F\x98\x80") +
+                           "</title>"),
                 std::string::npos);
       EXPECT_EQ(bytes.find("charset=utf-8") == std::string::npos, id == "3");
       EXPECT_EQ(bytes.find("charset=Shift-Jis") != std::string::npos, id == "3");
@@ -233,7 +237,8 @@ TEST_F(PublishedDataTest, PagesOfTheShiftJisLanguageAreShiftJisBytes) {
     EXPECT_EQ(filled.find("<!-- ga -->"), std::string::npos);  // no account: the analytics block is gone
     EXPECT_EQ(filled.substr(filled.size() - 9), "</html>\r\n");
     EXPECT_EQ(filled.find("\n"), filled.find("\r\n") + 1);
-    fs::copy_file(dir_ / "files/mobile/index.bak", dir_ / "files/mobile/index.html", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir_ / "files/mobile/index.bak", dir_ / "files/mobile/index.html",
+                  fs::copy_options::overwrite_existing);
   }
   // No template: nothing to fill and nothing written.
   TQBProject project;

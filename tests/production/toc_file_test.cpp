@@ -18,7 +18,8 @@ TEST(TocFile, SecondAppendKeepsTheFirstAndTheFileStaysWellFormed) {
   const auto file = dir / "res" / "other" / "toc.xml";
   EXPECT_TRUE(ReadTocFile(file).empty());  // missing file: empty table
 
-  const std::vector<TTocEntry> first{{1, "Intro & <overview>", {{2, "Part \"a\"", {{3, "Detail", {}}}}}}, {4, "Second", {}}};
+  const std::vector<TTocEntry> first{{1, "Intro & <overview>", {{2, "Part \"a\"", {{3, "Detail", {}}}}}},
+                                     {4, "Second", {}}};
   const std::vector<TTocEntry> second{{5, "photo", {}}, {6, "日本語", {}}};
   AppendTocEntries(file, first);
   AppendTocEntries(file, second);
@@ -29,7 +30,10 @@ TEST(TocFile, SecondAppendKeepsTheFirstAndTheFileStaysWellFormed) {
   EXPECT_EQ(ReadTocFile(file), expected);
 
   const std::string text = testenv::ReadFile(file);
-  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc>\n  <item page=\"1\" value=\"Intro &amp; &lt;overview&gt;\">\n", 0), 0u)
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc>\n  <item page=\"1\" value=\"Intro &amp; "
+                       "&lt;overview&gt;\">\n",
+                       0),
+            0u)
       << text;
   std::string count;
   ASSERT_EQ(testenv::RunCommand("xmllint --xpath 'count(/toc/item)' '" + file.string() + "'", &count), 0);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "model/SWFStreamReader.h"
-#include "test_env.h"
 #include "qt/FlashMouseFilter.h"
 #include "qt/ShockwaveEx.h"
 #include "qt_test_app.h"
+#include "test_env.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class RecordingHost : public TFlashMouseSink {
 
  private:
   void Add(const char* what, TMouseButton b, int x, int y) {
-    events.push_back(std::string(what) + (b == TMouseButton::mbLeft ? " left " : " other ") + std::to_string(x) +
-                     "," + std::to_string(y));
+    events.push_back(std::string(what) + (b == TMouseButton::mbLeft ? " left " : " other ") + std::to_string(x) + "," +
+                     std::to_string(y));
   }
 };
 
@@ -66,27 +66,69 @@ struct Sequence {
 
 TEST(FlashMouseFilter, SequencesGiveTheEventsAndMovieMessagesOfTheControl) {
   const std::vector<Sequence> table = {
-      {"left click", true, false, false, {{M::LeftDown, true}, {M::LeftUp, true}}, false,
+      {"left click",
+       true,
+       false,
+       false,
+       {{M::LeftDown, true}, {M::LeftUp, true}},
+       false,
        {"down left 5,6", "up left 5,6", "click"}},
-      {"right press then left release", true, false, false, {{M::RightDown, true}, {M::LeftUp, true}}, false,
+      {"right press then left release",
+       true,
+       false,
+       false,
+       {{M::RightDown, true}, {M::LeftUp, true}},
+       false,
        {"up left 5,6", "click"}},
-      {"press, leave, release", true, true, false, {{M::LeftDown, true}, {M::LeftUp, true}}, true,
+      {"press, leave, release",
+       true,
+       true,
+       false,
+       {{M::LeftDown, true}, {M::LeftUp, true}},
+       true,
        {"down left 5,6", "leave", "up left 5,6"}},
-      {"right press, leave, right release: no menu", true, true, false, {{M::RightDown, true}, {M::RightUp, true}},
-       true, {"leave"}},
-      {"right click with a popup", true, true, false, {{M::RightDown, true}, {M::RightUp, true}}, false,
+      {"right press, leave, right release: no menu",
+       true,
+       true,
+       false,
+       {{M::RightDown, true}, {M::RightUp, true}},
+       true,
+       {"leave"}},
+      {"right click with a popup", true, true, false, {{M::RightDown, true}, {M::RightUp, true}}, false, {"popup 5,6"}},
+      {"right click with Menu off: the movie never sees the press",
+       false,
+       true,
+       false,
+       {{M::RightDown, false}, {M::RightUp, true}},
+       false,
        {"popup 5,6"}},
-      {"right click with Menu off: the movie never sees the press", false, true, false,
-       {{M::RightDown, false}, {M::RightUp, true}}, false, {"popup 5,6"}},
-      {"locked click: host sees it, movie does not; moves still pass", true, false, true,
-       {{M::LeftDown, false}, {M::Move, true}, {M::LeftUp, false}, {M::LeftDoubleClick, false}}, false,
+      {"locked click: host sees it, movie does not; moves still pass",
+       true,
+       false,
+       true,
+       {{M::LeftDown, false}, {M::Move, true}, {M::LeftUp, false}, {M::LeftDoubleClick, false}},
+       false,
        {"down left 5,6", "move 5,6", "up left 5,6", "click"}},
-      {"locked: right press passes while Menu is on, right release is kept", true, true, true,
-       {{M::RightDown, true}, {M::RightUp, false}}, false, {"popup 5,6"}},
-      {"double-click, middle button and wheel raise nothing", true, false, false,
-       {{M::LeftDoubleClick, true}, {M::MiddleDown, true}, {M::MiddleUp, true}, {M::Wheel, true}}, false, {}},
-      {"a double-click's release is no click", true, false, false,
-       {{M::LeftDown, true}, {M::LeftUp, true}, {M::LeftDoubleClick, true}, {M::LeftUp, true}}, false,
+      {"locked: right press passes while Menu is on, right release is kept",
+       true,
+       true,
+       true,
+       {{M::RightDown, true}, {M::RightUp, false}},
+       false,
+       {"popup 5,6"}},
+      {"double-click, middle button and wheel raise nothing",
+       true,
+       false,
+       false,
+       {{M::LeftDoubleClick, true}, {M::MiddleDown, true}, {M::MiddleUp, true}, {M::Wheel, true}},
+       false,
+       {}},
+      {"a double-click's release is no click",
+       true,
+       false,
+       false,
+       {{M::LeftDown, true}, {M::LeftUp, true}, {M::LeftDoubleClick, true}, {M::LeftUp, true}},
+       false,
        {"down left 5,6", "up left 5,6", "click", "up left 5,6"}},
   };
   for (const Sequence& s : table) {

@@ -52,7 +52,8 @@ JudgeResult Spawn(const std::vector<std::string>& argv, int inputFile, int outpu
     int open = 2;
     bool killed = false;
     while (open > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         kill(pid, SIGKILL);
         killed = true;
@@ -137,7 +138,8 @@ bool HaveJudge(const std::string& name) {
   return Judged("json.tool", json, RunJudge({"python3", "-m", "json.tool", json.string()}));
 }
 
-std::map<std::string, std::string> PdfinfoFields(const std::filesystem::path& pdf, const std::vector<std::string>& extra) {
+std::map<std::string, std::string> PdfinfoFields(const std::filesystem::path& pdf,
+                                                 const std::vector<std::string>& extra) {
   std::vector<std::string> argv = {"pdfinfo"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.push_back(pdf.string());

@@ -118,7 +118,8 @@ std::string AppendUpdate(const std::string& file, const std::vector<std::pair<in
   }
   const size_t xref = f.size();
   f += "xref\n";
-  for (const auto& [number, offset] : written) f += std::to_string(number) + " 1\n" + TableEntry(offset, 0, 'n', entryEnd);
+  for (const auto& [number, offset] : written)
+    f += std::to_string(number) + " 1\n" + TableEntry(offset, 0, 'n', entryEnd);
   f += "trailer\n<< /Size " + std::to_string(highest + 1) + " /Prev " + previous;
   if (!trailerEntries.empty()) f += " " + trailerEntries;
   f += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";

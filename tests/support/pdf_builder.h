@@ -31,17 +31,35 @@ class PdfBuilder {
   // Lists the object as entry `index` of object stream `stream` (a cross-reference stream only).
   PdfBuilder& Compressed(int number, int stream, int index);
 
-  PdfBuilder& XRef(XRefForm form) { form_ = form; return *this; }
+  PdfBuilder& XRef(XRefForm form) {
+    form_ = form;
+    return *this;
+  }
   // The first number the table's subsection claims (a table that wrongly starts at 1, say).
-  PdfBuilder& TableFrom(int first) { tableFrom_ = first; return *this; }
+  PdfBuilder& TableFrom(int first) {
+    tableFrom_ = first;
+    return *this;
+  }
   // What ends each table entry after its 18 characters ("\r\n" by default).
-  PdfBuilder& EntryEnd(std::string end) { entryEnd_ = std::move(end); return *this; }
+  PdfBuilder& EntryEnd(std::string end) {
+    entryEnd_ = std::move(end);
+    return *this;
+  }
   // Entries written into the trailer (or the cross-reference stream's dictionary) after /Size and /Root.
-  PdfBuilder& TrailerExtra(std::string entries) { trailerExtra_ = std::move(entries); return *this; }
+  PdfBuilder& TrailerExtra(std::string entries) {
+    trailerExtra_ = std::move(entries);
+    return *this;
+  }
   // The catalog's number (0: no /Root).
-  PdfBuilder& Root(int number) { root_ = number; return *this; }
+  PdfBuilder& Root(int number) {
+    root_ = number;
+    return *this;
+  }
   // What follows "%%EOF" ("\n" by default).
-  PdfBuilder& Tail(std::string tail) { tail_ = std::move(tail); return *this; }
+  PdfBuilder& Tail(std::string tail) {
+    tail_ = std::move(tail);
+    return *this;
+  }
 
   std::string Build();
   // After Build: where object `number` and the cross-reference begin.

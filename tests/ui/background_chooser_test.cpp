@@ -12,10 +12,10 @@
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/UILang.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
-#include "ui/frmViewBg.h"
 #include "qt_test_app.h"
+#include "test_env.h"
+#include "ui/frmViewBg.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QScrollArea>
 
+#include "qt_test_app.h"
 #include "ui/logic/BalloonRules.h"
 #include "ui/uNymToolTip.h"
-#include "qt_test_app.h"
 
 using namespace balloon;
 using P = TToolTipFormArrowPosition;
@@ -41,8 +41,8 @@ TEST(BalloonRules, PlacementPicksTheSideThatFits) {
       {{500, 400}, P::bapBottomRight, true, P::bapBottomRight},
       {{980, 400}, P::bapTopRight, true, P::bapBottomLeft},  // near the right edge: opens to the left
       {{980, 400}, P::bapTopLeft, true, P::bapTopLeft},
-      {{20, 20}, P::bapTopLeft, true, P::bapBottomRight},   // top-left corner: down and right
-      {{980, 20}, P::bapTopRight, false, P::bapTopRight},   // without automatic placement: as asked
+      {{20, 20}, P::bapTopLeft, true, P::bapBottomRight},  // top-left corner: down and right
+      {{980, 20}, P::bapTopRight, false, P::bapTopRight},  // without automatic placement: as asked
   };
   for (const auto& c : cases) {
     const FreeSpace space = FreeSpaceAround(c.anchor, 0, 0, screen);
@@ -55,9 +55,9 @@ TEST(BalloonRules, AnchorOffTheScreenHasNoNegativeSpace) {
     Point anchor;
     Size maxPanel;
   } cases[] = {
-      {{-200, -300}, {0, 0}},        // off the top-left: right and bottom left over
+      {{-200, -300}, {0, 0}},  // off the top-left: right and bottom left over
       {{1500, 1200}, {0, 0}},
-      {{500, 400}, {510, 370}},      // inside: left 510 x top 370 is the largest
+      {{500, 400}, {510, 370}},  // inside: left 510 x top 370 is the largest
   };
   for (const auto& c : cases) {
     const FreeSpace s = FreeSpaceAround(c.anchor, 0, 0, {1000, 800});
@@ -135,8 +135,7 @@ void Press(QWidget* w) {
   const QPointF at(2, 2);
   QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
 }
 
@@ -169,7 +168,8 @@ TEST(BalloonPopup, TextOnlyBalloonKeepsOpenOnTheBoxAndClosesOnTheText) {
   EXPECT_EQ(balloon->x() + 20, buttonTop.x());
   EXPECT_EQ(balloon->y() + balloon->height(), buttonTop.y());
   EXPECT_NE(balloon->Params.find("MainPanelMaxWidth='"), std::string::npos);
-  if (const char* shots = std::getenv("TL_SCREENSHOTS")) balloon->grab().save(QString::fromUtf8(shots) + "/balloon.png");
+  if (const char* shots = std::getenv("TL_SCREENSHOTS"))
+    balloon->grab().save(QString::fromUtf8(shots) + "/balloon.png");
 
   Press(balloon->CbxNoShow);
   RunEventsUntil([] { return true; });

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cstdlib>
@@ -15,10 +15,10 @@
 #include "model/UILang.h"
 #include "platform/errors.h"
 #include "platform/ui_services.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
-#include "ui/frmBase.h"
 #include "qt_test_app.h"
+#include "test_env.h"
+#include "ui/frmBase.h"
 
 namespace fs = std::filesystem;
 
@@ -72,17 +72,17 @@ void WriteLanguageFixture(const fs::path& folder) {
   testenv::WriteFile(folder / "UILangCFG.xml",
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<UILanguages default=\"7\"><Language id=\"7\">Test.xml</Language></UILanguages>\n");
-  testenv::WriteFile(folder / "Test.xml",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<Language><Constants><LANG_INFO>Hinweis</LANG_INFO></Constants><Forms>\n"
-                     "<TKeySettingForm Caption=\"Tastenkürzel\">\n"
-                     "  <pnlT><lbTitle Caption=\"Tasten\"/><btnClose Hint=\"Schließen\"/></pnlT>\n"
-                     "  <pnlCenter><lbPrevious Caption=\"Vorherige Seite\"/><EdtPrevious Hint=\"Taste\" Caption=\"x\"/>\n"
-                     "    <lbNext Caption=\"Nächste Seite\"/></pnlCenter>\n"
-                     "  <pnlB><BtnOK Caption=\"Gut\"/><BtnCancel Caption=\"Abbrechen\" Hint=\"Nein\"/></pnlB>\n"
-                     "</TKeySettingForm></Forms></Language>\n");
+  testenv::WriteFile(
+      folder / "Test.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<Language><Constants><LANG_INFO>Hinweis</LANG_INFO></Constants><Forms>\n"
+      "<TKeySettingForm Caption=\"Tastenkürzel\">\n"
+      "  <pnlT><lbTitle Caption=\"Tasten\"/><btnClose Hint=\"Schließen\"/></pnlT>\n"
+      "  <pnlCenter><lbPrevious Caption=\"Vorherige Seite\"/><EdtPrevious Hint=\"Taste\" Caption=\"x\"/>\n"
+      "    <lbNext Caption=\"Nächste Seite\"/></pnlCenter>\n"
+      "  <pnlB><BtnOK Caption=\"Gut\"/><BtnCancel Caption=\"Abbrechen\" Hint=\"Nein\"/></pnlB>\n"
+      "</TKeySettingForm></Forms></Language>\n");
 }
-
 
 }  // namespace
 
@@ -160,8 +160,8 @@ TEST_F(BaseFormTest, MissingSkinBitmapIsReportedWithItsFileName) {
   fs::remove(folder / "RightM.bmp");
   auto form = TBaseForm::Create<TSampleForm>();
   try {
-    TBaseForm::LoadSkinFrame(folder, form->imgTopL, form->ImgLeftM, form->imgLeftB, form->ImgTopM,
-                             form->ImgBottomM, form->imgTopR, form->ImgRightM, form->ImgRightB);
+    TBaseForm::LoadSkinFrame(folder, form->imgTopL, form->ImgLeftM, form->imgLeftB, form->ImgTopM, form->ImgBottomM,
+                             form->imgTopR, form->ImgRightM, form->ImgRightB);
     FAIL() << "no error";
   } catch (const platform::IOError& e) {
     EXPECT_NE(std::string(e.what()).find((folder / "RightM.bmp").string()), std::string::npos) << e.what();

@@ -15,18 +15,18 @@
 #include <QToolButton>
 #include <functional>
 
-#include "model/UILang.h"
 #include "model/NymLog.h"
+#include "model/UILang.h"
 #include "platform/ui_services.h"
+#include "qt/SkinWidgets.h"
+#include "qt_test_app.h"
 #include "test_env.h"
 #include "ui/ColorEdit.h"
-#include "qt/SkinWidgets.h"
 #include "ui/frmAddArea.h"
 #include "ui/frmAddImg.h"
 #include "ui/frmAddLink.h"
 #include "ui/frmAddSWF.h"
 #include "ui/frmAddText.h"
-#include "qt_test_app.h"
 
 namespace fs = std::filesystem;
 
@@ -206,8 +206,8 @@ TEST_F(ElementFormsTest, HotspotTransparencyLoadsRoundedAndStoresTenths) {
 TEST_F(ElementFormsTest, MissingFileWarnsAndKeepsTheDialogOpen) {
   TMImg image(nullptr);
   image.Setsrc("before.png");
-  WhenShown<TAddImgForm>([this](TAddImgForm& f) { f.EdtFileName->setText(QString::fromStdString((dir_ / "none.png").string())); },
-                         true);
+  WhenShown<TAddImgForm>(
+      [this](TAddImgForm& f) { f.EdtFileName->setText(QString::fromStdString((dir_ / "none.png").string())); }, true);
   EXPECT_EQ(EditImageElement(image), 2);
   EXPECT_EQ(image.Getsrc(), "before.png");
   const auto shown = ui_.Messages();
@@ -246,11 +246,36 @@ TEST_F(ElementFormsTest, CancelLeavesEveryElementAsItWas) {
     std::function<int()> run;
     std::function<int()> left;
   } cases[] = {
-      {"text", [&] { WhenShown<TAddTextForm>(fillCommon, false); return EditTextElement(text); }, [&] { return text.left; }},
-      {"link", [&] { WhenShown<TAddLinkForm>(fillCommon, false); return EditLinkElement(link); }, [&] { return link.left; }},
-      {"image", [&] { WhenShown<TAddImgForm>(fillCommon, false); return EditImageElement(image); }, [&] { return image.left; }},
-      {"swf", [&] { WhenShown<TAddSWFForm>(fillCommon, false); return EditSwfElement(swf); }, [&] { return swf.left; }},
-      {"area", [&] { WhenShown<TAddAreaForm>(fillCommon, false); return EditAreaElement(area); }, [&] { return area.left; }},
+      {"text",
+       [&] {
+         WhenShown<TAddTextForm>(fillCommon, false);
+         return EditTextElement(text);
+       },
+       [&] { return text.left; }},
+      {"link",
+       [&] {
+         WhenShown<TAddLinkForm>(fillCommon, false);
+         return EditLinkElement(link);
+       },
+       [&] { return link.left; }},
+      {"image",
+       [&] {
+         WhenShown<TAddImgForm>(fillCommon, false);
+         return EditImageElement(image);
+       },
+       [&] { return image.left; }},
+      {"swf",
+       [&] {
+         WhenShown<TAddSWFForm>(fillCommon, false);
+         return EditSwfElement(swf);
+       },
+       [&] { return swf.left; }},
+      {"area",
+       [&] {
+         WhenShown<TAddAreaForm>(fillCommon, false);
+         return EditAreaElement(area);
+       },
+       [&] { return area.left; }},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.run(), 2) << c.name;

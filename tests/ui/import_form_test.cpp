@@ -17,19 +17,19 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "model/FormatLangText.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
-#include "model/FormatLangText.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
-#include "ui/frmImport.h"
 #include "qt_test_app.h"
+#include "test_env.h"
+#include "ui/frmImport.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +46,8 @@ class ImportFormTest : public ::testing::Test {
     InitializeAppLog();
     book_.Chapters().Add();
     // The authoring window makes the working book's folders before it imports.
-    for (const std::string& folder : {GetWorkPagesPath(true), GetWorkThumbnailsPath(true), GetWorkMobilePath(true),
-                                      GetWorkDownloadsPath(true)})
+    for (const std::string& folder :
+         {GetWorkPagesPath(true), GetWorkThumbnailsPath(true), GetWorkMobilePath(true), GetWorkDownloadsPath(true)})
       fs::create_directories(platform::ToNativePath(folder));
     project_.settings().genmobile = false;
   }
@@ -102,7 +102,10 @@ TEST_F(ImportFormTest, PreviewControlsAndCancelBeforeOk) {
     EXPECT_FALSE(form.CbxMobile->isVisible());
 
     // Linked quality controls.
-    const struct { int value; const char* item; } qualities[] = {{70, "Medium Quality "}, {100, "Maximum "}, {49, "Low Quality "}, {85, "High Quality "}};
+    const struct {
+      int value;
+      const char* item;
+    } qualities[] = {{70, "Medium Quality "}, {100, "Maximum "}, {49, "Low Quality "}, {85, "High Quality "}};
     for (const auto& q : qualities) {
       form.EdtQuality->setValue(q.value);
       EXPECT_EQ(form.TbQuality->value(), q.value);

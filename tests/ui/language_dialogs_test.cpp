@@ -14,11 +14,11 @@
 #include "model/UILang.h"
 #include "platform/files.h"
 #include "platform/ui_services.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
+#include "qt_test_app.h"
+#include "test_env.h"
 #include "ui/frmAddLang.h"
 #include "ui/frmViewFlag.h"
-#include "qt_test_app.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +106,10 @@ TEST_F(LanguageDialogsTest, RefusedCodesLeaveNothingBehind) {
   const struct {
     const char* code;
     const char* key;
-  } cases[] = {{"en", "LANG_LANG_EXIST"}, {"xx", "LANG_LANG_UNKNOWN"}, {"../../evil", "LANG_LANG_UNKNOWN"}, {"", "LANG_LANG_UNKNOWN"}};
+  } cases[] = {{"en", "LANG_LANG_EXIST"},
+               {"xx", "LANG_LANG_UNKNOWN"},
+               {"../../evil", "LANG_LANG_UNKNOWN"},
+               {"", "LANG_LANG_UNKNOWN"}};
   for (const auto& c : cases) {
     const size_t before = ui_.Messages().size();
     std::string code;

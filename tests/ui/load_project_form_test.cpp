@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "books/saved_projects.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -14,11 +15,10 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "books/saved_projects.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
-#include "ui/frmLoadProject.h"
 #include "qt_test_app.h"
+#include "test_env.h"
+#include "ui/frmLoadProject.h"
 
 namespace fs = std::filesystem;
 using testbooks::OpenHandlesTo;
@@ -80,8 +80,7 @@ TEST_F(LoadProjectFormTest, CancelOrCloseDuringTheLoadKeepsTheOpenProject) {
     EXPECT_EQ(current_.SaveToXMLText(), before_);
     EXPECT_EQ(testbooks::BookXml(currentBook_), beforeBook_);
     ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text,
-              "Opening the project \"" + S(file) + "\" was cancelled; nothing was loaded.");
+    EXPECT_EQ(ui.Messages()[0].text, "Opening the project \"" + S(file) + "\" was cancelled; nothing was loaded.");
     EXPECT_EQ(OpenHandlesTo(file), 0);
   }
 }
@@ -99,7 +98,8 @@ TEST_F(LoadProjectFormTest, AFileThatIsNoProjectIsReportedAndCanBeDeletedAfterwa
   EXPECT_EQ(testbooks::BookXml(currentBook_), beforeBook_);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].caption, "Error");
-  EXPECT_EQ(ui.Messages()[0].text.rfind("The project \"" + S(file) + "\" could not be opened; nothing was loaded.", 0), 0u);
+  EXPECT_EQ(ui.Messages()[0].text.rfind("The project \"" + S(file) + "\" could not be opened; nothing was loaded.", 0),
+            0u);
   EXPECT_EQ(OpenHandlesTo(file), 0);
   EXPECT_TRUE(fs::remove(file));
 }

@@ -1,19 +1,19 @@
+#include <gtest/gtest.h>
 #include <QAction>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "local_http_server.h"
 #include "maker_fixture.h"
 #include "model/MBook.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
-#include "ui/MainForm.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "ui/MainForm.h"
 #include "ui/frmUpdate.h"
 
 namespace fs = std::filesystem;
@@ -46,8 +46,10 @@ std::unique_ptr<TMainForm> ShownMainForm() {
 TEST_F(MainFormTest, ShowsAtNineTenthsOfTheScreenWithItsTabsAndButtonsSkinned) {
   auto form = ShownMainForm();
   const QRect screen = form->screen()->geometry();
-  EXPECT_EQ(form->width(), std::min<int>(platform::Round(screen.width() * 0.9), form->screen()->availableGeometry().width()));
-  EXPECT_EQ(form->height(), std::min<int>(platform::Round(screen.height() * 0.9), form->screen()->availableGeometry().height()));
+  EXPECT_EQ(form->width(),
+            std::min<int>(platform::Round(screen.width() * 0.9), form->screen()->availableGeometry().width()));
+  EXPECT_EQ(form->height(),
+            std::min<int>(platform::Round(screen.height() * 0.9), form->screen()->availableGeometry().height()));
   EXPECT_FALSE(form->mask().isEmpty());
   EXPECT_EQ(form->lbTitle->text(), "Vemra Pro");
   EXPECT_EQ(form->BtnAddFile->text(), "Add File");

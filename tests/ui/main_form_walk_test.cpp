@@ -13,12 +13,13 @@
 #include <regex>
 #include <sstream>
 
+#include "maker_fixture.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
+#include "model/uPathGetter.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "maker_fixture.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
 #include "ui/MainForm.h"
@@ -26,7 +27,6 @@
 #include "ui/frmBookSize.h"
 #include "ui/frmImport.h"
 #include "ui/frmPublishEnd.h"
-#include "model/uPathGetter.h"
 #include "ui/logic/ProjectCommands.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +61,7 @@ class TImportDriver : public QObject {
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
     timer_.start(10);
   }
+
  private:
   void Step() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -157,8 +158,7 @@ TEST_F(MainFormWalkTest, NewImportReorderSaveReopen) {
     }
     const TMPages& pages = form->Controller().CurrentChapter().Pages();
     ASSERT_EQ(pages.Count(), 5);
-    EXPECT_EQ(Captions(*form->PvPage),
-              (std::vector<std::string>{"Page 1", "Page 2", "Page 3", "Page 4", "Page 5"}));
+    EXPECT_EQ(Captions(*form->PvPage), (std::vector<std::string>{"Page 1", "Page 2", "Page 3", "Page 4", "Page 5"}));
     EXPECT_FALSE(form->BtnImport_Big->isVisible());
     const std::string fifth = pages.GetItem(4)->photoviewthumb;
 
@@ -240,12 +240,9 @@ TEST_F(MainFormWalkTest, NewImportReorderSaveReopen) {
     const char* present;
     const char* absent;
   } runs[] = {
-      {form->BtnPublishHTML, "html", "files/book.swf", ""},
-      {form->BtnPublishZIP, "zip", "zip.zip", ""},
-      {form->BtnPublishEXE, "exe", "exe.exe", ""},
-      {form->BtnPublishScreenSaver, "scr", "scr.scr", "scr.exe"},
-      {form->BtnPublishApp, "app", "app.app", "files"},
-      {form->BtnPublishHTML, "html2", "files/book.swf", ""},
+      {form->BtnPublishHTML, "html", "files/book.swf", ""}, {form->BtnPublishZIP, "zip", "zip.zip", ""},
+      {form->BtnPublishEXE, "exe", "exe.exe", ""},          {form->BtnPublishScreenSaver, "scr", "scr.scr", "scr.exe"},
+      {form->BtnPublishApp, "app", "app.app", "files"},     {form->BtnPublishHTML, "html2", "files/book.swf", ""},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.name);

@@ -2,11 +2,11 @@
 // The program folder of a TurnleafMaker window test: the staged skin and the English UI language, the
 // log, the path getters, and data.cfg / config.cfg written by the test (the update check is off unless
 // a test turns it on and points it at its own local server).
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 
 #include "model/NymLog.h"
@@ -14,8 +14,8 @@
 #include "model/uPathConfig.h"
 #include "model/uPathGetter.h"
 #include "platform/program_folder.h"
-#include "test_env.h"
 #include "qt_test_app.h"
+#include "test_env.h"
 
 class MakerWindowTest : public ::testing::Test {
  protected:
@@ -49,8 +49,8 @@ class MakerWindowTest : public ::testing::Test {
   }
   static void WriteUpdateAddresses(const std::string& versionUrl, const std::string& newsUrl) {
     testenv::WriteFile(testenv::Home() / "config.cfg",
-                       "[config]\r\nShowChangeHint=True\r\n[update]\r\nVersionURL=" + versionUrl + "\r\nNewsURL=" + newsUrl +
-                           "\r\nDownloadURL=http://127.0.0.1:1/download/\r\n");
+                       "[config]\r\nShowChangeHint=True\r\n[update]\r\nVersionURL=" + versionUrl +
+                           "\r\nNewsURL=" + newsUrl + "\r\nDownloadURL=http://127.0.0.1:1/download/\r\n");
   }
   // Saves a picture of the window when TL_SCREENSHOT_DIR names a folder (for a person to look at).
   static void Screenshot(QWidget& window, const std::string& name) {

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
-#include "platform/text.h"
 #include "child_process.h"
+#include "platform/text.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -80,8 +80,9 @@ class MakerProgramTest : public ::testing::Test {
     for (const char* tree : {"UILanguages", "skin"})
       fs::copy(testenv::StageDir() / tree, home() / tree, fs::copy_options::recursive);
     // No update check from a test run.
-    testenv::WriteFile(home() / "data.cfg",
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Path>\r\n  <CheckUpdate>0</CheckUpdate>\r\n</Path>\r\n");
+    testenv::WriteFile(
+        home() / "data.cfg",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Path>\r\n  <CheckUpdate>0</CheckUpdate>\r\n</Path>\r\n");
     testenv::WriteFile(tmp_ / "lsan.supp", "leak:libfontconfig.so\nleak:libglib-2.0.so\n");
   }
 
@@ -130,9 +131,10 @@ TEST_F(MakerProgramTest, ASecondStartHandsItsProjectFileToTheRunningWindowAndEnd
   const auto started = std::chrono::steady_clock::now();
   Program second({"some.vq"}, Env(), tmp_ / "docs");
   EXPECT_EQ(second.WaitForExit(std::chrono::seconds(30)), 0);
-  std::printf("the second start ended after %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - started).count()));
+  std::printf(
+      "the second start ended after %lld ms\n",
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
   const std::string received = "[MainForm.CommandLine]: open " + (tmp_ / "docs" / "some.vq").string();
   EXPECT_TRUE(WaitUntil([&] { return Log().find(received) != std::string::npos; })) << Log();
 

@@ -17,12 +17,12 @@
 #include "model/uPathGetter.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
+#include "qt_test_app.h"
+#include "test_env.h"
 #include "ui/frmAddSnd.h"
 #include "ui/frmAddVideo.h"
 #include "ui/frmAddYTB.h"
-#include "qt_test_app.h"
 
 namespace fs = std::filesystem;
 
@@ -208,7 +208,8 @@ TEST_F(MediaFormsTest, Screenshots) {
   video->LoadElement();
   sound->LoadElement();
   yt->LoadElement();
-  const std::pair<const char*, TBaseForm*> forms[] = {{"video", video.get()}, {"sound", sound.get()}, {"youtube", yt.get()}};
+  const std::pair<const char*, TBaseForm*> forms[] = {
+      {"video", video.get()}, {"sound", sound.get()}, {"youtube", yt.get()}};
   for (auto [name, form] : forms) {
     form->show();
     form->grab().save(QString::fromUtf8(shots) + "/" + name + ".png");

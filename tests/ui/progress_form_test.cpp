@@ -15,10 +15,10 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
-#include "ui/frmProgress.h"
 #include "qt_test_app.h"
+#include "test_env.h"
+#include "ui/frmProgress.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +35,7 @@ class ProgressFormTest : public ::testing::Test {
     InitializeAppLog();
     book_.Chapters().Add();
   }
-  void TearDown() override {
-    platform::DeleteTree(testenv::Home() / "Temp");
-  }
+  void TearDown() override { platform::DeleteTree(testenv::Home() / "Temp"); }
   int Pages() { return static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().Count(); }
 
   testenv::TempDir dir_;
@@ -66,8 +64,8 @@ TEST_F(ProgressFormTest, SwfPageIsCapturedThroughTheHiddenMovieWindow) {
 
 TEST_F(ProgressFormTest, CancelDuringTheSecondOfThreeFilesKeepsTwoPages) {
   const fs::path png = dir_ / "a.png";
-  ASSERT_EQ(0, testenv::RunCommand("ffmpeg -v error -y -f lavfi -i color=c=red:s=900x900 -frames:v 1 '" +
-                                   png.string() + "'"));
+  ASSERT_EQ(0, testenv::RunCommand("ffmpeg -v error -y -f lavfi -i color=c=red:s=900x900 -frames:v 1 '" + png.string() +
+                                   "'"));
   TProgressForm* form = nullptr;
   std::vector<int> values;
   WhenModal<TProgressForm>([&](TProgressForm& f) {

@@ -13,10 +13,10 @@
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "test_env.h"
 #include "qt/SkinWidgets.h"
-#include "ui/frmPublishEnd.h"
 #include "qt_test_app.h"
+#include "test_env.h"
+#include "ui/frmPublishEnd.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +106,8 @@ TEST_F(PublishEndFormTest, MailOfAnExeRunAttachesAZipHoldingOnlyTheExe) {
   testenv::WriteFile(out / "files" / "other.txt", "not for the mail");
   const fs::path record = dir_ / "mail-args.txt";
   const fs::path script = dir_ / "fake-mail";
-  testenv::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'\n");
+  testenv::WriteFile(script,
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'\n");
   fs::permissions(script, fs::perms::owner_all);
   platform::SetDesktopMailProgram(script.string());
 

@@ -5,14 +5,14 @@
 
 #include "model/AppMessages.h"
 #include "model/MBook.h"
-#include "model/QBProjects.h"
 #include "model/NymLog.h"
+#include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "platform/messages.h"
 #include "platform/ui_services.h"
+#include "qt_test_app.h"
 #include "test_env.h"
 #include "ui/frmPublish.h"
-#include "qt_test_app.h"
 
 namespace {
 

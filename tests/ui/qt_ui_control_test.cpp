@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "model/UILang.h"
+#include "qt_test_app.h"
 #include "test_env.h"
 #include "ui/QtUIControl.h"
-#include "qt_test_app.h"
 
 // Tab pages, group boxes, check boxes and the two panes of the centre splitter, as the main window
 // holds them, take their texts from the language file.

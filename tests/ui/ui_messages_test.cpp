@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <atomic>
 #include <stdexcept>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/ui_services.h"
 #include "qt/MessageWindow.h"
-#include "ui/QtUiServices.h"
 #include "qt_test_app.h"
+#include "ui/QtUiServices.h"
 
 namespace {
 

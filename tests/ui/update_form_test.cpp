@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <gtest/gtest.h>
 
 #include "local_http_server.h"
 #include "maker_fixture.h"

@@ -97,7 +97,8 @@ class ViewerTest : public ::testing::Test {
       fs::copy(res / folder, Work(std::string("res/") + folder),
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(Work("res/other"));
-    fs::copy_file(res / "layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"), fs::copy_options::overwrite_existing);
+    fs::copy_file(res / "layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
+                  fs::copy_options::overwrite_existing);
 
     TMBook book;
     TQBProject project;
@@ -190,8 +191,8 @@ TEST_F(ViewerTest, ReadsTheBookFromAWebServer) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
   const Driver d = RunDriver(Arguments("http"));
   ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "toc_entry", "search_hit",
-                   "link_area", "history_back", "hash_page5", "same_book_both_roads", "narrow_one_page",
-                   "mobile_page", "bridge_log_and_dispose", "requests_inside_book"});
+                   "link_area", "history_back", "hash_page5", "same_book_both_roads", "narrow_one_page", "mobile_page",
+                   "bridge_log_and_dispose", "requests_inside_book"});
 }
 
 TEST_F(ViewerTest, DamagedBooksSayWhatIsWrong) {

@@ -6,10 +6,10 @@
 namespace assets {
 
 const std::vector<std::string>& ToolbarButtonNames() {
-  static const std::vector<std::string> names = {
-      "firstpage", "lastpage", "previous", "next",     "play",   "stop",   "fullscreen",
-      "exitfullscreen", "music", "mute",   "print",    "download", "zoomin", "zoomout",
-      "toc",       "thumbnail", "bookmarks", "search", "share"};
+  static const std::vector<std::string> names = {"firstpage", "lastpage",   "previous",       "next",    "play",
+                                                 "stop",      "fullscreen", "exitfullscreen", "music",   "mute",
+                                                 "print",     "download",   "zoomin",         "zoomout", "toc",
+                                                 "thumbnail", "bookmarks",  "search",         "share"};
   return names;
 }
 
@@ -42,9 +42,7 @@ Sdf Chevron(const Box& b, double tipU, bool left) {
   return Union(b.Line(tipU + d, 0.32, tipU, 0.5), b.Line(tipU, 0.5, tipU + d, 0.68));
 }
 
-Sdf Magnifier(const Box& b) {
-  return Union(b.RingAt(0.43, 0.43, 0.2), b.Line(0.58, 0.58, 0.76, 0.76, 0.11));
-}
+Sdf Magnifier(const Box& b) { return Union(b.RingAt(0.43, 0.43, 0.2), b.Line(0.58, 0.58, 0.76, 0.76, 0.11)); }
 
 Sdf Corners(const Box& b, bool inward) {
   // Four L-shaped brackets in the corners, opening outwards (enter full screen) or inwards (leave it).
@@ -77,14 +75,16 @@ Sdf ToolbarGlyph(const std::string& name, double x, double y, double size) {
   if (name == "exitfullscreen") return Corners(b, true);
   if (name == "music")
     return Union(Union(b.Line(0.6, 0.24, 0.6, 0.66), b.Line(0.6, 0.24, 0.74, 0.32)), b.Dot(0.5, 0.68, 0.11));
-  if (name == "mute") return Union(Speaker(b), Union(b.Line(0.58, 0.4, 0.78, 0.6, 0.08), b.Line(0.78, 0.4, 0.58, 0.6, 0.08)));
+  if (name == "mute")
+    return Union(Speaker(b), Union(b.Line(0.58, 0.4, 0.78, 0.6, 0.08), b.Line(0.78, 0.4, 0.58, 0.6, 0.08)));
   if (name == "print") {
     Sdf body = Subtract(b.Rect(0.2, 0.4, 0.6, 0.26, 0.06), b.Rect(0.3, 0.54, 0.4, 0.3, 0.0));
     return Union(Union(body, b.Rect(0.32, 0.24, 0.36, 0.12, 0.02)), b.Rect(0.34, 0.58, 0.32, 0.18, 0.02));
   }
   if (name == "download")
-    return Union(Union(b.Line(0.5, 0.22, 0.5, 0.58), b.Tri(0.36, 0.5, 0.64, 0.5, 0.5, 0.66)),
-                 Union(b.Line(0.24, 0.62, 0.24, 0.76), Union(b.Line(0.24, 0.76, 0.76, 0.76), b.Line(0.76, 0.62, 0.76, 0.76))));
+    return Union(
+        Union(b.Line(0.5, 0.22, 0.5, 0.58), b.Tri(0.36, 0.5, 0.64, 0.5, 0.5, 0.66)),
+        Union(b.Line(0.24, 0.62, 0.24, 0.76), Union(b.Line(0.24, 0.76, 0.76, 0.76), b.Line(0.76, 0.62, 0.76, 0.76))));
   if (name == "zoomin")
     return Union(Magnifier(b), Union(b.Line(0.34, 0.43, 0.52, 0.43, 0.07), b.Line(0.43, 0.34, 0.43, 0.52, 0.07)));
   if (name == "zoomout") return Union(Magnifier(b), b.Line(0.34, 0.43, 0.52, 0.43, 0.07));
@@ -105,7 +105,8 @@ Sdf ToolbarGlyph(const std::string& name, double x, double y, double size) {
     }
     return s;
   }
-  if (name == "bookmarks") return Subtract(b.Rect(0.32, 0.2, 0.36, 0.6, 0.03), b.Tri(0.32, 0.86, 0.68, 0.86, 0.5, 0.64));
+  if (name == "bookmarks")
+    return Subtract(b.Rect(0.32, 0.2, 0.36, 0.6, 0.03), b.Tri(0.32, 0.86, 0.68, 0.86, 0.5, 0.64));
   if (name == "search") return Magnifier(b);
   if (name == "share")
     return Union(Union(Union(b.Dot(0.3, 0.5, 0.09), b.Dot(0.7, 0.3, 0.09)), b.Dot(0.7, 0.7, 0.09)),

@@ -58,7 +58,9 @@ Bitmap Clear(int w, int h) { return Bitmap(w, h, PixelFormat::Argb32); }
 
 void Jpeg(const std::string& rel, const Bitmap& b) { WriteBytes(rel, platform::EncodeJpeg(FlattenOn(b, kWhite), 90)); }
 void Png(const std::string& rel, const Bitmap& b) { WriteBytes(rel, platform::EncodePng(b)); }
-void Bmp(const std::string& rel, const Bitmap& b) { WriteBytes(rel, platform::EncodeBmp(b.ConvertTo(PixelFormat::Bgr24))); }
+void Bmp(const std::string& rel, const Bitmap& b) {
+  WriteBytes(rel, platform::EncodeBmp(b.ConvertTo(PixelFormat::Bgr24)));
+}
 
 void Swf(const std::string& rel, int w, int h, uint16_t frames, uint32_t background = 0xFFFFFF) {
   TSWFMovieOptions options;
@@ -91,22 +93,43 @@ Bitmap AppIcon(int size) {
 // A Windows icon file holding 32-bit images with their transparency masks.
 std::string IcoFile(const std::vector<int>& sizes) {
   std::string out;
-  auto u16 = [&out](uint16_t v) { out += char(v & 0xFF); out += char(v >> 8); };
-  auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF); };
+  auto u16 = [&out](uint16_t v) {
+    out += char(v & 0xFF);
+    out += char(v >> 8);
+  };
+  auto u32 = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+  };
   std::vector<std::string> images;
   for (int size : sizes) {
     const Bitmap icon = AppIcon(size);
     std::string img;
-    auto i32 = [&img](uint32_t v) { for (int i = 0; i < 4; ++i) img += char((v >> (8 * i)) & 0xFF); };
-    auto i16 = [&img](uint16_t v) { img += char(v & 0xFF); img += char(v >> 8); };
+    auto i32 = [&img](uint32_t v) {
+      for (int i = 0; i < 4; ++i) img += char((v >> (8 * i)) & 0xFF);
+    };
+    auto i16 = [&img](uint16_t v) {
+      img += char(v & 0xFF);
+      img += char(v >> 8);
+    };
     const int maskStride = ((size + 31) / 32) * 4;
-    i32(40); i32(size); i32(size * 2); i16(1); i16(32); i32(0);
-    i32(uint32_t(size * size * 4 + maskStride * size)); i32(0); i32(0); i32(0); i32(0);
+    i32(40);
+    i32(size);
+    i32(size * 2);
+    i16(1);
+    i16(32);
+    i32(0);
+    i32(uint32_t(size * size * 4 + maskStride * size));
+    i32(0);
+    i32(0);
+    i32(0);
+    i32(0);
     for (int y = size - 1; y >= 0; --y)
       for (int x = 0; x < size; ++x) {
         const uint32_t p = icon.GetPixel(x, y);
-        img += char(platform::BlueOf(p)); img += char(platform::GreenOf(p));
-        img += char(platform::RedOf(p)); img += char(platform::AlphaOf(p));
+        img += char(platform::BlueOf(p));
+        img += char(platform::GreenOf(p));
+        img += char(platform::RedOf(p));
+        img += char(platform::AlphaOf(p));
       }
     for (int y = size - 1; y >= 0; --y) {
       std::string row(maskStride, '\0');
@@ -116,12 +139,19 @@ std::string IcoFile(const std::vector<int>& sizes) {
     }
     images.push_back(img);
   }
-  u16(0); u16(1); u16(uint16_t(sizes.size()));
+  u16(0);
+  u16(1);
+  u16(uint16_t(sizes.size()));
   uint32_t offset = uint32_t(6 + 16 * sizes.size());
   for (size_t i = 0; i < sizes.size(); ++i) {
-    out += char(sizes[i] >= 256 ? 0 : sizes[i]); out += char(sizes[i] >= 256 ? 0 : sizes[i]);
-    out += char(0); out += char(0);
-    u16(1); u16(32); u32(uint32_t(images[i].size())); u32(offset);
+    out += char(sizes[i] >= 256 ? 0 : sizes[i]);
+    out += char(sizes[i] >= 256 ? 0 : sizes[i]);
+    out += char(0);
+    out += char(0);
+    u16(1);
+    u16(32);
+    u32(uint32_t(images[i].size()));
+    u32(offset);
     offset += uint32_t(images[i].size());
   }
   for (const auto& img : images) out += img;
@@ -164,7 +194,10 @@ void DialogSkin(const std::string& folder) {
 
   // Command buttons (70 x 23) on the olive colour key, the close button (24 x 23) on fuchsia.
   constexpr Rgb kOlive = RgbOf(0x808000), kFuchsia = RgbOf(0xFF00FF);
-  struct State { const char* name; Rgb border, top, bottom; };
+  struct State {
+    const char* name;
+    Rgb border, top, bottom;
+  };
   const State states[] = {{"up", kBorder, kWhite, RgbOf(0xF0F2F5)},
                           {"hot", kAccent, RgbOf(0xF4F8FE), kAccentLight},
                           {"down", kAccentDark, RgbOf(0xCFDEF6), kAccentLight}};
@@ -192,7 +225,10 @@ void MainWindowSkin(const std::string& folder) {
   Bmp(folder + "MainTop.bmp", bar);
 
   constexpr Rgb kOlive = RgbOf(0x808000), kFuchsia = RgbOf(0xFF00FF);
-  struct State { const char* name; bool hot, down; };
+  struct State {
+    const char* name;
+    bool hot, down;
+  };
   const State states[] = {{"up", false, false}, {"hot", true, false}, {"down", false, true}};
   for (const State& s : states) {
     Bitmap tab = Clear(100, 34);
@@ -260,7 +296,8 @@ void NavigationStyles() {
   Bmp("res/navbar/flat/thumb.bmp", FlattenOnKey(thumb, RgbOf(0xFF0000)));
 
   // Button style "flat": one picture per button.
-  for (const std::string& name : ToolbarButtonNames()) Png("res/navbtn/flat/" + name + ".png", ButtonGlyph(name, 30, kInk));
+  for (const std::string& name : ToolbarButtonNames())
+    Png("res/navbtn/flat/" + name + ".png", ButtonGlyph(name, 30, kInk));
   Bitmap preview = Canvas(120, 90, kForm);
   PaintGradient(preview, RoundBox(0, 30, 120, 30, 0), kBarTop, kBarBottom, 30, 60);
   const char* shown[] = {"firstpage", "previous", "next", "zoomin", "fullscreen"};
@@ -319,8 +356,11 @@ void LayoutsAndThemes() {
     Paint(b, Circle(208, 30, 20), kAccent);
     const std::string n = name;
     if (n == "landscape") Paint(b, RoundBox(196, 22, 24, 16, 2), kWhite);
-    if (n == "hardpage") Paint(b, RoundBox(199, 20, 18, 22, 2), kWhite), Paint(b, RoundBox(203, 24, 10, 14, 1), kAccent);
-    if (n == "rightToleft") Paint(b, Union(Segment(198, 30, 218, 30, 3), Union(Segment(198, 30, 205, 23, 3), Segment(198, 30, 205, 37, 3))), kWhite);
+    if (n == "hardpage")
+      Paint(b, RoundBox(199, 20, 18, 22, 2), kWhite), Paint(b, RoundBox(203, 24, 10, 14, 1), kAccent);
+    if (n == "rightToleft")
+      Paint(b, Union(Segment(198, 30, 218, 30, 3), Union(Segment(198, 30, 205, 23, 3), Segment(198, 30, 205, 37, 3))),
+            kWhite);
     if (n == "openbook") Paint(b, BookGlyph(193, 15, 30), kWhite);
     Jpeg(std::string("res/templates/feature/") + name + ".jpg", b);
   }
@@ -345,8 +385,8 @@ void Libraries() {
   // Page effects (cover the page) and clipart (small movies placed on a page).
   Bitmap snow = Canvas(80, 80, RgbOf(0x9FB9E3));
   FillGradient(snow, RgbOf(0xB8CCEE), RgbOf(0x6F93D0));
-  const double flakes[][3] = {{14, 12, 3}, {40, 22, 2}, {64, 10, 3}, {24, 40, 2}, {56, 46, 3},
-                              {12, 64, 2}, {44, 66, 3}, {70, 70, 2}};
+  const double flakes[][3] = {{14, 12, 3}, {40, 22, 2}, {64, 10, 3}, {24, 40, 2},
+                              {56, 46, 3}, {12, 64, 2}, {44, 66, 3}, {70, 70, 2}};
   for (const auto& f : flakes) Paint(snow, Circle(f[0], f[1], f[2]), kWhite);
   Jpeg("res/effect/snow.jpg", snow);
   Swf("res/effect/snow.swf", 400, 500, 48, 0xFFFFFF);
@@ -355,16 +395,25 @@ void Libraries() {
   Jpeg("res/effect/glow.jpg", glow);
   Swf("res/effect/glow.swf", 400, 500, 48);
 
-  struct Clip { const char* path; Sdf shape; Rgb colour; };
+  struct Clip {
+    const char* path;
+    Sdf shape;
+    Rgb colour;
+  };
   const Clip clips[] = {
-      {"res/elements/funny/smile", Subtract(Circle(30, 30, 24), Union(Union(Circle(22, 24, 3.5), Circle(38, 24, 3.5)),
-                                                                       Intersection(Ring(30, 30, 14, 4), RoundBox(10, 33, 40, 20, 0)))),
+      {"res/elements/funny/smile",
+       Subtract(Circle(30, 30, 24), Union(Union(Circle(22, 24, 3.5), Circle(38, 24, 3.5)),
+                                          Intersection(Ring(30, 30, 14, 4), RoundBox(10, 33, 40, 20, 0)))),
        RgbOf(0xF2B705)},
-      {"res/elements/funny/star", Union(Polygon({{30, 5}, {37, 24}, {23, 24}}), Union(Polygon({{6, 24}, {54, 24}, {30, 40}}),
-                                                                                      Union(Polygon({{30, 36}, {14, 54}, {20, 32}}), Polygon({{30, 36}, {46, 54}, {40, 32}})))),
+      {"res/elements/funny/star",
+       Union(Polygon({{30, 5}, {37, 24}, {23, 24}}),
+             Union(Polygon({{6, 24}, {54, 24}, {30, 40}}),
+                   Union(Polygon({{30, 36}, {14, 54}, {20, 32}}), Polygon({{30, 36}, {46, 54}, {40, 32}})))),
        RgbOf(0xF28C28)},
-      {"res/elements/shapes/arrow", Union(RoundBox(8, 24, 30, 12, 2), Polygon({{34, 12}, {54, 30}, {34, 48}})), kAccent},
-      {"res/elements/shapes/heart", Union(Union(Circle(21, 24, 12), Circle(39, 24, 12)), Polygon({{10.5, 30}, {49.5, 30}, {30, 52}})),
+      {"res/elements/shapes/arrow", Union(RoundBox(8, 24, 30, 12, 2), Polygon({{34, 12}, {54, 30}, {34, 48}})),
+       kAccent},
+      {"res/elements/shapes/heart",
+       Union(Union(Circle(21, 24, 12), Circle(39, 24, 12)), Polygon({{10.5, 30}, {49.5, 30}, {30, 52}})),
        RgbOf(0xD64545)},
   };
   for (const Clip& c : clips) {
@@ -422,8 +471,10 @@ void Flags() {
     Bitmap b = Clear(24, 16);
     const int n = int(colours.size());
     for (int i = 0; i < n; ++i) {
-      if (vertical) FillRect(b, 24 * i / n, 0, 24 * (i + 1) / n - 24 * i / n, 16, RgbOf(colours[i]));
-      else FillRect(b, 0, 16 * i / n, 24, 16 * (i + 1) / n - 16 * i / n, RgbOf(colours[i]));
+      if (vertical)
+        FillRect(b, 24 * i / n, 0, 24 * (i + 1) / n - 24 * i / n, 16, RgbOf(colours[i]));
+      else
+        FillRect(b, 0, 16 * i / n, 24, 16 * (i + 1) / n - 16 * i / n, RgbOf(colours[i]));
     }
     Png("res/flags/" + code + ".png", b);
   };

@@ -77,9 +77,7 @@ Sdf Intersection(Sdf a, Sdf b) {
 }
 
 namespace {
-double Coverage(const Sdf& shape, int x, int y) {
-  return std::clamp(0.5 - shape(x + 0.5, y + 0.5), 0.0, 1.0);
-}
+double Coverage(const Sdf& shape, int x, int y) { return std::clamp(0.5 - shape(x + 0.5, y + 0.5), 0.0, 1.0); }
 }  // namespace
 
 void Paint(Bitmap& canvas, const Sdf& shape, Rgb colour, double opacity) {

@@ -21,7 +21,7 @@ Rgb Mix(Rgb a, Rgb b, double t);  // t = 0 gives a, 1 gives b
 // The palette every picture draws from: a flat light-grey/white frame with one blue accent.
 namespace colours {
 inline constexpr Rgb kWhite = RgbOf(0xFFFFFF);
-inline constexpr Rgb kForm = RgbOf(0xF2F2F4);      // the dialogs' form colour
+inline constexpr Rgb kForm = RgbOf(0xF2F2F4);  // the dialogs' form colour
 inline constexpr Rgb kBarTop = RgbOf(0xFBFCFD);
 inline constexpr Rgb kBarBottom = RgbOf(0xECEFF3);
 inline constexpr Rgb kBorder = RgbOf(0xC5CBD3);
@@ -29,9 +29,9 @@ inline constexpr Rgb kLine = RgbOf(0xDDE1E6);
 inline constexpr Rgb kAccent = RgbOf(0x2F6FD6);
 inline constexpr Rgb kAccentDark = RgbOf(0x2358B0);
 inline constexpr Rgb kAccentLight = RgbOf(0xE3EDFC);
-inline constexpr Rgb kInk = RgbOf(0x3B4452);       // glyphs
+inline constexpr Rgb kInk = RgbOf(0x3B4452);  // glyphs
 inline constexpr Rgb kInkLight = RgbOf(0x8A94A3);
-inline constexpr Rgb kCentre = RgbOf(0x303030);    // the dialogs' dark centre panel
+inline constexpr Rgb kCentre = RgbOf(0x303030);  // the dialogs' dark centre panel
 }  // namespace colours
 
 using Sdf = std::function<double(double x, double y)>;

@@ -6,10 +6,14 @@ namespace balloon {
 
 std::string IconName(TToolTipFormMsgType type) {
   switch (type) {
-    case TToolTipFormMsgType::bmtInfo: return "INFO";
-    case TToolTipFormMsgType::bmtError: return "ERROR";
-    case TToolTipFormMsgType::bmtWarning: return "WARNING";
-    case TToolTipFormMsgType::bmtNone: break;
+    case TToolTipFormMsgType::bmtInfo:
+      return "INFO";
+    case TToolTipFormMsgType::bmtError:
+      return "ERROR";
+    case TToolTipFormMsgType::bmtWarning:
+      return "WARNING";
+    case TToolTipFormMsgType::bmtNone:
+      break;
   }
   return "";
 }
@@ -90,8 +94,8 @@ Size MaxPanelSize(const FreeSpace& s) {
   return best->second;
 }
 
-TToolTipFormArrowPosition ChoosePosition(bool autoPosition, TToolTipFormArrowPosition preferred,
-                                         const FreeSpace& s, Size panel) {
+TToolTipFormArrowPosition ChoosePosition(bool autoPosition, TToolTipFormArrowPosition preferred, const FreeSpace& s,
+                                         Size panel) {
   using P = TToolTipFormArrowPosition;
   if (!autoPosition) return preferred;
   auto fits = [&](P p) {
@@ -116,10 +120,14 @@ TToolTipFormArrowPosition ChoosePosition(bool autoPosition, TToolTipFormArrowPos
 
 Point AnchorCorner(TToolTipFormArrowPosition p, const Rect& r) {
   switch (p) {
-    case TToolTipFormArrowPosition::bapTopLeft: return {r.left, r.top};
-    case TToolTipFormArrowPosition::bapTopRight: return {r.right, r.top};
-    case TToolTipFormArrowPosition::bapBottomLeft: return {r.left, r.bottom};
-    case TToolTipFormArrowPosition::bapBottomRight: return {r.right, r.bottom};
+    case TToolTipFormArrowPosition::bapTopLeft:
+      return {r.left, r.top};
+    case TToolTipFormArrowPosition::bapTopRight:
+      return {r.right, r.top};
+    case TToolTipFormArrowPosition::bapBottomLeft:
+      return {r.left, r.bottom};
+    case TToolTipFormArrowPosition::bapBottomRight:
+      return {r.right, r.bottom};
   }
   return {r.left, r.top};
 }
@@ -140,10 +148,18 @@ WindowShape ShapeWindow(TToolTipFormArrowPosition p, Point a, Size panel) {
   shape.client.height = std::max(shape.client.height, H + 2);
   const int w = shape.client.width, h = shape.client.height;
   switch (p) {
-    case P::bapTopLeft: shape.position = {a.x + O - w, a.y - h}; break;
-    case P::bapTopRight: shape.position = {a.x - O, a.y - h}; break;
-    case P::bapBottomLeft: shape.position = {a.x + O - w, a.y - 2}; break;
-    case P::bapBottomRight: shape.position = {a.x - O, a.y - 2}; break;
+    case P::bapTopLeft:
+      shape.position = {a.x + O - w, a.y - h};
+      break;
+    case P::bapTopRight:
+      shape.position = {a.x - O, a.y - h};
+      break;
+    case P::bapBottomLeft:
+      shape.position = {a.x + O - w, a.y - 2};
+      break;
+    case P::bapBottomRight:
+      shape.position = {a.x - O, a.y - 2};
+      break;
   }
   if (top) {
     shape.body = {0, 0, w, h - H + 2};
@@ -173,9 +189,7 @@ ContentLayout LayOutContent(const ContentInput& in) {
   int textTop = kMargin;
   if (iconBottom || titleBottom) textTop = std::max(iconBottom, titleBottom) + kGap;
   int textW = std::max(10, in.bestWidth - 2 * kMargin);
-  auto panelFor = [&](int width) {
-    return Size{kMargin + width + kMargin, textTop + in.textHeight(width) + kMargin};
-  };
+  auto panelFor = [&](int width) { return Size{kMargin + width + kMargin, textTop + in.textHeight(width) + kMargin}; };
   Size panel = panelFor(textW);
   const Size max = in.maxPanel;
   if (panel.height > max.height) {

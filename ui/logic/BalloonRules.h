@@ -10,8 +10,17 @@
 enum class TToolTipFormMsgType { bmtInfo, bmtError, bmtWarning, bmtNone };
 enum class TToolTipFormArrowPosition { bapTopLeft, bapTopRight, bapBottomLeft, bapBottomRight };
 enum class TToolTipFormAnimationType {
-  batNone, batBlend, batCenter, batSlideLeftToRight, batSlideRightToLeft, batSlideTopToBottom,
-  batSlideBottomToTop, batWipeLeftToRight, batWipeRightToLeft, batWipeTopToBottom, batWipeBottomToTop
+  batNone,
+  batBlend,
+  batCenter,
+  batSlideLeftToRight,
+  batSlideRightToLeft,
+  batSlideTopToBottom,
+  batSlideBottomToTop,
+  batWipeLeftToRight,
+  batWipeRightToLeft,
+  batWipeTopToBottom,
+  batWipeBottomToTop
 };
 
 namespace balloon {
@@ -57,27 +66,27 @@ Size MaxPanelSize(const FreeSpace& space);
 // With automatic placement: from `preferred` on, cycling top-left, top-right, bottom-left,
 // bottom-right, the first side whose spaces hold the panel; else the side of the largest product
 // (ties: top-left, bottom-left, top-right, bottom-right). Without it: `preferred`.
-TToolTipFormArrowPosition ChoosePosition(bool autoPosition, TToolTipFormArrowPosition preferred,
-                                         const FreeSpace& space, Size panel);
+TToolTipFormArrowPosition ChoosePosition(bool autoPosition, TToolTipFormArrowPosition preferred, const FreeSpace& space,
+                                         Size panel);
 // The corner of the control's rectangle the balloon points at on that side.
 Point AnchorCorner(TToolTipFormArrowPosition position, const Rect& control);
 
 struct WindowShape {
   Size client;
   int panelTop = 0;
-  Point position;                 // the window's top-left on the screen
-  Rect body;                      // the rounded body inside the window
-  std::vector<Point> pointer;     // the three corners of the pointer
+  Point position;              // the window's top-left on the screen
+  Rect body;                   // the rounded body inside the window
+  std::vector<Point> pointer;  // the three corners of the pointer
 };
 WindowShape ShapeWindow(TToolTipFormArrowPosition position, Point anchor, Size panel);
 
 // The content inside the panel. `textHeight(width)` gives the wrapped text's height at a width.
 struct ContentInput {
-  Size icon;         // 0 x 0 without an icon
-  Size title;        // 0 x 0 without a title
+  Size icon;   // 0 x 0 without an icon
+  Size title;  // 0 x 0 without a title
   int bestWidth = 0;
   Size maxPanel;
-  Size checkBox;     // its height; its width follows the panel
+  Size checkBox;  // its height; its width follows the panel
   std::function<int(int)> textHeight;
 };
 struct ContentLayout {

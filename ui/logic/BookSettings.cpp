@@ -99,10 +99,14 @@ void ApplyTurning(TMBook& book, TMPages& pages, const TQBProject& p) {
   const bool odd = count % 2 == 1;
   for (int j = 0; j < count; ++j) {
     TMPage& page = *pages.GetItem(j);
-    if (j == 1) page.turningenabled = false;
-    else if (j == count - 2) { if (!odd) page.turningenabled = false; }
-    else if (j == count - 1) { if (odd) page.turningenabled = false; }
-    else page.turningenabled = true;
+    if (j == 1)
+      page.turningenabled = false;
+    else if (j == count - 2) {
+      if (!odd) page.turningenabled = false;
+    } else if (j == count - 1) {
+      if (odd) page.turningenabled = false;
+    } else
+      page.turningenabled = true;
   }
 }
 
@@ -135,8 +139,8 @@ void ApplyStiffness(TMPages& pages, const TQBProject& p) {
 void ApplyBackgroundBox(TMBox& box, const TQBBackground& bg) {
   const auto number = [](uint32_t v) { return std::to_string(v); };
   if (bg.usefile) {
-    box.background = "image(" + ToWebPath(GetWorkBackgroundPath(false)) + "background" +
-                     platform::ExtractFileExt(bg.filename) + ")";
+    box.background =
+        "image(" + ToWebPath(GetWorkBackgroundPath(false)) + "background" + platform::ExtractFileExt(bg.filename) + ")";
     box.anchors = bg.anchors;
   } else if (bg.usegradient) {
     box.background = "gradient(" + bg.gradienttype + "," + number(bg.color2) + "," + number(bg.color) + ")";
@@ -225,8 +229,10 @@ bool ApplyToAllPageSimple(TMBook& Book, const TQBProject& Project, const TCurren
   TMPages& pages = *Pages(Book);
   for (int j = 1; j < pages.Count(); ++j) {
     TMPage& page = *pages.GetItem(j);
-    if (SetSimplePage) SetSimplePage(page, value);
-    else page.SetisSimplePage(value);
+    if (SetSimplePage)
+      SetSimplePage(page, value);
+    else
+      page.SetisSimplePage(value);
     if (page.elem().Count() == 0 || page.pagethumb.empty()) continue;
     const TBasicVisualPageElement& picture = *page.elem().GetItem(0);
     // One damaged picture costs that thumbnail only.

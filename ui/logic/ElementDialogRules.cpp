@@ -19,10 +19,14 @@ TLinkAction LinkActionOf(std::string_view linktype) {
 
 std::string LinkTypeOf(TLinkAction action) {
   switch (action) {
-    case TLinkAction::Url: return "url";
-    case TLinkAction::Page: return "page";
-    case TLinkAction::Email: return "email";
-    case TLinkAction::None: break;
+    case TLinkAction::Url:
+      return "url";
+    case TLinkAction::Page:
+      return "page";
+    case TLinkAction::Email:
+      return "email";
+    case TLinkAction::None:
+      break;
   }
   return "none";
 }

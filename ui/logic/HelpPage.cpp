@@ -11,6 +11,7 @@ bool OpenHelpPage() {
   const std::filesystem::path page = HelpPageFile();
   if (!platform::FileExists(page)) return false;
   const std::string browser = GetDefaultBrowser();
-  if (!browser.empty() && platform::IsExecutableProgram(browser)) return platform::LaunchDetached({browser, page.string()});
+  if (!browser.empty() && platform::IsExecutableProgram(browser))
+    return platform::LaunchDetached({browser, page.string()});
   return platform::OpenWithDesktop(page.string());
 }

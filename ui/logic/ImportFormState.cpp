@@ -58,18 +58,34 @@ TProgressView ProgressFor(int message, long long wParam, long long lParam) {
   const char* key = nullptr;
   bool begin = false;
   switch (message) {
-    case WM_IMPORT_SWF_BEGIN: key = "LANG_PROCESS_SWF"; begin = true; break;
-    case WM_IMPORT_SWF_PROGRESS: key = "LANG_PROCESS_SWF"; break;
-    case WM_IMPORT_IMAGE_BEGIN: key = "LANG_PROCESS_IMAGE"; begin = true; break;
-    case WM_IMPORT_IMAGE_PROGRESS: key = "LANG_PROCESS_IMAGE"; break;
-    case WM_IMPORT_SPLIT_BEGIN: key = "LANG_PROCESS_SPLITE"; begin = true; break;
-    case WM_IMPORT_SPLIT_PROGRESS: key = "LANG_PROCESS_SPLITE"; break;
+    case WM_IMPORT_SWF_BEGIN:
+      key = "LANG_PROCESS_SWF";
+      begin = true;
+      break;
+    case WM_IMPORT_SWF_PROGRESS:
+      key = "LANG_PROCESS_SWF";
+      break;
+    case WM_IMPORT_IMAGE_BEGIN:
+      key = "LANG_PROCESS_IMAGE";
+      begin = true;
+      break;
+    case WM_IMPORT_IMAGE_PROGRESS:
+      key = "LANG_PROCESS_IMAGE";
+      break;
+    case WM_IMPORT_SPLIT_BEGIN:
+      key = "LANG_PROCESS_SPLITE";
+      begin = true;
+      break;
+    case WM_IMPORT_SPLIT_PROGRESS:
+      key = "LANG_PROCESS_SPLITE";
+      break;
     case WM_IMPORT_DONE: {
       TProgressView view;
       view.handled = view.done = true;
       return view;
     }
-    default: return {};
+    default:
+      return {};
   }
   TProgressView view;
   view.handled = true;

@@ -16,7 +16,9 @@ std::string ProgramSubfolder(const char* a, const char* b) {
 
 }  // namespace
 
-std::string LanguageCodeFile() { return platform::FromNativePath(platform::ProgramFolder() / "res" / "langcode.xml", '/'); }
+std::string LanguageCodeFile() {
+  return platform::FromNativePath(platform::ProgramFolder() / "res" / "langcode.xml", '/');
+}
 std::string FlagsFolder() { return ProgramSubfolder("res", "flags"); }
 std::string LanguagesFolder() { return ProgramSubfolder("res", "languages"); }
 

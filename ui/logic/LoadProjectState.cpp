@@ -50,9 +50,9 @@ TLoadProjectState::TOutcome TLoadProjectState::Outcome(const TLoadProjectThread&
     outcome.caption = LangText("LANG_ERROR", "Error");
     outcome.icon = platform::MessageIcon::Error;
   } else {
-    outcome.message = FormatLangText(
-        LangText("LANG_LOAD_CANCELLED", "Opening the project \"%s\" was cancelled; nothing was loaded."),
-        thread.FileName);
+    outcome.message =
+        FormatLangText(LangText("LANG_LOAD_CANCELLED", "Opening the project \"%s\" was cancelled; nothing was loaded."),
+                       thread.FileName);
     outcome.caption = LangText("LANG_INFO", "Information");
     outcome.icon = platform::MessageIcon::Information;
   }

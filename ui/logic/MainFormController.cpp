@@ -9,12 +9,12 @@
 #include "model/UILang.h"
 #include "model/uPathConfig.h"
 #include "platform/files.h"
+#include "platform/movie_host.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
-#include "platform/movie_host.h"
 #include "ui/logic/MakerConfig.h"
 #include "ui/logic/WorkFolder.h"
 
@@ -72,12 +72,10 @@ void TMainFormController::FormShow() {
 bool TMainFormController::FormCloseQuery() {
   if (!modified_) return true;
   const std::string& file = project_ ? project_->ProjectFile() : std::string();
-  const std::string text = platform::Trim(file).empty()
-                               ? GetLangConstant("LANG_PROJ_MODIFIED2")
-                               : FormatLangText(GetLangConstant("LANG_PROJ_MODIFIED"), file);
-  const int answer = platform::Ui().ShowMessage(text, GetLangConstant("LANG_INFO"),
-                                                platform::MessageButtons::YesNoCancel,
-                                                platform::MessageIcon::Information);
+  const std::string text = platform::Trim(file).empty() ? GetLangConstant("LANG_PROJ_MODIFIED2")
+                                                        : FormatLangText(GetLangConstant("LANG_PROJ_MODIFIED"), file);
+  const int answer = platform::Ui().ShowMessage(
+      text, GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNoCancel, platform::MessageIcon::Information);
   if (answer == platform::kIdNo) return true;
   if (answer != platform::kIdYes) return false;
   // Closing after a save that did not happen would lose the work: the window stays then.

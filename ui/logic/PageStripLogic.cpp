@@ -12,7 +12,9 @@
 
 namespace {
 
-bool Exists(const std::string& stored) { return !stored.empty() && platform::FileExists(platform::ToNativePath(stored)); }
+bool Exists(const std::string& stored) {
+  return !stored.empty() && platform::FileExists(platform::ToNativePath(stored));
+}
 
 bool SameName(const std::string& a, const std::string& b) {
   return platform::AsciiLowerCase(a) == platform::AsciiLowerCase(b);
@@ -20,7 +22,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // Renames a page file; never over an existing file.
 bool RenameFile(const std::string& from, const std::string& to) {
-  if (SameName(from, to)) return from == to || platform::RenameNoReplace(platform::ToNativePath(from), platform::ToNativePath(to));
+  if (SameName(from, to))
+    return from == to || platform::RenameNoReplace(platform::ToNativePath(from), platform::ToNativePath(to));
   return platform::RenameNoReplace(platform::ToNativePath(from), platform::ToNativePath(to));
 }
 

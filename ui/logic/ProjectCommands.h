@@ -29,9 +29,15 @@ class IProjectCommandsView {
   virtual TRebuildState RebuildState() = 0;
   // Save As Theme: true when the design sheet shows; then the preview is painted into bmpFile.
   virtual bool DesignSheetActive() const { return false; }
-  virtual bool PaintPreview(const std::string& bmpFile) { (void)bmpFile; return false; }
+  virtual bool PaintPreview(const std::string& bmpFile) {
+    (void)bmpFile;
+    return false;
+  }
   // Save As Theme dialog: 1 for OK with the name, anything else for Cancel.
-  virtual int ShowSaveAsTemplate(std::string& name) { (void)name; return 2; }
+  virtual int ShowSaveAsTemplate(std::string& name) {
+    (void)name;
+    return 2;
+  }
   virtual void ShowCustomThemes() {}
 };
 

@@ -15,11 +15,15 @@
 
 uint8_t OutputMode(TOutputType Type) {
   switch (Type) {
-    case TOutputType::ZIP: return 1;
+    case TOutputType::ZIP:
+      return 1;
     case TOutputType::EXE:
-    case TOutputType::ScreenSaver: return 2;
-    case TOutputType::APP: return 3;
-    default: return 0;
+    case TOutputType::ScreenSaver:
+      return 2;
+    case TOutputType::APP:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -43,16 +47,18 @@ bool EnsureFolder(const std::string& folder) {
 }
 
 void PathMessage(const std::string& folder) {
-  platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_PATH_NOTEXIST"), folder), GetLangConstant("LANG_INFO"),
-                             platform::MessageButtons::Ok, platform::MessageIcon::Information);
+  platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_PATH_NOTEXIST"), folder),
+                             GetLangConstant("LANG_INFO"), platform::MessageButtons::Ok,
+                             platform::MessageIcon::Information);
 }
 
 }  // namespace
 
 void FinishPublish(const TPublishRequest& Request, const std::string& OutputDir) {
   try {
-    WriteFlashTrustFile(platform::IncludeTrailingSeparator(GetSystemFolder()) + "Macromed\\Flash\\FlashPlayerTrust\\dorvane.cfg",
-                        OutputDir);
+    WriteFlashTrustFile(
+        platform::IncludeTrailingSeparator(GetSystemFolder()) + "Macromed\\Flash\\FlashPlayerTrust\\dorvane.cfg",
+        OutputDir);
   } catch (const std::exception& e) {
     WriteLog("[MainForm.BtnStartClick]: Error: " + std::string(e.what()));
   }

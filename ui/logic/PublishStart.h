@@ -23,7 +23,8 @@ class IPublishView {
   virtual TRebuildState RebuildState() = 0;
   // 1 when the publish finished, 2 when it was cancelled.
   virtual int ShowPublishForm(const std::string& Folder, const std::string& Name, int Mode) = 0;
-  virtual void ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth, int SwfHeight) = 0;
+  virtual void ShowPublishEnd(const std::string& Folder, const std::string& Name, int Mode, int SwfWidth,
+                              int SwfHeight) = 0;
 };
 
 struct TPublishRequest {

@@ -23,10 +23,10 @@ using platform::ToNativePath;
 namespace {
 
 // Code points of the bytes 0x80 to 0x9F in Windows-1252; the five unassigned bytes keep their value.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::string Cp1252ToUtf8(const std::string& bytes) {
   std::string out;
@@ -323,18 +323,24 @@ void TToolbarSkinBuilder::FillLogo() {
     return;
   }
   std::string anchors;
-  if (logo.position == "logo_left_top") anchors = "0,0";
-  else if (logo.position == "logo_left_bottom") anchors = "0, ph-h";
-  else if (logo.position == "logo_right_top") anchors = "pw-w,0";
-  else if (logo.position == "logo_right_bottom") anchors = "pw-w,ph-h";
+  if (logo.position == "logo_left_top")
+    anchors = "0,0";
+  else if (logo.position == "logo_left_bottom")
+    anchors = "0, ph-h";
+  else if (logo.position == "logo_right_top")
+    anchors = "pw-w,0";
+  else if (logo.position == "logo_right_bottom")
+    anchors = "pw-w,ph-h";
   const std::string ext = platform::ExtractFileExt(logo.filename);
   const std::string target = GetWorkLogoPath(true) + "logo" + ext;
   if (Exists(logo.filename) && !SameNativeFile(logo.filename, target)) {
     // A damaged picture costs the logo, not the rest of the skin.
     try {
       platform::ForceDirectories(ToNativePath(target).parent_path());
-      if (IsImageFile(logo.filename, false)) FitImageFile(logo.filename, target, logo.width, logo.height);
-      else CopyReplacing(logo.filename, target);
+      if (IsImageFile(logo.filename, false))
+        FitImageFile(logo.filename, target, logo.width, logo.height);
+      else
+        CopyReplacing(logo.filename, target);
     } catch (const std::exception& error) {
       WriteLog("[BuildToolbarSkin.Logo]: Error: " + std::string(error.what()));
     }

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-std::filesystem::path UpdateIniFile();   // <program folder>/update.ini
-std::filesystem::path WhatsNewFile();    // <program folder>/whatsnew.xml
+std::filesystem::path UpdateIniFile();  // <program folder>/update.ini
+std::filesystem::path WhatsNewFile();   // <program folder>/whatsnew.xml
 
 // The running program's version as "%d.%d.%d".
 std::string OwnProgramVersion();

@@ -27,9 +27,18 @@ bool MakeFolder(const fs::path& folder) {
 void ResetWorkFolder() {
   const fs::path work = Native(GetWorkFolder(true));
   if (!MakeFolder(work)) WriteLog("Failed to create temp folder");
-  const char* const folders[] = {"files",          "files/js",          "files/res",        "files/res/mobile",
-                                 "files/mobile",   "files/res/downloads", "files/res/navbar", "files/res/navbtn",
-                                 "files/res/other", "files/res/pages",  "files/res/thumbnails", "files/res/sounds",
+  const char* const folders[] = {"files",
+                                 "files/js",
+                                 "files/res",
+                                 "files/res/mobile",
+                                 "files/mobile",
+                                 "files/res/downloads",
+                                 "files/res/navbar",
+                                 "files/res/navbtn",
+                                 "files/res/other",
+                                 "files/res/pages",
+                                 "files/res/thumbnails",
+                                 "files/res/sounds",
                                  "files/res/languages"};
   for (const char* folder : folders) MakeFolder(work / folder);
 }

@@ -46,8 +46,10 @@ void CopyBackground(const TQBProject& Project) {
   // A damaged picture costs the background, not the rest of the rebuild.
   try {
     platform::ForceDirectories(ToNativePath(target).parent_path());
-    if (IsImageFile(source, false)) FitImageFile(source, target, 2048, 2048);
-    else CopyReplacing(source, target);
+    if (IsImageFile(source, false))
+      FitImageFile(source, target, 2048, 2048);
+    else
+      CopyReplacing(source, target);
   } catch (const std::exception& error) {
     WriteLog("[ApplyLayout.Background]: Error: " + std::string(error.what()));
   }

@@ -3,23 +3,28 @@
 // this file decides what they are given and writes what they produce.
 #include <cmath>
 
-#include "pdf/core/objects/PDFObjects.h"
-#include "pdf/core/page/TPDFPageTree.h"
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/facade/VellixJPEG.h"
+#include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/core/page/TPDFPageTree.h"
 #include "platform/graphics/bmp_codec.h"
 
 namespace {
 
 uint8_t RenderKindOf(int32_t format) {
   switch (format) {
-    case 2: return rkWMF;
-    case 3: return rkEMF;
-    case 4: return rkEPS;
-    case 8: return rkStream;
-    default: return rkBitmap;
+    case 2:
+      return rkWMF;
+    case 3:
+      return rkEMF;
+    case 4:
+      return rkEPS;
+    case 8:
+      return rkStream;
+    default:
+      return rkBitmap;
   }
 }
 
@@ -117,7 +122,9 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
   }
   bool written = false;
   switch (format) {
-    case 0: written = stream.WriteBytes(platform::EncodeBmp(bitmap.ConvertTo(platform::PixelFormat::Bgr24))); break;
+    case 0:
+      written = stream.WriteBytes(platform::EncodeBmp(bitmap.ConvertTo(platform::PixelFormat::Bgr24)));
+      break;
     case 1: {
       TPDFJPEGImage jpeg;
       jpeg.Assign(bitmap);
@@ -128,8 +135,12 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
       break;
     }
     case 2:
-    case 3: error = "metafile output is not available"; break;
-    case 4: written = renderer->SaveEPSToStream(stream); break;
+    case 3:
+      error = "metafile output is not available";
+      break;
+    case 4:
+      written = renderer->SaveEPSToStream(stream);
+      break;
     case 5: {
       TPNGWriter png(bitmap);
       png.SetDPI(static_cast<int32_t>(std::nearbyint(dpi)));
@@ -142,9 +153,15 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
       written = gif.SaveToStream(stream);
       break;
     }
-    case 7: written = SaveBitmapAsTiff(bitmap, stream, settings); break;
-    case 8: written = true; break;
-    default: error = "output format " + std::to_string(format) + " is not known"; break;
+    case 7:
+      written = SaveBitmapAsTiff(bitmap, stream, settings);
+      break;
+    case 8:
+      written = true;
+      break;
+    default:
+      error = "output format " + std::to_string(format) + " is not known";
+      break;
   }
   if (!written && error.empty()) error = "the output could not be written";
   return written;

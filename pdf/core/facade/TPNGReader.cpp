@@ -25,8 +25,8 @@ bool ReadExactly(TVellixStream& stream, int64_t count, std::string& out) {
 struct Pass {
   uint32_t x0, y0, dx, dy;
 };
-constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+constexpr std::array<Pass, 7> kAdam7 = {
+    {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
 
 uint8_t Paeth(int a, int b, int c) {
   const int p = a + b - c;
@@ -58,7 +58,8 @@ void Unfilter(uint8_t filter, std::vector<uint8_t>& row, const std::vector<uint8
         row[i] = static_cast<uint8_t>(row[i] + Paeth(left, prior[i], upperLeft));
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -136,8 +137,7 @@ void TPNGReader::LoadFromStream(TVellixStream& stream) {
     if (consumed < length && stream.Seek(length - consumed, TSeekOrigin::Current) < 0) break;
     if (!ReadExactly(stream, 4, bytes)) break;  // CRC, not compared
   }
-  if (!chunkScanOnly && width != 0 && height != 0 && compressionMethod == 0 && filterMethod == 0 &&
-      !imageData.empty())
+  if (!chunkScanOnly && width != 0 && height != 0 && compressionMethod == 0 && filterMethod == 0 && !imageData.empty())
     Decode();
 }
 
@@ -154,12 +154,23 @@ void TPNGReader::Decode() {
   }
   uint32_t samples = 0, colorSamples = 0;
   switch (colorType) {
-    case 0: samples = 1, colorSamples = 1; break;
-    case 2: samples = 3, colorSamples = 3; break;
-    case 3: samples = 1, colorSamples = 1; break;
-    case 4: samples = 2, colorSamples = 1; break;
-    case 6: samples = 4, colorSamples = 3; break;
-    default: return;
+    case 0:
+      samples = 1, colorSamples = 1;
+      break;
+    case 2:
+      samples = 3, colorSamples = 3;
+      break;
+    case 3:
+      samples = 1, colorSamples = 1;
+      break;
+    case 4:
+      samples = 2, colorSamples = 1;
+      break;
+    case 6:
+      samples = 4, colorSamples = 3;
+      break;
+    default:
+      return;
   }
   const uint32_t depth = bitDepth;
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return;
@@ -218,8 +229,7 @@ void TPNGReader::Decode() {
         if (depth >= 8) {
           const uint8_t* pixel = row.data() + size_t{i} * samples * sampleBytes;
           std::memcpy(colorLine + x * colorSamples * sampleBytes, pixel, colorSamples * sampleBytes);
-          if (hasAlpha)
-            std::memcpy(alphaLine + x * sampleBytes, pixel + colorSamples * sampleBytes, sampleBytes);
+          if (hasAlpha) std::memcpy(alphaLine + x * sampleBytes, pixel + colorSamples * sampleBytes, sampleBytes);
         } else {
           const size_t bit = size_t{i} * depth;
           const unsigned value = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/core/file/TPDFDocument.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/PDFTextStrings.h"
-#include "pdf/core/file/TPDFDocument.h"
-#include "pdf/core/page/TPDFFont.h"
-#include "pdf/core/page/TPDFPageTree.h"
 #include "pdf/core/objects/TVellixStringList.h"
 #include "pdf/core/objects/TVellixWideFileStream.h"
 #include "pdf/core/objects/VellixRoutines.h"
+#include "pdf/core/page/TPDFFont.h"
+#include "pdf/core/page/TPDFPageTree.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ void TVellix::SetError(int32_t code, std::string text) {
 }
 
 bool TVellix::IsListed(const TPDFDocument* document) const {
-  return document && std::any_of(documents_.begin(), documents_.end(),
-                                 [&](const auto& d) { return d.get() == document; });
+  return document &&
+         std::any_of(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });
 }
 
 void TVellix::Append(std::unique_ptr<TPDFDocument> document) {
@@ -104,13 +104,21 @@ int32_t TVellix::LoadFromStream(TVellixStream& stream) {
 int32_t TVellix::LoadFailed(const TPDFDocument& document) {
   const std::string& why = document.ErrorText();
   switch (document.LoadError()) {
-    case TPDFLoadError::PasswordRefused: SetError(kVellixErrorPassword, why); return 2;
+    case TPDFLoadError::PasswordRefused:
+      SetError(kVellixErrorPassword, why);
+      return 2;
     case TPDFLoadError::NoHeader:
-    case TPDFLoadError::NoXRef: SetError(kVellixErrorStructure, why); break;
+    case TPDFLoadError::NoXRef:
+      SetError(kVellixErrorStructure, why);
+      break;
     case TPDFLoadError::NoPageTree:
-    case TPDFLoadError::PageUnreadable: SetError(kVellixErrorDamaged, why); break;
+    case TPDFLoadError::PageUnreadable:
+      SetError(kVellixErrorDamaged, why);
+      break;
     case TPDFLoadError::Unreadable:
-    case TPDFLoadError::None: SetError(kVellixErrorFileRead, why.empty() ? "the file cannot be read" : why); break;
+    case TPDFLoadError::None:
+      SetError(kVellixErrorFileRead, why.empty() ? "the file cannot be read" : why);
+      break;
   }
   return 0;
 }
@@ -272,8 +280,7 @@ int32_t TVellix::ActivatePage(int32_t page) {
     if (!tree) return 0;
     // In a file read without a password the page's objects are deciphered when first used: the page
     // is looked up first, so that the objects made readable are the ones of the page being selected.
-    if (current_->EncryptionState() == 1 && page >= 1 && page <= tree->GetPageCount() &&
-        tree->GetPageDictionary(page))
+    if (current_->EncryptionState() == 1 && page >= 1 && page <= tree->GetPageCount() && tree->GetPageDictionary(page))
       tree->NotifyPageObject();
     tree->SelectPage(page);
     if (currentFont_ && current_->HasFont(currentFont_)) {
@@ -302,9 +309,15 @@ double TVellix::ActivePageHeight() {
 
 int32_t TVellix::ChooseUnits(int32_t units) {
   switch (units) {
-    case 1: current_->unitFactor = 25.4 / 72; break;
-    case 2: current_->unitFactor = 1.0 / 72; break;
-    default: current_->unitFactor = 1.0; break;
+    case 1:
+      current_->unitFactor = 25.4 / 72;
+      break;
+    case 2:
+      current_->unitFactor = 1.0 / 72;
+      break;
+    default:
+      current_->unitFactor = 1.0;
+      break;
   }
   return 1;
 }
@@ -391,10 +404,18 @@ int32_t TVellix::FlattenPageGeometry(int32_t flag) {
     const std::string t = "1 0 0 1 " + num(-l) + " " + num(-b) + " cm";
     std::string transform;
     switch (r) {
-      case 90: transform = "0 -1 1 0 0 " + num(w) + " cm " + t; break;
-      case 180: transform = "-1 0 0 -1 " + num(w) + " " + num(h) + " cm " + t; break;
-      case 270: transform = "0 1 -1 0 " + num(h) + " 0 cm " + t; break;
-      default: transform = t; break;
+      case 90:
+        transform = "0 -1 1 0 0 " + num(w) + " cm " + t;
+        break;
+      case 180:
+        transform = "-1 0 0 -1 " + num(w) + " " + num(h) + " cm " + t;
+        break;
+      case 270:
+        transform = "0 1 -1 0 " + num(h) + " 0 cm " + t;
+        break;
+      default:
+        transform = t;
+        break;
     }
     CombineContentStreams();
     std::string content;
@@ -403,10 +424,14 @@ int32_t TVellix::FlattenPageGeometry(int32_t flag) {
 
     auto map = [&](double x, double y) -> std::pair<double, double> {
       switch (r) {
-        case 90: return {y - b, w - (x - l)};
-        case 180: return {w - (x - l), h - (y - b)};
-        case 270: return {h - (y - b), x - l};
-        default: return {x - l, y - b};
+        case 90:
+          return {y - b, w - (x - l)};
+        case 180:
+          return {w - (x - l), h - (y - b)};
+        case 270:
+          return {h - (y - b), x - l};
+        default:
+          return {x - l, y - b};
       }
     };
     TPDFAnnots& annots = tree->Annotations();
@@ -426,8 +451,7 @@ int32_t TVellix::FlattenPageGeometry(int32_t flag) {
       rect->SetItem(2, store.NewNumeric(std::max(x1, x2)));
       rect->SetItem(3, store.NewNumeric(std::max(y1, y2)));
       auto* mk = PDFCast<TPDFDictionary>(TPDFAnnots::GetEntry(annots.GetAnnotDictionary(i), "MK"));
-      if (PDFCast<TPDFNumeric>(TPDFAnnots::GetEntry(mk, "R")))
-        annots.SetMKRotation(i, annots.GetMKRotation(i) - r);
+      if (PDFCast<TPDFNumeric>(TPDFAnnots::GetEntry(mk, "R"))) annots.SetMKRotation(i, annots.GetMKRotation(i) - r);
     }
     return 1;
   });
@@ -523,8 +547,9 @@ int32_t TVellix::RasterizePageToFile(int32_t dpi, int32_t page, int32_t format, 
     std::string error;
     bool rendered = false;
     try {
-      rendered = tree->RenderPageToStream(page, format, dpi * renderScale, static_cast<uint8_t>(std::clamp(jpegQuality, 1, 100)),
-                                          gdiPlusSettings, *file, error);
+      rendered = tree->RenderPageToStream(page, format, dpi * renderScale,
+                                          static_cast<uint8_t>(std::clamp(jpegQuality, 1, 100)), gdiPlusSettings, *file,
+                                          error);
     } catch (const std::exception& e) {
       error = std::string("Rendering exception: ") + e.what();
     } catch (...) {

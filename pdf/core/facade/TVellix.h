@@ -33,14 +33,14 @@ class TVellixStream;
 class TVellixStringList;
 
 // Last-error codes.
-inline constexpr int32_t kVellixErrorFileRead = 401;     // peek: missing file or an error while reading
-inline constexpr int32_t kVellixErrorPassword = 404;     // peek: encrypted and the password does not open it
-inline constexpr int32_t kVellixErrorStructure = 409;    // peek, load: no header or no cross-reference
-inline constexpr int32_t kVellixErrorDamaged = 410;      // load, save: a damaged object (page tree, page 1)
-inline constexpr int32_t kVellixErrorCopyPages = 412;    // split: the page range could not be copied
-inline constexpr int32_t kVellixErrorInternal = 500;     // an error was raised inside an operation
-inline constexpr int32_t kVellixErrorNoRenderer = 501;   // no rendering library is registered
-inline constexpr int32_t kVellixErrorRenderFailed = 502; // the renderer reported an error or wrote nothing
+inline constexpr int32_t kVellixErrorFileRead = 401;      // peek: missing file or an error while reading
+inline constexpr int32_t kVellixErrorPassword = 404;      // peek: encrypted and the password does not open it
+inline constexpr int32_t kVellixErrorStructure = 409;     // peek, load: no header or no cross-reference
+inline constexpr int32_t kVellixErrorDamaged = 410;       // load, save: a damaged object (page tree, page 1)
+inline constexpr int32_t kVellixErrorCopyPages = 412;     // split: the page range could not be copied
+inline constexpr int32_t kVellixErrorInternal = 500;      // an error was raised inside an operation
+inline constexpr int32_t kVellixErrorNoRenderer = 501;    // no rendering library is registered
+inline constexpr int32_t kVellixErrorRenderFailed = 502;  // the renderer reported an error or wrote nothing
 
 class TVellix {
  public:

@@ -1,17 +1,17 @@
 // The facade: outline and destinations, annotation values, the information peek, fonts and drawing.
 #include <algorithm>
 
+#include "pdf/core/facade/TVellix.h"
+#include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/file/TSmartPDFInfo.h"
+#include "pdf/core/file/TSmartPDFReader.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/PDFTextStrings.h"
-#include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/objects/TVellixStringList.h"
+#include "pdf/core/objects/TVellixWideFileStream.h"
 #include "pdf/core/page/TPDFAnnotKeys.h"
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFPageTree.h"
-#include "pdf/core/file/TSmartPDFInfo.h"
-#include "pdf/core/file/TSmartPDFReader.h"
-#include "pdf/core/facade/TVellix.h"
-#include "pdf/core/objects/TVellixStringList.h"
-#include "pdf/core/objects/TVellixWideFileStream.h"
 
 namespace {
 

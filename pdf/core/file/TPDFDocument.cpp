@@ -4,14 +4,14 @@
 #include <climits>
 #include <cmath>
 
-#include "pdf/core/page/TPDFFont.h"
-#include "pdf/core/page/TPDFForm.h"
-#include "pdf/core/page/TPDFPageTree.h"
 #include "pdf/core/file/TPDFReaderRecords.h"
 #include "pdf/core/file/TPDFXRefReader.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/core/page/TPDFFont.h"
+#include "pdf/core/page/TPDFForm.h"
+#include "pdf/core/page/TPDFPageTree.h"
 
 namespace {
 
@@ -105,8 +105,7 @@ void TPDFIndObj::Load() {
   } else {
     const std::string& bytes = document->fileBytes_;
     if (offset > 0 && static_cast<size_t>(offset) < bytes.size())
-      text = std::string_view(bytes).substr(static_cast<size_t>(offset),
-                                            static_cast<size_t>(std::max(0, length)));
+      text = std::string_view(bytes).substr(static_cast<size_t>(offset), static_cast<size_t>(std::max(0, length)));
   }
   const std::string_view numberText = TakeNumberText(text);
   const std::string_view generationText = TakeNumberText(text);
@@ -333,7 +332,8 @@ bool TPDFDocument::ReadHeader() {
 void TPDFDocument::OnEntry(int32_t number, int32_t value1, char kind, int32_t value2) {
   if (kind != 'n' && kind != 'c') return;
   if (!seenNumbers_.Add(number)) return;
-  if (entries_.size() - static_cast<size_t>(entryCount_) < 10) entries_.resize(std::max(kStartEntries, entries_.size() * 2));
+  if (entries_.size() - static_cast<size_t>(entryCount_) < 10)
+    entries_.resize(std::max(kStartEntries, entries_.size() * 2));
   TPDFXRefEntry& e = entries_[static_cast<size_t>(entryCount_++)];
   e = TPDFXRefEntry();
   e.number = number;
@@ -353,7 +353,8 @@ void TPDFDocument::OnTrailer(const std::string& text) {
   trailerTaken_ = true;
   auto* dictionary = PDFCast<TPDFDictionary>(store_->ParseObject(text));
   if (!dictionary) return;
-  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms"}) dictionary->Remove(key);
+  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms"})
+    dictionary->Remove(key);
   trailer_ = dictionary;
 }
 
@@ -382,8 +383,8 @@ bool TPDFDocument::ReadXRef() {
   // Tables numbered from 1 instead of 0.
   if (!entries_.empty() && entries_[0].number == 2 && trailer_->GetInteger("Size", -1) == entryCount_ + 1 &&
       !entries_[0].compressed && entries_[0].offset >= 0 &&
-      std::string_view(fileBytes_).substr(std::min<size_t>(static_cast<size_t>(entries_[0].offset), fileBytes_.size()), 7) ==
-          "1 0 obj") {
+      std::string_view(fileBytes_)
+              .substr(std::min<size_t>(static_cast<size_t>(entries_[0].offset), fileBytes_.size()), 7) == "1 0 obj") {
     for (TPDFXRefEntry& e : entries_) --e.number;
   }
   BuildIndirectObjects();
@@ -417,7 +418,8 @@ void TPDFDocument::BuildIndirectObjects() {
     indObj->objectNumber = e.number;
     indObj->generation = e.generation;
     indObj->offset = e.compressed ? 0 : e.offset;
-    indObj->length = e.compressed ? 0 : static_cast<int32_t>(std::clamp<int64_t>(std::min(end, fileSize) - e.offset, 0, INT32_MAX));
+    indObj->length =
+        e.compressed ? 0 : static_cast<int32_t>(std::clamp<int64_t>(std::min(end, fileSize) - e.offset, 0, INT32_MAX));
     indObj->compressed = e.compressed;
     indObj->decrypted = e.compressed;
     indObj->objectStreamNumber = e.streamNumber;
@@ -526,7 +528,8 @@ std::string TPDFDocument::GetObjectText(TPDFIndObj& indObj) {
   --loadDepth_;
   if (!os || os->First <= 0 || os->N <= 0 || indObj.index < 0 || indObj.index >= os->N) return fallback;
   const size_t idx = static_cast<size_t>(indObj.index);
-  if (os->offsets.size() < static_cast<size_t>(os->N) * 2 || os->offsets[2 * idx] != indObj.objectNumber) return fallback;
+  if (os->offsets.size() < static_cast<size_t>(os->N) * 2 || os->offsets[2 * idx] != indObj.objectNumber)
+    return fallback;
   const size_t size = os->data.size();
   const size_t start = std::min(size, static_cast<size_t>(os->First) + static_cast<size_t>(os->offsets[2 * idx + 1]));
   size_t end = size;
@@ -558,13 +561,27 @@ bool TPDFDocument::Fail(TPDFLoadError error) {
   loadError_ = error;
   refused_ = error == TPDFLoadError::PasswordRefused ? 1 : 0;
   switch (error) {
-    case TPDFLoadError::None: errorText_.clear(); break;
-    case TPDFLoadError::Unreadable: errorText_ = "the file cannot be read"; break;
-    case TPDFLoadError::NoHeader: errorText_ = "no PDF header"; break;
-    case TPDFLoadError::NoXRef: errorText_ = "no usable cross-reference"; break;
-    case TPDFLoadError::NoPageTree: errorText_ = "damaged object: the page tree cannot be read"; break;
-    case TPDFLoadError::PageUnreadable: errorText_ = "damaged object: page 1 cannot be read"; break;
-    case TPDFLoadError::PasswordRefused: errorText_ = "the password does not open the file"; break;
+    case TPDFLoadError::None:
+      errorText_.clear();
+      break;
+    case TPDFLoadError::Unreadable:
+      errorText_ = "the file cannot be read";
+      break;
+    case TPDFLoadError::NoHeader:
+      errorText_ = "no PDF header";
+      break;
+    case TPDFLoadError::NoXRef:
+      errorText_ = "no usable cross-reference";
+      break;
+    case TPDFLoadError::NoPageTree:
+      errorText_ = "damaged object: the page tree cannot be read";
+      break;
+    case TPDFLoadError::PageUnreadable:
+      errorText_ = "damaged object: page 1 cannot be read";
+      break;
+    case TPDFLoadError::PasswordRefused:
+      errorText_ = "the password does not open the file";
+      break;
   }
   return error == TPDFLoadError::None;
 }

@@ -23,8 +23,8 @@ TPDFArray* TPDFDocument::GetFileID() {
   if (auto* id = PDFCast<TPDFArray>(trailer_->GetValue("ID", true))) return id;
   const std::string digest = MD5DigestToBytes(MD5OfString(
       VLXDoubleToStr(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count())));
-  TPDFArray* id = store_->NewArrayOf({store_->NewString(digest, TPDFString::kHexadecimal),
-                                      store_->NewString(digest, TPDFString::kHexadecimal)});
+  TPDFArray* id = store_->NewArrayOf(
+      {store_->NewString(digest, TPDFString::kHexadecimal), store_->NewString(digest, TPDFString::kHexadecimal)});
   trailer_->SetValue("ID", id);
   security_.SetFirstFileID(digest);
   return id;
@@ -64,9 +64,13 @@ void TPDFDocument::CryptObjectValues(int32_t number, int32_t generation, TPDFObj
   security_.CryptObjectValues(number, generation, object, decrypt);
 }
 
-void TPDFDocument::DecryptValues(const std::string& key, TPDFObject* object) { security_.CryptValues(key, object, true); }
+void TPDFDocument::DecryptValues(const std::string& key, TPDFObject* object) {
+  security_.CryptValues(key, object, true);
+}
 
-void TPDFDocument::EncryptValues(const std::string& key, TPDFObject* object) { security_.CryptValues(key, object, false); }
+void TPDFDocument::EncryptValues(const std::string& key, TPDFObject* object) {
+  security_.CryptValues(key, object, false);
+}
 
 void TPDFIndObj::Decrypt() {
   if (decrypted) return;

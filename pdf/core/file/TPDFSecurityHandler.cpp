@@ -62,9 +62,15 @@ std::string HashR56(int revision, std::string_view password, std::string_view sa
     int sum = 0;
     for (int i = 0; i < 16; ++i) sum += static_cast<uint8_t>(e[i]);
     switch (sum % 3) {
-      case 0: k = platform::Sha256(e); break;
-      case 1: k = platform::Sha384(e); break;
-      default: k = platform::Sha512(e); break;
+      case 0:
+        k = platform::Sha256(e);
+        break;
+      case 1:
+        k = platform::Sha384(e);
+        break;
+      default:
+        k = platform::Sha512(e);
+        break;
     }
     if (round >= 63 && static_cast<uint8_t>(e.back()) <= round + 1 - 32) break;
   }
@@ -135,7 +141,8 @@ void TPDFSecurityHandler::Analyse(bool encrypted, TPDFDictionary* encrypt, std::
       p = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
   }
   permissions_ = p;
-  if (auto* flag = PDFCast<TPDFBoolean>(encrypt->GetValue("EncryptMetadata", true))) encryptMetadata_ = flag->GetValue();
+  if (auto* flag = PDFCast<TPDFBoolean>(encrypt->GetValue("EncryptMetadata", true)))
+    encryptMetadata_ = flag->GetValue();
   if (filter != "Standard") return;
 
   auto take = [&]() {
@@ -208,7 +215,8 @@ uint8_t TPDFSecurityHandler::KeyBytes() const {
 
 std::string TPDFSecurityHandler::UserKey(const std::string& password) const {
   const uint8_t n = KeyBytes();
-  std::string input = Pad(password) + O_.substr(0, 32) + LowBytes(static_cast<uint32_t>(permissions_), 4) + firstFileID_;
+  std::string input =
+      Pad(password) + O_.substr(0, 32) + LowBytes(static_cast<uint32_t>(permissions_), 4) + firstFileID_;
   if (R_ >= 4 && !encryptMetadata_) input += std::string(4, '\xFF');
   std::string key = MD5(input);
   if (R_ >= 3)
@@ -289,7 +297,8 @@ void TPDFSecurityHandler::ApplyPassword(const std::string& password) {
 std::string TPDFSecurityHandler::KeyFor(TPDFCryptMethod method, int32_t number, int32_t generation) const {
   if (method == TPDFCryptMethod::None || fileKey_.empty()) return {};
   if (method == TPDFCryptMethod::AESV3) return fileKey_;
-  std::string input = fileKey_ + LowBytes(static_cast<uint32_t>(number), 3) + LowBytes(static_cast<uint32_t>(generation), 2);
+  std::string input =
+      fileKey_ + LowBytes(static_cast<uint32_t>(number), 3) + LowBytes(static_cast<uint32_t>(generation), 2);
   if (method == TPDFCryptMethod::AESV2) input += "sAlT";
   return MD5(input).substr(0, std::min<size_t>(fileKey_.size() + 5, 16));
 }
@@ -347,10 +356,13 @@ void RemoveCryptFilter(TPDFDictionary* dictionary) {
 void TPDFSecurityHandler::CryptTree(TPDFObject* root, const Plan& plan, bool decrypt) const {
   auto apply = [&](TPDFCryptMethod method, const std::string& key, const std::string& data) -> std::string {
     switch (method) {
-      case TPDFCryptMethod::RC4: return RC4Crypt(key, data);
+      case TPDFCryptMethod::RC4:
+        return RC4Crypt(key, data);
       case TPDFCryptMethod::AESV2:
-      case TPDFCryptMethod::AESV3: return decrypt ? AESDecryptWithIV(key, data) : AESEncryptWithIV(key, data);
-      case TPDFCryptMethod::None: break;
+      case TPDFCryptMethod::AESV3:
+        return decrypt ? AESDecryptWithIV(key, data) : AESEncryptWithIV(key, data);
+      case TPDFCryptMethod::None:
+        break;
     }
     return data;
   };
@@ -396,7 +408,8 @@ void TPDFSecurityHandler::CryptTree(TPDFObject* root, const Plan& plan, bool dec
         pending.emplace_back(d, depth + 1);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -415,7 +428,8 @@ void TPDFSecurityHandler::CryptObjectValues(int32_t number, int32_t generation, 
 }
 
 void TPDFSecurityHandler::CryptValues(const std::string& key, TPDFObject* object, bool decrypt) const {
-  const TPDFCryptMethod method = aes_ ? (R_ >= 5 ? TPDFCryptMethod::AESV3 : TPDFCryptMethod::AESV2) : TPDFCryptMethod::RC4;
+  const TPDFCryptMethod method =
+      aes_ ? (R_ >= 5 ? TPDFCryptMethod::AESV3 : TPDFCryptMethod::AESV2) : TPDFCryptMethod::RC4;
   CryptTree(
       object,
       [&](TPDFDictionary* stream, bool*) -> std::pair<TPDFCryptMethod, std::string> {

@@ -23,13 +23,13 @@ enum class TPDFPasswordRole : uint8_t { User, Owner };
 
 // The permission bits of the Encrypt dictionary's /P (bit n of the standard is 1 << (n - 1)).
 namespace TPDFPermission {
-constexpr uint32_t kPrint = 1u << 2;            // bit 3
-constexpr uint32_t kModify = 1u << 3;           // bit 4
-constexpr uint32_t kCopy = 1u << 4;             // bit 5
-constexpr uint32_t kAnnotate = 1u << 5;         // bit 6
-constexpr uint32_t kFillForms = 1u << 8;        // bit 9
-constexpr uint32_t kExtract = 1u << 9;          // bit 10
-constexpr uint32_t kAssemble = 1u << 10;        // bit 11
+constexpr uint32_t kPrint = 1u << 2;              // bit 3
+constexpr uint32_t kModify = 1u << 3;             // bit 4
+constexpr uint32_t kCopy = 1u << 4;               // bit 5
+constexpr uint32_t kAnnotate = 1u << 5;           // bit 6
+constexpr uint32_t kFillForms = 1u << 8;          // bit 9
+constexpr uint32_t kExtract = 1u << 9;            // bit 10
+constexpr uint32_t kAssemble = 1u << 10;          // bit 11
 constexpr uint32_t kPrintHighQuality = 1u << 11;  // bit 12
 }  // namespace TPDFPermission
 

@@ -290,10 +290,18 @@ bool TPDFXRefReader::ReadStream(int64_t s, int64_t& prev) {
         const int64_t value1 = field(widths[1], 0);
         const int64_t value2 = field(widths[2], 0);
         switch (type) {
-          case 0: FireEntry(first + k, value1, 'f', value2); break;
-          case 1: FireEntry(first + k, value1, 'n', value2); break;
-          case 2: FireEntry(first + k, value1, 'c', value2); break;
-          default: FireEntry(first + k, 0, ' ', 0); break;
+          case 0:
+            FireEntry(first + k, value1, 'f', value2);
+            break;
+          case 1:
+            FireEntry(first + k, value1, 'n', value2);
+            break;
+          case 2:
+            FireEntry(first + k, value1, 'c', value2);
+            break;
+          default:
+            FireEntry(first + k, 0, ' ', 0);
+            break;
         }
       }
       if (n < count) break;

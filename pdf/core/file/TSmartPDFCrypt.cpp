@@ -45,8 +45,9 @@ uint8_t TSmartPDFCrypt::SecurityValue(int32_t index) {
   if (index < 0 || index > 10) return kNone;
   if (state_ == 2) return kUnsupported;
   if (state_ == 0) {
-    static constexpr uint8_t kPlain[11] = {kNo,        kPasswordEmpty, kPasswordEmpty, kAllowed,   kPermitted, kPermitted,
-                                           kPermitted, kPermitted,     kPermitted,     kPermitted, kNone};
+    static constexpr uint8_t kPlain[11] = {kNo,        kPasswordEmpty, kPasswordEmpty, kAllowed,
+                                           kPermitted, kPermitted,     kPermitted,     kPermitted,
+                                           kPermitted, kPermitted,     kNone};
     return kPlain[index];
   }
   const uint32_t p = Permissions();
@@ -55,8 +56,10 @@ uint8_t TSmartPDFCrypt::SecurityValue(int32_t index) {
   // Revision 2 knows only the first permission bits; the later ones exist from revision 3 on.
   const bool extended = r >= 3;
   switch (index) {
-    case 0: return kYes;
-    case 1: return CheckUserPassword(std::string()) ? kPasswordEmpty : kPasswordSet;
+    case 0:
+      return kYes;
+    case 1:
+      return CheckUserPassword(std::string()) ? kPasswordEmpty : kPasswordSet;
     case 2: {
       if (CheckOwnerPassword(std::string())) return kPasswordEmpty;
       const std::string& accepted = AcceptedPassword();
@@ -66,12 +69,18 @@ uint8_t TSmartPDFCrypt::SecurityValue(int32_t index) {
     case 3:
       if (!has(TPDFPermission::kPrint)) return kDenied;
       return !extended || has(TPDFPermission::kPrintHighQuality) ? kAllowed : kLowQualityPrint;
-    case 4: return has(TPDFPermission::kModify) ? kPermitted : kDenied;
-    case 5: return has(TPDFPermission::kCopy) ? kPermitted : kDenied;
-    case 6: return has(TPDFPermission::kAnnotate) ? kPermitted : kDenied;
-    case 7: return extended && has(TPDFPermission::kFillForms) ? kPermitted : kDenied;
-    case 8: return extended && has(TPDFPermission::kExtract) ? kPermitted : kDenied;
-    case 9: return extended && has(TPDFPermission::kAssemble) ? kPermitted : kDenied;
+    case 4:
+      return has(TPDFPermission::kModify) ? kPermitted : kDenied;
+    case 5:
+      return has(TPDFPermission::kCopy) ? kPermitted : kDenied;
+    case 6:
+      return has(TPDFPermission::kAnnotate) ? kPermitted : kDenied;
+    case 7:
+      return extended && has(TPDFPermission::kFillForms) ? kPermitted : kDenied;
+    case 8:
+      return extended && has(TPDFPermission::kExtract) ? kPermitted : kDenied;
+    case 9:
+      return extended && has(TPDFPermission::kAssemble) ? kPermitted : kDenied;
     case 10:
       if (r >= 5) return kAES256;
       if (handler_.UsesAES()) return kAES128;

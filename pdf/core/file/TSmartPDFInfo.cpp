@@ -1,7 +1,7 @@
 #include "pdf/core/file/TSmartPDFInfo.h"
 
-#include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/file/TSmartPDFReader.h"
+#include "pdf/core/objects/PDFTextStrings.h"
 
 namespace {
 
@@ -124,6 +124,4 @@ std::u16string TSmartPDFInfo::GetInfoText(std::string_view key) {
   return text;
 }
 
-std::string TSmartPDFInfo::GetSecurityValueText(int32_t index) {
-  return std::to_string(crypt_->SecurityValue(index));
-}
+std::string TSmartPDFInfo::GetSecurityValueText(int32_t index) { return std::to_string(crypt_->SecurityValue(index)); }

@@ -201,7 +201,8 @@ std::string TSmartPDFReader::ReadObjectText(int32_t number) {
     while (i < bytes.size() && IsPDFWhiteSpace(bytes[i])) ++i;
     const size_t from = i;
     value = 0;
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - from < 10) value = value * 10 + (bytes[i++] - '0');
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - from < 10)
+      value = value * 10 + (bytes[i++] - '0');
     return i > from;
   };
   int64_t n = 0, g = 0;

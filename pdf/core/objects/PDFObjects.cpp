@@ -89,15 +89,32 @@ void TPDFString::AppendText(std::string& out, int) const {
     out.push_back('(');
     for (unsigned char c : value_) {
       switch (c) {
-        case '(': out += "\\("; break;
-        case ')': out += "\\)"; break;
-        case '\\': out += "\\\\"; break;
-        case 8: out += "\\b"; break;
-        case 9: out += "\\t"; break;
-        case 10: out += "\\n"; break;
-        case 12: out += "\\f"; break;
-        case 13: out += "\\r"; break;
-        default: out.push_back(static_cast<char>(c));
+        case '(':
+          out += "\\(";
+          break;
+        case ')':
+          out += "\\)";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case 8:
+          out += "\\b";
+          break;
+        case 9:
+          out += "\\t";
+          break;
+        case 10:
+          out += "\\n";
+          break;
+        case 12:
+          out += "\\f";
+          break;
+        case 13:
+          out += "\\r";
+          break;
+        default:
+          out.push_back(static_cast<char>(c));
       }
     }
     out.push_back(')');
@@ -115,8 +132,8 @@ void TPDFName::AppendText(std::string& out, int) const {
   static const char kHex[] = "0123456789ABCDEF";
   out.push_back('/');
   for (unsigned char c : text_) {
-    const bool escape = c <= 0x20 || c >= 0x7F || std::string_view("#%()/<>[]{}").find(static_cast<char>(c)) !=
-                                                      std::string_view::npos;
+    const bool escape =
+        c <= 0x20 || c >= 0x7F || std::string_view("#%()/<>[]{}").find(static_cast<char>(c)) != std::string_view::npos;
     if (escape) {
       out.push_back('#');
       out.push_back(kHex[c >> 4]);
@@ -233,7 +250,9 @@ bool TPDFArray::HoldsObject(const TPDFObject* object) const {
   return std::find(items_.begin(), items_.end(), object) != items_.end();
 }
 
-void TPDFArray::CollectMembers(std::vector<TPDFObject*>& out) const { out.insert(out.end(), items_.begin(), items_.end()); }
+void TPDFArray::CollectMembers(std::vector<TPDFObject*>& out) const {
+  out.insert(out.end(), items_.begin(), items_.end());
+}
 
 // ---- TPDFDictionary ----
 
@@ -415,12 +434,19 @@ TPDFRectangle::TPDFRectangle(TPDFArray* array) {
 
 double TPDFRectangle::GetMeasure(int code) const {
   switch (code) {
-    case 0: return Left();
-    case 1: return Top();
-    case 2: return Width();
-    case 3: return Height();
-    case 4: return Right();
-    case 5: return Bottom();
-    default: return 0;
+    case 0:
+      return Left();
+    case 1:
+      return Top();
+    case 2:
+      return Width();
+    case 3:
+      return Height();
+    case 4:
+      return Right();
+    case 5:
+      return Bottom();
+    default:
+      return 0;
   }
 }

@@ -64,8 +64,8 @@ class TPDFObject {
   bool indirect_ = false;
   int32_t number_ = 0;
   int32_t generation_ = 0;
-  size_t slot_ = 0;        // position in the store's registration order
-  uint32_t holders_ = 0;   // how many container places (and outside holds) hold this object
+  size_t slot_ = 0;       // position in the store's registration order
+  uint32_t holders_ = 0;  // how many container places (and outside holds) hold this object
 };
 
 class TPDFBoolean : public TPDFObject {
@@ -251,9 +251,9 @@ class TPDFNull : public TPDFObject {
 // Casts that give nullptr for another kind (or nullptr).
 template <typename T>
 T* PDFCast(TPDFObject* object);
-#define TL_PDF_CAST(Type, KindValue)                                                        \
-  template <>                                                                               \
-  inline Type* PDFCast<Type>(TPDFObject * object) {                                         \
+#define TL_PDF_CAST(Type, KindValue)                                                               \
+  template <>                                                                                      \
+  inline Type* PDFCast<Type>(TPDFObject * object) {                                                \
     return object && object->Kind() == TPDFKind::KindValue ? static_cast<Type*>(object) : nullptr; \
   }
 TL_PDF_CAST(TPDFBoolean, Boolean)

@@ -22,9 +22,7 @@ int32_t TPDFLZWDecompressor::ReadCode() {
   if (bitPosition_ + codeWidth_ > static_cast<uint64_t>(input_.size()) * 8) return endCode_;
   const size_t byte = static_cast<size_t>(bitPosition_ / 8);
   const uint32_t bit = static_cast<uint32_t>(bitPosition_ % 8);
-  auto at = [&](size_t k) -> uint32_t {
-    return byte + k < input_.size() ? static_cast<uint8_t>(input_[byte + k]) : 0;
-  };
+  auto at = [&](size_t k) -> uint32_t { return byte + k < input_.size() ? static_cast<uint8_t>(input_[byte + k]) : 0; };
   uint32_t value;
   if (BitOrder == 1)
     value = ((at(0) << 16) | (at(1) << 8) | at(2)) >> (24 - bit - codeWidth_);

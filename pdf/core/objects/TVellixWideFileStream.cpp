@@ -116,7 +116,8 @@ int64_t TVellixWideFileStream::Write(const void* buffer, int64_t count) {
 
 int64_t TVellixWideFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (handle_ == kInvalidFileHandle) return -1;
-  const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET : (origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END);
+  const int whence =
+      origin == TSeekOrigin::Beginning ? SEEK_SET : (origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END);
   const off_t r = ::lseek(handle_, static_cast<off_t>(offset), whence);
   return r < 0 ? -1 : static_cast<int64_t>(r);
 }

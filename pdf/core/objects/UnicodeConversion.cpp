@@ -108,8 +108,7 @@ void Encode(std::string& out, char32_t cp, int form) {
   }
 }
 
-bool Convert(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode,
-             int errorMode) {
+bool Convert(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode, int errorMode) {
   target.clear();
   target.reserve(source.size() + source.size() / 10 + 40);
   if (bomMode == 2) Encode(target, 0xFEFF, targetForm);
@@ -146,22 +145,22 @@ bool Convert(std::string_view source, std::string& target, int sourceForm, int t
 
 }  // namespace
 
-bool ConvertUTF8ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm,
-                        int bomMode, int errorMode) {
+bool ConvertUTF8ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode,
+                        int errorMode) {
   target.clear();
   if (sourceForm != ufUTF8 || !IsUtf16Form(targetForm)) return false;
   return Convert(source, target, sourceForm, targetForm, bomMode, errorMode);
 }
 
-bool ConvertUTF16ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm,
-                         int bomMode, int errorMode) {
+bool ConvertUTF16ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode,
+                         int errorMode) {
   target.clear();
   if (!IsUtf16Form(sourceForm) || !IsUtf16Form(targetForm)) return false;
   return Convert(source, target, sourceForm, targetForm, bomMode, errorMode);
 }
 
-bool ConvertUTF16ToUTF8(std::string_view source, std::string& target, int sourceForm, int targetForm,
-                        int bomMode, int errorMode) {
+bool ConvertUTF16ToUTF8(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode,
+                        int errorMode) {
   target.clear();
   if (!IsUtf16Form(sourceForm) || targetForm != ufUTF8) return false;
   return Convert(source, target, sourceForm, targetForm, bomMode, errorMode);

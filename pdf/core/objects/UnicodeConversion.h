@@ -20,12 +20,12 @@ enum TUnicodeForm : int {
 // Each returns true when the whole source was converted without a stop; an unsupported form gives false
 // and leaves the target empty. An odd trailing byte of a UTF-16 source is read as a unit whose missing
 // byte is 0.
-bool ConvertUTF8ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm,
-                        int bomMode, int errorMode);
-bool ConvertUTF16ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm,
-                         int bomMode, int errorMode);
-bool ConvertUTF16ToUTF8(std::string_view source, std::string& target, int sourceForm, int targetForm,
-                        int bomMode, int errorMode);
+bool ConvertUTF8ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode,
+                        int errorMode);
+bool ConvertUTF16ToUTF16(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode,
+                         int errorMode);
+bool ConvertUTF16ToUTF8(std::string_view source, std::string& target, int sourceForm, int targetForm, int bomMode,
+                        int errorMode);
 
 // Machine-independent bridges between std::u16string and UTF-16LE bytes.
 std::string WideToUTF16LEBytes(std::u16string_view text);

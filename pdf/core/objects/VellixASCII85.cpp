@@ -46,7 +46,8 @@ void ASCII85EncodeStream(TVellixStream& source, TVellixStream& target) {
     const int64_t got = source.Read(group, 4);
     if (got <= 0) break;
     for (int64_t k = got; k < 4; ++k) group[k] = 0;
-    const uint32_t value = (uint32_t{group[0]} << 24) | (uint32_t{group[1]} << 16) | (uint32_t{group[2]} << 8) | group[3];
+    const uint32_t value =
+        (uint32_t{group[0]} << 24) | (uint32_t{group[1]} << 16) | (uint32_t{group[2]} << 8) | group[3];
     if (got == 4 && value == 0) {
       line.push_back('z');
     } else {
@@ -82,12 +83,18 @@ std::string ASCIIHexDecodeStr(std::string_view text) {
   int high = -1;
   for (unsigned char c : text) {
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c == '>') break;
-    else if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32) continue;
-    else return {};
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c == '>')
+      break;
+    else if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32)
+      continue;
+    else
+      return {};
     if (high < 0) {
       high = v;
     } else {

@@ -19,9 +19,7 @@ TVellixRandomSource& Random() {
 void SetVellixClock(TVellixClock clock) { Clock() = std::move(clock); }
 void SetVellixRandomSource(TVellixRandomSource source) { Random() = std::move(source); }
 
-std::chrono::system_clock::time_point VellixNow() {
-  return Clock() ? Clock()() : std::chrono::system_clock::now();
-}
+std::chrono::system_clock::time_point VellixNow() { return Clock() ? Clock()() : std::chrono::system_clock::now(); }
 
 void VellixRandomBytes(uint8_t* out, size_t count) {
   if (Random())

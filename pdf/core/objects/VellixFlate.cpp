@@ -10,10 +10,14 @@ namespace {
 
 int ZlibLevel(int levelCode) {
   switch (levelCode) {
-    case 0: return 0;
-    case 1: return 1;
-    case 3: return 9;
-    default: return Z_DEFAULT_COMPRESSION;
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 3:
+      return 9;
+    default:
+      return Z_DEFAULT_COMPRESSION;
   }
 }
 
@@ -150,7 +154,8 @@ void UndoTiffRow(uint8_t* row, size_t rowLength, int colors, int bits, int colum
       uint8_t& b = row[k * bits / 8];
       b = static_cast<uint8_t>((b & ~(mask << shift)) | ((v & mask) << shift));
     };
-    for (size_t k = static_cast<size_t>(colors); k < samples; ++k) put(k, get(k) + get(k - static_cast<size_t>(colors)));
+    for (size_t k = static_cast<size_t>(colors); k < samples; ++k)
+      put(k, get(k) + get(k - static_cast<size_t>(colors)));
   }
 }
 
@@ -188,11 +193,20 @@ std::string UndoPredictor(std::string_view data, const TPDFFlateParms& parms) {
       const uint8_t up = r > 0 ? previous[j] : 0;
       const uint8_t upperLeft = (r > 0 && j >= bpp) ? previous[j - bpp] : 0;
       switch (type) {
-        case 1: row[j] = static_cast<uint8_t>(row[j] + left); break;
-        case 2: row[j] = static_cast<uint8_t>(row[j] + up); break;
-        case 3: row[j] = static_cast<uint8_t>(row[j] + (left + up) / 2); break;
-        case 4: row[j] = static_cast<uint8_t>(row[j] + PaethPredictor(left, up, upperLeft)); break;
-        default: break;
+        case 1:
+          row[j] = static_cast<uint8_t>(row[j] + left);
+          break;
+        case 2:
+          row[j] = static_cast<uint8_t>(row[j] + up);
+          break;
+        case 3:
+          row[j] = static_cast<uint8_t>(row[j] + (left + up) / 2);
+          break;
+        case 4:
+          row[j] = static_cast<uint8_t>(row[j] + PaethPredictor(left, up, upperLeft));
+          break;
+        default:
+          break;
       }
     }
     std::memcpy(previous.data(), row, rowLength);

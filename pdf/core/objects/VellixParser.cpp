@@ -25,7 +25,16 @@ bool FindStreamDataStart(std::string_view text, size_t keyword, size_t& dataStar
 
 bool IsPDFDelimiter(char c) {
   switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
       return true;
     default:
       return false;
@@ -233,16 +242,28 @@ class TPDFParser {
         continue;
       }
       switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case '\n': break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case '\n':
+          break;
         case '\r':
           if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
           break;
-        default: out.push_back(e);  // \( \) \\ and any other escaped byte: the byte itself
+        default:
+          out.push_back(e);  // \( \) \\ and any other escaped byte: the byte itself
       }
     }
     return store_.NewString(std::move(out), TPDFString::kLiteral);
@@ -337,18 +358,41 @@ std::string TPDFStructure::UnescapeLiteralString(std::string_view text) const {
     if (i + 1 >= body.size()) break;  // a lone final backslash
     const char e = body[i + 1];
     switch (e) {
-      case 'b': out.push_back('\b'); ++i; continue;
-      case 't': out.push_back('\t'); ++i; continue;
-      case 'n': out.push_back('\n'); ++i; continue;
-      case 'f': out.push_back('\f'); ++i; continue;
-      case 'r': out.push_back('\r'); ++i; continue;
-      case '(': case ')': case '\\': out.push_back(e); ++i; continue;
+      case 'b':
+        out.push_back('\b');
+        ++i;
+        continue;
+      case 't':
+        out.push_back('\t');
+        ++i;
+        continue;
+      case 'n':
+        out.push_back('\n');
+        ++i;
+        continue;
+      case 'f':
+        out.push_back('\f');
+        ++i;
+        continue;
+      case 'r':
+        out.push_back('\r');
+        ++i;
+        continue;
+      case '(':
+      case ')':
+      case '\\':
+        out.push_back(e);
+        ++i;
+        continue;
       case '\r':
         ++i;
         if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
         continue;
-      case '\n': ++i; continue;
-      default: break;
+      case '\n':
+        ++i;
+        continue;
+      default:
+        break;
     }
     bool done = false;
     for (size_t n = 3; n >= 1 && !done; --n) {

@@ -54,8 +54,10 @@ std::string VLXFormatFloat(std::string_view pattern, double value) {
   const size_t point = pattern.find('.');
   if (point != std::string_view::npos) {
     for (char c : pattern.substr(point + 1)) {
-      if (c == '0') ++required;
-      else if (c == '#') ++optional;
+      if (c == '0')
+        ++required;
+      else if (c == '#')
+        ++optional;
     }
   }
   if (!std::isfinite(value)) value = 0;

@@ -174,10 +174,14 @@ TPDFObject* TPDFStructure::FindIndirectObject(int32_t number) const {
 
 TPDFBoolean* TPDFStructure::NewBoolean(bool value) { return Make<TPDFBoolean>(value); }
 TPDFNumeric* TPDFStructure::NewNumeric(double value) { return Make<TPDFNumeric>(value); }
-TPDFString* TPDFStructure::NewString(std::string bytes, uint8_t form) { return Make<TPDFString>(std::move(bytes), form); }
+TPDFString* TPDFStructure::NewString(std::string bytes, uint8_t form) {
+  return Make<TPDFString>(std::move(bytes), form);
+}
 TPDFName* TPDFStructure::NewName(std::string text) { return Make<TPDFName>(std::move(text)); }
 TPDFNull* TPDFStructure::NewNull() { return Make<TPDFNull>(); }
-TPDFIndRef* TPDFStructure::NewIndRef(int32_t number, int32_t generation) { return Make<TPDFIndRef>(number, generation); }
+TPDFIndRef* TPDFStructure::NewIndRef(int32_t number, int32_t generation) {
+  return Make<TPDFIndRef>(number, generation);
+}
 TPDFDictionary* TPDFStructure::NewDictionary() { return Make<TPDFDictionary>(); }
 TPDFArray* TPDFStructure::NewArray() { return Make<TPDFArray>(); }
 
@@ -232,18 +236,22 @@ TPDFObject* TPDFStructure::CopyObject(const TPDFObject* source) {
 TPDFObject* TPDFStructure::CopyInto(const TPDFObject* source, int depth) {
   if (depth > kMaxNesting) return NewNull();
   switch (source->Kind()) {
-    case TPDFKind::Boolean: return NewBoolean(static_cast<const TPDFBoolean*>(source)->GetValue());
-    case TPDFKind::Numeric: return NewNumeric(static_cast<const TPDFNumeric*>(source)->GetValue());
+    case TPDFKind::Boolean:
+      return NewBoolean(static_cast<const TPDFBoolean*>(source)->GetValue());
+    case TPDFKind::Numeric:
+      return NewNumeric(static_cast<const TPDFNumeric*>(source)->GetValue());
     case TPDFKind::String: {
       auto* s = static_cast<const TPDFString*>(source);
       return NewString(s->GetValue(), s->GetForm());
     }
-    case TPDFKind::Name: return NewName(static_cast<const TPDFName*>(source)->GetValue());
+    case TPDFKind::Name:
+      return NewName(static_cast<const TPDFName*>(source)->GetValue());
     case TPDFKind::IndRef: {
       auto* r = static_cast<const TPDFIndRef*>(source);
       return NewIndRef(r->GetNumber(), r->GetGeneration());
     }
-    case TPDFKind::Null: return NewNull();
+    case TPDFKind::Null:
+      return NewNull();
     case TPDFKind::Array: {
       auto* a = static_cast<const TPDFArray*>(source);
       TPDFArray* copy = NewArray();

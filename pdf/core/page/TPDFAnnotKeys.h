@@ -4,11 +4,11 @@
 #include <cstdint>
 
 namespace TPDFAnnotKey {
-constexpr int32_t kSubtype = 101;            // text: /Subtype
-constexpr int32_t kContents = 102;           // text: /Contents
-constexpr int32_t kName = 103;               // text: /NM
-constexpr int32_t kModified = 104;           // text: /M
-constexpr int32_t kLeft = 105;               // number: the rectangle, in the facade's unit and corner
+constexpr int32_t kSubtype = 101;   // text: /Subtype
+constexpr int32_t kContents = 102;  // text: /Contents
+constexpr int32_t kName = 103;      // text: /NM
+constexpr int32_t kModified = 104;  // text: /M
+constexpr int32_t kLeft = 105;      // number: the rectangle, in the facade's unit and corner
 constexpr int32_t kTop = 106;
 constexpr int32_t kWidth = 107;
 constexpr int32_t kHeight = 108;

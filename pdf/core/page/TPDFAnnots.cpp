@@ -186,6 +186,7 @@ void TPDFAnnots::ReadColor(const TPDFDictionary* annotation) {
       AddTextValue(TPDFAnnotKey::kColorSpace, u"CMYK");
       for (int32_t i = 0; i < 4; ++i) component(TPDFAnnotKey::kCyan + i, i);
       break;
-    default: break;
+    default:
+      break;
   }
 }

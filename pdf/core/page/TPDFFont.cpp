@@ -1,8 +1,8 @@
 #include "pdf/core/page/TPDFFont.h"
 
 #include "pdf/core/objects/PDFObjects.h"
-#include "pdf/core/page/VellixStandardFontTables.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/core/page/VellixStandardFontTables.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "pdf/core/objects/PDFObjects.h"
-#include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/core/page/TPDFFont.h"
 
 namespace {
 

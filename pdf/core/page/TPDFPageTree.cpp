@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "pdf/core/objects/PDFObjects.h"
-#include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/core/page/TPDFFont.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ double NumberOf(TPDFObject* object) {
 // Filters whose effect the stream decoding chain undoes; a stream with any other filter keeps its
 // data as it is, since storing it again would change what it means.
 bool DecodesFully(const TPDFStream* stream, std::string& data) {
-  static const char* const kUndone[] = {"FlateDecode", "Fl",  "ASCII85Decode",   "A85", "LZWDecode",
-                                        "LZW",         "ASCIIHexDecode", "AHx", "RunLengthDecode", "RL"};
+  static const char* const kUndone[] = {"FlateDecode",    "Fl",  "ASCII85Decode",   "A85", "LZWDecode", "LZW",
+                                        "ASCIIHexDecode", "AHx", "RunLengthDecode", "RL"};
   auto known = [](TPDFObject* o) {
     auto* name = PDFCast<TPDFName>(o);
     if (!name) return false;
@@ -49,8 +49,8 @@ bool DecodesFully(const TPDFStream* stream, std::string& data) {
   return stream->Decode(data);
 }
 
-const char* const kResourceCategories[] = {"Font", "XObject", "Properties", "ExtGState", "Shading", "ColorSpace",
-                                           "Pattern"};
+const char* const kResourceCategories[] = {"Font",    "XObject",    "Properties", "ExtGState",
+                                           "Shading", "ColorSpace", "Pattern"};
 
 }  // namespace
 
@@ -380,8 +380,7 @@ void TPDFPageTree::SetCropBox(double left, double top, double width, double heig
 TPDFDictionary* TPDFPageTree::GetResources() {
   if (!currentPageDict_) return nullptr;
   if (!currentPageDict_->GetValue("Resources")) GetPageDictionary(currentPage_);
-  if (auto* found = PDFCast<TPDFDictionary>(Resolve(FindInheritedValue(currentPageDict_, "Resources"))))
-    return found;
+  if (auto* found = PDFCast<TPDFDictionary>(Resolve(FindInheritedValue(currentPageDict_, "Resources")))) return found;
   currentPageDict_->Remove("Resources");
   TPDFDictionary* fresh = store_->NewDictionary();
   currentPageDict_->SetValue("Resources", fresh);
@@ -402,14 +401,11 @@ void TPDFPageTree::AddFontResource(TPDFFont* font) {
   if (!resources) return;
   TPDFDictionary* fonts = MakeDictionaryEntry(resources, "Font");
   TPDFObject* existing = fonts->GetValue(font->resourceName);
-  auto newReference = [&] {
-    return store_->NewIndRef(font->reference->GetNumber(), font->reference->GetGeneration());
-  };
+  auto newReference = [&] { return store_->NewIndRef(font->reference->GetNumber(), font->reference->GetGeneration()); };
   if (!existing) {
     fonts->SetValue(font->resourceName, newReference());
   } else if (auto* ref = PDFCast<TPDFIndRef>(existing)) {
-    if (ref->GetNumber() != font->reference->GetNumber() ||
-        ref->GetGeneration() != font->reference->GetGeneration()) {
+    if (ref->GetNumber() != font->reference->GetNumber() || ref->GetGeneration() != font->reference->GetGeneration()) {
       fonts->Remove(font->resourceName);
       fonts->SetValue(font->resourceName, newReference());
     }
@@ -580,7 +576,8 @@ void TPDFPageTree::KeepWithDependents(TPDFObject* object) {
     TPDFDictionary* dict = PDFCast<TPDFDictionary>(current);
     if (auto* stream = PDFCast<TPDFStream>(current)) dict = stream->GetDictionary();
     if (!dict) continue;
-    if (dict->GetTypeName() == "Font") pending.push_back(PDFCast<TPDFDictionary>(dict->GetValue("FontDescriptor", true)));
+    if (dict->GetTypeName() == "Font")
+      pending.push_back(PDFCast<TPDFDictionary>(dict->GetValue("FontDescriptor", true)));
     for (const char* key : {"Shading", "SMask", "Mask"})
       if (TPDFObject* v = dict->GetValue(key, true); PDFCast<TPDFStream>(v) || PDFCast<TPDFDictionary>(v))
         pending.push_back(v);
@@ -631,8 +628,8 @@ void TPDFPageTree::DeletePages(int32_t first, int32_t count) {
     SelectPage(page);
     if (currentPage_ != page || !currentPageDict_) continue;
     // A content stream that a remaining page also draws keeps its data.
-    const bool shared = std::any_of(contentStreams_.begin(), contentStreams_.end(),
-                                    [&](TPDFStream* s) { return kept_.count(s) > 0; });
+    const bool shared =
+        std::any_of(contentStreams_.begin(), contentStreams_.end(), [&](TPDFStream* s) { return kept_.count(s) > 0; });
     if (shared) continue;
     MergeContentStreams();
     if (!contentStreams_.empty()) contentStreams_.front()->SetData("", false);
@@ -692,8 +689,7 @@ int32_t TPDFPageTree::PageNumberOfReference(TPDFIndRef* reference) {
     if (kids && kids->GetCount() == GetPageCount()) {
       for (int32_t i = 0; i < kids->GetCount(); ++i) {
         auto* item = PDFCast<TPDFIndRef>(kids->GetItem(i));
-        if (item && item->GetNumber() == reference->GetNumber() &&
-            item->GetGeneration() == reference->GetGeneration())
+        if (item && item->GetNumber() == reference->GetNumber() && item->GetGeneration() == reference->GetGeneration())
           return i + 1;
       }
     }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/objects/VellixRoutines.h"
+#include "pdf/core/page/TPDFFont.h"
 
 namespace {
 
@@ -75,15 +75,32 @@ void TPDFPainter::WriteStringOperand(std::string_view text, std::string_view suf
   std::string out = "(";
   for (char c : text) {
     switch (c) {
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case '(': out += "\\("; break;
-      case ')': out += "\\)"; break;
-      case '\\': out += "\\\\"; break;
-      default: out.push_back(c);
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '(':
+        out += "\\(";
+        break;
+      case ')':
+        out += "\\)";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   out += ")";
@@ -157,13 +174,19 @@ void TPDFPainter::DrawText(std::string_view text, double x, double y) {
     dashDirty_ = true;
     auto line = [&](double at) { DrawLine(x, at, x + width, at); };
     switch (underline) {
-      case 1: line(y - size_ * 12.5 / 100); break;
+      case 1:
+        line(y - size_ * 12.5 / 100);
+        break;
       case 2:
         line(y - size_ * 12.5 / 100);
         line(y - size_ * 25 / 100);
         break;
-      case 3: line(y + 0.3 * size_); break;
-      case 4: line(y + GetTextAscent() + size_ * 12.5 / 100); break;
+      case 3:
+        line(y + 0.3 * size_);
+        break;
+      case 4:
+        line(y + GetTextAscent() + size_ * 12.5 / 100);
+        break;
     }
     SetLineWidth(savedWidth);
     dashOp_ = savedDash;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/objects/VellixNumberLists.h"
 #include "pdf/core/page/TPDFForm.h"
 #include "pdf/core/page/TPDFPageTree.h"
-#include "pdf/core/objects/VellixNumberLists.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ class PageCopier {
         case TPDFKind::Stream:
           stack.emplace_back(static_cast<TPDFStream*>(object)->GetDictionary(), depth + 1);
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }

@@ -17,9 +17,7 @@ TPDFObject* Resolved(TPDFObject* object) {
   return object;
 }
 
-TPDFDictionary* ItemDictionary(TPDFIndRef* item) {
-  return item ? PDFCast<TPDFDictionary>(item->GetTarget()) : nullptr;
-}
+TPDFDictionary* ItemDictionary(TPDFIndRef* item) { return item ? PDFCast<TPDFDictionary>(item->GetTarget()) : nullptr; }
 
 TPDFIndRef* ReferenceEntry(TPDFIndRef* item, std::string_view key) {
   try {

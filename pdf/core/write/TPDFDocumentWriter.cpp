@@ -9,15 +9,15 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/file/TPDFDocument.h"
-#include "pdf/core/page/TPDFFont.h"
-#include "pdf/core/page/TPDFForm.h"
-#include "pdf/core/page/TPDFPageTree.h"
+#include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/objects/TVellixWideFileStream.h"
 #include "pdf/core/objects/VellixMD5.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/core/page/TPDFFont.h"
+#include "pdf/core/page/TPDFForm.h"
+#include "pdf/core/page/TPDFPageTree.h"
 
 namespace {
 
@@ -30,9 +30,7 @@ constexpr const char* kFormFontNames[14] = {"Cour", "CoBo", "CoBO", "CoOb", "Hel
 // are listed, so that a file naming object 2,000,000,000 does not make a table of that size.
 constexpr int64_t kDenseTableLimit = 1 << 22;
 
-bool EndsWithLineEnd(std::string_view text) {
-  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
-}
+bool EndsWithLineEnd(std::string_view text) { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
 
 // Does the raw text of an object begin with "number generation obj"?
 bool HasObjectHeader(std::string_view text, int32_t number, int32_t generation) {
@@ -43,9 +41,9 @@ bool HasObjectHeader(std::string_view text, int32_t number, int32_t generation) 
   const std::string expected = std::to_string(number) + " " + std::to_string(generation) + " obj";
   if (text.substr(i, expected.size()) != expected) return false;
   const size_t after = i + expected.size();
-  return after < text.size() && (text[after] == ' ' || text[after] == '\r' || text[after] == '\n' ||
-                                 text[after] == '\t' || text[after] == '<' || text[after] == '[' ||
-                                 text[after] == '(' || text[after] == '/' || text[after] == '%');
+  return after < text.size() &&
+         (text[after] == ' ' || text[after] == '\r' || text[after] == '\n' || text[after] == '\t' ||
+          text[after] == '<' || text[after] == '[' || text[after] == '(' || text[after] == '/' || text[after] == '%');
 }
 
 struct Record {
@@ -93,9 +91,9 @@ bool TPDFDocument::NewDocument() {
   page->SetValue("Parent", s.NewIndRef(pagesRef->GetNumber(), pagesRef->GetGeneration()));
   page->SetValue("MediaBox", s.NewIntegerArray({0, 0, 612, 792}));
   page->SetValue("CropBox", s.NewIntegerArray({0, 0, 612, 792}));
-  resources->SetValue("ProcSet", s.NewArrayOf({s.GetCommonName("PDF"), s.GetCommonName("Text"),
-                                                s.GetCommonName("ImageB"), s.GetCommonName("ImageC"),
-                                                s.GetCommonName("ImageI")}));
+  resources->SetValue("ProcSet",
+                      s.NewArrayOf({s.GetCommonName("PDF"), s.GetCommonName("Text"), s.GetCommonName("ImageB"),
+                                    s.GetCommonName("ImageC"), s.GetCommonName("ImageI")}));
   page->SetValue("Resources", resources);
 
   pages->SetValue("Type", s.GetCommonName("Pages"));
@@ -105,10 +103,8 @@ bool TPDFDocument::NewDocument() {
   catalog->SetValue("Type", s.NewName("Catalog"));
   catalog->SetValue("Pages", s.NewIndRef(pagesRef->GetNumber(), pagesRef->GetGeneration()));
 
-  const std::string digest =
-      MD5DigestToBytes(MD5OfString(VLXDoubleToStr(std::chrono::duration<double>(
-                                                      std::chrono::system_clock::now().time_since_epoch())
-                                                      .count())));
+  const std::string digest = MD5DigestToBytes(MD5OfString(
+      VLXDoubleToStr(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count())));
   trailer_->SetValue("Root", NewIndirect(catalog));
   trailer_->SetValue("Info", NewIndirect(info));
   trailer_->SetValue("ID", s.NewArrayOf({s.NewString(digest, TPDFString::kHexadecimal),
@@ -202,8 +198,8 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
         // The enciphered form is written from a copy; the document keeps its plain values.
         TPDFObject* copy = store_->CopyObject(indObj.object);
         CryptObjectValues(indObj.objectNumber, std::max(0, indObj.generation), copy, false);
-        text = std::to_string(indObj.objectNumber) + " " + std::to_string(std::max(0, indObj.generation)) +
-               " obj\n" + copy->ToText();
+        text = std::to_string(indObj.objectNumber) + " " + std::to_string(std::max(0, indObj.generation)) + " obj\n" +
+               copy->ToText();
         if (text.back() != '\n') text += '\n';
         text += "endobj\n";
         copy->Release();

@@ -22,13 +22,15 @@ TPDFObject* TestDocument::AddObject(int32_t number, const std::string& text) {
   const size_t at = text.find("stream", used);
   if (auto* dict = PDFCast<TPDFDictionary>(object); dict && at != std::string::npos) {
     size_t start = at + 6;
-    if (text.compare(start, 2, "\r\n") == 0) start += 2;
-    else if (start < text.size() && text[start] == '\n') start += 1;
+    if (text.compare(start, 2, "\r\n") == 0)
+      start += 2;
+    else if (start < text.size() && text[start] == '\n')
+      start += 1;
     size_t end = text.rfind("endstream");
     if (end == std::string::npos || end < start) end = text.size();
     std::string data = text.substr(start, end - start);
-    if (auto* length = PDFCast<TPDFNumeric>(dict->GetValue("Length")); length && length->GetInteger() >= 0 &&
-                                                                        static_cast<size_t>(length->GetInteger()) <= data.size())
+    if (auto* length = PDFCast<TPDFNumeric>(dict->GetValue("Length"));
+        length && length->GetInteger() >= 0 && static_cast<size_t>(length->GetInteger()) <= data.size())
       data.resize(static_cast<size_t>(length->GetInteger()));
     object = store.NewStreamOf(data, dict);
   }

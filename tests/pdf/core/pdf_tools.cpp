@@ -55,14 +55,16 @@ std::string FivePageFile(bool cyclicOutline) {
     d.AddObject(10 + p, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   d.AddObject(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  d.AddObject(9, "<< /Type /Annot /Subtype /Link /Rect [ 50 50 150 80 ] /Border [ 0 0 0 ] /Dest [ 5 0 R /XYZ 0 700 0 ] >>");
+  d.AddObject(
+      9, "<< /Type /Annot /Subtype /Link /Rect [ 50 50 150 80 ] /Border [ 0 0 0 ] /Dest [ 5 0 R /XYZ 0 700 0 ] >>");
   d.AddObject(19, "<< /Type /Annot /Subtype /Link /Rect [ 50 90 150 120 ] /Border [ 0 0 0 ] /Dest [ 7 0 R /Fit ] >>");
   d.AddObject(20, "<< /Type /Outlines /First 21 0 R /Last 24 0 R /Count 4 >>");
   d.AddObject(21, "<< /Title (One) /Parent 20 0 R /Next 22 0 R /Dest [ 3 0 R /Fit ] >>");
   d.AddObject(22, "<< /Title (Two) /Parent 20 0 R /Prev 21 0 R /Next 23 0 R /A << /S /GoTo /D [ 6 0 R /Fit ] >> >>");
-  d.AddObject(23, "<< /Title (Web) /Parent 20 0 R /Prev 22 0 R /Next 24 0 R /A << /S /URI /URI (http://example.org/) >> >>");
-  d.AddObject(24, std::string("<< /Title (Remote) /Parent 20 0 R /Prev 23 0 R ") + (cyclicOutline ? "/Next 21 0 R " : "") +
-                      "/A << /S /GoToR /F (other.pdf) /D [ 0 /Fit ] >> >>");
+  d.AddObject(
+      23, "<< /Title (Web) /Parent 20 0 R /Prev 22 0 R /Next 24 0 R /A << /S /URI /URI (http://example.org/) >> >>");
+  d.AddObject(24, std::string("<< /Title (Remote) /Parent 20 0 R /Prev 23 0 R ") +
+                      (cyclicOutline ? "/Next 21 0 R " : "") + "/A << /S /GoToR /F (other.pdf) /D [ 0 /Fit ] >> >>");
   d.rootNumber = 1;
   return d.Save();
 }

@@ -6,9 +6,9 @@
 
 #include "model/AppMessages.h"
 #include "model/MBook.h"
+#include "model/NymLog.h"
 #include "model/ProjectOpener.h"
 #include "model/ProjectSaver.h"
-#include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"

@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
-#include <QEventLoop>
 #include <QThread>
 #include <cerrno>
 #include <cstdlib>

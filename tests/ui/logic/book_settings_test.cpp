@@ -120,9 +120,9 @@ TEST(ApplyProjectToBook, BackgroundBox) {
     const char* background;
     const char* anchors;
   };
-  for (const Row& row : {Row{true, false, "image(res/other/background.jpg)", "1,2,pw,ph"},
-                         Row{false, true, "gradient(radial,10066329,0)", "0,0,pw,ph"},
-                         Row{false, false, "color(0)", "0,0,pw,ph"}}) {
+  for (const Row& row :
+       {Row{true, false, "image(res/other/background.jpg)", "1,2,pw,ph"},
+        Row{false, true, "gradient(radial,10066329,0)", "0,0,pw,ph"}, Row{false, false, "color(0)", "0,0,pw,ph"}}) {
     TMBook book;
     TQBProject p;
     p.background().usefile = row.usefile;

@@ -12,9 +12,8 @@ TEST(ElementDialogRules, LinkTypesMapToActionsAndBack) {
     TLinkAction action;
     const char* written;
   } cases[] = {
-      {"none", TLinkAction::None, "none"}, {"url", TLinkAction::Url, "url"},
-      {"page", TLinkAction::Page, "page"}, {"email", TLinkAction::Email, "email"},
-      {"", TLinkAction::None, "none"},     {"URL", TLinkAction::None, "none"},
+      {"none", TLinkAction::None, "none"},    {"url", TLinkAction::Url, "url"}, {"page", TLinkAction::Page, "page"},
+      {"email", TLinkAction::Email, "email"}, {"", TLinkAction::None, "none"},  {"URL", TLinkAction::None, "none"},
       {"mailto", TLinkAction::None, "none"},
   };
   for (const auto& c : cases) {

@@ -6,8 +6,8 @@
 
 #include "model/AppMessages.h"
 #include "model/UILang.h"
-#include "ui/logic/ImportFormState.h"
 #include "test_env.h"
+#include "ui/logic/ImportFormState.h"
 
 namespace fs = std::filesystem;
 using namespace import_form;
@@ -21,7 +21,9 @@ TEST(ImportFormState, QualityItemsAndPositionsAreLinked) {
     EXPECT_EQ(QualityForItem(item), itemQualities[item]);
     EXPECT_EQ(ItemForQuality(itemQualities[item]), item);  // an item's quality selects it again
   }
-  const struct { int quality, item; } cases[] = {{100, 0}, {99, 1}, {85, 1}, {84, 2}, {70, 2}, {50, 2}, {49, 3}, {1, 3}};
+  const struct {
+    int quality, item;
+  } cases[] = {{100, 0}, {99, 1}, {85, 1}, {84, 2}, {70, 2}, {50, 2}, {49, 3}, {1, 3}};
   for (const auto& c : cases) EXPECT_EQ(ItemForQuality(c.quality), c.item) << c.quality;
   EXPECT_EQ(ClampQuality(0), 1);
   EXPECT_EQ(ClampQuality(250), 100);
@@ -54,7 +56,10 @@ TEST(ImportFormState, FormatPageNumbersAndNames) {
   ::chmod((dir / "nymswf.dll").c_str(), 0755);
   EXPECT_TRUE(Pdf2SwfAvailable(dir / "nymswf.dll"));
 
-  const struct { const char* text; int page; } pages[] = {{"3", 3}, {" 8 ", 8}, {"9", 0}, {"0", 0}, {"-2", 0}, {"x", 0}, {"", 0}};
+  const struct {
+    const char* text;
+    int page;
+  } pages[] = {{"3", 3}, {" 8 ", 8}, {"9", 0}, {"0", 0}, {"-2", 0}, {"x", 0}, {"", 0}};
   for (const auto& c : pages) EXPECT_EQ(PreviewPageFromText(c.text, 8), c.page) << c.text;
 
   EXPECT_EQ(PdfBaseName("/a/report.pdf"), "report");

@@ -11,9 +11,7 @@
 
 namespace {
 
-std::string TestName(const char* tag) {
-  return std::string("tl-test-") + tag + "-" + std::to_string(::getpid());
-}
+std::string TestName(const char* tag) { return std::string("tl-test-") + tag + "-" + std::to_string(::getpid()); }
 
 }  // namespace
 
@@ -21,7 +19,7 @@ TEST(InstanceChannel, NameCarriesTheMutexTheUserAndTheProgramFolder) {
   testenv::TempDir a, b;
   const std::string name = InstanceName(a.path());
   EXPECT_TRUE(name.starts_with("Vemra-" + std::to_string(::getuid()) + "-")) << name;
-  EXPECT_EQ(name, InstanceName(a.path() / "." ));
+  EXPECT_EQ(name, InstanceName(a.path() / "."));
   EXPECT_NE(name, InstanceName(b.path()));
   EXPECT_LT(name.size(), 100u);
 }

@@ -23,7 +23,9 @@ namespace {
 
 class TRecordingView : public IMainFormView {
  public:
-  void LoadWindowIcon(const fs::path& iconFile) override { calls.push_back("LoadWindowIcon " + iconFile.filename().string()); }
+  void LoadWindowIcon(const fs::path& iconFile) override {
+    calls.push_back("LoadWindowIcon " + iconFile.filename().string());
+  }
   void RunResize() override { calls.push_back("RunResize"); }
   void ScreenSize(int& width, int& height) const override {
     width = screenWidth;
@@ -38,8 +40,9 @@ class TRecordingView : public IMainFormView {
   }
   void StartUpdateCheck() override {
     // The working folder and data.cfg are ready before the update check starts.
-    calls.push_back(std::string("StartUpdateCheck") + (PathConfig ? " config" : "") +
-                    (fs::is_directory(platform::ProgramFolder() / "Temp" / "files" / "res" / "languages") ? " work" : ""));
+    calls.push_back(
+        std::string("StartUpdateCheck") + (PathConfig ? " config" : "") +
+        (fs::is_directory(platform::ProgramFolder() / "Temp" / "files" / "res" / "languages") ? " work" : ""));
   }
   void FreeUpdateWindow() override { calls.push_back("FreeUpdateWindow"); }
   IMovieHost* PreviewMovie() override { return &preview; }
@@ -116,8 +119,8 @@ TEST_F(MainFormControllerTest, ShowRunsItsStepsInOrder) {
   controller.SetModified(true);
   controller.FormShow();
   const std::vector<std::string> expected = {
-      "LoadWindowIcon qbm.ico", "RunResize",         "SetWindowSize 1729x973", "FitPageEditor",
-      "ResetDesignPanels",      "RefreshFromProject", "CopyVideoSkin",          "SetTitleText Vemra Pro",
+      "LoadWindowIcon qbm.ico",      "RunResize",          "SetWindowSize 1729x973", "FitPageEditor",
+      "ResetDesignPanels",           "RefreshFromProject", "CopyVideoSkin",          "SetTitleText Vemra Pro",
       "StartUpdateCheck config work"};
   EXPECT_EQ(view.calls, expected);
   EXPECT_FALSE(controller.Modified());
@@ -222,8 +225,8 @@ TEST_F(MainFormControllerTest, DestroyFreesEverythingDeletesTheWorkFolderAndDisp
   view.calls.clear();
   controller.FormDestroy();
   EXPECT_EQ(view.calls, (std::vector<std::string>{"FreeLanguageEditor", "FreeUpdateWindow", "FreeNavBarItems"}));
-  EXPECT_EQ(view.preview.calls, (std::vector<std::string>{"CallFunction " + TFlashParamMerger("dispose").GetXML(),
-                                                          "SetMovie none.swf"}));
+  EXPECT_EQ(view.preview.calls,
+            (std::vector<std::string>{"CallFunction " + TFlashParamMerger("dispose").GetXML(), "SetMovie none.swf"}));
   EXPECT_FALSE(controller.HasModels());
   EXPECT_EQ(UILanguage, nullptr);
   EXPECT_EQ(PathConfig, nullptr);

@@ -59,9 +59,8 @@ TEST(PageStrip, MoveSelectedPages) {
     bool moved;
     const char* order;
   } cases[] = {
-      {{1, 2}, 0, true, "BCAD"},  {{3}, 0, true, "DABC"}, {{0}, 4, true, "BCDA"},
-      {{1}, 1, false, "ABCD"},    {{}, 0, false, "ABCD"}, {{1}, 5, false, "ABCD"},
-      {{2, 1}, 0, true, "BCAD"},  {{4}, 0, false, "ABCD"},
+      {{1, 2}, 0, true, "BCAD"}, {{3}, 0, true, "DABC"},  {{0}, 4, true, "BCDA"},    {{1}, 1, false, "ABCD"},
+      {{}, 0, false, "ABCD"},    {{1}, 5, false, "ABCD"}, {{2, 1}, 0, true, "BCAD"}, {{4}, 0, false, "ABCD"},
   };
   for (const auto& c : cases) {
     Fixture f;

@@ -199,8 +199,8 @@ TEST(ProjectCommands, ThemeNames) {
   const struct {
     const char* name;
     bool valid;
-  } cases[] = {{"custom1", true}, {"My theme", true}, {"", false},       {"a/b", false},  {"a\\b", false},
-               {"..", false},     {"x..y", false},  {" lead", false}, {"c:x", false},  {".", false}};
+  } cases[] = {{"custom1", true}, {"My theme", true}, {"", false},      {"a/b", false}, {"a\\b", false},
+               {"..", false},     {"x..y", false},    {" lead", false}, {"c:x", false}, {".", false}};
   for (const auto& c : cases) EXPECT_EQ(IsValidThemeName(c.name), c.valid) << c.name;
 
   const fs::path folder = testenv::Home() / "themes";

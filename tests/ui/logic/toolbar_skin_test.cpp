@@ -60,8 +60,7 @@ TEST(ToolbarSkin, Layout1MatchesTheFileWrittenByHand) {
 
   const std::string templ = testenv::ReadFile(logictest::Program("res/layout/layout1/toolbar.swf"));
   const std::string result = BuildFrom(templ, p);
-  const std::string golden =
-      testenv::ReadFile(testenv::SourceDir() / "tests/ui/logic/golden/toolbar_layout1.xml");
+  const std::string golden = testenv::ReadFile(testenv::SourceDir() / "tests/ui/logic/golden/toolbar_layout1.xml");
   EXPECT_EQ(golden, result);
 
   std::string lint;
@@ -70,9 +69,9 @@ TEST(ToolbarSkin, Layout1MatchesTheFileWrittenByHand) {
   // The pictures the skin names are in the working book.
   EXPECT_TRUE(fs::exists(Work("res/navbar/top.jpg")));
   EXPECT_FALSE(fs::exists(Work("res/navbar/bottom.jpg")));
-  for (const char* name : {"firstpage", "previous", "next", "lastpage", "play", "stop", "fullscreen", "exitfullscreen",
-                           "music", "mute", "print", "download", "zoomin", "zoomout", "toc", "thumbnail", "bookmarks",
-                           "search", "share"}) {
+  for (const char* name :
+       {"firstpage", "previous", "next", "lastpage", "play", "stop", "fullscreen", "exitfullscreen", "music", "mute",
+        "print", "download", "zoomin", "zoomout", "toc", "thumbnail", "bookmarks", "search", "share"}) {
     EXPECT_TRUE(fs::exists(Work(std::string("res/navbtn/") + name + ".png"))) << name;
   }
   EXPECT_TRUE(fs::exists(Work("res/other/input.png")));
@@ -117,8 +116,8 @@ TEST(ToolbarSkin, BarAnchorsGetTheMargins) {
     p.navbar().left = row.left;
     p.navbar().right = row.right;
     const std::string out = BuildFrom(kBar, p);
-    EXPECT_NE(std::string::npos, out.find(std::string("anchors=\"") + row.expected + "\""))
-        << row.anchors << "\n" << out;
+    EXPECT_NE(std::string::npos, out.find(std::string("anchors=\"") + row.expected + "\"")) << row.anchors << "\n"
+                                                                                            << out;
   }
 }
 
@@ -196,10 +195,10 @@ TEST(ToolbarSkin, StyleNamesFromAProjectStayInTheirFolders) {
   p.navbar().name = "flat";
   p.navbar().usefile = true;
   p.navbar().topfile = "../../../secret/next.png";
-  const std::string out =
-      BuildFrom("<s><!-- topbar -->keep<!-- topbar end --><!-- next --><b i=\"###btnimg###\" h=\"###btnheight###\"/>"
-                "<!-- next end --></s>",
-                p);
+  const std::string out = BuildFrom(
+      "<s><!-- topbar -->keep<!-- topbar end --><!-- next --><b i=\"###btnimg###\" h=\"###btnheight###\"/>"
+      "<!-- next end --></s>",
+      p);
   EXPECT_NE(std::string::npos, out.find("<!-- topbar -->keep<!-- topbar end -->")) << out;
   EXPECT_NE(std::string::npos, out.find("h=\"30\"")) << out;
   EXPECT_FALSE(fs::exists(Work("res/navbtn/next.png")));

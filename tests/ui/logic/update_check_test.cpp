@@ -44,7 +44,9 @@ TReport RunDownloads(const std::vector<std::pair<std::string, std::string>>& dow
   TReport report;
   platform::MessageReceiver window([&](int message, intptr_t w, intptr_t l) -> intptr_t {
     switch (message) {
-      case WM_DOWNLOAD_BEGIN: report.events.push_back("begin"); break;
+      case WM_DOWNLOAD_BEGIN:
+        report.events.push_back("begin");
+        break;
       case WM_DOWNLOAD_PROGRESS:
         EXPECT_NE(w, 0);
         EXPECT_NE(l, 0);
@@ -84,10 +86,21 @@ TEST_F(UpdateCheckTest, DownloadThreadReportsEachFileAndTheLastResult) {
     int done;
   };
   const Case cases[] = {
-      {"both arrive, code 2", {{server.Url("/update.ini"), (home / "a.ini").string()}, {server.Url("/whatsnew.xml"), (home / "b.xml").string()}}, true, 2},
+      {"both arrive, code 2",
+       {{server.Url("/update.ini"), (home / "a.ini").string()},
+        {server.Url("/whatsnew.xml"), (home / "b.xml").string()}},
+       true,
+       2},
       {"both arrive, code 1", {{server.Url("/update.ini"), (home / "c.ini").string()}}, false, 1},
-      {"the last one fails", {{server.Url("/update.ini"), (home / "d.ini").string()}, {server.Url("/missing"), (home / "e.xml").string()}}, true, 0},
-      {"a failure does not stop the queue", {{testenv::LocalHttpServer::UnreachableUrl("/x"), (home / "f.ini").string()}, {server.Url("/update.ini"), (home / "g.ini").string()}}, true, 2},
+      {"the last one fails",
+       {{server.Url("/update.ini"), (home / "d.ini").string()}, {server.Url("/missing"), (home / "e.xml").string()}},
+       true,
+       0},
+      {"a failure does not stop the queue",
+       {{testenv::LocalHttpServer::UnreachableUrl("/x"), (home / "f.ini").string()},
+        {server.Url("/update.ini"), (home / "g.ini").string()}},
+       true,
+       2},
       {"only http and https", {{"file:///etc/hostname", (home / "h.txt").string()}}, true, 0},
   };
   for (const Case& c : cases) {
@@ -119,8 +132,8 @@ TEST_F(UpdateCheckTest, VersionComparison) {
     bool newer;
   };
   const Case cases[] = {
-      {"1.0.0", "1.0.1", true},  {"1.0.0", "2.0", true},     {"1.0.0", "1.0.0", false}, {"1.2.0", "1.1.9", false},
-      {"1.0.0", "", false},      {"1.0.0", "soon", false},  {"1.0.0", "1.0.0.1", true},
+      {"1.0.0", "1.0.1", true}, {"1.0.0", "2.0", true},   {"1.0.0", "1.0.0", false},  {"1.2.0", "1.1.9", false},
+      {"1.0.0", "", false},     {"1.0.0", "soon", false}, {"1.0.0", "1.0.0.1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.own, c.published), c.newer) << c.own << " vs " << c.published;
 }
@@ -168,8 +181,9 @@ TEST_F(UpdateCheckTest, CheckUpdateIsSavedAsANumberAndReadInBothForms) {
   };
   const Case cases[] = {{"-1", true}, {"0", false}, {"True", true}, {"False", false}, {"true", true}, {"FALSE", false}};
   for (const Case& c : cases) {
-    testenv::WriteFile(PathConfigFile(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Path>\r\n  <CheckUpdate>") +
-                                             c.text + "</CheckUpdate>\r\n</Path>\r\n");
+    testenv::WriteFile(PathConfigFile(),
+                       std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Path>\r\n  <CheckUpdate>") + c.text +
+                           "</CheckUpdate>\r\n</Path>\r\n");
     PathConfig->CheckUpdate = !c.value;
     LoadPathConfig();
     EXPECT_EQ(PathConfig->CheckUpdate, c.value) << c.text;
@@ -183,7 +197,8 @@ TEST_F(UpdateCheckTest, UpdateAddressesAreSettingsWithHttpsDefaults) {
   EXPECT_TRUE(defaults.NewsFile.starts_with("https://"));
   EXPECT_TRUE(defaults.NewsFile.ends_with("/whatsnew.xml"));
   EXPECT_TRUE(defaults.Installer.starts_with("https://"));
-  testenv::WriteFile(ConfigFile(), "[update]\r\nVersionURL=http://127.0.0.1:1/u.ini\r\nNewsURL=http://127.0.0.1:1/n.xml\r\n");
+  testenv::WriteFile(ConfigFile(),
+                     "[update]\r\nVersionURL=http://127.0.0.1:1/u.ini\r\nNewsURL=http://127.0.0.1:1/n.xml\r\n");
   TUpdateAddresses set = UpdateAddresses();
   EXPECT_EQ(set.VersionFile, "http://127.0.0.1:1/u.ini");
   EXPECT_EQ(set.NewsFile, "http://127.0.0.1:1/n.xml");

@@ -40,10 +40,20 @@ TEST_F(WorkFolderTest, ResetMakesTheWholeTreeAndKeepsWhatIsThere) {
   fs::create_directories(Work() / "files" / "res" / "pages");
   testenv::WriteFile(Work() / "files" / "res" / "pages" / "page1.jpg", "kept");
   ResetWorkFolder();
-  const std::set<std::string> expected = {
-      "files/", "files/js/", "files/res/", "files/res/mobile/", "files/mobile/", "files/res/downloads/",
-      "files/res/navbar/", "files/res/navbtn/", "files/res/other/", "files/res/pages/", "files/res/pages/page1.jpg",
-      "files/res/thumbnails/", "files/res/sounds/", "files/res/languages/"};
+  const std::set<std::string> expected = {"files/",
+                                          "files/js/",
+                                          "files/res/",
+                                          "files/res/mobile/",
+                                          "files/mobile/",
+                                          "files/res/downloads/",
+                                          "files/res/navbar/",
+                                          "files/res/navbtn/",
+                                          "files/res/other/",
+                                          "files/res/pages/",
+                                          "files/res/pages/page1.jpg",
+                                          "files/res/thumbnails/",
+                                          "files/res/sounds/",
+                                          "files/res/languages/"};
   EXPECT_EQ(Tree(Work()), expected);
 }
 

@@ -6,9 +6,9 @@
 #include <climits>
 #include <string>
 
+#include "judges.h"
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/core/file/TPDFDocument.h"
-#include "judges.h"
 #include "pdf_builder.h"
 #include "qpdf_json.h"
 #include "test_env.h"
@@ -22,8 +22,9 @@ std::string OnePage(const std::string& contentBody, const std::string& pagesExtr
   return testpdf::PdfBuilder()
       .Add(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Add(2, "<< /Type /Pages /Kids [ 3 0 R ] " + pagesExtra + " >>")
-      .Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 400 300 ] /Contents 4 0 R "
-              "/Resources << /Font << /F1 5 0 R >> >> >>")
+      .Add(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 400 300 ] /Contents 4 0 R "
+           "/Resources << /Font << /F1 5 0 R >> >> >>")
       .Add(4, contentBody)
       .Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
       .Build();
@@ -106,11 +107,17 @@ TEST(DamagedFiles, EncryptedFilesWithoutTheirPasswordAreRefused) {
     std::vector<std::string> options;
     bool emptyUser;
   } cases[] = {
-      {"RC4 128, plain layout", {"--allow-weak-crypto", "--object-streams=disable", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}, false},
-      {"AES 128, plain layout", {"--object-streams=disable", "--encrypt", "user", "owner", "128", "--use-aes=y", "--"}, false},
+      {"RC4 128, plain layout",
+       {"--allow-weak-crypto", "--object-streams=disable", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"},
+       false},
+      {"AES 128, plain layout",
+       {"--object-streams=disable", "--encrypt", "user", "owner", "128", "--use-aes=y", "--"},
+       false},
       {"AES 256, plain layout", {"--object-streams=disable", "--encrypt", "user", "owner", "256", "--"}, false},
       {"AES 256, object streams", {"--object-streams=generate", "--encrypt", "user", "owner", "256", "--"}, false},
-      {"AES 128, empty user password", {"--object-streams=disable", "--encrypt", "", "owner", "128", "--use-aes=y", "--"}, true},
+      {"AES 128, empty user password",
+       {"--object-streams=disable", "--encrypt", "", "owner", "128", "--use-aes=y", "--"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +155,8 @@ TEST(DamagedFiles, FailedLoadsSayWhy) {
     std::string text;
   } cases[] = {
       {"no header", "just some text", 0, kVellixErrorStructure, "no PDF header"},
-      {"no cross-reference", "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n", 0, kVellixErrorStructure, "no usable cross-reference"},
+      {"no cross-reference", "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n", 0, kVellixErrorStructure,
+       "no usable cross-reference"},
       {"no page tree", catalogOnly, 0, kVellixErrorDamaged, "damaged object: the page tree cannot be read"},
       {"page 1 missing", pageMissing, 0, kVellixErrorDamaged, "damaged object: page 1 cannot be read"},
   };
@@ -220,8 +228,9 @@ TEST(DamagedFiles, NumbersAtTheIntegerLimitAreChecked) {
           .Add(5, "<< /Type /Page /Parent 2 0 R >>")
           .Add(10, "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /Dest [ 2147483647 /Fit ] >>")
           .Add(11, "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /Dest [ -5 /Fit ] >>")
-          .Add(12, "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] "
-                   "/A << /S /GoToR /F (other.pdf) /D [ 2147483647 /Fit ] >> >>")
+          .Add(12,
+               "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] "
+               "/A << /S /GoToR /F (other.pdf) /D [ 2147483647 /Fit ] >> >>")
           .Add(13, "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /Dest [ 1 /Fit ] >>")
           .Build();
   TVellix facade;

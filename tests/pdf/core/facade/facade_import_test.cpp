@@ -8,15 +8,14 @@
 #include <set>
 #include <sstream>
 
-#include "pdf/core/objects/PDFObjects.h"
+#include "judges.h"
 #include "pdf/core/facade/TVellix.h"
+#include "pdf/core/objects/PDFObjects.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {
-
 
 // Three pages in a nested tree; the font and the media box come from the root, two levels up.
 // Page 1 carries a text note and three links (web address, destination, GoTo action); page 2 has its
@@ -37,11 +36,13 @@ std::string NestedFixture() {
     d.AddObject(10 + p, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   d.AddObject(20, "<< /Type /Annot /Subtype /Text /Rect [ 10 10 30 30 ] /Contents (note) >>");
-  d.AddObject(21, "<< /Type /Annot /Subtype /Link /Rect [ 50 500 150 520 ] /Border [ 0 0 0 ] "
-                  "/A << /S /URI /URI (https://example.org/a?b=1) >> >>");
+  d.AddObject(21,
+              "<< /Type /Annot /Subtype /Link /Rect [ 50 500 150 520 ] /Border [ 0 0 0 ] "
+              "/A << /S /URI /URI (https://example.org/a?b=1) >> >>");
   d.AddObject(22, "<< /Type /Annot /Subtype /Link /Rect [ 300 140 200 100 ] /Border [ 0 0 0 ] /Dest [ 6 0 R /Fit ] >>");
-  d.AddObject(23, "<< /Type /Annot /Subtype /Link /Rect [ 250.5 60 260 90.25 ] /Border [ 0 0 0 ] "
-                  "/A << /S /GoTo /D [ 5 0 R /XYZ 0 0 0 ] >> >>");
+  d.AddObject(23,
+              "<< /Type /Annot /Subtype /Link /Rect [ 250.5 60 260 90.25 ] /Border [ 0 0 0 ] "
+              "/A << /S /GoTo /D [ 5 0 R /XYZ 0 0 0 ] >> >>");
   d.rootNumber = 1;
   return d.Save();
 }
@@ -106,8 +107,9 @@ void ReplayImport(const std::string& source, const std::vector<std::string>& pas
   TPDFDocument* document = facade.ActiveDocument();
   const int count = facade.CountPages();
   ASSERT_GT(count, 0);
-  ASSERT_EQ(testenv::PdfinfoFields(source, password.empty() ? std::vector<std::string>{}
-                                                             : std::vector<std::string>{"-upw", password, "-opw", password})["Pages"],
+  ASSERT_EQ(testenv::PdfinfoFields(source, password.empty()
+                                               ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"-upw", password, "-opw", password})["Pages"],
             std::to_string(count))
       << source;
   for (int page = 1; page <= std::min(count, maxPages); ++page) {
@@ -214,7 +216,8 @@ TEST(FacadeImport, LinkValuesEqualQpdfJson) {
     const auto json = nlohmann::json::parse(out.substr(out.find('{')));
     const auto& objects = json["qpdf"][1];
     std::map<std::string, int> pageNumbers;
-    for (const auto& page : json["pages"]) pageNumbers[page["object"].get<std::string>()] = page["pageposfrom1"].get<int>();
+    for (const auto& page : json["pages"])
+      pageNumbers[page["object"].get<std::string>()] = page["pageposfrom1"].get<int>();
     nlohmann::json page = ObjectOf(objects, json["pages"][c.page - 1]["object"]);
     // The media box, inherited when the page has none.
     nlohmann::json node = page;
@@ -233,8 +236,10 @@ TEST(FacadeImport, LinkValuesEqualQpdfJson) {
     for (int i = 1; i <= facade.PageAnnotCount(); ++i) {
       const auto annot = ObjectOf(objects, annots[static_cast<size_t>(i - 1)]);
       const auto rect = ObjectOf(objects, annot["/Rect"]);
-      const double left = std::min(Number(rect[0]), Number(rect[2])), right = std::max(Number(rect[0]), Number(rect[2]));
-      const double bottom = std::min(Number(rect[1]), Number(rect[3])), top = std::max(Number(rect[1]), Number(rect[3]));
+      const double left = std::min(Number(rect[0]), Number(rect[2])),
+                   right = std::max(Number(rect[0]), Number(rect[2]));
+      const double bottom = std::min(Number(rect[1]), Number(rect[3])),
+                   top = std::max(Number(rect[1]), Number(rect[3]));
       EXPECT_NEAR(facade.AnnotNumberValue(i, 105), left, 1e-6);
       EXPECT_NEAR(facade.AnnotNumberValue(i, 106), pageHeight - top, 1e-6);
       EXPECT_NEAR(facade.AnnotNumberValue(i, 107), right - left, 1e-6);
@@ -253,8 +258,10 @@ TEST(FacadeImport, LinkValuesEqualQpdfJson) {
       EXPECT_EQ(facade.AnnotTextValue(i, 111), uri);
       int expectedPage = 0;
       nlohmann::json dest;
-      if (annot.contains("/Dest")) dest = ObjectOf(objects, annot["/Dest"]);
-      else if (action.is_object() && action.contains("/D") && action["/S"] == "/GoTo") dest = ObjectOf(objects, action["/D"]);
+      if (annot.contains("/Dest"))
+        dest = ObjectOf(objects, annot["/Dest"]);
+      else if (action.is_object() && action.contains("/D") && action["/S"] == "/GoTo")
+        dest = ObjectOf(objects, action["/D"]);
       if (dest.is_array()) expectedPage = pageNumbers[dest[0].get<std::string>()];
       int target = 0;
       if (facade.AnnotTextValue(i, 112) == "GoTo") target = facade.AnnotIntegerValue(i, 131);

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <filesystem>
 
-#include "pdf/core/objects/PDFObjects.h"
-#include "pdf/core/file/TPDFDocument.h"
-#include "pdf/core/page/TPDFPageTree.h"
+#include "judges.h"
 #include "pdf/core/facade/TVellix.h"
-#include "pdf/core/objects/TVellixStringList.h"
 #include "pdf/core/facade/VellixJPEG.h"
+#include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/TVellixStringList.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_tools.h"
 #include "platform/graphics/jpeg_codec.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST(Facade, UnitsCornersBoxesAndDestinations) {
     EXPECT_EQ(facade.AnnotNumberValue(1, 108), 30);
   }
   facade.ChooseOriginCorner(1);
-  EXPECT_EQ(facade.PageBoxValue(1, 1), 0);   // top of the media box, from the top
+  EXPECT_EQ(facade.PageBoxValue(1, 1), 0);  // top of the media box, from the top
   EXPECT_EQ(facade.PageBoxValue(1, 5), 700);
   EXPECT_EQ(facade.PageBoxValue(6, 0), 0);
   EXPECT_EQ(facade.SetPageBox(6, 0, 0, 1, 1), 0);
@@ -239,9 +239,9 @@ TEST(JpegImage, EncodesOnceAtItsQualityIntoABaselineFile) {
 // ---- page output through a stand-in rendering library ----
 
 struct FakeState {
-  std::string error;             // what the renderer complains
-  bool emptyBitmap = false;      // renders nothing
-  std::string lastContent;       // what the extractor was given
+  std::string error;         // what the renderer complains
+  bool emptyBitmap = false;  // renders nothing
+  std::string lastContent;   // what the extractor was given
   int lastOption = -1;
   double lastResolution = 0;
 };
@@ -303,7 +303,9 @@ class FakeServices : public TPDFRenderServices {
  public:
   explicit FakeServices(FakeState& s) : state_(s) {}
   std::unique_ptr<TPDFFontCollection> NewFontCollection() override { return std::make_unique<TPDFFontCollection>(); }
-  std::unique_ptr<TPDFRenderer> NewRenderer(TPDFFontCollection&) override { return std::make_unique<FakeRenderer>(state_); }
+  std::unique_ptr<TPDFRenderer> NewRenderer(TPDFFontCollection&) override {
+    return std::make_unique<FakeRenderer>(state_);
+  }
   std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary*, TPDFStructure&, TPDFFontCollection&) override {
     return std::make_unique<FakeExtractor>(state_);
   }
@@ -332,9 +334,11 @@ TEST_F(FacadeOutput, RasterizeWritesEveryFormatAnOutsideToolAccepts) {
     std::string expect;
   };
   // Page 3 has a 390 x 590 crop box: at 36 dpi 195 x 295 pixels.
-  for (const Case& c : {Case{1, "p.jpg", {"identify"}, "JPEG 195x295"}, Case{5, "p.png", {"pngcheck", "-v"}, "195 x 295 image"},
-                        Case{0, "p.bmp", {"identify"}, "BMP3 195x295"}, Case{7, "p.tif", {"tiffinfo"}, "Image Width: 195 Image Length: 295"},
-                        Case{6, "p.gif", {"identify"}, "GIF 195x295"}, Case{4, "p.eps", {"head", "-c", "10"}, "%!PS-Adobe"}}) {
+  for (const Case& c :
+       {Case{1, "p.jpg", {"identify"}, "JPEG 195x295"}, Case{5, "p.png", {"pngcheck", "-v"}, "195 x 295 image"},
+        Case{0, "p.bmp", {"identify"}, "BMP3 195x295"},
+        Case{7, "p.tif", {"tiffinfo"}, "Image Width: 195 Image Length: 295"},
+        Case{6, "p.gif", {"identify"}, "GIF 195x295"}, Case{4, "p.eps", {"head", "-c", "10"}, "%!PS-Adobe"}}) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir_ / c.name).string();
     ASSERT_EQ(facade.RasterizePageToFile(36, 3, c.format, path), 1) << facade.LastErrorText();

@@ -2,14 +2,14 @@
 // makes in the kinds of libpng's test suite (grey at every depth, palette, alpha, 16-bit, interlaced).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include "pdf/core/facade/TPNGReader.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStreams.h"
-#include <sstream>
 
-#include "platform/graphics/png_codec.h"
 #include "judges.h"
+#include "platform/graphics/png_codec.h"
 #include "test_env.h"
 
 namespace {
@@ -22,7 +22,8 @@ Bitmap Gradient(int width, int height) {
   Bitmap b(width, height, PixelFormat::Bgr24);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      b.SetPixel(x, y, MakeArgb(255, static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11), static_cast<uint8_t>(x + y)));
+      b.SetPixel(x, y,
+                 MakeArgb(255, static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11), static_cast<uint8_t>(x + y)));
   return b;
 }
 
@@ -123,7 +124,8 @@ class PngReaderKinds : public ::testing::Test {
     return testenv::ReadFile(file);
   }
   // convert with the leading arguments, the space-separated options, and the last option joined to the file.
-  static testenv::JudgeResult Convert(std::vector<std::string> argv, const std::string& options, const std::string& file) {
+  static testenv::JudgeResult Convert(std::vector<std::string> argv, const std::string& options,
+                                      const std::string& file) {
     argv.insert(argv.begin(), "convert");
     std::istringstream words(options);
     std::string word, last;
@@ -174,7 +176,8 @@ TEST_F(PngReaderKinds, GreyAndPaletteAtEveryDepthAreKeptDirect) {
         if (c.depth < 8) v = (v >> (8 - c.depth - bit % 8)) & ((1u << c.depth) - 1);
         if (c.colorType == 3) {
           const uint32_t entry = r.palette.size() >= 3 * (v + 1)
-                                     ? MakeArgb(255, uint8_t(r.palette[3 * v]), uint8_t(r.palette[3 * v + 1]), uint8_t(r.palette[3 * v + 2]))
+                                     ? MakeArgb(255, uint8_t(r.palette[3 * v]), uint8_t(r.palette[3 * v + 1]),
+                                                uint8_t(r.palette[3 * v + 2]))
                                      : 0;
           ASSERT_EQ(entry & 0xFFFFFF, ref.GetPixel(x, y) & 0xFFFFFF);
         } else {
@@ -213,7 +216,8 @@ TEST_F(PngReaderKinds, AlphaSixteenBitAndInterlacedDecodeToTheSamePixels) {
   for (const std::string* png : {&rgba, &interlaced, &sixteen, &greyAlpha}) {
     const TPNGReader r = Read(*png, false, true);
     const bool grey = r.colorType == 4;
-    SCOPED_TRACE(std::to_string(r.colorType) + "/" + std::to_string(r.bitDepth) + "/" + std::to_string(r.interlaceMethod));
+    SCOPED_TRACE(std::to_string(r.colorType) + "/" + std::to_string(r.bitDepth) + "/" +
+                 std::to_string(r.interlaceMethod));
     ASSERT_TRUE(r.colorType == 6 || grey);
     EXPECT_EQ(r.outputBitDepth, 8u);
     EXPECT_EQ(r.alphaBitDepth, 8u);
@@ -257,8 +261,8 @@ TEST(PngReader, ChunkScanPositionsResolutionsAndBrokenFiles) {
   EXPECT_EQ(PNGCRC32("IEND"), 0xAE426082u);
   const std::string ihdr = Be32(2) + Be32(1) + std::string{8, 3, 0, 0, 0};
   const std::string idat = FlateCompressStr(std::string{0, 0, 1});
-  const std::string file = Chunks({{"IHDR", ihdr}, {"PLTE", std::string(6, 'p')}, {"tRNS", std::string(1, '\0')},
-                                   {"IDAT", idat}, {"IEND", ""}});
+  const std::string file = Chunks(
+      {{"IHDR", ihdr}, {"PLTE", std::string(6, 'p')}, {"tRNS", std::string(1, '\0')}, {"IDAT", idat}, {"IEND", ""}});
   const TPNGReader scan = Read(file, true);
   EXPECT_EQ(scan.paletteEntries, 2);
   EXPECT_EQ(scan.palettePosition, 8 + 25 + 8);
@@ -273,8 +277,10 @@ TEST(PngReader, ChunkScanPositionsResolutionsAndBrokenFiles) {
     uint8_t unit;
     uint32_t dpiX, dpiY;
   };
-  for (const Res& c : {Res{3780, 3780, 1, 96, 96}, Res{0, 0, 1, 96, 96}, Res{2, 1, 0, 96, 48}, Res{7874, 3937, 1, 199, 99}}) {
-    const TPNGReader r = Read(Chunks({{"IHDR", ihdr}, {"pHYs", Be32(c.x) + Be32(c.y) + char(c.unit)}, {"IEND", ""}}), true);
+  for (const Res& c :
+       {Res{3780, 3780, 1, 96, 96}, Res{0, 0, 1, 96, 96}, Res{2, 1, 0, 96, 48}, Res{7874, 3937, 1, 199, 99}}) {
+    const TPNGReader r =
+        Read(Chunks({{"IHDR", ihdr}, {"pHYs", Be32(c.x) + Be32(c.y) + char(c.unit)}, {"IEND", ""}}), true);
     EXPECT_EQ(r.xResolution, c.dpiX);
     EXPECT_EQ(r.yResolution, c.dpiY);
   }
@@ -293,7 +299,8 @@ TEST(PngReader, ChunkScanPositionsResolutionsAndBrokenFiles) {
   const TPNGReader hostile = Read(Chunks({{"IHDR", huge}, {"IDAT", idat}, {"IEND", ""}}));
   EXPECT_TRUE(hostile.colorOutput.empty());
   const std::string rgba = Be32(2) + Be32(2) + std::string{8, 6, 0, 0, 0};
-  const TPNGReader shortData = Read(Chunks({{"IHDR", rgba}, {"IDAT", FlateCompressStr(std::string(9, '\0'))}, {"IEND", ""}}));
+  const TPNGReader shortData =
+      Read(Chunks({{"IHDR", rgba}, {"IDAT", FlateCompressStr(std::string(9, '\0'))}, {"IEND", ""}}));
   const std::string color = FlateDecompressStr(shortData.colorOutput);
   ASSERT_EQ(color.size(), 12u);
   EXPECT_EQ(color.substr(0, 6), std::string(6, '\0'));

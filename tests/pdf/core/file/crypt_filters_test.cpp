@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "judges.h"
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/core/file/VellixCrypt.h"
 #include "pdf/core/objects/VellixFlate.h"
-#include "judges.h"
 #include "pdf_builder.h"
 #include "platform/crypto.h"
 #include "test_env.h"

@@ -6,8 +6,8 @@
 #include <regex>
 #include <set>
 
-#include "pdf/core/file/TPDFDocument.h"
 #include "judges.h"
+#include "pdf/core/file/TPDFDocument.h"
 #include "pdf_tools.h"
 #include "test_env.h"
 

@@ -2,13 +2,13 @@
 // hand-made files for the repairs and the guards.
 #include <gtest/gtest.h>
 
+#include "judges.h"
 #include "pdf/core/file/TPDFDocument.h"
-#include "pdf/core/page/TPDFPageTree.h"
 #include "pdf/core/file/TPDFXRefReader.h"
 #include "pdf/core/objects/VellixStreams.h"
-#include "platform/crypto.h"
-#include "judges.h"
+#include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_builder.h"
+#include "platform/crypto.h"
 #include "test_env.h"
 
 namespace {
@@ -133,10 +133,9 @@ TEST(DocumentLoad, PrefixAndIncrementalUpdate) {
   ASSERT_NE(root, nullptr);
   TVellixMemoryStream stream(plain);
   const int32_t oldXRef = TPDFXRefReader(stream).FindStartXRef();
-  const std::string updated =
-      testpdf::AppendUpdate(plain, {{size, "<< /Title (Updated) >>"}},
-                            "/Root " + std::to_string(root->GetNumber()) + " 0 R /Info " + std::to_string(size) + " 0 R",
-                            " \n");
+  const std::string updated = testpdf::AppendUpdate(
+      plain, {{size, "<< /Title (Updated) >>"}},
+      "/Root " + std::to_string(root->GetNumber()) + " 0 R /Info " + std::to_string(size) + " 0 R", " \n");
   EXPECT_NE(updated.find("/Prev " + std::to_string(oldXRef) + " "), std::string::npos);
   const auto updatedFile = dir / "updated.pdf";
   testenv::WriteFile(updatedFile, updated);
@@ -154,7 +153,8 @@ TEST(DocumentLoad, RepairsOfTableNumberingAndStreamLengths) {
   // A table that starts at 1 instead of 0: object 1 is listed as number 2.
   {
     TPDFDocument document;
-    ASSERT_TRUE(document.LoadFromString(BuildPdf({kCatalog, kPages, kPage, "<< /Length 2 >>\nstream\nBT\nendstream"}, 1)));
+    ASSERT_TRUE(
+        document.LoadFromString(BuildPdf({kCatalog, kPages, kPage, "<< /Length 2 >>\nstream\nBT\nendstream"}, 1)));
     EXPECT_EQ(document.PageCount(), 1);
     auto* catalog = PDFCast<TPDFDictionary>(document.FindIndObj(1)->GetObject());
     ASSERT_NE(catalog, nullptr);

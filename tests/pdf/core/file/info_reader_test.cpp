@@ -4,14 +4,14 @@
 
 #include <set>
 
-#include "pdf/core/objects/PDFTextStrings.h"
+#include "judges.h"
 #include "pdf/core/file/TPDFDocument.h"
 #include "pdf/core/file/TSmartPDFInfo.h"
 #include "pdf/core/file/TSmartPDFReader.h"
+#include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/objects/TVellixWideFileStream.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // the files are what the standard describes.
 #include <gtest/gtest.h>
 
+#include "judges.h"
 #include "pdf/core/file/TPDFDocument.h"
 #include "pdf/core/file/TSmartPDFCrypt.h"
 #include "pdf/core/page/TPDFPageTree.h"
-#include "platform/crypto.h"
-#include "judges.h"
 #include "pdf_builder.h"
+#include "platform/crypto.h"
 #include "test_env.h"
 
 namespace {
@@ -61,8 +61,8 @@ std::string MakeRevision3File(size_t n, const std::string& id, const std::string
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
       "<< /Title " + Hex(platform::Rc4(objectKey(5), "Secret title")) + " >>",
-      "<< /Filter /Standard /V 2 /R 3 /Length " + std::to_string(n * 8) + " /P " + std::to_string(p) + " /O " +
-          Hex(o) + " /U " + Hex(u) + " >>",
+      "<< /Filter /Standard /V 2 /R 3 /Length " + std::to_string(n * 8) + " /P " + std::to_string(p) + " /O " + Hex(o) +
+          " /U " + Hex(u) + " >>",
   };
   std::string trailer = "/Info 5 0 R /Encrypt 6 0 R";
   if (!id.empty()) trailer += " /ID [" + Hex(id) + Hex(id) + "]";
@@ -129,13 +129,15 @@ TEST(SecurityHandler, RevisionChoosesTheAlgorithmAndAMissingIDIsEmpty) {
 }
 
 TEST(SecurityHandler, UnsupportedHandlersReportStateTwoAndStillLoad) {
-  for (const std::string encrypt : {"<< /Filter /PubSec /V 1 /R 2 >>", "<< /Filter /Standard /V 4 /R 4 /StmF /Nope "
-                                                                         "/StrF /Nope >>",
+  for (const std::string encrypt : {"<< /Filter /PubSec /V 1 /R 2 >>",
+                                    "<< /Filter /Standard /V 4 /R 4 /StmF /Nope "
+                                    "/StrF /Nope >>",
                                     "<< /Filter /Standard /V 0 >>"}) {
-    const std::string f = testpdf::PdfBuilder()
-                              .AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>", encrypt})
-                              .TrailerExtra("/Encrypt 3 0 R")
-                              .Build();
+    const std::string f =
+        testpdf::PdfBuilder()
+            .AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>", encrypt})
+            .TrailerExtra("/Encrypt 3 0 R")
+            .Build();
     TPDFDocument document;
     document.SetLoadPassword("");
     EXPECT_TRUE(document.LoadFromString(f)) << encrypt;
@@ -158,9 +160,9 @@ TEST(SecurityHandler, OneCheckAnswersForUserAndOwnerAlikeInLoaderAndReader) {
     TPDFPasswordRole role;
     bool opens;
   } cases[] = {
-      {"", TPDFPasswordRole::User, true},        {"owner", TPDFPasswordRole::Owner, true},
-      {"", TPDFPasswordRole::Owner, false},      {"owner", TPDFPasswordRole::User, false},
-      {"wrong", TPDFPasswordRole::User, false},  {"wrong", TPDFPasswordRole::Owner, false},
+      {"", TPDFPasswordRole::User, true},       {"owner", TPDFPasswordRole::Owner, true},
+      {"", TPDFPasswordRole::Owner, false},     {"owner", TPDFPasswordRole::User, false},
+      {"wrong", TPDFPasswordRole::User, false}, {"wrong", TPDFPasswordRole::Owner, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.password) + (c.role == TPDFPasswordRole::User ? " as user" : " as owner"));

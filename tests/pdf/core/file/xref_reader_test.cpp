@@ -4,9 +4,9 @@
 #include <map>
 #include <sstream>
 
+#include "judges.h"
 #include "pdf/core/file/TPDFXRefReader.h"
 #include "pdf/core/objects/VellixStreams.h"
-#include "judges.h"
 #include "pdf_builder.h"
 #include "test_env.h"
 
@@ -73,9 +73,9 @@ TEST(XRefReader, FindsStartXRefWhateverFollowsTheEndMarker) {
       {"long garbage", base + "\n" + std::string(5000, 'g')},
       {"cut to %%E", base.substr(0, base.size() - 2)},
       {"cut to %%EO", base.substr(0, base.size() - 1)},
-      {"comment after the number",
-       TableFile("\r\n", "").replace(base.find("startxref\n") + 10, std::to_string(expected).size(),
-                                     std::to_string(expected) + " % note")},
+      {"comment after the number", TableFile("\r\n", "")
+                                       .replace(base.find("startxref\n") + 10, std::to_string(expected).size(),
+                                                std::to_string(expected) + " % note")},
   };
   for (const auto& c : cases) EXPECT_EQ(StartXRef(c.bytes), expected) << c.name;
   EXPECT_EQ(StartXRef("%PDF-1.4\nno end marker here"), 0);
@@ -105,8 +105,8 @@ TEST(XRefReader, HybridReportsTableThenStreamThenPrevAndUnknownTypes) {
   const size_t oldXref = f.size();
   f += "xref\n9 1\n0000000077 00000 n\r\ntrailer\n<< /Size 10 >>\n";
   const size_t stm = f.size();
-  std::string data = Big(2, 1) + Big(7, 2) + Big(4, 1)     // 3: in object stream 7, index 4
-                     + Big(3, 1) + Big(5, 2) + Big(5, 1)   // 4: type 3
+  std::string data = Big(2, 1) + Big(7, 2) + Big(4, 1)       // 3: in object stream 7, index 4
+                     + Big(3, 1) + Big(5, 2) + Big(5, 1)     // 4: type 3
                      + Big(1, 1) + Big(300, 2) + Big(1, 1);  // 5: offset 300, generation 1
   f += "8 0 obj\n<< /Type /XRef /Size 6 /Index [3 3] /W [1 2 1] /Length " + std::to_string(data.size()) +
        " >>\nstream\n" + data + "\nendstream\nendobj\n";
@@ -151,7 +151,8 @@ TEST(XRefReader, LoopsAndHugeCountsEnd) {
   const size_t s = shortData.size();
   shortData += "1 0 obj\n<< /Type /XRef /Size 1000 /W [1 4 4] /Length 18 >>\nstream\n" + Big(1, 1) + Big(10, 4) +
                Big(0, 4) + Big(1, 1) + Big(20, 4) + Big(0, 4) + "\nendstream\nendobj\n";
-  EXPECT_EQ(ReadAll(shortData, static_cast<int32_t>(s)).entries, (std::vector<Entry>{{0, 10, 'n', 0}, {1, 20, 'n', 0}}));
+  EXPECT_EQ(ReadAll(shortData, static_cast<int32_t>(s)).entries,
+            (std::vector<Entry>{{0, 10, 'n', 0}, {1, 20, 'n', 0}}));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 

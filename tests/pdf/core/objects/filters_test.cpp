@@ -4,11 +4,11 @@
 
 #include <regex>
 
+#include "judges.h"
 #include "pdf/core/objects/TPDFLZWDecompressor.h"
 #include "pdf/core/objects/VellixASCII85.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStructure.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -127,8 +127,10 @@ TEST(Flate, QpdfXrefStreamDecodesToItsEntries) {
     for (int f = 0; f < 3; ++f)
       for (int k = 0; k < w[f]; ++k) field[f] = field[f] * 256 + static_cast<uint8_t>(rows[at++]);
     ours += std::to_string(n) + "/0: ";
-    if (field[0] == 1) ours += "uncompressed; offset = " + std::to_string(field[1]) + "\n";
-    else if (field[0] == 2) ours += "compressed; stream = " + std::to_string(field[1]) + ", index = " + std::to_string(field[2]) + "\n";
+    if (field[0] == 1)
+      ours += "uncompressed; offset = " + std::to_string(field[1]) + "\n";
+    else if (field[0] == 2)
+      ours += "compressed; stream = " + std::to_string(field[1]) + ", index = " + std::to_string(field[2]) + "\n";
   }
   EXPECT_EQ(ours, Judge({"qpdf", "--show-xref", pdf}));
 }
@@ -165,7 +167,7 @@ TEST(ASCII85, AgreesWithPython) {
   EXPECT_EQ(ASCII85DecodeStr("~>"), "");
   EXPECT_EQ(ASCII85DecodeStr("87cURD]i,\"Ebo80~>"), "Hello World!");
   EXPECT_EQ(ASCII85DecodeStr("87cUR D]i,\n\"Ebo80"), "Hello World!");  // without the mark
-  EXPECT_EQ(ASCII85DecodeStr("uuuuu~>"), "");  // above 32 bits: not data
+  EXPECT_EQ(ASCII85DecodeStr("uuuuu~>"), "");                          // above 32 bits: not data
   EXPECT_EQ(ASCIIHexDecodeStr("48 65 6c 6C 6F>"), "Hello");
   EXPECT_EQ(ASCIIHexDecodeStr("4>"), "@");
   EXPECT_EQ(RunLengthDecodeStr(Bytes({2, 'a', 'b', 'c', 254, 'x', 128, 'z'})), "abcxxx");
@@ -224,11 +226,13 @@ TEST(StreamChain, FiltersParametersAndSetData) {
     return store.NewStreamOf(data, PDFCast<TPDFDictionary>(store.ParseObject(dictionary)));
   };
   EXPECT_EQ(make("<< /Filter /FlateDecode >>", FlateCompressStr(text))->Decode(), text);
-  EXPECT_EQ(make("<< /Filter [ /ASCII85Decode /FlateDecode ] >>", ASCII85EncodeStr(FlateCompressStr(text)))->Decode(), text);
+  EXPECT_EQ(make("<< /Filter [ /ASCII85Decode /FlateDecode ] >>", ASCII85EncodeStr(FlateCompressStr(text)))->Decode(),
+            text);
   EXPECT_EQ(make("<< /Filter /DCTDecode >>", "\xFF\xD8raw")->Decode(), "\xFF\xD8raw");
   EXPECT_EQ(make("<< /Filter /AHx >>", "48 69>")->Decode(), "Hi");
   EXPECT_EQ(make("<< /Filter /FlateDecode /DP << /Predictor 12 /Columns 4 >> >>",
-                 FlateCompressStr(Bytes({2, 1, 1, 1, 1, 2, 1, 1, 1, 1})))->Decode(),
+                 FlateCompressStr(Bytes({2, 1, 1, 1, 1, 2, 1, 1, 1, 1})))
+                ->Decode(),
             Bytes({1, 1, 1, 1, 2, 2, 2, 2}));
   std::string out;
   EXPECT_FALSE(make("<< /Filter /FlateDecode >>", "garbage")->Decode(out));
@@ -288,8 +292,8 @@ class BitWriter {
 void ZeroBombLevel(uint64_t total, const std::function<void(const std::string&)>& sink) {
   sink(Bytes({0x78, 0xDA}));
   BitWriter bits(sink);
-  bits.Put(1, 1);  // last block
-  bits.Put(1, 2);  // fixed Huffman codes
+  bits.Put(1, 1);         // last block
+  bits.Put(1, 2);         // fixed Huffman codes
   bits.PutCode(0x30, 8);  // literal 0
   for (uint64_t copies = (total - 1) / 258; copies > 0; --copies) {
     bits.PutCode(0xC5, 8);  // length 258

@@ -101,7 +101,10 @@ TEST(PDFDictionary, KeysEntriesAndValues) {
 
 TEST(PDFObjectText, KindsWriteTheirPDFForms) {
   TPDFStructure store;
-  struct Case { TPDFObject* object; std::string text; };
+  struct Case {
+    TPDFObject* object;
+    std::string text;
+  };
   TPDFDictionary* page = store.NewDictionary();
   page->SetValue("Type", store.NewName("Page"));
   page->SetValue("Parent", store.NewIndRef(3, 0));
@@ -177,8 +180,8 @@ TEST(PDFRectangle, NormalisesFourNumbers) {
 
 TEST(PDFDictionary, AssignSharesWithinAStoreAndCopiesAcross) {
   TPDFStructure source, target;
-  TPDFDictionary* from = PDFCast<TPDFDictionary>(
-      source.ParseObject("<< /FontMatrix [0.00048828 0 0 0.00048828 0 0] /P 4 0 R /S (x) >>"));
+  TPDFDictionary* from =
+      PDFCast<TPDFDictionary>(source.ParseObject("<< /FontMatrix [0.00048828 0 0 0.00048828 0 0] /P 4 0 R /S (x) >>"));
   ASSERT_NE(from, nullptr);
   TPDFDictionary* same = source.NewDictionary();
   same->Assign(*from);

@@ -2,9 +2,9 @@
 
 #include <regex>
 
+#include "judges.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixStructure.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -24,7 +24,11 @@ Parsed Parse(TPDFStructure& store, std::string_view text) {
 
 TEST(PDFParser, ObjectsAndWhatTheyConsume) {
   TPDFStructure store;
-  struct Case { std::string text; std::string written; size_t used; };
+  struct Case {
+    std::string text;
+    std::string written;
+    size_t used;
+  };
   const Case cases[] = {
       {"12 0 R", "12 0 R", 6},
       {"12 0 obj", "12", 2},
@@ -43,8 +47,14 @@ TEST(PDFParser, ObjectsAndWhatTheyConsume) {
       {"(a(b)c)", "(a\\(b\\)c)", 7},
       {"(line\r\ntwo)", "(line\\ntwo)", 11},
       {"(\\101)", "(A)", 6},
-      {"(\\1a5)", "(\x01" "a5)", 6},
-      {"(\\18)", "(\x01" "8)", 5},  // only octal digits belong to the escape
+      {"(\\1a5)",
+       "(\x01"
+       "a5)",
+       6},
+      {"(\\18)",
+       "(\x01"
+       "8)",
+       5},  // only octal digits belong to the escape
       {"(\\q)", "(q)", 4},
       {"(x\\\ny)", "(xy)", 6},
       {"(unbalanced", "null", 0},
@@ -96,9 +106,22 @@ TEST(PDFParser, ReferenceArraysAndDeepNesting) {
 
 TEST(PDFParser, StringHelpers) {
   TPDFStructure store;
-  struct Case { const char* in; std::string out; };
-  for (auto c : {Case{"(a\\nb)", "a\nb"}, {"(\\101\\102)", "AB"}, {"(\\0053)", "\x05" "3"}, {"(\\78)", "\x07" "8"},
-                 {"(\\9)", "9"}, {"(a\\\r\nb)", "ab"}, {"(a\rb)", "a\rb"}, {"(\\(\\))", "()"}})
+  struct Case {
+    const char* in;
+    std::string out;
+  };
+  for (auto c : {Case{"(a\\nb)", "a\nb"},
+                 {"(\\101\\102)", "AB"},
+                 {"(\\0053)",
+                  "\x05"
+                  "3"},
+                 {"(\\78)",
+                  "\x07"
+                  "8"},
+                 {"(\\9)", "9"},
+                 {"(a\\\r\nb)", "ab"},
+                 {"(a\rb)", "a\rb"},
+                 {"(\\(\\))", "()"}})
     EXPECT_EQ(store.UnescapeLiteralString(c.in), c.out) << c.in;
   EXPECT_EQ(HexToBytes("<48 65 6C>"), "Hel");
   EXPECT_EQ(HexToBytes("<4G>"), std::string(1, '\0'));
@@ -118,7 +141,8 @@ TEST(PDFParser, QpdfObjectsSurviveATextRoundTrip) {
   testenv::TempDir dir;
   const std::string source =
       "%PDF-1.4\n"
-      "1 0 obj << /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [ (a\\(1\\)) [3 0 R /XYZ 0 792 null] ] >> >> >> endobj\n"
+      "1 0 obj << /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [ (a\\(1\\)) [3 0 R /XYZ 0 792 null] ] >> >> "
+      ">> endobj\n"
       "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
       "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612.5 792] /Contents 4 0 R "
       "/Resources << /Font << /F1 5 0 R >> >> /Annots [ << /Type /Annot /Subtype /Link /Rect [ 10 10 50.25 30 ] "

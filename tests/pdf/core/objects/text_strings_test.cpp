@@ -14,10 +14,25 @@ std::string Bytes(std::initializer_list<int> values) {
 
 TEST(PDFDocEncoding, TableMatchesTheStandard) {
   const auto& t = PDFDocEncodingTable();
-  struct Case { int code; char16_t ch; };
-  for (auto c : {Case{0x41, u'A'}, {0x16, 0x0017}, {0x17, 0x0017}, {0x18, 0x02D8}, {0x1F, 0x02DC}, {0x7F, 0xFFFD},
-                 {0x80, 0x2022}, {0x8D, 0x201C}, {0x93, 0xFB01}, {0x9E, 0x017E}, {0x9F, 0xFFFD}, {0xA0, 0x20AC},
-                 {0xAD, 0xFFFD}, {0xE9, 0x00E9}, {0xFF, 0x00FF}})
+  struct Case {
+    int code;
+    char16_t ch;
+  };
+  for (auto c : {Case{0x41, u'A'},
+                 {0x16, 0x0017},
+                 {0x17, 0x0017},
+                 {0x18, 0x02D8},
+                 {0x1F, 0x02DC},
+                 {0x7F, 0xFFFD},
+                 {0x80, 0x2022},
+                 {0x8D, 0x201C},
+                 {0x93, 0xFB01},
+                 {0x9E, 0x017E},
+                 {0x9F, 0xFFFD},
+                 {0xA0, 0x20AC},
+                 {0xAD, 0xFFFD},
+                 {0xE9, 0x00E9},
+                 {0xFF, 0x00FF}})
     EXPECT_EQ(t[c.code], c.ch) << c.code;
   EXPECT_EQ(PDFDocEncodingCode(0x2022), 0x80);
   EXPECT_EQ(PDFDocEncodingCode(0x0017), 0x17);  // the code equal to the low byte is tried first
@@ -44,16 +59,19 @@ TEST(PDFTextStrings, BothDirections) {
 }
 
 TEST(Utf8Decoding, BadSequencesFollowTheirRules) {
-  struct Case { std::string in; std::u16string out; };
+  struct Case {
+    std::string in;
+    std::u16string out;
+  };
   const Case cases[] = {
       {Bytes({0xEF, 0xBB, 0xBF, 0x41}), u"A"},
       {Bytes({0xC3, 0x28}), u"\uFFFD"},  // the second byte goes with the bad sequence
       {Bytes({0xF0, 0x9F, 0x98, 0x80}), u"\U0001F600"},
       {Bytes({0xE2, 0x41}), u"\uFFFDA"},
       {Bytes({0xE2, 0x82}), u"\uFFFD\uFFFD"},
-      {Bytes({0xC0, 0xAF}), u"\uFFFD\uFFFD"},  // overlong lead bytes are bad on their own
-      {Bytes({0xED, 0xA0, 0x80}), u"\uFFFD\uFFFD"},  // a surrogate written in UTF-8
-      {Bytes({0xEF, 0xB7, 0x90}), u"\uFFFD"},  // U+FDD0, a non-character
+      {Bytes({0xC0, 0xAF}), u"\uFFFD\uFFFD"},         // overlong lead bytes are bad on their own
+      {Bytes({0xED, 0xA0, 0x80}), u"\uFFFD\uFFFD"},   // a surrogate written in UTF-8
+      {Bytes({0xEF, 0xB7, 0x90}), u"\uFFFD"},         // U+FDD0, a non-character
       {Bytes({0x41, 0xEF, 0xBB, 0xBF}), u"A\uFEFF"},  // a mark that is not first stays
   };
   for (const Case& c : cases) EXPECT_EQ(UTF8ToWide(c.in), c.out);
@@ -62,7 +80,9 @@ TEST(Utf8Decoding, BadSequencesFollowTheirRules) {
 TEST(WideToUTF8, MarksSurrogatesAndLengthMarks) {
   EXPECT_EQ(WideToUTF8(u"\uFEFFabc"), "abc");
   EXPECT_EQ(WideToUTF8(std::u16string{u'a', 0xD800, u'b'}), "a\xEF\xBF\xBD");  // high surrogate + other unit
-  EXPECT_EQ(WideToUTF8(std::u16string{0xDC00, u'b'}), "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(WideToUTF8(std::u16string{0xDC00, u'b'}),
+            "\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(WideToUTF8(u"\U0001F600"), "\xF0\x9F\x98\x80");
   EXPECT_EQ(AsciiToWide(Bytes({0x41, 0x7F, 0xE9})), u"A\uFFFD\uFFFD");
 
@@ -80,8 +100,13 @@ TEST(UnicodeConverters, FormsMarksAndErrorModes) {
   EXPECT_FALSE(ConvertUTF16ToUTF8("a", out, ufUTF16LE, ufUTF16BE, 0, 3));
 
   const std::string bad = Bytes({'a', 0xFF, 'b'});
-  struct Case { int mode; bool ok; std::string out; };
-  for (auto c : {Case{0, false, Bytes({0xFE, 0xFF})}, {1, false, Bytes({0xFE, 0xFF, 0, 'a'})},
+  struct Case {
+    int mode;
+    bool ok;
+    std::string out;
+  };
+  for (auto c : {Case{0, false, Bytes({0xFE, 0xFF})},
+                 {1, false, Bytes({0xFE, 0xFF, 0, 'a'})},
                  {2, true, Bytes({0xFE, 0xFF, 0, 'a', 0, 'b'})},
                  {3, true, Bytes({0xFE, 0xFF, 0, 'a', 0xFF, 0xFD, 0, 'b'})},
                  {7, true, Bytes({0xFE, 0xFF, 0, 'a', 0xFF, 0xFD, 0, 'b'})}}) {

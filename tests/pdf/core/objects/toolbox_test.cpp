@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "judges.h"
 #include "pdf/core/objects/TVellixStringList.h"
 #include "pdf/core/objects/TVellixWideFileStream.h"
 #include "pdf/core/objects/VellixEnvironment.h"
@@ -11,7 +12,6 @@
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "platform/crypto.h"
-#include "judges.h"
 #include "test_env.h"
 
 TEST(VellixStringList, SortedListsFindAndIgnoreDuplicatesByTheirCaseRule) {
@@ -41,9 +41,12 @@ TEST(VellixStringList, SortedListsFindAndIgnoreDuplicatesByTheirCaseRule) {
 }
 
 TEST(VellixStringList, TextLinesValuesAndGrowth) {
-  struct Case { std::string text; std::vector<std::string> lines; };
-  for (const auto& c : {Case{"a\r\nb\nc", {"a", "b", "c"}}, Case{"abc", {"abc"}}, Case{"x\n", {"x"}},
-                        Case{"", {""}}, Case{std::string("a\0b", 3), {"a", "b"}}, Case{"a\r\rb", {"a", "", "b"}}}) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  for (const auto& c : {Case{"a\r\nb\nc", {"a", "b", "c"}}, Case{"abc", {"abc"}}, Case{"x\n", {"x"}}, Case{"", {""}},
+                        Case{std::string("a\0b", 3), {"a", "b"}}, Case{"a\r\rb", {"a", "", "b"}}}) {
     TVellixStringList list;
     list.SetTextStr(c.text);
     ASSERT_EQ(list.GetCount(), static_cast<int32_t>(c.lines.size())) << c.text;
@@ -117,16 +120,38 @@ TEST(TextToPageList, RangesDuplicatesAndRejections) {
 }
 
 TEST(PDFNumbers, TextToFloatAndBack) {
-  struct In { const char* text; double value; };
-  for (auto c : {In{"12", 12}, {"-0.5", -0.5}, {"3.14159265358", 3.141592653}, {"1.2.3", 0}, {"1-2", 0},
-                 {"", 0}, {" 7 ", 7}, {"-.5", -0.5}, {"abc", 0}, {"100000000000000000000", 1e20}})
+  struct In {
+    const char* text;
+    double value;
+  };
+  for (auto c : {In{"12", 12},
+                 {"-0.5", -0.5},
+                 {"3.14159265358", 3.141592653},
+                 {"1.2.3", 0},
+                 {"1-2", 0},
+                 {"", 0},
+                 {" 7 ", 7},
+                 {"-.5", -0.5},
+                 {"abc", 0},
+                 {"100000000000000000000", 1e20}})
     EXPECT_DOUBLE_EQ(PDFStrToFloat(c.text), c.value) << c.text;
   EXPECT_TRUE(IsPDFNumber(""));
   EXPECT_FALSE(IsPDFNumber("+1"));
 
-  struct Out { double value; int decimals; const char* text; };
-  for (auto c : {Out{2.5, 4, "2.5"}, {3, 4, "3"}, {0.00004, 4, "0"}, {1.0 / 3, 4, "0.3333"}, {612, 4, "612"},
-                 {-0.00001, 4, "0"}, {-12.75, 1, "-12.8"}, {1234567.891, 2, "1234567.89"}, {0.5, 0, "0"},
+  struct Out {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  for (auto c : {Out{2.5, 4, "2.5"},
+                 {3, 4, "3"},
+                 {0.00004, 4, "0"},
+                 {1.0 / 3, 4, "0.3333"},
+                 {612, 4, "612"},
+                 {-0.00001, 4, "0"},
+                 {-12.75, 1, "-12.8"},
+                 {1234567.891, 2, "1234567.89"},
+                 {0.5, 0, "0"},
                  {1.0 / 3, 8, "0.33333333"}})
     EXPECT_EQ(FloatToPDFStr(c.value, c.decimals), c.text) << c.value;
 
@@ -220,8 +245,12 @@ TEST(InsertIntoStream, MovesTheTailAndKeepsThePosition) {
 }
 
 TEST(MD5, PublishedVectorsAndPythonOnRandomData) {
-  struct Case { const char* in; const char* hex; };
-  for (auto c : {Case{"", "d41d8cd98f00b204e9800998ecf8427e"}, {"a", "0cc175b9c0f1b6a831c399e269772661"},
+  struct Case {
+    const char* in;
+    const char* hex;
+  };
+  for (auto c : {Case{"", "d41d8cd98f00b204e9800998ecf8427e"},
+                 {"a", "0cc175b9c0f1b6a831c399e269772661"},
                  {"abc", "900150983cd24fb0d6963f7d28e17f72"},
                  {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
                  {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},

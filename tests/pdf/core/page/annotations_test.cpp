@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
 #include "pdf/core/page/TPDFAnnots.h"
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFForm.h"
 #include "pdf/core/page/TPDFPageTree.h"
-#include "pdf/core/objects/VellixStructure.h"
 #include "pdf_test_document.h"
 
 using pdftest::TestDocument;
@@ -16,14 +16,17 @@ TEST(PDFAnnots, ValuesOfOneAnnotation) {
   doc.AddObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
   doc.AddObject(3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] >>");
   doc.AddObject(4, "<< /Type /Page /Parent 2 0 R >>");
-  doc.AddObject(10, "<< /Type /Annot /Subtype /Link /Rect [200 720 100 700] /T (no title) /F 4"
-                    " /A << /S /URI /URI (http://a.example/\xE9) >> /BS << /S /S >> /C [1 (x) 0.5] >>");
-  doc.AddObject(11, "<< /Subtype /Text /T <FEFF00C4> /Contents (Note) /NM (n1) /M (D:2020) /Subj (S)"
-                    " /IRT 12 0 R /C [0.25] /BS << /W 3 >> >>");
+  doc.AddObject(10,
+                "<< /Type /Annot /Subtype /Link /Rect [200 720 100 700] /T (no title) /F 4"
+                " /A << /S /URI /URI (http://a.example/\xE9) >> /BS << /S /S >> /C [1 (x) 0.5] >>");
+  doc.AddObject(11,
+                "<< /Subtype /Text /T <FEFF00C4> /Contents (Note) /NM (n1) /M (D:2020) /Subj (S)"
+                " /IRT 12 0 R /C [0.25] /BS << /W 3 >> >>");
   doc.AddObject(12, "<< /Type /XObject /Subtype /Text /T (x) >>");
   doc.AddObject(13, "<< /Subtype /Link /Rect 20 0 R /A << /S /GoTo /D [4 0 R /Fit] >> /C [1 0] >>");
-  doc.AddObject(14, "<< /Subtype /Link /A << /S /GoToR /F << /F (other.pdf) /UF <FEFF0062> >> /D [4 /Fit] >>"
-                    " /C [0 0.1 0.2 0.3] >>");
+  doc.AddObject(14,
+                "<< /Subtype /Link /A << /S /GoToR /F << /F (other.pdf) /UF <FEFF0062> >> /D [4 /Fit] >>"
+                " /C [0 0.1 0.2 0.3] >>");
   doc.AddObject(15, "<< /Subtype /Link /A << /S /Launch /Win << /F (run.exe) >> /F << /F (f) /UF (u) >> >> >>");
   doc.AddObject(16, "<< /Subtype /Lin /T (prefix) /A << /S /GoToR /F (plain.pdf) >> /MK << /R 90 >> >>");
   doc.AddObject(20, "[0 0 10 10]");

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
+#include "judges.h"
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf/core/page/TPDFPainter.h"
-#include "pdf/core/objects/VellixStructure.h"
 #include "pdf_test_document.h"
-#include "judges.h"
 #include "test_env.h"
 
 using pdftest::TestDocument;
@@ -128,16 +128,19 @@ TEST(PDFFont, StandardFontsMeasureAndEncode) {
     int32_t font, code, width;
   };
   const Width widths[] = {
-      {5, 32, 278},  {5, 65, 667},  {5, 160, 278}, {5, 128, 556}, {5, 150, 556}, {5, 127, 0},  {5, 24, 0},
-      {5, 129, 0},   {5, 149, 350}, {5, 173, 0},   {9, 32, 250},  {9, 87, 944},  {10, 87, 1000}, {12, 228, 500},
-      {1, 65, 600},  {4, 255, 600}, {6, 146, 278}, {13, 97, 631}, {13, 255, 0},  {13, 32, 250}, {14, 33, 974},
-      {14, 254, 918}, {11, 339, 0},
+      {5, 32, 278},   {5, 65, 667},   {5, 160, 278}, {5, 128, 556},  {5, 150, 556}, {5, 127, 0},
+      {5, 24, 0},     {5, 129, 0},    {5, 149, 350}, {5, 173, 0},    {9, 32, 250},  {9, 87, 944},
+      {10, 87, 1000}, {12, 228, 500}, {1, 65, 600},  {4, 255, 600},  {6, 146, 278}, {13, 97, 631},
+      {13, 255, 0},   {13, 32, 250},  {14, 33, 974}, {14, 254, 918}, {11, 339, 0},
   };
   for (const Width& w : widths)
     EXPECT_EQ(fonts[static_cast<size_t>(w.font - 1)]->GetCharWidth(w.code), w.width) << w.font << " " << w.code;
 
   TPDFFont& helvetica = *fonts[4];
-  EXPECT_EQ(helvetica.EncodeText(std::string("\x0A" "A\x7F\xA0", 4)), "A\xA0");
+  EXPECT_EQ(helvetica.EncodeText(std::string("\x0A"
+                                             "A\x7F\xA0",
+                                             4)),
+            "A\xA0");
   TPDFPainter painter(nullptr);
   EXPECT_EQ(painter.GetTextWidth("AB"), 0);
   painter.SetFont(&helvetica, 12);

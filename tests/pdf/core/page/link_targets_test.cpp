@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "pdf/core/facade/TVellix.h"
 #include "judges.h"
+#include "pdf/core/facade/TVellix.h"
 #include "pdf_builder.h"
 #include "qpdf_json.h"
 #include "test_env.h"
@@ -33,8 +33,9 @@ std::string LinkFile() {
   };
   return testpdf::PdfBuilder()
       .Add(1, "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 20 0 R >> /Dests 25 0 R >>")
-      .Add(2, "<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 /MediaBox [ 0 0 500 700 ] "
-              "/Resources << /Font << /F1 30 0 R >> >> >>")
+      .Add(2,
+           "<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 /MediaBox [ 0 0 500 700 ] "
+           "/Resources << /Font << /F1 30 0 R >> >> >>")
       .Add(3, page(6, " /Annots [ 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R ]"))
       .Add(4, page(7, ""))
       .Add(5, page(8, ""))
@@ -47,8 +48,9 @@ std::string LinkFile() {
       .Add(13, link(220, "/Dest (chapter.3)"))
       .Add(14, link(260, "/A << /S /GoTo /D (missing) >>"))
       .Add(20, "<< /Kids [ 21 0 R 22 0 R ] >>")
-      .Add(21, "<< /Limits [ (chapter.1) (chapter.2) ] /Names [ (chapter.1) [ 3 0 R /XYZ 0 700 null ] "
-               "(chapter.2) 23 0 R ] >>")
+      .Add(21,
+           "<< /Limits [ (chapter.1) (chapter.2) ] /Names [ (chapter.1) [ 3 0 R /XYZ 0 700 null ] "
+           "(chapter.2) 23 0 R ] >>")
       .Add(22, "<< /Limits [ (chapter.3) (chapter.3) ] /Names [ (chapter.3) [ 5 0 R /FitH 600 ] ] >>")
       .Add(23, "<< /D [ 4 0 R /Fit ] >>")
       .Add(25, "<< /sec3 [ 5 0 R /Fit ] >>")

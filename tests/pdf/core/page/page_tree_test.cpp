@@ -6,13 +6,13 @@
 #include <regex>
 #include <sstream>
 
+#include "judges.h"
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFPageTree.h"
-#include "pdf/core/objects/VellixStructure.h"
 #include "pdf_test_document.h"
 #include "platform/numbers.h"
-#include "judges.h"
 #include "test_env.h"
 
 using pdftest::TestDocument;
@@ -275,7 +275,8 @@ TEST(PDFPageTree, NewPagesAtFrontEndAndInside) {
     page->GetEntry(i, key, value);
     keys.push_back(key->GetValue());
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"Type", "Parent", "MediaBox", "CropBox", "Rotate", "Resources", "Contents"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"Type", "Parent", "MediaBox", "CropBox", "Rotate", "Resources", "Contents"}));
   EXPECT_EQ(tree.GetPageWidth(), 612);
 
   tree.NewPages(1, 1, 100, 100);
@@ -304,8 +305,9 @@ TEST(PDFPageTree, DeletePagesFromNestedTree) {
   TestDocument doc;
   ASSERT_TRUE(doc.Load(kNestedTree));
   doc.AddObject(20, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Length 1 >> stream\nB\nendstream");
-  doc.AddObject(21, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /I 22 0 R >> >>"
-                    " /Length 1 >> stream\nC\nendstream");
+  doc.AddObject(21,
+                "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /I 22 0 R >> >>"
+                " /Length 1 >> stream\nC\nendstream");
   doc.AddObject(22, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Length 1 >> stream\nD\nendstream");
   // Page 3 (object 8) uses object 20 alone and image 22 directly; page 4 draws 22 inside form 21.
   doc.Dict(8)->SetValue("Resources", doc.store.ParseObject("<< /XObject << /Only 20 0 R /Im1 11 0 R /Di 22 0 R >> >>"));

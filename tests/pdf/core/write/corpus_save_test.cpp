@@ -3,9 +3,9 @@
 
 #include <set>
 
+#include "judges.h"
 #include "pdf/core/file/TPDFDocument.h"
 #include "pdf_tools.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {

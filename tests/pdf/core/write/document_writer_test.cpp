@@ -2,14 +2,14 @@
 // values, rotation and compression of pages; qpdf and pdfinfo judge the files written.
 #include <gtest/gtest.h>
 
-#include "pdf/core/objects/PDFTextStrings.h"
+#include "judges.h"
 #include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFForm.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -29,8 +29,8 @@ TEST(DocumentWriter, ANewDocumentHasItsObjectsInOrderAndOneTable) {
   ASSERT_EQ(bytes.rfind("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<\n/Type /Pages\n", 0), 0u) << bytes;
   // Pages root, page, catalog, information; selecting the page gave it a writable content stream (5).
   size_t previous = 0;
-  for (const char* header : {"1 0 obj\n", "2 0 obj\n<<\n/Type /Page\n", "3 0 obj\n<<\n/Type /Catalog\n", "4 0 obj\n<<\n>>\n",
-                             "5 0 obj\n<<\n/Length 0\n/LC /Wemb\n"}) {
+  for (const char* header : {"1 0 obj\n", "2 0 obj\n<<\n/Type /Page\n", "3 0 obj\n<<\n/Type /Catalog\n",
+                             "4 0 obj\n<<\n>>\n", "5 0 obj\n<<\n/Length 0\n/LC /Wemb\n"}) {
     const size_t at = bytes.find(header);
     ASSERT_NE(at, std::string::npos) << header;
     EXPECT_GE(at, previous);
@@ -55,7 +55,7 @@ TEST(DocumentWriter, InformationTextsReachPdfinfo) {
   TPDFDocument doc;
   doc.NewDocument();
   doc.SetInfoText("Title", u"Gr\u00FC\u00DFe \u20AC");
-  doc.SetInfoText("Author", u"\u03A3\u03C9 writer");  // outside PDFDocEncoding: UTF-16
+  doc.SetInfoText("Author", u"\u03A3\u03C9 writer");     // outside PDFDocEncoding: UTF-16
   doc.SetInfoText("Title", u"Gr\u00FC\u00DFe \u20AC!");  // an existing string gets the new bytes
   testenv::TempDir tmp;
   const std::string path = (tmp / "info.pdf").string();
@@ -105,7 +105,8 @@ TEST(DocumentWriter, RotationTakesMultiplesOfNinetyOnly) {
     bool accepted;
     int32_t after;
   };
-  for (const Row& row : {Row{45, false, 0}, Row{-90, true, -90}, Row{450, true, 450}, Row{91, false, 450}, Row{0, true, 0}}) {
+  for (const Row& row :
+       {Row{45, false, 0}, Row{-90, true, -90}, Row{450, true, 450}, Row{91, false, 450}, Row{0, true, 0}}) {
     EXPECT_EQ(doc.SetPageRotation(row.angle), row.accepted) << row.angle;
     EXPECT_EQ(doc.GetPageRotation(), row.after) << row.angle;
   }

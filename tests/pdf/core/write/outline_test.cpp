@@ -4,12 +4,12 @@
 #include <regex>
 #include <sstream>
 
-#include "pdf/core/objects/PDFTextStrings.h"
+#include "judges.h"
 #include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_test_document.h"
 #include "pdf_tools.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {
@@ -57,9 +57,9 @@ TEST_P(CorpusOutline, EqualsMutool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CorpusOutline,
-                         ::testing::Values("pdf/nested_outline.pdf", "pdf/outline_goto_action.pdf", "pdf/outlines_se.pdf",
-                                           "pdf/pdflatex-outline.pdf", "pdf/mistitled_outlines_example.pdf",
-                                           "pdf/hybrid-xref.pdf"),
+                         ::testing::Values("pdf/nested_outline.pdf", "pdf/outline_goto_action.pdf",
+                                           "pdf/outlines_se.pdf", "pdf/pdflatex-outline.pdf",
+                                           "pdf/mistitled_outlines_example.pdf", "pdf/hybrid-xref.pdf"),
                          [](const auto& info) {
                            std::string name = info.param.substr(4, info.param.size() - 8);
                            for (char& c : name)
@@ -118,7 +118,8 @@ class Destinations : public ::testing::Test {
     d.AddObject(6, "<< /Type /Page /Parent 3 0 R >>");
     d.AddObject(7, "<< /Type /Page /Parent 3 0 R >>");
     d.AddObject(10, "<< /Kids [ 11 0 R 12 0 R ] >>");
-    d.AddObject(11, "<< /Limits [ (a) (m) ] /Names [ (apple) [ 5 0 R /Fit ] (m) [ 7 0 R /Fit ] (apple) [ 6 0 R /Fit ] ] >>");
+    d.AddObject(
+        11, "<< /Limits [ (a) (m) ] /Names [ (apple) [ 5 0 R /Fit ] (m) [ 7 0 R /Fit ] (apple) [ 6 0 R /Fit ] ] >>");
     d.AddObject(12, "<< /Limits [ (n) (z) ] /Kids [ 13 0 R ] >>");
     d.AddObject(13, "<< /Limits [ (n) (z) ] /Names [ (n) 14 0 R (zz) [ 4 0 R /Fit ] ] >>");
     d.AddObject(14, "[ 4 0 R /XYZ 0 0 0 ]");

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "judges.h"
 #include "pdf/core/file/TPDFDocument.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_tools.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace {
