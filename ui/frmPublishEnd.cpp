@@ -14,38 +14,11 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "production/HtmlText.h"
 #include "qt/SkinWidgets.h"
 
 std::string FlashPlayerDownloadAddress = "https://fpdownload.macromedia.com/pub/shockwave/cabs/flash/swflash.cab";
 std::string FlashPluginPageAddress = "https://www.adobe.com/go/getflashplayer";
-
-namespace {
-
-// The name goes into an attribute value of the snippet.
-std::string HtmlAttributeText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string EmbedTemplate() {
   // Browsers no longer run Flash objects: the code embeds the published page with its web reader.
@@ -56,7 +29,7 @@ std::string EmbedTemplate() {
 std::string MakeEmbedCode(const std::string& Name, int Width, int Height) {
   const std::string source = EmbedTemplate();
   const std::pair<std::string, std::string> replacements[] = {
-      {"index.html", HtmlAttributeText(Name) + "/index.html"},
+      {"index.html", HtmlEscape(Name) + "/index.html"},
       {"900", std::to_string(Width)},
       {"600", std::to_string(Height)},
   };
