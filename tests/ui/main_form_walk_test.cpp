@@ -67,6 +67,7 @@ class TImportDriver : public QObject {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* size = dynamic_cast<TBookSizeForm*>(modal); size && size->isVisible() && size != lastSize_) {
       lastSize_ = size;
+      MakerWindowTest::Screenshot(*size, "book_size");
       size->BtnOK->click();
     } else if (auto* import = dynamic_cast<TImportForm*>(modal);
                import && import->isVisible() && import->BtnOK->isEnabled() && import != lastImport_) {
@@ -251,7 +252,9 @@ TEST_F(MainFormWalkTest, NewImportReorderSaveReopen) {
     form->BtnStart->click();
     EXPECT_FALSE(PublishAsApp);
     EXPECT_TRUE(fs::exists(out / run.name / run.present));
-    if (*run.absent) EXPECT_FALSE(fs::exists(out / run.name / run.absent));
+    if (*run.absent) {
+      EXPECT_FALSE(fs::exists(out / run.name / run.absent));
+    }
   }
   form->close();
 }

@@ -71,11 +71,7 @@ void TMainFormController::FormShow() {
 
 bool TMainFormController::FormCloseQuery() {
   if (!modified_) return true;
-  const std::string& file = project_ ? project_->ProjectFile() : std::string();
-  const std::string text = platform::Trim(file).empty() ? GetLangConstant("LANG_PROJ_MODIFIED2")
-                                                        : FormatLangText(GetLangConstant("LANG_PROJ_MODIFIED"), file);
-  const int answer = platform::Ui().ShowMessage(
-      text, GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNoCancel, platform::MessageIcon::Information);
+  const int answer = AskToSaveChanges(project_ ? project_->ProjectFile() : std::string());
   if (answer == platform::kIdNo) return true;
   if (answer != platform::kIdYes) return false;
   // Closing after a save that did not happen would lose the work: the window stays then.
@@ -122,6 +118,14 @@ void TMainFormController::HandleCommandLine(const std::vector<std::string>& args
   } catch (const std::exception& e) {
     WriteLog(std::string("[MainForm.CommandLine]: Error: ") + e.what());
   }
+}
+
+int AskToSaveChanges(const std::string& ProjectFile) {
+  const std::string text = platform::Trim(ProjectFile).empty()
+                               ? GetLangConstant("LANG_PROJ_MODIFIED2")
+                               : FormatLangText(GetLangConstant("LANG_PROJ_MODIFIED"), ProjectFile);
+  return platform::Ui().ShowMessage(text, GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNoCancel,
+                                    platform::MessageIcon::Information);
 }
 
 void DisposePreview(IMovieHost& preview) {

@@ -108,6 +108,10 @@ class TMainFormController {
   bool destroyed_ = false;
 };
 
+// The question before unsaved changes would be dropped: "LANG_PROJ_MODIFIED" with the project file, or
+// "LANG_PROJ_MODIFIED2" when the project has none. Returns the user's answer (Yes, No or Cancel).
+int AskToSaveChanges(const std::string& ProjectFile);
+
 // Tells the preview's movie to let go of the book ("dispose", when its movie is an existing file).
 void DisposePreview(IMovieHost& preview);
 

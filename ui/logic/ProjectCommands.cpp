@@ -96,11 +96,7 @@ std::string TProjectCommands::ProjectLabel() const {
 
 bool TProjectCommands::AskAboutUnsaved() {
   if (!controller_.Modified()) return true;
-  const std::string& file = controller_.Project().ProjectFile();
-  const std::string text = platform::Trim(file).empty() ? GetLangConstant("LANG_PROJ_MODIFIED2")
-                                                        : FormatLangText(GetLangConstant("LANG_PROJ_MODIFIED"), file);
-  const int answer = platform::Ui().ShowMessage(
-      text, GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNoCancel, platform::MessageIcon::Information);
+  const int answer = AskToSaveChanges(controller_.Project().ProjectFile());
   if (answer == platform::kIdNo) return true;
   if (answer != platform::kIdYes) return false;
   // Going on after a save that did not happen would lose the work.

@@ -266,16 +266,8 @@ TPDFStream* TSmartPDFReader::FindStreamData(std::string_view text, size_t dictio
   size_t k = dictionaryEnd;
   while (k < text.size() && IsPDFWhiteSpace(text[k])) ++k;
   if (text.substr(k, 6) != "stream") return nullptr;
-  size_t d = k + 6;
-  while (d < text.size() && IsSkippable(text[d])) ++d;
-  if (d < text.size() && text[d] == '\r') {
-    ++d;
-    if (d < text.size() && text[d] == '\n') ++d;
-  } else if (d < text.size() && text[d] == '\n') {
-    ++d;
-  } else {
-    return nullptr;
-  }
+  size_t d = 0;
+  if (!FindStreamDataStart(text, k, d)) return nullptr;
   int64_t length = -1;
   TPDFObject* lengthObject = dictionary->GetValue("Length");
   if (auto* ref = PDFCast<TPDFIndRef>(lengthObject)) lengthObject = GetObject(ref->GetNumber());

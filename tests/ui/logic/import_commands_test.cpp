@@ -7,21 +7,9 @@
 #include "model/QBProjects.h"
 #include "platform/ui_services.h"
 #include "program_folder.h"
+#include "quiet_main_view.h"
 
 namespace {
-
-class TQuietView : public IMainFormView {
- public:
-  void LoadWindowIcon(const std::filesystem::path&) override {}
-  void RunResize() override {}
-  void ScreenSize(int& w, int& h) const override { w = 1000, h = 800; }
-  void SetWindowSize(int, int) override {}
-  void SetTitleText(const std::string&) override {}
-  void SetChangeHintSuppressed(bool) override {}
-  void StartUpdateCheck() override {}
-  void FreeUpdateWindow() override {}
-  IMovieHost* PreviewMovie() override { return nullptr; }
-};
 
 class TImportView : public IImportView {
  public:
@@ -53,7 +41,7 @@ class TImportView : public IImportView {
 };
 
 struct Fixture {
-  TQuietView mainView;
+  TQuietMainView mainView;
   TMainFormController controller{mainView};
   TImportView view;
   TImportCommands commands{controller, view};

@@ -16,6 +16,7 @@
 #include "platform/ui_services.h"
 #include "production/LoadProjectThread.h"
 #include "program_folder.h"
+#include "quiet_main_view.h"
 #include "test_env.h"
 #include "ui/logic/BookSettings.h"
 #include "ui/logic/WorkFolder.h"
@@ -24,17 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TQuietView : public IMainFormView {
+class TQuietView : public TQuietMainView {
  public:
-  void LoadWindowIcon(const fs::path&) override {}
-  void RunResize() override {}
-  void ScreenSize(int& w, int& h) const override { w = 1000, h = 800; }
-  void SetWindowSize(int, int) override {}
-  void SetTitleText(const std::string&) override {}
-  void SetChangeHintSuppressed(bool) override {}
-  void StartUpdateCheck() override {}
-  void FreeUpdateWindow() override {}
-  IMovieHost* PreviewMovie() override { return nullptr; }
   void InitNewBook(TMBook& book) override { ::InitNewBook(book); }
   void CreateNewProject(TQBProject& project) override {
     std::unique_ptr<TQBProject> fresh;

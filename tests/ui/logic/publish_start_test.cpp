@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "program_folder.h"
+#include "quiet_main_view.h"
 #include "test_env.h"
 #include "ui/logic/BookSettings.h"
 #include "ui/logic/WorkFolder.h"
@@ -18,19 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TQuietView : public IMainFormView {
- public:
-  void LoadWindowIcon(const fs::path&) override {}
-  void RunResize() override {}
-  void ScreenSize(int& w, int& h) const override { w = 1000, h = 800; }
-  void SetWindowSize(int, int) override {}
-  void SetTitleText(const std::string&) override {}
-  void SetChangeHintSuppressed(bool) override {}
-  void StartUpdateCheck() override {}
-  void FreeUpdateWindow() override {}
-  IMovieHost* PreviewMovie() override { return nullptr; }
-};
 
 // Publishes nothing but an ".exe" in the output directory, remembering whether PublishAsApp was on.
 class TPublishView : public IPublishView {
@@ -73,7 +61,7 @@ TEST(PublishStart, StartRunsTheStepsOfEachType) {
   logictest::MakeProgramFolder();
   ResetWorkFolder();
   CopyEngineFiles();
-  TQuietView mainView;
+  TQuietMainView mainView;
   TMainFormController controller(mainView);
   controller.FormCreate();
   ::InitNewBook(controller.Book());
@@ -117,7 +105,7 @@ TEST(PublishStart, AnOutputThatCannotBeMadeStops) {
   logictest::MakeProgramFolder();
   platform::ScriptedUi ui;
   platform::UiServices* previous = platform::SetUi(&ui);
-  TQuietView mainView;
+  TQuietMainView mainView;
   TMainFormController controller(mainView);
   controller.FormCreate();
   const fs::path file = testenv::Home() / "a-file";
