@@ -7,6 +7,7 @@
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "platform/xml.h"
+#include "ui/logic/ResourceNames.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool IsInFlagsFolder(const std::string& path) {
 }
 
 bool IsKnownLanguageCode(const std::vector<TLanguageCode>& codes, const std::string& code) {
-  if (code.empty() || code == "." || code == ".." || code.find_first_of("/\\:") != std::string::npos) return false;
+  if (!IsPlainResourceName(code)) return false;
   return std::any_of(codes.begin(), codes.end(), [&code](const TLanguageCode& c) { return c.code == code; });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/logic/ProjectCommands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
+#include "ui/logic/ResourceNames.h"
 #include "ui/logic/WorkFolder.h"
 
 namespace fs = std::filesystem;
@@ -73,12 +75,9 @@ void WriteProjectContainer(const std::string& Target, const std::string& Project
 
 bool IsValidThemeName(const std::string& name) {
   const std::string trimmed = platform::Trim(name);
-  if (trimmed.empty() || trimmed != name || name.size() > 200) return false;
+  if (!IsPlainResourceName(name) || trimmed != name || name.size() > 200) return false;
   if (name.find("..") != std::string::npos) return false;
-  for (char c : name) {
-    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return name != ".";
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 std::string ProposeThemeName(const std::string& folder) {
