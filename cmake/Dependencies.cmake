@@ -15,6 +15,9 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(SWRESAMPLE REQUIRED IMPORTED_TARGET libswresample)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+# The PDF renderer draws with Cairo; JPEG 2000 images are decoded by OpenJPEG.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 find_package(nlohmann_json 3 REQUIRED)
 
 # giflib ships no pkg-config file on Debian 12.

@@ -22,6 +22,8 @@ allowed_for() {
   case "$1" in
     platform/*) echo "platform" ;;
     model/*) echo "platform model" ;;
+    pdf/core/*) echo "platform pdf/core" ;;
+    pdf/codecs/*) echo "platform pdf/core pdf/codecs" ;;
     pdf/*) echo "platform pdf" ;;
     production/*) echo "platform model pdf production" ;;
     qt/*) echo "platform model qt" ;;
