@@ -1,0 +1,51 @@
+#pragma once
+// The JPEG 2000 picture class of the PDF library: a bitmap that loads JP2 files and bare codestreams
+// (the JPXDecode images) and saves itself as a JP2 file.
+//
+// Loaded pictures become 24-bit (three components), 32-bit (four) or 8-bit grey (any other number; the
+// first component alone). Each component goes to the byte of a pixel its channel type names; untyped
+// components fill a pixel from its highest byte down, so four untyped components (CMYK) land as
+// K, Y, M, C in bytes 0 to 3. sYCC pictures are turned into RGB.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+
+class TVellixStream;
+
+class EJpeg2000Error : public platform::ImageError {
+ public:
+  using platform::ImageError::ImageError;
+};
+
+namespace jpeg2000_text {
+inline constexpr const char* kUnknownType = "Unknown JPEG 2000 file type";
+inline constexpr const char* kDecodingFailed = "JPEG 2000 image decoding failed";
+inline constexpr const char* kNoImageForSaving = "Failed to create JPEG 2000 image struct for saving";
+inline constexpr const char* kEncodingFailed = "JPEG 2000 image encoding failed";
+}  // namespace jpeg2000_text
+
+// What a file chooser offers for these pictures.
+inline constexpr const char* kJpeg2000FileExtensions[] = {"jp2", "j2k", "jpc"};
+inline constexpr const char* kJpeg2000FileDescription = "JPEG 2000 Image";
+
+class TJpeg2000Bitmap : public platform::Bitmap {
+ public:
+  TJpeg2000Bitmap() = default;
+
+  // Saving: lossless writes without a rate limit; quality (0..100) sets the rate otherwise.
+  bool lossless = false;
+  uint8_t quality = 80;
+
+  // Reads a picture from the stream's position; afterwards the stream stands just after the bytes the
+  // codec read. Raises EJpeg2000Error ("Unknown JPEG 2000 file type" leaves the stream where it was;
+  // "JPEG 2000 image decoding failed"); a failed load leaves the bitmap as it was.
+  void LoadFromStream(TVellixStream& Stream);
+  // Writes the picture as a JP2 file at the stream's position. A bitmap of another format is saved as
+  // its 24-bit copy. Raises EJpeg2000Error, or platform::IOError when the stream takes fewer bytes.
+  void SaveToStream(TVellixStream& Stream) const;
+
+  // The compression ratio a save aims at: 0 (none) when lossless.
+  float SaveRate() const;
+};
