@@ -53,7 +53,7 @@ class TVLXCCITTDecoder {
   int height_;
   int fillOrder_;
   bool byteAlignedRows_;
-  bool fillBits_;  // kept for callers that ask; end-of-line codes are found with or without fill bits
+  bool fillBits_;         // kept for callers that ask; end-of-line codes are found with or without fill bits
   std::string reversed_;  // the input with every byte's bits reversed, for fill order 2
   std::string_view input_;
   std::string error_;

@@ -100,8 +100,7 @@ bool SizesAcceptable(const opj_image_t& image) {
   if (image.numcomps == 0 || image.numcomps > kMaxComponents || image.x1 <= image.x0 || image.y1 <= image.y0)
     return false;
   try {
-    platform::CheckImageSize(int64_t(image.x1) - image.x0, int64_t(image.y1) - image.y0,
-                             platform::PixelFormat::Argb32);
+    platform::CheckImageSize(int64_t(image.x1) - image.x0, int64_t(image.y1) - image.y0, platform::PixelFormat::Argb32);
   } catch (const platform::ImageError&) {
     return false;
   }
@@ -119,10 +118,14 @@ bool SizesAcceptable(const opj_image_t& image) {
 
 ColourSpace ColourSpaceOf(OPJ_COLOR_SPACE space) {
   switch (space) {
-    case OPJ_CLRSPC_SRGB: return ColourSpace::sRGB;
-    case OPJ_CLRSPC_GRAY: return ColourSpace::Greyscale;
-    case OPJ_CLRSPC_SYCC: return ColourSpace::sYCC;
-    default: return ColourSpace::None;
+    case OPJ_CLRSPC_SRGB:
+      return ColourSpace::sRGB;
+    case OPJ_CLRSPC_GRAY:
+      return ColourSpace::Greyscale;
+    case OPJ_CLRSPC_SYCC:
+      return ColourSpace::sYCC;
+    default:
+      return ColourSpace::None;
   }
 }
 
@@ -143,10 +146,17 @@ void SetChannelTypes(const opj_image_t& image, Picture& picture) {
     if (image.comps[i].alpha != 0) continue;  // premultiplied opacity: no type of ours
     ++colour;
     switch (picture.colourSpace) {
-      case ColourSpace::sRGB: c.channelType = colour <= 3 ? colour : kUntyped; break;
-      case ColourSpace::Greyscale: c.channelType = colour == 1 ? kLuma : kUntyped; break;
-      case ColourSpace::sYCC: c.channelType = colour <= 3 ? kLuma + colour - 1 : kUntyped; break;
-      case ColourSpace::None: break;
+      case ColourSpace::sRGB:
+        c.channelType = colour <= 3 ? colour : kUntyped;
+        break;
+      case ColourSpace::Greyscale:
+        c.channelType = colour == 1 ? kLuma : kUntyped;
+        break;
+      case ColourSpace::sYCC:
+        c.channelType = colour <= 3 ? kLuma + colour - 1 : kUntyped;
+        break;
+      case ColourSpace::None:
+        break;
     }
   }
 }

@@ -20,14 +20,25 @@ constexpr int64_t kMaxInputBytes = int64_t{1} << 30;
 int BytePosition(const jpx::Component& c, size_t index, jpx::ColourSpace space, int step) {
   int position = -1;
   switch (c.channelType) {
-    case jpx::kRed: position = 2; break;
+    case jpx::kRed:
+      position = 2;
+      break;
     case jpx::kGreen:
-    case jpx::kChromaBlue: position = 1; break;
+    case jpx::kChromaBlue:
+      position = 1;
+      break;
     case jpx::kBlue:
-    case jpx::kChromaRed: position = 0; break;
-    case jpx::kOpacity: position = 3; break;
-    case jpx::kLuma: position = space == jpx::ColourSpace::sYCC ? 2 : 0; break;
-    default: break;
+    case jpx::kChromaRed:
+      position = 0;
+      break;
+    case jpx::kOpacity:
+      position = 3;
+      break;
+    case jpx::kLuma:
+      position = space == jpx::ColourSpace::sYCC ? 2 : 0;
+      break;
+    default:
+      break;
   }
   if (position < 0 || position >= step) position = step - 1 - int(index);
   return position;
@@ -195,7 +206,6 @@ void TJpeg2000Bitmap::SaveToStream(TVellixStream& Stream) const {
   settings.rate = SaveRate();
   bool encodingFailed = false;
   const std::optional<std::string> file = jpx::EncodeJp2(picture, settings, &encodingFailed);
-  if (!file)
-    throw EJpeg2000Error(encodingFailed ? jpeg2000_text::kEncodingFailed : jpeg2000_text::kNoImageForSaving);
+  if (!file) throw EJpeg2000Error(encodingFailed ? jpeg2000_text::kEncodingFailed : jpeg2000_text::kNoImageForSaving);
   if (!Stream.WriteBytes(*file)) throw platform::IOError("The JPEG 2000 picture could not be written");
 }

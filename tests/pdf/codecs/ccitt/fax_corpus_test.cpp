@@ -109,7 +109,9 @@ TEST(FaxCorpus, ImagesMatchPdfimages) {
           mismatches += sampleZero != (platform::RedOf(png.GetPixel(x, y)) == 0);
         }
       EXPECT_EQ(mismatches, 0);
-      if (i < blackCounts.size()) EXPECT_EQ(black, blackCounts[i]);
+      if (i < blackCounts.size()) {
+        EXPECT_EQ(black, blackCounts[i]);
+      }
       ++checked;
     }
   }

@@ -28,9 +28,15 @@ Decoded Decode(Kind kind, std::string_view data, int width, int height, int fill
   TVLXCCITTDecoder decoder(width, height, fillOrder, align, false);
   Decoded result;
   switch (kind) {
-    case Kind::OneD: decoder.DecodeGroup3OneD(result.rows, data); break;
-    case Kind::TwoD: decoder.DecodeGroup3TwoD(result.rows, data); break;
-    case Kind::Group4: decoder.DecodeGroup4(result.rows, data); break;
+    case Kind::OneD:
+      decoder.DecodeGroup3OneD(result.rows, data);
+      break;
+    case Kind::TwoD:
+      decoder.DecodeGroup3TwoD(result.rows, data);
+      break;
+    case Kind::Group4:
+      decoder.DecodeGroup4(result.rows, data);
+      break;
   }
   result.error = decoder.ErrorText();
   result.damaged = decoder.DamagedRows();
@@ -57,7 +63,8 @@ std::vector<Coding> Codings() {
     };
   };
   auto pbmtog3 = [](std::vector<std::string> options) {
-    return [=](const Picture& p, const std::filesystem::path& dir) { return faxtest::CodeWithPbmtog3(p, options, dir); };
+    return
+        [=](const Picture& p, const std::filesystem::path& dir) { return faxtest::CodeWithPbmtog3(p, options, dir); };
   };
   return {
       {"tiffcp g3", Kind::OneD, 1, false, tiffcp("g3")},
@@ -78,9 +85,8 @@ std::vector<Coding> Codings() {
 }
 
 std::vector<Picture> Pictures() {
-  return {faxtest::AllWhite(64, 16),    faxtest::AllWhite(2480, 6),       faxtest::Dither(101, 20),
-          faxtest::Dither(2480, 4),     faxtest::Scan(2480, 60, 7),       faxtest::Scan(203, 50, 11),
-          faxtest::Noise(37, 30, 3),    faxtest::Noise(1, 9, 5)};
+  return {faxtest::AllWhite(64, 16),  faxtest::AllWhite(2480, 6), faxtest::Dither(101, 20),  faxtest::Dither(2480, 4),
+          faxtest::Scan(2480, 60, 7), faxtest::Scan(203, 50, 11), faxtest::Noise(37, 30, 3), faxtest::Noise(1, 9, 5)};
 }
 
 TEST(FaxDecoder, OutsideCodingsDecodeToTheirPicture) {
@@ -91,7 +97,8 @@ TEST(FaxDecoder, OutsideCodingsDecodeToTheirPicture) {
       SCOPED_TRACE(std::string(coding.name) + ", " + picture.name);
       const std::string data = coding.code(picture, dir.path());
       ASSERT_FALSE(data.empty());
-      const Decoded decoded = Decode(coding.kind, data, picture.width, picture.height, coding.fillOrder, coding.byteAlign);
+      const Decoded decoded =
+          Decode(coding.kind, data, picture.width, picture.height, coding.fillOrder, coding.byteAlign);
       EXPECT_EQ(faxtest::FirstDifferentRow(picture, decoded.rows), -1);
       EXPECT_EQ(decoded.error, "");
       EXPECT_EQ(decoded.damaged, 0);
@@ -196,8 +203,8 @@ TEST(FaxDecoder, DamageIsReportedWithItsText) {
        "Invalid code encountered while decoding 2D group 4 compressed data."},
       {"end-of-line code in a horizontal white run", Kind::Group4, 1, BitWriter().Put("001 000000000001").Bytes(),
        "EOL code word encountered in White run."},
-      {"end-of-line code in a horizontal black run", Kind::Group4, 1,
-       BitWriter().Put("001 0111 000000000001").Bytes(), "EOL code word encountered in Black run."},
+      {"end-of-line code in a horizontal black run", Kind::Group4, 1, BitWriter().Put("001 0111 000000000001").Bytes(),
+       "EOL code word encountered in Black run."},
       {"no white code", Kind::OneD, 1, BitWriter().Put("000000001 1111 1111").Bytes(), "Invalid code encountered."},
       {"Group 3 uses no extension codes", Kind::TwoD, 1, BitWriter().Put("1 101010 0 0000001 111").Bytes(),
        "Invalid code encountered while decoding 2D group 3 compressed data."},

@@ -106,8 +106,8 @@ int FirstDifferentRow(const Picture& expected, const std::vector<uint8_t>& decod
   const size_t rowBytes = size_t(expected.RowBytes());
   if (decoded.size() < expected.bits.size()) return 0;
   for (int y = 0; y < expected.height; ++y)
-    if (!std::equal(expected.bits.begin() + ptrdiff_t(y * rowBytes), expected.bits.begin() + ptrdiff_t((y + 1) * rowBytes),
-                    decoded.begin() + ptrdiff_t(y * rowBytes)))
+    if (!std::equal(expected.bits.begin() + ptrdiff_t(y * rowBytes),
+                    expected.bits.begin() + ptrdiff_t((y + 1) * rowBytes), decoded.begin() + ptrdiff_t(y * rowBytes)))
       return y;
   return -1;
 }

@@ -2,6 +2,7 @@
 // the peak error and mean square error the manifest gives for each.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -63,7 +64,12 @@ struct Case {
 std::vector<double> Numbers(const std::string& text) {
   std::vector<double> values;
   std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ':');) values.push_back(std::stod(item));
+  // from_chars reads "." whatever the locale the tests run under.
+  for (std::string item; std::getline(in, item, ':');) {
+    double value = 0;
+    std::from_chars(item.data(), item.data() + item.size(), value);
+    values.push_back(value);
+  }
   return values;
 }
 

@@ -19,7 +19,9 @@ namespace {
 
 std::string Be16(int v) { return {char(v >> 8), char(v)}; }
 std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-std::string Box(const char* type, const std::string& payload) { return Be32(uint32_t(8 + payload.size())) + type + payload; }
+std::string Box(const char* type, const std::string& payload) {
+  return Be32(uint32_t(8 + payload.size())) + type + payload;
+}
 
 // A JP2 file around a codestream: signature, file type, header (image header, colour specification
 // with an enumerated colour space, optional channel definitions) and the codestream box.
@@ -82,7 +84,8 @@ TEST_F(Jpeg2000Bitmap, RgbPictureLoadsAs24BitPixels) {
     for (int x = 0; x < w; ++x) {
       const uint8_t* p = bitmap.Scanline(y) + x * 3;
       const char* s = rgb.data() + (y * w + x) * 3;
-      ASSERT_EQ((std::array{p[2], p[1], p[0]}), (std::array{uint8_t(s[0]), uint8_t(s[1]), uint8_t(s[2])})) << x << "," << y;
+      ASSERT_EQ((std::array{p[2], p[1], p[0]}), (std::array{uint8_t(s[0]), uint8_t(s[1]), uint8_t(s[2])}))
+          << x << "," << y;
     }
 }
 
@@ -115,10 +118,9 @@ TEST_F(Jpeg2000Bitmap, GreyPrecisionsAndSignsScaleToBytes) {
 TEST_F(Jpeg2000Bitmap, AlphaChannelsFindTheirBytes) {
   // Grey and alpha: an 8-bit picture of the grey component alone.
   const std::string greyAlpha = std::string{char(10), char(255), char(20), char(0), char(30), char(128)};
-  const std::string ga = OpjCompress(dir_.path(), "ga.pam",
-                                     "P7\nWIDTH 3\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n" +
-                                         greyAlpha,
-                                     "ga.jp2");
+  const std::string ga = OpjCompress(
+      dir_.path(), "ga.pam",
+      "P7\nWIDTH 3\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n" + greyAlpha, "ga.jp2");
   const TJpeg2000Bitmap grey = Load(ga);
   ASSERT_EQ(grey.Format(), platform::PixelFormat::Indexed8);
   EXPECT_EQ((std::array{grey.Scanline(0)[0], grey.Scanline(0)[1], grey.Scanline(0)[2]}),
@@ -144,8 +146,7 @@ TEST_F(Jpeg2000Bitmap, FourUntypedComponentsFillPixelsFromTheTop) {
 
 TEST_F(Jpeg2000Bitmap, SubsampledSyccTurnsIntoRgb) {
   const int w = 5, h = 3;
-  const std::string j2k =
-      OpjCompress(dir_.path(), "ycc.raw", Noise(27, 2), "ycc.j2k", {"-F", "5,3,3,8,u@1x1:2x2:2x2"});
+  const std::string j2k = OpjCompress(dir_.path(), "ycc.raw", Noise(27, 2), "ycc.j2k", {"-F", "5,3,3,8,u@1x1:2x2:2x2"});
   ASSERT_FALSE(j2k.empty());
   // The samples as the codec decodes them: luma 5 x 3, chroma 3 x 2.
   const jpx::DecodeResult samples = jpx::Decode(j2k, jpx::Container::Codestream);
@@ -173,16 +174,16 @@ TEST_F(Jpeg2000Bitmap, SubsampledSyccTurnsIntoRgb) {
 
 TEST_F(Jpeg2000Bitmap, ChannelDefinitionWithBlueFirstKeepsColours) {
   // The codestream holds blue, green, red; the channel definition box says so.
-  const std::string j2k = OpjCompress(dir_.path(), "bgr.raw", std::string{char(30), char(20), char(10)}, "bgr.j2k",
-                                      {"-F", "1,1,3,8,u"});
+  const std::string j2k =
+      OpjCompress(dir_.path(), "bgr.raw", std::string{char(30), char(20), char(10)}, "bgr.j2k", {"-F", "1,1,3,8,u"});
   const TJpeg2000Bitmap bitmap = Load(Jp2Around(j2k, 1, 1, 3, 16, {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}}));
   ASSERT_EQ(bitmap.Format(), platform::PixelFormat::Bgr24);
   EXPECT_EQ(bitmap.GetPixel(0, 0), platform::MakeArgb(255, 10, 20, 30));
 }
 
 TEST_F(Jpeg2000Bitmap, OnlyJpeg2000SignaturesAreTaken) {
-  const std::string png = platform::EncodeImage(platform::Bitmap(2, 2, platform::PixelFormat::Bgr24),
-                                                platform::ImageFormat::Png);
+  const std::string png =
+      platform::EncodeImage(platform::Bitmap(2, 2, platform::PixelFormat::Bgr24), platform::ImageFormat::Png);
   for (const std::string& bytes : {png, std::string("\x00\x00\x00\x0C\x6A\x50\x20", 7), std::string()}) {
     TVellixMemoryStream stream("xy" + bytes);
     stream.SetPosition(2);
@@ -213,6 +214,32 @@ TEST_F(Jpeg2000Bitmap, DamagedDataFailsAndKeepsTheBitmap) {
     EXPECT_EQ(bitmap.Width(), 3);
     EXPECT_EQ(bitmap.Format(), platform::PixelFormat::Bgr24);
   }
+}
+
+// Damaged files either load or raise the decoding error; nothing else (the sanitizers watch).
+TEST_F(Jpeg2000Bitmap, ScrambledFilesFailCleanly) {
+  TJpeg2000Bitmap source;
+  static_cast<platform::Bitmap&>(source) = platform::Bitmap(40, 30, platform::PixelFormat::Bgr24);
+  std::mt19937 random(77);
+  for (size_t i = 0; i < source.DataSize(); ++i) source.Data()[i] = uint8_t(i * 7 + (i / 120) * 13);
+  TVellixMemoryStream saved;
+  source.SaveToStream(saved);
+  const std::string jp2 = saved.DataString();
+  const std::string j2k = jp2.substr(jp2.find("jp2c") + 4);
+  int loaded = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::string bytes = round % 2 ? jp2 : j2k;
+    const int changes = 1 + int(random() % 6);
+    for (int c = 0; c < changes; ++c) bytes[8 + random() % (bytes.size() - 8)] = char(random());
+    if (round % 5 == 0) bytes.resize(8 + random() % (bytes.size() - 8));
+    try {
+      Load(bytes);
+      ++loaded;
+    } catch (const EJpeg2000Error& e) {
+      EXPECT_STREQ(e.what(), "JPEG 2000 image decoding failed");
+    }
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 TJpeg2000Bitmap NoisePicture(int w, int h, platform::PixelFormat format, uint32_t seed) {
@@ -251,13 +278,14 @@ TEST_F(Jpeg2000Bitmap, SmallSavedPicturesOpenInOpjDecompress) {
       const fs::path jp2 = dir_ / "small.jp2", png = dir_ / "small.png";
       testenv::WriteFile(jp2, Save(bitmap));
       fs::remove(png);
-      const testenv::JudgeResult run =
-          testenv::RunJudge({"opj_decompress", "-i", jp2.string(), "-o", png.string()});
+      const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", jp2.string(), "-o", png.string()});
       ASSERT_EQ(run.exitCode, 0) << run.Output();
       const platform::Bitmap opened = platform::LoadImageFile(png).ConvertTo(platform::PixelFormat::Bgr24);
       ASSERT_EQ(opened.Width(), side);
       ASSERT_EQ(opened.Height(), side);
-      if (lossless) EXPECT_TRUE(opened == static_cast<const platform::Bitmap&>(bitmap));
+      if (lossless) {
+        EXPECT_TRUE(opened == static_cast<const platform::Bitmap&>(bitmap));
+      }
     }
   }
 }
