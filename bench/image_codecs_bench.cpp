@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
       std::copy_n(rows.data() + size_t(y) * decoder.RowBytes(), decoder.RowBytes(), bitmap.Scanline(y));
     platform::SaveImageFile(bitmap, work / "ours.png", platform::ImageFormat::Png);
   });
-  const double tool = MedianSeconds(runs, [&] { Run("pdfimages -png '" + pdf.string() + "' '" + (work / "tool").string() + "'"); });
+  const double tool =
+      MedianSeconds(runs, [&] { Run("pdfimages -png '" + pdf.string() + "' '" + (work / "tool").string() + "'"); });
   if (!faxSound) {
     std::fprintf(stderr, "the Group 4 page did not decode cleanly\n");
     return 2;
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
     bitmap.LoadFromStream(stream);
   });
   const fs::path ppm = work / "tool.ppm";
-  const double toolJpx = MedianSeconds(runs, [&] { Run("opj_decompress -i '" + j2k.string() + "' -o '" + ppm.string() + "'"); });
+  const double toolJpx =
+      MedianSeconds(runs, [&] { Run("opj_decompress -i '" + j2k.string() + "' -o '" + ppm.string() + "'"); });
   std::printf("%s (%zu bytes)\n", j2k.filename().c_str(), bytes.size());
   std::printf("  load into a bitmap: %.4f s   opj_decompress: %.4f s   ratio %.2f\n", oursJpx, toolJpx,
               oursJpx / toolJpx);
