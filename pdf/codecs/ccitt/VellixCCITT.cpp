@@ -71,7 +71,9 @@ void TVLXCCITTDecoder::DecodeGroup3(TCCITTByteArray& output, bool twoD) {
     if (byteAlignedRows_) reader.Align();
     if (reader.AtEnd() || reader.OnlyZerosLeft()) break;
     const bool endOfLine = reader.SkipEndOfLine();
-    sawEndOfLine = sawEndOfLine || endOfLine;
+    // Some coders put an end-of-line code before the first row only; the codes mark the rows once one
+    // stands before a later row.
+    sawEndOfLine = sawEndOfLine || (endOfLine && r > 0);
     bool oneD = true;
     if (twoD) {
       if (reader.AtEnd()) break;

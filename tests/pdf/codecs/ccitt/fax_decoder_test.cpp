@@ -72,6 +72,12 @@ std::vector<Coding> Codings() {
       {"tiffcp g3 lsb2msb", Kind::OneD, 2, false, tiffcp("g3", true)},
       {"g3 without end-of-line codes", Kind::OneD, 1, false, stripped("g3", false)},
       {"g3 without end-of-line codes, rows byte-aligned", Kind::OneD, 1, true, stripped("g3", true)},
+      {"g3 with one end-of-line code before the first row", Kind::OneD, 1, false,
+       [](const Picture& p, const std::filesystem::path& dir) {
+         // Four fill bits and the code: two bytes.
+         return std::string("\x00\x01", 2) +
+                faxtest::WithoutEndOfLines(faxtest::CodeWithTiffcp(p, "g3", false, dir), false);
+       }},
       {"pbmtog3", Kind::OneD, 1, false, pbmtog3({})},
       {"pbmtog3 -align8", Kind::OneD, 1, false, pbmtog3({"-align8"})},
       {"pbmtog3 -reversebits", Kind::OneD, 2, false, pbmtog3({"-reversebits"})},
