@@ -305,9 +305,11 @@ void TPDFTrueTypeParser::ReadCmap(TVellixByteReader& in) {
   const TPDFTTDirectoryEntry* table = Table("cmap");
   if (!table || table->offset < 0) return;
   const size_t start = static_cast<size_t>(table->offset);
+  const size_t end = std::min<size_t>(in.Size(), start + table->length);
   in.Seek(start);
   cmapVersion_ = in.U16BE();
-  const size_t count = std::min<size_t>(in.U16BE(), in.Remaining() / 8);
+  // The records must lie inside the table.
+  const size_t count = std::min<size_t>(in.U16BE(), end > start + 4 ? (end - start - 4) / 8 : 0);
   encodings_.resize(count);
   for (TPDFTTEncodingRecord& record : encodings_) {
     record.platformID = in.U16BE();

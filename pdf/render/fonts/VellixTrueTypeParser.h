@@ -15,7 +15,7 @@ class TVellixByteReader;
 class TPDFTrueTypeParser {
  public:
   // Most points kept over all simple glyphs of one font; glyphs past it stay empty.
-  static constexpr size_t kMaxTotalPoints = size_t{16} << 20;
+  static constexpr size_t kMaxTotalPoints = size_t{8} << 20;
   // Most entries of one cmap subtable (a format 4 or 6 table can hold no more distinct codes).
   static constexpr size_t kMaxCmapEntries16 = 65536;
   // Most entries of one format 12 subtable: every Unicode code point once.
