@@ -143,9 +143,13 @@ const TVellixStringList& InstalledFontFamilies(int32_t charset) {
       names.emplace_back(reinterpret_cast<const char*>(family));
   }
   FcFontSetDestroy(fonts);
-  for (const std::string& name : names)
-    if (slot->GetCount() == 0 || slot->CompareStrings(slot->Get(slot->GetCount() - 1), name) != 0) slot->Add(name);
-  slot->Sort();
+  // fontconfig lists a family once per style that names it first; the list holds each family once.
+  TVellixStringList sorted;
+  for (const std::string& name : names) sorted.Add(name);
+  sorted.Sort();
+  for (int32_t i = 0; i < sorted.GetCount(); ++i)
+    if (slot->GetCount() == 0 || slot->CompareStrings(slot->Get(slot->GetCount() - 1), sorted.Get(i)) != 0)
+      slot->Add(sorted.Get(i));
   return *slot;
 }
 

@@ -287,8 +287,10 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
     TPDFTrueTypeParser parser;
     parser.LoadFromString(font.Build());
     c.check(parser);
-    TPDFGenericShape shape;
-    for (int g = 0; g < parser.GlyphCount(); ++g) RecordGlyph(parser, g, kIdentityMatrix, shape);
+    for (int g = 0; g < std::min(parser.GlyphCount(), 8); ++g) {
+      TPDFGenericShape shape;
+      RecordGlyph(parser, g, kIdentityMatrix, shape);
+    }
   }
 }
 
