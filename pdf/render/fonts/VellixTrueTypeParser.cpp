@@ -50,6 +50,13 @@ void TPDFTrueTypeParser::Clear() {
   encodings_.clear();
   hhea_ = TPDFTThheaInfo();
   advances_.clear();
+  problems_.clear();
+}
+
+void TPDFTrueTypeParser::Note(std::string_view problem) {
+  if (problems_.find(problem) != std::string::npos) return;
+  if (!problems_.empty()) problems_ += "; ";
+  problems_ += problem;
 }
 
 void TPDFTrueTypeParser::LoadFromString(std::string_view data) {
@@ -87,6 +94,7 @@ void TPDFTrueTypeParser::LoadFromStream(TVellixByteReader& in) {
   ReadCmap(in);
   ReadHhea(in);
   ReadHmtx(in);
+  if (in.Overrun()) Note("a table reaches past the end of the data");
 }
 
 int32_t TPDFTrueTypeParser::IndexOfTable(std::string_view tagText) const {
@@ -126,7 +134,10 @@ void TPDFTrueTypeParser::ReadHead(TVellixByteReader& in) {
   head_.flags = in.U16BE();
   head_.unitsPerEm = in.U16BE();
   // A font claiming zero units per em would divide every metric by zero.
-  if (head_.unitsPerEm == 0) head_.unitsPerEm = kDefaultUnitsPerEm;
+  if (head_.unitsPerEm == 0) {
+    head_.unitsPerEm = kDefaultUnitsPerEm;
+    Note("zero units per em");
+  }
   in.Skip(4);
   head_.created = in.U32BE();
   in.Skip(4);
@@ -170,6 +181,7 @@ void TPDFTrueTypeParser::ReadGlyf(TVellixByteReader& in) {
     const size_t start = loca_[i];
     // A glyph is read only inside the 'glyf' table.
     const size_t end = std::min<size_t>(loca_[i + 1], tableLength);
+    if (loca_[i + 1] > tableLength && loca_[i + 1] > start) Note("glyph offsets past the glyph table");
     if (end <= start) continue;
     TPDFTTglyfTable& glyph = glyphs_[i];
     in.Seek(tableStart + start);
@@ -191,6 +203,7 @@ void TPDFTrueTypeParser::ReadSimpleGlyph(TVellixByteReader& in, size_t end, TPDF
   const auto available = [&] { return in.Position() < end ? end - in.Position() : 0; };
   if (static_cast<size_t>(glyph.numberOfContours) * 2 > available()) {
     glyph = TPDFTTglyfTable();
+    Note("a glyph has more contours than data");
     return;
   }
   glyph.endPoints.resize(static_cast<size_t>(glyph.numberOfContours));
@@ -199,6 +212,7 @@ void TPDFTrueTypeParser::ReadSimpleGlyph(TVellixByteReader& in, size_t end, TPDF
   const size_t count = size_t{glyph.endPoints.back()} + 1;
   if (totalPoints_ + count > kMaxTotalPoints) {
     glyph = TPDFTTglyfTable();
+    Note("more glyph points than the limit");
     return;
   }
   totalPoints_ += count;
@@ -309,7 +323,9 @@ void TPDFTrueTypeParser::ReadCmap(TVellixByteReader& in) {
   in.Seek(start);
   cmapVersion_ = in.U16BE();
   // The records must lie inside the table.
-  const size_t count = std::min<size_t>(in.U16BE(), end > start + 4 ? (end - start - 4) / 8 : 0);
+  const size_t declared = in.U16BE();
+  const size_t count = std::min<size_t>(declared, end > start + 4 ? (end - start - 4) / 8 : 0);
+  if (count < declared) Note("the character maps claim more subtables than the table holds");
   encodings_.resize(count);
   for (TPDFTTEncodingRecord& record : encodings_) {
     record.platformID = in.U16BE();
@@ -358,7 +374,7 @@ void TPDFTrueTypeParser::ReadCmapSubtable(TVellixByteReader& in, size_t dataEnd,
         if (ends[s] == 0xFFFF) continue;
         for (uint32_t code = starts[s]; code <= ends[s]; ++code) {
           // A hostile table can let segments cover all codes many times over.
-          if (record.codes.size() >= kMaxCmapEntries16) return;
+          if (record.codes.size() >= kMaxCmapEntries16) return Note("a character map over its entry limit");
           uint32_t glyph = 0;
           if (ranges[s] == 0) {
             glyph = (code + static_cast<uint32_t>(deltas[s])) & 0xFFFF;
@@ -382,14 +398,16 @@ void TPDFTrueTypeParser::ReadCmapSubtable(TVellixByteReader& in, size_t dataEnd,
       break;
     }
     case 12: {
-      const size_t groups = std::min<size_t>(in.U32BE(), in.Position() < end ? (end - in.Position()) / 12 : 0);
+      const size_t declared = in.U32BE();
+      const size_t groups = std::min<size_t>(declared, in.Position() < end ? (end - in.Position()) / 12 : 0);
+      if (groups < declared) Note("a character map claims more groups than it holds");
       for (size_t g = 0; g < groups; ++g) {
         const uint32_t first = in.U32BE();
         const uint32_t last = in.U32BE();
         const uint32_t glyph = in.U32BE();
         if (first > last || last > 0x10FFFF) continue;
         for (uint32_t code = first; code <= last; ++code) {
-          if (record.codes.size() >= kMaxCmapEntries32) return;
+          if (record.codes.size() >= kMaxCmapEntries32) return Note("a character map over its entry limit");
           const uint64_t target = uint64_t{glyph} + (code - first);
           if (target > 0xFFFF) break;
           add(code, static_cast<uint32_t>(target));

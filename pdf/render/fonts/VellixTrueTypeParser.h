@@ -60,6 +60,9 @@ class TPDFTrueTypeParser {
   // The 'hmtx' advance in 1/1000 em; a glyph past the metrics gets the last one; 750 without metrics.
   int32_t GetAdvance(int32_t glyph) const;
 
+  // What the last load found damaged or had to cut short, for the caller's log ("" for a sound font).
+  const std::string& Problems() const { return problems_; }
+
  private:
   void Clear();
   const TPDFTTDirectoryEntry* Table(std::string_view tagText) const;
@@ -77,6 +80,7 @@ class TPDFTrueTypeParser {
   void ReadHhea(TVellixByteReader& in);
   void ReadHmtx(TVellixByteReader& in);
   int32_t Scaled(int32_t value) const;
+  void Note(std::string_view problem);
 
   int64_t collectionOffset_ = 0;
   double sfntVersion_ = 0;
@@ -94,4 +98,5 @@ class TPDFTrueTypeParser {
   std::vector<TPDFTTEncodingRecord> encodings_;
   TPDFTThheaInfo hhea_;
   std::vector<int32_t> advances_;
+  std::string problems_;
 };

@@ -134,6 +134,7 @@ TEST(VellixTrueTypeParser, InstalledFontsReadAsFreeTypeReadsThem) {
     parser.LoadFromString(testenv::ReadFile(file));
     ASSERT_EQ(parser.GlyphCount(), face->num_glyphs) << file;
     EXPECT_EQ(parser.GetHeadInfo().unitsPerEm, face->units_per_EM);
+    EXPECT_EQ(parser.Problems(), "") << file;
     EXPECT_EQ(parser.GetHheaInfo().ascender, face->ascender * 1000 / face->units_per_EM);
     const int32_t unicode = parser.FindEncoding(3, 1);
     ASSERT_GE(unicode, 0);
@@ -163,6 +164,7 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
     const char* what;
     std::function<void(FontBuilder&)> make;
     std::function<void(const TPDFTrueTypeParser&)> check;
+    bool damaged = true;  // the parser says what it had to cut short
   };
   const auto cmapOf = [](const TPDFTrueTypeParser& p) -> const TPDFTTEncodingRecord& {
     return p.Encoding(p.FindEncoding(3, 1));
@@ -181,7 +183,8 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
        [&](const TPDFTrueTypeParser& p) {
          ASSERT_EQ(cmapOf(p).codes.size(), 26u);
          for (uint16_t g : cmapOf(p).glyphs) EXPECT_EQ(g, 0);
-       }},
+       },
+       false},
       {"format 12 with a huge group count",
        [](FontBuilder& f) {
          std::string t;
@@ -276,7 +279,8 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
          post += "abc";
          f.tables["post"] = post;
        },
-       [&](const TPDFTrueTypeParser& p) { EXPECT_EQ(p.GlyphName(0), ""); }},
+       [&](const TPDFTrueTypeParser& p) { EXPECT_EQ(p.GlyphName(0), ""); },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,6 +291,7 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
     TPDFTrueTypeParser parser;
     parser.LoadFromString(font.Build());
     c.check(parser);
+    if (c.damaged) EXPECT_FALSE(parser.Problems().empty());
     for (int g = 0; g < std::min(parser.GlyphCount(), 8); ++g) {
       TPDFGenericShape shape;
       RecordGlyph(parser, g, kIdentityMatrix, shape);
