@@ -54,19 +54,25 @@ void RecordContour(const TPDFTTglyfTable& glyph, size_t first, size_t last, cons
   shape.ClosePath();
 }
 
+struct Budget {
+  int components = 0;
+  size_t points = 0;
+};
+
 void RecordGlyphAt(const TPDFTrueTypeParser& parser, int32_t glyphIndex, const TPDFMatrix& matrix, int depth,
-                   int& components, TPDFGenericShape& shape) {
+                   Budget& budget, TPDFGenericShape& shape) {
   const TPDFTTglyfTable& glyph = parser.Glyph(glyphIndex);
   if (glyph.numberOfContours > 0) {
-    RecordSimpleGlyph(glyph, matrix, shape);
+    budget.points += glyph.points.size();
+    if (budget.points <= kMaxPointsPerGlyph) RecordSimpleGlyph(glyph, matrix, shape);
     return;
   }
   if (depth >= kMaxCompositeDepth) return;
   for (const TPDFTTComponent& component : glyph.components) {
-    if (++components > kMaxComponentsPerGlyph) return;
+    if (++budget.components > kMaxComponentsPerGlyph || budget.points > kMaxPointsPerGlyph) return;
     TPDFMatrix combined;
     MatrixMultiply(combined, ComponentMatrix(component), matrix);
-    RecordGlyphAt(parser, component.glyphIndex, combined, depth + 1, components, shape);
+    RecordGlyphAt(parser, component.glyphIndex, combined, depth + 1, budget, shape);
   }
 }
 
@@ -107,6 +113,6 @@ TPDFMatrix ComponentMatrix(const TPDFTTComponent& component) {
 
 void RecordGlyph(const TPDFTrueTypeParser& parser, int32_t glyphIndex, const TPDFMatrix& matrix,
                  TPDFGenericShape& shape) {
-  int components = 0;
-  RecordGlyphAt(parser, glyphIndex, matrix, 0, components, shape);
+  Budget budget;
+  RecordGlyphAt(parser, glyphIndex, matrix, 0, budget, shape);
 }

@@ -4,10 +4,11 @@
 #include "pdf/render/fonts/VellixTrueTypeParser.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
 
-// How deep composite glyphs may nest and how many components one glyph may draw in all; a font that
-// goes past either draws the glyph without the rest.
+// How deep composite glyphs may nest, how many components and how many points one glyph may draw in
+// all; a font that goes past any of them draws the glyph without the rest.
 constexpr int kMaxCompositeDepth = 8;
 constexpr int kMaxComponentsPerGlyph = 4096;
+constexpr size_t kMaxPointsPerGlyph = 262144;
 
 // Records the glyph's contours, each point transformed by the matrix (font units to the shape's space).
 void RecordSimpleGlyph(const TPDFTTglyfTable& glyph, const TPDFMatrix& matrix, TPDFGenericShape& shape);

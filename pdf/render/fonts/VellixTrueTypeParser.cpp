@@ -294,9 +294,10 @@ void TPDFTrueTypeParser::ReadPost(TVellixByteReader& in) {
   if (format == kVersion1) {
     for (size_t i = 0; i < names_.size() && i < 258; ++i) names_[i] = kMacintoshGlyphNames[i];
   } else if (format == 0x00020000) {
-    const size_t count = std::min<size_t>(in.U16BE(), names_.size());
-    std::vector<uint16_t> indexes(count);
+    // The strings follow all the indexes the table declares, even those past the glyph count.
+    std::vector<uint16_t> indexes(in.U16BE());
     for (uint16_t& index : indexes) index = in.U16BE();
+    const size_t count = std::min(indexes.size(), names_.size());
     std::vector<std::string_view> strings;
     while (in.Position() < tableEnd && in.Remaining() > 0) strings.push_back(in.Bytes(in.U8()));
     for (size_t i = 0; i < count; ++i) {

@@ -129,11 +129,18 @@ bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMat
                                         std::string_view GlyphName, double X, double Y) {
   if (parser_.GlyphCount() == 0) return false;
   auto found = shapes_.find(GlyphName);
-  if (found == shapes_.end()) {
-    found = shapes_.emplace(std::string(GlyphName), std::make_unique<TPDFGenericShape>()).first;
-    RecordGlyph(parser_, FindGlyph(GlyphName), OutlineMatrix(parser_), *found->second);
+  if (found != shapes_.end()) {
+    Replay(Canvas, *found->second, Matrix, X, Y);
+    return true;
   }
-  Replay(Canvas, *found->second, Matrix, X, Y);
+  auto shape = std::make_unique<TPDFGenericShape>();
+  RecordGlyph(parser_, FindGlyph(GlyphName), OutlineMatrix(parser_), *shape);
+  Replay(Canvas, *shape, Matrix, X, Y);
+  // A hostile font could make the kept outlines grow without end; past the limit they are not kept.
+  if (cachedCommands_ + static_cast<size_t>(shape->Count()) <= kMaxCachedCommands) {
+    cachedCommands_ += static_cast<size_t>(shape->Count());
+    shapes_.emplace(std::string(GlyphName), std::move(shape));
+  }
   return true;
 }
 

@@ -19,6 +19,9 @@ std::string LoadInstalledFont(TFontSpec& spec, TPDFTrueTypeParser& parser);
 
 class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
  public:
+  // Recorded commands kept over all cached glyphs; past it, glyphs are drawn without being kept.
+  static constexpr size_t kMaxCachedCommands = size_t{4} << 20;
+
   bool DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName, double X,
                  double Y) override;
   double GetWidthScale() override { return 1.0; }
@@ -41,8 +44,9 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
  private:
   bool symbolic_ = false;
   TPDFTrueTypeParser parser_;
-  // Glyph name to its outline in glyph space; a name is entered before its glyph is looked up.
+  // Glyph name to its outline in glyph space, as long as the kept outlines stay within their limit.
   std::map<std::string, std::unique_ptr<TPDFGenericShape>, std::less<>> shapes_;
+  size_t cachedCommands_ = 0;
   TFontSpec font_;
   bool cff_ = false;
   std::string fontData_;

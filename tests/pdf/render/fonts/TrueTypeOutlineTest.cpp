@@ -197,3 +197,22 @@ TEST(TrueTypeOutline, CompositesScaleAndNestWithinACap) {
   EXPECT_TRUE(calls(3).empty());
   EXPECT_EQ(calls(4).front(), "MoveTo 0 0");
 }
+
+TEST(TrueTypeOutline, AGlyphDrawsABoundedNumberOfPoints) {
+  // A glyph of 4,000 points used by a composite 4,000 times, that composite used 4,000 times again.
+  std::vector<Pt> points;
+  for (int i = 0; i < 4000; ++i) points.push_back({i, i % 2, true});
+  FontBuilder font;
+  font.glyphs = {SimpleGlyph({3999}, points), CompositeGlyph(std::vector<Component>(4000, Component{0})),
+                 CompositeGlyph(std::vector<Component>(4000, Component{1}))};
+  font.advances = {500};
+  TPDFTrueTypeParser parser;
+  parser.LoadFromString(font.Build());
+  ASSERT_EQ(parser.Glyph(2).components.size(), 4000u);
+  for (int32_t glyph : {1, 2}) {
+    TPDFGenericShape shape;
+    RecordGlyph(parser, glyph, kIdentityMatrix, shape);
+    EXPECT_GT(shape.Count(), 4000);
+    EXPECT_LE(static_cast<size_t>(shape.Count()), kMaxPointsPerGlyph + 3 * 4000u);
+  }
+}
