@@ -23,19 +23,32 @@ using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 // The language fontconfig knows a Windows character set by; empty for the Western and default sets.
 const char* CharsetLanguage(int32_t charset) {
   switch (charset) {
-    case 128: return "ja";
-    case 129: return "ko";
-    case 134: return "zh-cn";
-    case 136: return "zh-tw";
-    case 161: return "el";
-    case 162: return "tr";
-    case 177: return "he";
-    case 178: return "ar";
-    case 186: return "lt";
-    case 204: return "ru";
-    case 222: return "th";
-    case 238: return "pl";
-    default: return "";
+    case 128:
+      return "ja";
+    case 129:
+      return "ko";
+    case 134:
+      return "zh-cn";
+    case 136:
+      return "zh-tw";
+    case 161:
+      return "el";
+    case 162:
+      return "tr";
+    case 177:
+      return "he";
+    case 178:
+      return "ar";
+    case 186:
+      return "lt";
+    case 204:
+      return "ru";
+    case 222:
+      return "th";
+    case 238:
+      return "pl";
+    default:
+      return "";
   }
 }
 

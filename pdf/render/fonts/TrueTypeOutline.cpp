@@ -23,9 +23,7 @@ void FlushTo(std::vector<TPDFPoint>& held, const TPDFPoint& target, TPDFGenericS
 
 void RecordContour(const TPDFTTglyfTable& glyph, size_t first, size_t last, const TPDFMatrix& matrix,
                    TPDFGenericShape& shape) {
-  const auto point = [&](size_t i) {
-    return TransformPoint(matrix, glyph.points[i].x, glyph.points[i].y);
-  };
+  const auto point = [&](size_t i) { return TransformPoint(matrix, glyph.points[i].x, glyph.points[i].y); };
   const auto onCurve = [&](size_t i) { return (glyph.flags[i] & 1) != 0; };
   // A contour may begin with an off-curve point: it then starts at its last point when that one is on
   // the curve, else at the midpoint between its last and first points, and the first point is held back.

@@ -36,8 +36,8 @@ void TVellixCMapSection::LoadFromStream(TVellixByteReader& stream) {
   codeLength_ = stream.S32LE();
   valueWidth_ = stream.S32LE();
   const int32_t count = stream.S32LE();
-  if (codeLength_ < 0 || codeLength_ > kMaxCodeLength || valueWidth_ < 0 || valueWidth_ > kMaxValueWidth ||
-      count < 0 || count > kMaxCount)
+  if (codeLength_ < 0 || codeLength_ > kMaxCodeLength || valueWidth_ < 0 || valueWidth_ > kMaxValueWidth || count < 0 ||
+      count > kMaxCount)
     return;
   const size_t deltaSize = codeLength_ == 1 ? 1 : codeLength_ == 2 ? 2 : 4;
   const size_t needed = static_cast<size_t>(count) * (deltaSize + static_cast<size_t>(valueWidth_));

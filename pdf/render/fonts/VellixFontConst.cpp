@@ -20,29 +20,98 @@ struct TMacExpertGlyph {
 
 // MacExpertEncoding, as far as its glyphs carry names of their own here.
 constexpr TMacExpertGlyph kMacExpert[] = {
-    {"AEsmall", 190},           {"Aacutesmall", 135},      {"Acircumflexsmall", 137}, {"Acutesmall", 39},
-    {"Adieresissmall", 138},    {"Agravesmall", 136},      {"Aringsmall", 140},       {"Asmall", 97},
-    {"Atildesmall", 139},       {"Brevesmall", 243},       {"Bsmall", 98},            {"Caronsmall", 174},
-    {"Ccedillasmall", 141},     {"Cedillasmall", 201},     {"Circumflexsmall", 94},   {"Csmall", 99},
-    {"Dieresissmall", 172},     {"Dotaccentsmall", 250},   {"Dsmall", 100},           {"Eacutesmall", 142},
-    {"Ecircumflexsmall", 144},  {"Edieresissmall", 145},   {"Egravesmall", 143},      {"Esmall", 101},
-    {"Ethsmall", 68},           {"Fsmall", 102},           {"Gravesmall", 96},        {"Gsmall", 103},
-    {"Hsmall", 104},            {"Hungarumlautsmall", 34}, {"Iacutesmall", 146},      {"Icircumflexsmall", 148},
-    {"Idieresissmall", 149},    {"Igravesmall", 147},      {"Ismall", 105},           {"Jsmall", 106},
-    {"Ksmall", 107},            {"Lslashsmall", 194},      {"Lsmall", 108},           {"Macronsmall", 244},
-    {"Msmall", 109},            {"Nsmall", 110},           {"Ntildesmall", 150},      {"OEsmall", 207},
-    {"Oacutesmall", 151},       {"Ocircumflexsmall", 153}, {"Odieresissmall", 154},   {"Ogoneksmall", 242},
-    {"Ogravesmall", 152},       {"Oslashsmall", 191},      {"Osmall", 111},           {"Otildesmall", 155},
-    {"Psmall", 112},            {"Qsmall", 113},           {"Ringsmall", 251},        {"Rsmall", 114},
-    {"Scaronsmall", 167},       {"Ssmall", 115},           {"Thornsmall", 185},       {"Tildesmall", 126},
-    {"Tsmall", 116},            {"Uacutesmall", 156},      {"Ucircumflexsmall", 158}, {"Udieresissmall", 159},
-    {"Ugravesmall", 157},       {"Usmall", 117},           {"Vsmall", 118},           {"Wsmall", 119},
-    {"Xsmall", 120},            {"Yacutesmall", 180},      {"seveninferior", 166},    {"sevenoldstyle", 55},
-    {"sevensuperior", 224},     {"sixinferior", 164},      {"sixoldstyle", 54},       {"sixsuperior", 223},
-    {"space", 32},              {"ssuperior", 234},        {"threeeighths", 75},      {"threeinferior", 163},
-    {"threeoldstyle", 51},      {"threequarters", 73},     {"threequartersemdash", 61}, {"threesuperior", 220},
-    {"tsuperior", 230},         {"twodotenleader", 42},    {"twoinferior", 170},      {"twooldstyle", 50},
-    {"twosuperior", 219},       {"twothirds", 79},         {"zeroinferior", 188},     {"zerooldstyle", 48},
+    {"AEsmall", 190},
+    {"Aacutesmall", 135},
+    {"Acircumflexsmall", 137},
+    {"Acutesmall", 39},
+    {"Adieresissmall", 138},
+    {"Agravesmall", 136},
+    {"Aringsmall", 140},
+    {"Asmall", 97},
+    {"Atildesmall", 139},
+    {"Brevesmall", 243},
+    {"Bsmall", 98},
+    {"Caronsmall", 174},
+    {"Ccedillasmall", 141},
+    {"Cedillasmall", 201},
+    {"Circumflexsmall", 94},
+    {"Csmall", 99},
+    {"Dieresissmall", 172},
+    {"Dotaccentsmall", 250},
+    {"Dsmall", 100},
+    {"Eacutesmall", 142},
+    {"Ecircumflexsmall", 144},
+    {"Edieresissmall", 145},
+    {"Egravesmall", 143},
+    {"Esmall", 101},
+    {"Ethsmall", 68},
+    {"Fsmall", 102},
+    {"Gravesmall", 96},
+    {"Gsmall", 103},
+    {"Hsmall", 104},
+    {"Hungarumlautsmall", 34},
+    {"Iacutesmall", 146},
+    {"Icircumflexsmall", 148},
+    {"Idieresissmall", 149},
+    {"Igravesmall", 147},
+    {"Ismall", 105},
+    {"Jsmall", 106},
+    {"Ksmall", 107},
+    {"Lslashsmall", 194},
+    {"Lsmall", 108},
+    {"Macronsmall", 244},
+    {"Msmall", 109},
+    {"Nsmall", 110},
+    {"Ntildesmall", 150},
+    {"OEsmall", 207},
+    {"Oacutesmall", 151},
+    {"Ocircumflexsmall", 153},
+    {"Odieresissmall", 154},
+    {"Ogoneksmall", 242},
+    {"Ogravesmall", 152},
+    {"Oslashsmall", 191},
+    {"Osmall", 111},
+    {"Otildesmall", 155},
+    {"Psmall", 112},
+    {"Qsmall", 113},
+    {"Ringsmall", 251},
+    {"Rsmall", 114},
+    {"Scaronsmall", 167},
+    {"Ssmall", 115},
+    {"Thornsmall", 185},
+    {"Tildesmall", 126},
+    {"Tsmall", 116},
+    {"Uacutesmall", 156},
+    {"Ucircumflexsmall", 158},
+    {"Udieresissmall", 159},
+    {"Ugravesmall", 157},
+    {"Usmall", 117},
+    {"Vsmall", 118},
+    {"Wsmall", 119},
+    {"Xsmall", 120},
+    {"Yacutesmall", 180},
+    {"seveninferior", 166},
+    {"sevenoldstyle", 55},
+    {"sevensuperior", 224},
+    {"sixinferior", 164},
+    {"sixoldstyle", 54},
+    {"sixsuperior", 223},
+    {"space", 32},
+    {"ssuperior", 234},
+    {"threeeighths", 75},
+    {"threeinferior", 163},
+    {"threeoldstyle", 51},
+    {"threequarters", 73},
+    {"threequartersemdash", 61},
+    {"threesuperior", 220},
+    {"tsuperior", 230},
+    {"twodotenleader", 42},
+    {"twoinferior", 170},
+    {"twooldstyle", 50},
+    {"twosuperior", 219},
+    {"twothirds", 79},
+    {"zeroinferior", 188},
+    {"zerooldstyle", 48},
     {"zerosuperior", 226},
 };
 static_assert(std::size(kMacExpert) == 93);
@@ -90,11 +159,20 @@ int32_t LatinGlyphCode(int32_t index, int32_t encodingId) {
   const TPDFLatinGlyph& glyph = kLatinGlyphs[index - 1];
   uint8_t code = 0;
   switch (encodingId) {
-    case kStandardEncoding: code = glyph.standard; break;
-    case kMacRomanEncoding: code = glyph.macRoman; break;
-    case kWinAnsiEncoding: code = glyph.winAnsi; break;
-    case kPDFDocEncoding: code = glyph.pdfDoc; break;
-    default: return -1;
+    case kStandardEncoding:
+      code = glyph.standard;
+      break;
+    case kMacRomanEncoding:
+      code = glyph.macRoman;
+      break;
+    case kWinAnsiEncoding:
+      code = glyph.winAnsi;
+      break;
+    case kPDFDocEncoding:
+      code = glyph.pdfDoc;
+      break;
+    default:
+      return -1;
   }
   // No Latin glyph sits at code 0 in any of the four encodings, so 0 marks "none" in the table.
   return code == 0 ? -1 : code;
@@ -176,7 +254,8 @@ uint16_t GlyphNameUnicode(std::string_view name) {
     if (position + 1 + length + 2 > index.size()) break;
     const std::string_view record(index.data() + position + 1, length);
     if (record.empty() || record[0] != name[0]) break;
-    if (record == name) return static_cast<uint16_t>(byteAt(position + 1 + length) | byteAt(position + 2 + length) << 8);
+    if (record == name)
+      return static_cast<uint16_t>(byteAt(position + 1 + length) | byteAt(position + 2 + length) << 8);
     position += 1 + length + 2;
   }
   return 0;

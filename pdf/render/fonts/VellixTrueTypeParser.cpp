@@ -380,8 +380,8 @@ void TPDFTrueTypeParser::ReadCmapSubtable(TVellixByteReader& in, size_t dataEnd,
           if (ranges[s] == 0) {
             glyph = (code + static_cast<uint32_t>(deltas[s])) & 0xFFFF;
           } else {
-            const int64_t index = ranges[s] / 2 + static_cast<int64_t>(code - starts[s]) -
-                                  static_cast<int64_t>(segments - s);
+            const int64_t index =
+                ranges[s] / 2 + static_cast<int64_t>(code - starts[s]) - static_cast<int64_t>(segments - s);
             if (index >= 0 && static_cast<size_t>(index) < glyphArray.size()) {
               glyph = glyphArray[static_cast<size_t>(index)];
               if (glyph != 0) glyph = (glyph + static_cast<uint32_t>(deltas[s])) & 0xFFFF;

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/numbers.h"
 #include "pdf/render/fonts/TrueTypeOutline.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -125,8 +125,8 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
   return glyph;
 }
 
-bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix,
-                                        std::string_view GlyphName, double X, double Y) {
+bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName,
+                                        double X, double Y) {
   if (parser_.GlyphCount() == 0) return false;
   auto found = shapes_.find(GlyphName);
   if (found != shapes_.end()) {
@@ -168,8 +168,7 @@ int32_t TPDFSimpleTrueTypeRasterizer::GlyphOfCharacter(uint32_t code) {
 bool TPDFSimpleTrueTypeRasterizer::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix,
                                              std::string_view GlyphName, double X, double Y) {
   uint32_t code = 0;
-  if ((StartsWith(GlyphName, "CID:") || StartsWith(GlyphName, "GID:")) && !GlyphNameNumber(GlyphName, code))
-    code = 0;
+  if ((StartsWith(GlyphName, "CID:") || StartsWith(GlyphName, "GID:")) && !GlyphNameNumber(GlyphName, code)) code = 0;
   // A number no character has is not passed on.
   if (code > kMaxCharacterCode) code = 0;
   if (code == 0) return false;

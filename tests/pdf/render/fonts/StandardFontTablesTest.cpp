@@ -25,10 +25,10 @@ std::map<std::string, int> AfmWidths(const std::string& file) {
 }  // namespace
 
 TEST(StandardFontTables, WidthsEqualTheMetricFiles) {
-  const char* files[] = {"NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-BoldItalic",
-                         "NimbusMonoPS-Italic",  "NimbusSans-Regular", "NimbusSans-Bold",
-                         "NimbusSans-BoldItalic", "NimbusSans-Italic", "NimbusRoman-Regular",
-                         "NimbusRoman-Bold",     "NimbusRoman-Italic", "NimbusRoman-BoldItalic",
+  const char* files[] = {"NimbusMonoPS-Regular",  "NimbusMonoPS-Bold",  "NimbusMonoPS-BoldItalic",
+                         "NimbusMonoPS-Italic",   "NimbusSans-Regular", "NimbusSans-Bold",
+                         "NimbusSans-BoldItalic", "NimbusSans-Italic",  "NimbusRoman-Regular",
+                         "NimbusRoman-Bold",      "NimbusRoman-Italic", "NimbusRoman-BoldItalic",
                          "StandardSymbolsPS"};
   for (int32_t index = 1; index <= 13; ++index) {
     const auto afm = AfmWidths(files[index - 1]);
@@ -60,9 +60,9 @@ TEST(StandardFontTables, WidthsPerCodeFollowTheNames) {
     int32_t code;
     int32_t width;
   };
-  const Case cases[] = {{1, 'A', 600},  {5, 'A', 667},  {9, 'A', 722}, {1, ' ', 600}, {5, ' ', 278},
-                        {9, ' ', 250},  {1, 128, 600},  {5, 128, 556}, {9, 128, 500}, {5, 1, 750},
-                        {13, 1, 722},   {13, 'A', 750}, {14, 'A', -1}, {0, 'A', -1},  {15, 'A', -1}};
+  const Case cases[] = {{1, 'A', 600}, {5, 'A', 667},  {9, 'A', 722}, {1, ' ', 600}, {5, ' ', 278},
+                        {9, ' ', 250}, {1, 128, 600},  {5, 128, 556}, {9, 128, 500}, {5, 1, 750},
+                        {13, 1, 722},  {13, 'A', 750}, {14, 'A', -1}, {0, 'A', -1},  {15, 'A', -1}};
   for (const Case& c : cases) {
     TGlyphWidths widths;
     widths.fill(-1);

@@ -55,10 +55,17 @@ std::vector<Step> OurOutline(const TPDFTrueTypeParser& parser, int32_t glyph) {
   for (int i = 0; i < shape.Count(); ++i) {
     const TPDFShapeCommand& c = shape.Command(i);
     switch (c.kind) {
-      case sckMoveTo: steps.push_back({'M', {c.coords[0], c.coords[1]}}); break;
-      case sckLineTo: steps.push_back({'L', {c.coords[0], c.coords[1]}}); break;
-      case sckQuadCurveTo: steps.push_back({'Q', {c.coords[0], c.coords[1], c.coords[2], c.coords[3]}}); break;
-      default: break;  // ClosePath: FreeType ends each contour implicitly
+      case sckMoveTo:
+        steps.push_back({'M', {c.coords[0], c.coords[1]}});
+        break;
+      case sckLineTo:
+        steps.push_back({'L', {c.coords[0], c.coords[1]}});
+        break;
+      case sckQuadCurveTo:
+        steps.push_back({'Q', {c.coords[0], c.coords[1], c.coords[2], c.coords[3]}});
+        break;
+      default:
+        break;  // ClosePath: FreeType ends each contour implicitly
     }
   }
   return steps;
@@ -145,8 +152,7 @@ TEST(TrueTypeOutline, ContoursWithOffCurvePoints) {
       {"three off-curve points and one on-curve point",
        {{0, 0, true}, {100, 0, false}, {100, 100, false}, {0, 100, false}},
        // Three curves through the held-back points, the last ending at the first point.
-       {"MoveTo 0 0", "QuadCurveTo 100 0 100 50", "QuadCurveTo 100 100 50 100", "QuadCurveTo 0 100 0 0",
-        "ClosePath"}},
+       {"MoveTo 0 0", "QuadCurveTo 100 0 100 50", "QuadCurveTo 100 100 50 100", "QuadCurveTo 0 100 0 0", "ClosePath"}},
       {"starting off the curve, ending on it",
        {{100, 0, false}, {100, 100, true}, {0, 100, true}, {0, 0, true}},
        {"MoveTo 0 0", "QuadCurveTo 100 0 100 100", "LineTo 0 100", "LineTo 0 0", "ClosePath"}},
@@ -154,7 +160,8 @@ TEST(TrueTypeOutline, ContoursWithOffCurvePoints) {
        {{0, 0, false}, {100, 0, false}, {100, 100, false}, {0, 100, false}},
        {"MoveTo 0 50", "QuadCurveTo 0 0 50 0", "QuadCurveTo 100 0 100 50", "QuadCurveTo 100 100 50 100",
         "QuadCurveTo 0 100 0 50", "ClosePath"}},
-      {"only on-curve points", {{0, 0, true}, {10, 0, true}, {10, 10, true}},
+      {"only on-curve points",
+       {{0, 0, true}, {10, 0, true}, {10, 10, true}},
        {"MoveTo 0 0", "LineTo 10 0", "LineTo 10 10", "LineTo 0 0", "ClosePath"}},
   };
   for (const Case& c : cases) {
@@ -177,9 +184,9 @@ TEST(TrueTypeOutline, CompositesScaleAndNestWithinACap) {
   font.glyphs = {
       square,
       CompositeGlyph({{0, 10, 20, 0x0003 | 0x0008, {0x2000}}}),  // half size, moved
-      CompositeGlyph({{1, 100, 0}}),                              // nested one level
-      CompositeGlyph({{3, 0, 0}}),                                // itself
-      CompositeGlyph({{0, 0, 0, 0x0001}}),                        // point numbers, not offsets
+      CompositeGlyph({{1, 100, 0}}),                             // nested one level
+      CompositeGlyph({{3, 0, 0}}),                               // itself
+      CompositeGlyph({{0, 0, 0, 0x0001}}),                       // point numbers, not offsets
   };
   font.advances = {500};
   TPDFTrueTypeParser parser;

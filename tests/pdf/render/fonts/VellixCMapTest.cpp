@@ -48,14 +48,16 @@ std::map<uint32_t, std::u16string> UnicodeOf(const std::string& path) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), single); it != std::sregex_iterator(); ++it) {
     const std::string hex = (*it)[2];
     std::u16string value;
-    for (size_t i = 0; i + 4 <= hex.size(); i += 4) value.push_back(static_cast<char16_t>(std::stoul(hex.substr(i, 4), nullptr, 16)));
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+      value.push_back(static_cast<char16_t>(std::stoul(hex.substr(i, 4), nullptr, 16)));
     texts[std::stoul((*it)[1], nullptr, 16)] = value;
   }
   return texts;
 }
 
 template <typename Map>
-std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> Sample(const Map& map, size_t count, uint32_t seed) {
+std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> Sample(const Map& map, size_t count,
+                                                                                 uint32_t seed) {
   std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> all(map.begin(), map.end());
   std::mt19937 random(seed);
   std::shuffle(all.begin(), all.end(), random);
@@ -87,8 +89,7 @@ TEST(VellixCMap, SampledCIDsGiveTheUnicodeTextOfTheCMapFile) {
   const auto expected = UnicodeOf(std::string(fonttest::kCMapDir) + "Adobe-Japan1-UCS2");
   ASSERT_GT(expected.size(), 10000u);
   const TVellixCMap& map = BuiltinCMap(11101);
-  for (const auto& [cid, text] : Sample(expected, 1000, 11))
-    EXPECT_EQ(map.GetUnicode(2, cid), text) << "CID " << cid;
+  for (const auto& [cid, text] : Sample(expected, 1000, 11)) EXPECT_EQ(map.GetUnicode(2, cid), text) << "CID " << cid;
   EXPECT_EQ(map.GetUnicode(2, 0), u"\uFFFD");
 }
 
@@ -149,7 +150,7 @@ TEST(VellixCMap, SectionsThatBreakABoundStayEmpty) {
     int32_t length, width, count;
     bool loads;
   };
-  const Case cases[] = {{2, 2, 2, true}, {5, 2, 2, false}, {2, 65, 2, false}, {2, 2, 65536, false},
+  const Case cases[] = {{2, 2, 2, true},   {5, 2, 2, false},  {2, 65, 2, false},  {2, 2, 65536, false},
                         {-1, 2, 2, false}, {2, 2, -5, false}, {2, 2, 1000, false} /* data ends early */};
   for (const Case& c : cases) {
     std::string data;

@@ -13,12 +13,24 @@ TEST(VellixFontConst, EncodingsNameTheirCodes) {
     const char* name;
   };
   const Case cases[] = {
-      {kWinAnsiEncoding, 129, "bullet"},   {kWinAnsiEncoding, 160, "space"},    {kWinAnsiEncoding, 173, "hyphen"},
-      {kWinAnsiEncoding, 20, ".notdef"},   {kWinAnsiEncoding, 128, "Euro"},     {kWinAnsiEncoding, 149, "bullet"},
-      {kWinAnsiEncoding, 65, "A"},         {kMacRomanEncoding, 202, "space"},   {kMacRomanEncoding, 128, "Adieresis"},
-      {kMacRomanEncoding, 20, ".notdef"},  {kStandardEncoding, 39, "quoteright"}, {kStandardEncoding, 225, "AE"},
-      {kStandardEncoding, 160, ".notdef"}, {kPDFDocEncoding, 138, "minus"},     {kPDFDocEncoding, 160, "Euro"},
-      {kMacExpertEncoding, 97, "Asmall"},  {kMacExpertEncoding, 32, "space"},   {kMacExpertEncoding, 65, ".notdef"},
+      {kWinAnsiEncoding, 129, "bullet"},
+      {kWinAnsiEncoding, 160, "space"},
+      {kWinAnsiEncoding, 173, "hyphen"},
+      {kWinAnsiEncoding, 20, ".notdef"},
+      {kWinAnsiEncoding, 128, "Euro"},
+      {kWinAnsiEncoding, 149, "bullet"},
+      {kWinAnsiEncoding, 65, "A"},
+      {kMacRomanEncoding, 202, "space"},
+      {kMacRomanEncoding, 128, "Adieresis"},
+      {kMacRomanEncoding, 20, ".notdef"},
+      {kStandardEncoding, 39, "quoteright"},
+      {kStandardEncoding, 225, "AE"},
+      {kStandardEncoding, 160, ".notdef"},
+      {kPDFDocEncoding, 138, "minus"},
+      {kPDFDocEncoding, 160, "Euro"},
+      {kMacExpertEncoding, 97, "Asmall"},
+      {kMacExpertEncoding, 32, "space"},
+      {kMacExpertEncoding, 65, ".notdef"},
       {7, 65, ".notdef"},
   };
   for (const Case& c : cases) {
@@ -80,10 +92,21 @@ TEST(VellixFontConst, GlyphNameIndexHoldsTheAdobeGlyphList) {
     const char* name;
     uint16_t value;
   };
-  const Case cases[] = {{"A", 0x41},          {"Delta", 0x2206},  {"Omega", 0x2126},   {"mu", 0x00B5},
-                        {"zukatakana", 0x30BA}, {"dalethatafpatah", 0x05D3}, {"zero", 0x30}, {"a1", 0},
-                        {"uni0041", 0},       {"", 0},           {".notdef", 0},       {"~tilde", 0},
-                        {"Zcaron", 0x017D},   {"zuhiragana", 0x305A}, {"AE", 0x00C6}};
+  const Case cases[] = {{"A", 0x41},
+                        {"Delta", 0x2206},
+                        {"Omega", 0x2126},
+                        {"mu", 0x00B5},
+                        {"zukatakana", 0x30BA},
+                        {"dalethatafpatah", 0x05D3},
+                        {"zero", 0x30},
+                        {"a1", 0},
+                        {"uni0041", 0},
+                        {"", 0},
+                        {".notdef", 0},
+                        {"~tilde", 0},
+                        {"Zcaron", 0x017D},
+                        {"zuhiragana", 0x305A},
+                        {"AE", 0x00C6}};
   for (const Case& c : cases) EXPECT_EQ(GlyphNameUnicode(c.name), c.value) << c.name;
 }
 

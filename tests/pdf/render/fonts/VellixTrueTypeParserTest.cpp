@@ -60,12 +60,13 @@ TEST(VellixTrueTypeParser, AdvancesAreScaledToThousandthsOfAnEm) {
 TEST(VellixTrueTypeParser, ReadsGlyphsNamesAndCodes) {
   FontBuilder font;
   std::vector<uint16_t> indexes(301, 0);
-  indexes[1] = 36;   // "A"
+  indexes[1] = 36;     // "A"
   indexes[300] = 300;  // the 43rd string
   std::vector<std::string> strings;
   for (int i = 1; i <= 45; ++i) strings.push_back("name" + std::to_string(i));
   for (int i = 0; i < 301; ++i) font.glyphs.push_back(i == 2 ? std::string() : Square());
-  font.glyphs[3] = CompositeGlyph({{1, 10, -20, 0x0003 | 0x0008, {0x2000}}, {2, 0, 0, 0x0003 | 0x0040, {0x4000, 0xC000}}});
+  font.glyphs[3] =
+      CompositeGlyph({{1, 10, -20, 0x0003 | 0x0008, {0x2000}}, {2, 0, 0, 0x0003 | 0x0040, {0x4000, 0xC000}}});
   font.advances = {500};
   font.tables["post"] = PostFormat2(indexes, strings);
   font.tables["cmap"] = CmapTable({{3, 1, CmapFormat4({{0x20, 0x7E, -29}})}});
@@ -107,8 +108,8 @@ TEST(VellixTrueTypeParser, ParsesOnlySfntDataAndFindsTheCFFTable) {
   const struct {
     std::string head;
     bool parsed;
-  } cases[] = {{std::string("\0\1\0\0", 4), true}, {"true", true}, {"OTTO", true}, {"typ1", true},
-               {"ttcf", false}, {std::string("\0\2\0\0", 4), false}};
+  } cases[] = {{std::string("\0\1\0\0", 4), true}, {"true", true}, {"OTTO", true}, {"typ1", true}, {"ttcf", false},
+               {std::string("\0\2\0\0", 4), false}};
   for (const auto& c : cases) {
     TPDFTrueTypeParser parser;
     parser.LoadFromString(c.head + data.substr(4));
@@ -269,8 +270,7 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
          f.glyphs = {g};
        },
        [&](const TPDFTrueTypeParser& p) { EXPECT_TRUE(p.Glyph(0).endPoints.empty()); }},
-      {"zero units per em",
-       [](FontBuilder& f) { f.unitsPerEm = 0; },
+      {"zero units per em", [](FontBuilder& f) { f.unitsPerEm = 0; },
        [&](const TPDFTrueTypeParser& p) { EXPECT_EQ(p.GetAdvance(0), 500 * 1000 / 2048); }},
       {"post strings cut off",
        [](FontBuilder& f) {
@@ -279,8 +279,7 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
          post += "abc";
          f.tables["post"] = post;
        },
-       [&](const TPDFTrueTypeParser& p) { EXPECT_EQ(p.GlyphName(0), ""); },
-       false},
+       [&](const TPDFTrueTypeParser& p) { EXPECT_EQ(p.GlyphName(0), ""); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -44,9 +44,8 @@ TEST(VellixTrueTypeRasterizer, GlyphSpaceIsAThousandthOfAnEmMovedThenTransformed
   font.advances = {2048};
   TPDFTrueTypeRasterizer2 rasterizer;
   rasterizer.Parser().LoadFromString(font.Build());
-  EXPECT_EQ(Draw(rasterizer, "GID:0"),
-            (std::vector<std::string>{"MoveTo 0 0", "LineTo 1000 0", "LineTo 1000 1000", "LineTo 0 1000", "LineTo 0 0",
-                                      "ClosePath"}));
+  EXPECT_EQ(Draw(rasterizer, "GID:0"), (std::vector<std::string>{"MoveTo 0 0", "LineTo 1000 0", "LineTo 1000 1000",
+                                                                 "LineTo 0 1000", "LineTo 0 0", "ClosePath"}));
   // Moved by (10, 20) in glyph space, then scaled by the matrix.
   EXPECT_EQ(Draw(rasterizer, "GID:0", ScalingMatrix(0.5, 2), 10, 20)[1], "LineTo 505 40");
   EXPECT_EQ(rasterizer.GetWidthScale(), 1.0);
@@ -82,9 +81,9 @@ TEST(VellixTrueTypeRasterizer, FindsGlyphsInTheOrderOfTheLookUps) {
     int glyph;
   };
   const Case cases[] = {
-      {false, "GID:4", 4},       {false, "B", 3},       {false, "adieresis", 6}, {false, "special", 7},
-      {false, "nothing", 0},     {true, "CID:65", 5},   {false, "CID:65", 0},    {true, "GID:0", 0},
-      {true, "space", 0},        {false, "GID:99999", 0}, {true, "CID:66", 3},
+      {false, "GID:4", 4},   {false, "B", 3},         {false, "adieresis", 6}, {false, "special", 7},
+      {false, "nothing", 0}, {true, "CID:65", 5},     {false, "CID:65", 0},    {true, "GID:0", 0},
+      {true, "space", 0},    {false, "GID:99999", 0}, {true, "CID:66", 3},
   };
   for (const Case& c : cases) {
     TPDFTrueTypeRasterizer2 rasterizer;
@@ -209,9 +208,10 @@ TEST(VellixTrueTypeRasterizer, SimpleRasterizerDrawsCharacterCodes) {
     bool result;
     const char* same;  // the glyph name drawn, or nothing
   };
-  const Case cases[] = {{"CID:65", true, "A"},     {"GID:946", true, "beta"}, {"CID:0", false, nullptr},
-                        {"A", false, nullptr},      {"CID:99999999999", false, nullptr},
-                        {"CID:1114112", false, nullptr}, {"CID:57344", true, nullptr} /* unmapped: nothing */};
+  const Case cases[] = {
+      {"CID:65", true, "A"},       {"GID:946", true, "beta"},           {"CID:0", false, nullptr},
+      {"A", false, nullptr},       {"CID:99999999999", false, nullptr}, {"CID:1114112", false, nullptr},
+      {"CID:57344", true, nullptr} /* unmapped: nothing */};
   for (const Case& c : cases) {
     TPDFSimpleTrueTypeRasterizer rasterizer;
     rasterizer.Font().family = "DejaVu Sans";
