@@ -18,6 +18,9 @@ pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 # The PDF renderer draws with Cairo; JPEG 2000 images are decoded by OpenJPEG.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
+# Installed fonts are found through fontconfig; FreeType serves the font tests only, as a judge.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_package(nlohmann_json 3 REQUIRED)
 
 # giflib ships no pkg-config file on Debian 12.

@@ -12,19 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/core/facade/TGDIPlusSettings.h"
 #include "platform/graphics/bitmap.h"
 
 class TPDFDictionary;
 class TPDFStructure;
 class TVellixStream;
-
-// Settings handed to the renderer and the TIFF writer. The library file name is carried for callers
-// that store it; only the first flag (anti-aliasing) has a meaning here.
-struct TGDIPlusSettings {
-  std::string libraryFile = "gdiplus.dll";
-  bool flags[4] = {true, true, true, false};
-  bool AntiAlias() const { return flags[0]; }
-};
 
 // Output kinds of the renderer.
 enum TPDFRenderKind : uint8_t {

@@ -1,0 +1,52 @@
+#pragma once
+// Installed fonts, found through fontconfig: the family list, the file of a family and style, and the
+// bytes of that font as the Windows font-data call hands them out (so that a font that belongs to a
+// collection is read the same way on every system).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TVellixStringList;
+
+// The installed font a rasterizer reads: what a VCL font carried (family, style, character set).
+struct TFontSpec {
+  std::string family = "Arial";
+  bool bold = false;
+  bool italic = false;
+  // A Windows character set number (0 ANSI, 1 default, 2 symbol, 128 Shift-JIS ...).
+  int32_t charset = 1;
+};
+
+struct TInstalledFontFile {
+  std::string path;
+  // The face within a collection file (0 for a single font).
+  int32_t faceIndex = 0;
+  // The family of the font that was found (fontconfig's first name for it).
+  std::string family;
+};
+
+// The family fonts fall back to when the one asked for cannot be read.
+inline constexpr const char* kFallbackFontFamily = "Arial";
+// The most bytes of one installed font that are read.
+constexpr int64_t kMaxInstalledFontSize = 104857600;
+constexpr int64_t kFontDataError = -1;
+// The table tag of a collection header; table 0 is the whole font.
+constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
+
+// The installed font file fontconfig matches best for the family and style; none when fontconfig has no
+// font at all.
+std::optional<TInstalledFontFile> FindInstalledFont(const TFontSpec& spec);
+
+// The size of the font data: table 0 gives the bytes from the face's own table directory to the end of
+// its file; kCollectionTag gives the whole file's size when it is a collection and an error otherwise.
+int64_t InstalledFontDataSize(const TInstalledFontFile& font, uint32_t table);
+// Those bytes; empty on error or when they pass kMaxInstalledFontSize.
+std::string ReadInstalledFontData(const TInstalledFontFile& font);
+
+// The families installed for a Windows character set, sorted case-insensitively; made on first request
+// for that set and kept until the program ends.
+const TVellixStringList& InstalledFontFamilies(int32_t charset);
+
+// The font program that stands in for ZapfDingbats when a document brings none: the installed URW
+// dingbats font (same glyph names and metrics); empty when it is not installed.
+std::string BuiltinDingbatsFont();

@@ -1,0 +1,182 @@
+#include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
+
+#include <charconv>
+
+#include "pdf/render/fonts/TrueTypeOutline.h"
+#include "platform/numbers.h"
+
+namespace {
+
+constexpr uint16_t kPlatformMacintosh = 1;
+constexpr uint16_t kPlatformWindows = 3;
+constexpr uint16_t kWindowsSymbol = 0;
+constexpr uint16_t kWindowsUnicode = 1;
+constexpr uint16_t kMacRoman = 0;
+constexpr uint32_t kMaxCharacterCode = 0x10FFFF;
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The last entry of the subtable whose code has `low` as its low byte; -1 when none.
+int32_t LastGlyphWithLowByte(const TPDFTrueTypeParser& parser, uint16_t platform, uint16_t encoding, uint32_t low) {
+  const TPDFTTEncodingRecord& record = parser.Encoding(parser.FindEncoding(platform, encoding));
+  for (size_t i = record.codes.size(); i-- > 0;)
+    if ((record.codes[i] & 0xFF) == low) return record.glyphs[i];
+  return -1;
+}
+
+// The first entry of the subtable with that code; -1 when none.
+int32_t GlyphOfCode(const TPDFTrueTypeParser& parser, uint16_t platform, uint16_t encoding, uint32_t code) {
+  const int32_t index = parser.FindEncoding(platform, encoding);
+  if (index < 0) return -1;
+  const TPDFTTEncodingRecord& record = parser.Encoding(index);
+  for (size_t i = 0; i < record.codes.size(); ++i)
+    if (record.codes[i] == code) return record.glyphs[i];
+  return -1;
+}
+
+TPDFMatrix OutlineMatrix(const TPDFTrueTypeParser& parser) {
+  const double scale = 1000.0 / parser.GetHeadInfo().unitsPerEm;
+  return ScalingMatrix(scale, scale);
+}
+
+void Replay(TPDFGenericCanvas* canvas, const TPDFGenericShape& shape, const TPDFMatrix& matrix, double x, double y) {
+  if (!canvas) return;
+  TPDFMatrix placed;
+  MatrixMultiply(placed, TranslationMatrix(x, y), matrix);
+  ReplayShape(*canvas, shape, placed);
+}
+
+}  // namespace
+
+bool GlyphNameNumber(std::string_view name, uint32_t& number) {
+  if (name.size() <= 4) return false;
+  const char* first = name.data() + 4;
+  const char* last = name.data() + name.size();
+  const auto [end, error] = std::from_chars(first, last, number);
+  return error == std::errc() && end != first && (*first >= '0' && *first <= '9');
+}
+
+std::string LoadInstalledFont(TFontSpec& spec, TPDFTrueTypeParser& parser) {
+  auto file = FindInstalledFont(spec);
+  int64_t collectionSize = file ? InstalledFontDataSize(*file, kCollectionTag) : kFontDataError;
+  int64_t fontSize = file ? InstalledFontDataSize(*file, 0) : kFontDataError;
+  if (!file || fontSize < 0 || fontSize > kMaxInstalledFontSize) {
+    spec.family = kFallbackFontFamily;
+    file = FindInstalledFont(spec);
+    fontSize = file ? InstalledFontDataSize(*file, 0) : kFontDataError;
+    collectionSize = 0;
+  }
+  std::string data;
+  if (file && fontSize > 0 && fontSize < kMaxInstalledFontSize) {
+    parser.SetCollectionOffset(collectionSize > 0 ? collectionSize - fontSize : 0);
+    data = ReadInstalledFontData(*file);
+  }
+  parser.LoadFromString(data);
+  // fontconfig may match a font file of a kind we do not read (a Type 1 font): use the fallback.
+  if (parser.SfntVersion() == 0 && spec.family != kFallbackFontFamily) {
+    spec.family = kFallbackFontFamily;
+    return LoadInstalledFont(spec, parser);
+  }
+  return data;
+}
+
+void TPDFTrueTypeRasterizer2::LoadSystemFont() {
+  fontData_ = LoadInstalledFont(font_, parser_);
+  cff_ = parser_.GetCFFOffset() > 0 && !fontData_.empty();
+  if (!cff_) std::string().swap(fontData_);
+}
+
+void TPDFTrueTypeRasterizer2::GetWidths(const TGlyphNames& names, TGlyphWidths& widths) const {
+  for (size_t code = 0; code < names.size(); ++code) {
+    const int32_t glyph = parser_.GlyphIndexByName(names[code]);
+    if (glyph >= 0) widths[code] = parser_.GetAdvance(glyph);
+  }
+}
+
+int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
+  int32_t glyph = 0;
+  uint32_t number = 0;
+  const bool hasNumber = GlyphNameNumber(name, number);
+  if (StartsWith(name, "GID:") && hasNumber && number <= 0xFFFF) glyph = static_cast<int32_t>(number);
+  // Only a name that carries a number selects a glyph by its code's low byte.
+  if (symbolic_ && hasNumber) {
+    const int32_t windows = LastGlyphWithLowByte(parser_, kPlatformWindows, kWindowsSymbol, number);
+    if (windows >= 0) glyph = windows;
+    if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(parser_, kPlatformMacintosh, kMacRoman, number));
+    if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(parser_, kPlatformWindows, kWindowsUnicode, number));
+  }
+  if (glyph == 0) {
+    // A name the glyph list does not know has value 0, which must not select the glyph of code 0.
+    if (const uint16_t unicode = GlyphNameUnicode(name))
+      glyph = std::max(0, GlyphOfCode(parser_, kPlatformWindows, kWindowsUnicode, unicode));
+  }
+  if (glyph == 0) {
+    const TPDFTTEncodingRecord& mac = parser_.Encoding(parser_.FindEncoding(kPlatformMacintosh, kMacRoman));
+    if (mac.codes.size() == 256) {
+      const int32_t latin = LatinGlyphIndex(name);
+      const int32_t code = latin > 0 ? LatinGlyphCode(latin, kMacRomanEncoding) : 0;
+      if (code >= 0 && code <= 255) glyph = std::max(0, GlyphOfCode(parser_, kPlatformMacintosh, kMacRoman, code));
+    }
+  }
+  if (glyph == 0 && parser_.GlyphNameCount() > 0) {
+    const int32_t named = parser_.GlyphIndexByName(name);
+    if (named >= 0) glyph = named;
+  }
+  return glyph;
+}
+
+bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName,
+                                        double X, double Y) {
+  if (parser_.GlyphCount() == 0) return false;
+  auto found = shapes_.find(GlyphName);
+  if (found != shapes_.end()) {
+    Replay(Canvas, *found->second, Matrix, X, Y);
+    return true;
+  }
+  auto shape = std::make_unique<TPDFGenericShape>();
+  RecordGlyph(parser_, FindGlyph(GlyphName), OutlineMatrix(parser_), *shape);
+  Replay(Canvas, *shape, Matrix, X, Y);
+  // A hostile font could make the kept outlines grow without end; past the limit they are not kept.
+  if (cachedCommands_ + static_cast<size_t>(shape->Count()) <= kMaxCachedCommands) {
+    cachedCommands_ += static_cast<size_t>(shape->Count());
+    shapes_.emplace(std::string(GlyphName), std::move(shape));
+  }
+  return true;
+}
+
+int32_t TPDFSimpleTrueTypeRasterizer::OutlineFontSize(int32_t pixelsPerInch) {
+  if (pixelsPerInch < 1) return 750;
+  return static_cast<int32_t>(platform::Round(72000.0 / pixelsPerInch));
+}
+
+void TPDFSimpleTrueTypeRasterizer::EnsureLoaded() {
+  if (loaded_) return;
+  loaded_ = true;
+  LoadInstalledFont(font_, parser_);
+}
+
+int32_t TPDFSimpleTrueTypeRasterizer::GlyphOfCharacter(uint32_t code) {
+  if (code == 0 || code > kMaxCharacterCode) return 0;
+  EnsureLoaded();
+  int32_t glyph = GlyphOfCode(parser_, kPlatformWindows, kWindowsUnicode, code);
+  // Symbol fonts place their characters at 0xF000 plus the code.
+  if (glyph <= 0 && code <= 0xFF) glyph = GlyphOfCode(parser_, kPlatformWindows, kWindowsSymbol, 0xF000 | code);
+  if (glyph <= 0) glyph = GlyphOfCode(parser_, kPlatformWindows, kWindowsSymbol, code);
+  return std::max(0, glyph);
+}
+
+bool TPDFSimpleTrueTypeRasterizer::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix,
+                                             std::string_view GlyphName, double X, double Y) {
+  uint32_t code = 0;
+  if ((StartsWith(GlyphName, "CID:") || StartsWith(GlyphName, "GID:")) && !GlyphNameNumber(GlyphName, code)) code = 0;
+  // A number no character has is not passed on.
+  if (code > kMaxCharacterCode) code = 0;
+  if (code == 0) return false;
+  const int32_t glyph = GlyphOfCharacter(code);
+  if (glyph > 0) {
+    TPDFGenericShape shape;
+    RecordGlyph(parser_, glyph, OutlineMatrix(parser_), shape);
+    Replay(Canvas, shape, Matrix, X, Y);
+  }
+  return true;
+}

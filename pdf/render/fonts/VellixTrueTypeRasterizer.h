@@ -1,0 +1,79 @@
+#pragma once
+// The two TrueType glyph drawers. TPDFTrueTypeRasterizer2 draws from parsed TrueType data (an embedded
+// font program, an installed font, or the stand-in dingbats font) and keeps each glyph's outline.
+// TPDFSimpleTrueTypeRasterizer draws a character of an installed font by its character code.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "pdf/render/fonts/FontResolver.h"
+#include "pdf/render/fonts/StandardFontTables.h"
+#include "pdf/render/fonts/VellixFontRasterizer.h"
+#include "pdf/render/fonts/VellixTrueTypeParser.h"
+#include "pdf/render/graphics/TPDFGenericShape.h"
+
+// Reads the installed font the spec names into the parser, the way the Windows font-data call hands
+// it out; a font that cannot be found or read, or is too large, is replaced by kFallbackFontFamily
+// (the spec's family changes with it). Returns the bytes read.
+std::string LoadInstalledFont(TFontSpec& spec, TPDFTrueTypeParser& parser);
+
+class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
+ public:
+  // Recorded commands kept over all cached glyphs; past it, glyphs are drawn without being kept.
+  static constexpr size_t kMaxCachedCommands = size_t{4} << 20;
+
+  bool DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName, double X,
+                 double Y) override;
+  double GetWidthScale() override { return 1.0; }
+
+  // The installed font LoadSystemFont reads (the loader sets family and style).
+  TFontSpec& Font() { return font_; }
+  TPDFTrueTypeParser& Parser() { return parser_; }
+  // Symbolic when the font descriptor's flags have the value 4 set.
+  void SetSymbolic(int32_t flags) { symbolic_ = (flags & 4) != 0; }
+  bool Symbolic() const { return symbolic_; }
+  void LoadSystemFont();
+  // The installed font that was read holds a 'CFF ' table; its bytes are then kept (FontData).
+  bool IsCFF() const { return cff_; }
+  const std::string& FontData() const { return fontData_; }
+  // For each code whose glyph name the font knows, that glyph's advance; other widths stay.
+  void GetWidths(const TGlyphNames& names, TGlyphWidths& widths) const;
+  // The glyph the name selects (0 when nothing matches).
+  int32_t FindGlyph(std::string_view name) const;
+
+ private:
+  bool symbolic_ = false;
+  TPDFTrueTypeParser parser_;
+  // Glyph name to its outline in glyph space, as long as the kept outlines stay within their limit.
+  std::map<std::string, std::unique_ptr<TPDFGenericShape>, std::less<>> shapes_;
+  size_t cachedCommands_ = 0;
+  TFontSpec font_;
+  bool cff_ = false;
+  std::string fontData_;
+};
+
+class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
+ public:
+  // The glyph names "CID:n" and "GID:n" name the character n; it is drawn from the installed font
+  // when that font maps it. True when the character code is above 0.
+  bool DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName, double X,
+                 double Y) override;
+  double GetWidthScale() override { return 1.0; }
+  TFontSpec& Font() { return font_; }
+
+  // The font size the system's outline service would be asked for: one em of about 1000 pixels.
+  static int32_t OutlineFontSize(int32_t pixelsPerInch);
+  // The glyph of a character code in the installed font; 0 when the font does not map it.
+  int32_t GlyphOfCharacter(uint32_t code);
+
+ private:
+  void EnsureLoaded();
+
+  TFontSpec font_;
+  TPDFTrueTypeParser parser_;
+  bool loaded_ = false;
+};
+
+// The decimal number after a glyph name's first four characters ("GID:12" gives 12); false when there
+// is none or it does not fit in 32 bits.
+bool GlyphNameNumber(std::string_view name, uint32_t& number);
