@@ -13,9 +13,48 @@
 namespace {
 
 enum class Op {
-  Add, Sub, Mul, Div, Idiv, Mod, Neg, Abs, Sqrt, Ln, Log, Ceiling, Floor, Round, Truncate, Cvi, Cvr,
-  Sin, Cos, Atan, Exp, Eq, Ne, Gt, Ge, Lt, Le, And, Or, Xor, Not, Bitshift, True, False, If, IfElse,
-  Pop, Exch, Dup, Copy, Index, Roll,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Idiv,
+  Mod,
+  Neg,
+  Abs,
+  Sqrt,
+  Ln,
+  Log,
+  Ceiling,
+  Floor,
+  Round,
+  Truncate,
+  Cvi,
+  Cvr,
+  Sin,
+  Cos,
+  Atan,
+  Exp,
+  Eq,
+  Ne,
+  Gt,
+  Ge,
+  Lt,
+  Le,
+  And,
+  Or,
+  Xor,
+  Not,
+  Bitshift,
+  True,
+  False,
+  If,
+  IfElse,
+  Pop,
+  Exch,
+  Dup,
+  Copy,
+  Index,
+  Roll,
 };
 
 struct OpName {
@@ -24,17 +63,48 @@ struct OpName {
 };
 
 constexpr OpName kOperators[] = {
-    {"add", Op::Add},   {"sub", Op::Sub},         {"mul", Op::Mul},           {"div", Op::Div},
-    {"idiv", Op::Idiv}, {"mod", Op::Mod},         {"neg", Op::Neg},           {"abs", Op::Abs},
-    {"sqrt", Op::Sqrt}, {"ln", Op::Ln},           {"log", Op::Log},           {"ceiling", Op::Ceiling},
-    {"floor", Op::Floor}, {"round", Op::Round},   {"truncate", Op::Truncate}, {"cvi", Op::Cvi},
-    {"cvr", Op::Cvr},   {"sin", Op::Sin},         {"cos", Op::Cos},           {"atan", Op::Atan},
-    {"exp", Op::Exp},   {"eq", Op::Eq},           {"ne", Op::Ne},             {"gt", Op::Gt},
-    {"ge", Op::Ge},     {"lt", Op::Lt},           {"le", Op::Le},             {"and", Op::And},
-    {"or", Op::Or},     {"xor", Op::Xor},         {"not", Op::Not},           {"bitshift", Op::Bitshift},
-    {"true", Op::True}, {"false", Op::False},     {"if", Op::If},             {"ifelse", Op::IfElse},
-    {"pop", Op::Pop},   {"exch", Op::Exch},       {"dup", Op::Dup},           {"copy", Op::Copy},
-    {"index", Op::Index}, {"roll", Op::Roll},
+    {"add", Op::Add},
+    {"sub", Op::Sub},
+    {"mul", Op::Mul},
+    {"div", Op::Div},
+    {"idiv", Op::Idiv},
+    {"mod", Op::Mod},
+    {"neg", Op::Neg},
+    {"abs", Op::Abs},
+    {"sqrt", Op::Sqrt},
+    {"ln", Op::Ln},
+    {"log", Op::Log},
+    {"ceiling", Op::Ceiling},
+    {"floor", Op::Floor},
+    {"round", Op::Round},
+    {"truncate", Op::Truncate},
+    {"cvi", Op::Cvi},
+    {"cvr", Op::Cvr},
+    {"sin", Op::Sin},
+    {"cos", Op::Cos},
+    {"atan", Op::Atan},
+    {"exp", Op::Exp},
+    {"eq", Op::Eq},
+    {"ne", Op::Ne},
+    {"gt", Op::Gt},
+    {"ge", Op::Ge},
+    {"lt", Op::Lt},
+    {"le", Op::Le},
+    {"and", Op::And},
+    {"or", Op::Or},
+    {"xor", Op::Xor},
+    {"not", Op::Not},
+    {"bitshift", Op::Bitshift},
+    {"true", Op::True},
+    {"false", Op::False},
+    {"if", Op::If},
+    {"ifelse", Op::IfElse},
+    {"pop", Op::Pop},
+    {"exch", Op::Exch},
+    {"dup", Op::Dup},
+    {"copy", Op::Copy},
+    {"index", Op::Index},
+    {"roll", Op::Roll},
 };
 
 bool IsWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
@@ -199,12 +269,24 @@ struct TPDFType4Function::Program {
     const double b = Pop(), a = Pop();
     bool r = false;
     switch (op) {
-      case Op::Eq: r = a == b; break;
-      case Op::Ne: r = a != b; break;
-      case Op::Gt: r = a > b; break;
-      case Op::Ge: r = a >= b; break;
-      case Op::Lt: r = a < b; break;
-      default: r = a <= b; break;
+      case Op::Eq:
+        r = a == b;
+        break;
+      case Op::Ne:
+        r = a != b;
+        break;
+      case Op::Gt:
+        r = a > b;
+        break;
+      case Op::Ge:
+        r = a >= b;
+        break;
+      case Op::Lt:
+        r = a < b;
+        break;
+      default:
+        r = a <= b;
+        break;
     }
     Push(r ? 1.0 : 0.0, true);
   }
@@ -224,9 +306,21 @@ struct TPDFType4Function::Program {
 
   void Execute(Op op) {
     switch (op) {
-      case Op::Add: { const double b = Pop(), a = Pop(); Push(Finite(a + b)); break; }
-      case Op::Sub: { const double b = Pop(), a = Pop(); Push(Finite(a - b)); break; }
-      case Op::Mul: { const double b = Pop(), a = Pop(); Push(Finite(a * b)); break; }
+      case Op::Add: {
+        const double b = Pop(), a = Pop();
+        Push(Finite(a + b));
+        break;
+      }
+      case Op::Sub: {
+        const double b = Pop(), a = Pop();
+        Push(Finite(a - b));
+        break;
+      }
+      case Op::Mul: {
+        const double b = Pop(), a = Pop();
+        Push(Finite(a * b));
+        break;
+      }
       case Op::Div: {
         const double b = Pop(), a = Pop();
         if (b == 0) throw EPDFFunctionError("Floating point division by zero");
@@ -240,8 +334,12 @@ struct TPDFType4Function::Program {
         Push(static_cast<double>(op == Op::Idiv ? a / b : a % b));
         break;
       }
-      case Op::Neg: Push(-Pop()); break;
-      case Op::Abs: Push(std::fabs(Pop())); break;
+      case Op::Neg:
+        Push(-Pop());
+        break;
+      case Op::Abs:
+        Push(std::fabs(Pop()));
+        break;
       case Op::Sqrt: {
         const double a = Pop();
         if (a < 0) throw EPDFFunctionError("Invalid floating point operation");
@@ -255,15 +353,31 @@ struct TPDFType4Function::Program {
         Push(op == Op::Ln ? std::log(a) : std::log10(a));
         break;
       }
-      case Op::Ceiling: Push(std::ceil(Pop())); break;
-      case Op::Floor: Push(std::floor(Pop())); break;
+      case Op::Ceiling:
+        Push(std::ceil(Pop()));
+        break;
+      case Op::Floor:
+        Push(std::floor(Pop()));
+        break;
       // PostScript's round takes the greater of two equally near integers; cvi drops the fraction.
-      case Op::Round: Push(std::floor(Pop() + 0.5)); break;
-      case Op::Truncate: Push(std::trunc(Pop())); break;
-      case Op::Cvi: Push(static_cast<double>(ToInteger(std::trunc(Pop())))); break;
-      case Op::Cvr: Push(Pop()); break;
-      case Op::Sin: Push(std::sin(Pop() / kDegrees)); break;
-      case Op::Cos: Push(std::cos(Pop() / kDegrees)); break;
+      case Op::Round:
+        Push(std::floor(Pop() + 0.5));
+        break;
+      case Op::Truncate:
+        Push(std::trunc(Pop()));
+        break;
+      case Op::Cvi:
+        Push(static_cast<double>(ToInteger(std::trunc(Pop()))));
+        break;
+      case Op::Cvr:
+        Push(Pop());
+        break;
+      case Op::Sin:
+        Push(std::sin(Pop() / kDegrees));
+        break;
+      case Op::Cos:
+        Push(std::cos(Pop() / kDegrees));
+        break;
       case Op::Atan: {
         const double den = Pop(), num = Pop();
         double angle = std::atan2(num, den) * kDegrees;
@@ -272,9 +386,24 @@ struct TPDFType4Function::Program {
         Push(angle);
         break;
       }
-      case Op::Exp: { const double exponent = Pop(), base = Pop(); Push(PDFPower(base, exponent)); break; }
-      case Op::Eq: case Op::Ne: case Op::Gt: case Op::Ge: case Op::Lt: case Op::Le: Compare(op); break;
-      case Op::And: case Op::Or: case Op::Xor: Logic(op); break;
+      case Op::Exp: {
+        const double exponent = Pop(), base = Pop();
+        Push(PDFPower(base, exponent));
+        break;
+      }
+      case Op::Eq:
+      case Op::Ne:
+      case Op::Gt:
+      case Op::Ge:
+      case Op::Lt:
+      case Op::Le:
+        Compare(op);
+        break;
+      case Op::And:
+      case Op::Or:
+      case Op::Xor:
+        Logic(op);
+        break;
       case Op::Not: {
         const Value a = PopValue();
         if (a.boolean)
@@ -291,9 +420,15 @@ struct TPDFType4Function::Program {
         Push(static_cast<double>(static_cast<int32_t>(r)));
         break;
       }
-      case Op::True: Push(1.0, true); break;
-      case Op::False: Push(0.0, true); break;
-      case Op::Pop: PopValue(); break;
+      case Op::True:
+        Push(1.0, true);
+        break;
+      case Op::False:
+        Push(0.0, true);
+        break;
+      case Op::Pop:
+        PopValue();
+        break;
       case Op::Exch: {
         const Value b = PopValue(), a = PopValue();
         stack.push_back(b);
@@ -346,7 +481,8 @@ void TPDFType4Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
   Program& program = *program_;
   program.stack.clear();
   const int m = InputCount();
-  for (int i = 0; i < m; ++i) program.Push(static_cast<size_t>(i) < inputs.size() ? inputs[static_cast<size_t>(i)] : 0.0);
+  for (int i = 0; i < m; ++i)
+    program.Push(static_cast<size_t>(i) < inputs.size() ? inputs[static_cast<size_t>(i)] : 0.0);
   program.Run(program.items);
   const int n = OutputCount();
   outputs.assign(static_cast<size_t>(n), 0.0);

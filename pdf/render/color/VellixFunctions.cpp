@@ -185,8 +185,9 @@ void TPDFType0Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
       }
       sample = (sample << 1) | bit;
     }
-    const double value = PDFInterpolate(static_cast<double>(sample), 0, maxSample, At(Decode, 2 * k, At(Range, 2 * k, 0)),
-                                         At(Decode, 2 * k + 1, At(Range, 2 * k + 1, 1)));
+    const double value =
+        PDFInterpolate(static_cast<double>(sample), 0, maxSample, At(Decode, 2 * k, At(Range, 2 * k, 0)),
+                       At(Decode, 2 * k + 1, At(Range, 2 * k + 1, 1)));
     outputs[k] = PDFClip(value, Range[2 * k], Range[2 * k + 1]);
   }
 }

@@ -33,8 +33,8 @@ std::string OneColourPdf(const std::string& colorSpace, const std::string& conte
   testpdf::PdfBuilder builder;
   builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Resources << /ColorSpace << /CS0 " +
-                     colorSpace + " >> >> /Contents 4 0 R >>");
+  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Resources << /ColorSpace << /CS0 " + colorSpace +
+                     " >> >> /Contents 4 0 R >>");
   builder.Add(4, testpdf::StreamBody(content));
   for (const std::string& body : objects) builder.Add(body);
   return builder.Build();
@@ -43,8 +43,8 @@ std::string OneColourPdf(const std::string& colorSpace, const std::string& conte
 std::array<int, 3> PdftoppmColour(const std::string& pdf) {
   testenv::TempDir dir;
   testenv::WriteFile(dir / "page.pdf", pdf);
-  const testenv::JudgeResult result = testenv::RunJudge(
-      {"pdftoppm", "-r", "9", "-singlefile", (dir / "page.pdf").string(), (dir / "page").string()});
+  const testenv::JudgeResult result =
+      testenv::RunJudge({"pdftoppm", "-r", "9", "-singlefile", (dir / "page.pdf").string(), (dir / "page").string()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string ppm = testenv::ReadFile(dir / "page.ppm");
   EXPECT_GE(ppm.size(), 3u);

@@ -1,12 +1,14 @@
 // The PostScript calculator function against Ghostscript running the same programs.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../render_test_objects.h"
 #include "judges.h"
+#include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/render/color/VellixFunctions.h"
 #include "test_env.h"
 
@@ -67,11 +69,12 @@ std::vector<std::vector<double>> Ghostscript(const std::vector<Program>& program
   std::string script;
   for (const Program& p : programs) {
     script += "mark ";
-    for (double in : p.inputs) script += std::to_string(in) + " ";
+    for (double in : p.inputs) script += FloatToPDFStr(in, 9) + " ";
     script += p.text + " exec ";
     // Everything above the mark, bottom first, on one line; booleans as 1 and 0.
-    script += "counttomark array astore exch pop { dup type /booleantype eq { { 1 } { 0 } ifelse } if == } forall "
-              "(end) = \n";
+    script +=
+        "counttomark array astore exch pop { dup type /booleantype eq { { 1 } { 0 } ifelse } if == } forall "
+        "(end) = \n";
   }
   testenv::TempDir dir;
   testenv::WriteFile(dir / "programs.ps", script + "quit\n");
@@ -84,8 +87,12 @@ std::vector<std::vector<double>> Ghostscript(const std::vector<Program>& program
   while (in >> word) {
     if (word == "end")
       lines.emplace_back();
-    else
-      lines.back().push_back(std::stod(word));
+    else {
+      double value = 0;
+      const auto parsed = std::from_chars(word.data(), word.data() + word.size(), value);
+      EXPECT_TRUE(parsed.ec == std::errc() && parsed.ptr == word.data() + word.size()) << word;
+      lines.back().push_back(value);
+    }
   }
   lines.pop_back();
   return lines;
@@ -129,7 +136,8 @@ TEST(CalculatorFunction, OperatorEdgeCases) {
   };
   rendertest::Objects objects;
   for (const Case& c : cases) {
-    auto function = Calculator(objects, c.program, static_cast<int>(c.inputs.size()), static_cast<int>(c.expected.size()));
+    auto function =
+        Calculator(objects, c.program, static_cast<int>(c.inputs.size()), static_cast<int>(c.expected.size()));
     ASSERT_NE(function, nullptr) << c.program;
     const TPDFDoubleArray out = Evaluate(*function, c.inputs);
     ASSERT_EQ(out.size(), c.expected.size()) << c.program;

@@ -85,9 +85,10 @@ TEST(SeparationSpace, WritesTheCustomColourText) {
   rendertest::Objects objects;
   TPDFSimpleColorManager manager;
   TPDFSeparationColorSpace red(&manager);
-  red.LoadFromArray(PDFCast<TPDFArray>(objects.Parse(
-                        "[/Separation /Red /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] >>]")),
-                    "CS1");
+  red.LoadFromArray(
+      PDFCast<TPDFArray>(objects.Parse(
+          "[/Separation /Red /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] >>]")),
+      "CS1");
   EXPECT_EQ(red.ResourceName, "CS1");
   EXPECT_EQ(red.ColorantName, "Red");
   EXPECT_EQ(red.AlternateName, "DeviceCMYK");
@@ -102,8 +103,8 @@ TEST(SeparationSpace, WritesTheCustomColourText) {
 
   // A colorant name cannot end the PostScript string early.
   TPDFSeparationColorSpace odd(&manager);
-  odd.LoadFromArray(PDFCast<TPDFArray>(objects.Parse(
-                        "[/Separation /a#29#20showpage#20#28 /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] >>]")),
+  odd.LoadFromArray(PDFCast<TPDFArray>(objects.Parse("[/Separation /a#29#20showpage#20#28 /DeviceCMYK << /FunctionType "
+                                                     "2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] >>]")),
                     "CS2");
   odd.SelectTint(1);
   EXPECT_EQ(odd.CurrentText, "0 0 0 1 (a\\) showpage \\() findcmykcustomcolor 1 setcustomcolor");
@@ -121,14 +122,15 @@ TEST(SeparationSpace, ClampsResultsAndKeepsTheDefaultForOtherShapes) {
   };
   const std::vector<Case> cases = {
       // Outputs beyond 0..1 are clamped: no channel spills into its neighbour.
-      {"rgb clamped", "[/Separation /S /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1.5 -0.2 0.5] >>]", 1,
-       0x008000FF, "1 0 0.5 setrgbcolor"},
+      {"rgb clamped", "[/Separation /S /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1.5 -0.2 0.5] >>]",
+       1, 0x008000FF, "1 0 0.5 setrgbcolor"},
       {"grey", "[/Separation /S /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] >>]", 0.25, 0x00BFBFBF,
        "0.75 0.75 0.75 setrgbcolor"},
-      {"grey clamped", "[/Separation /S /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [3] >>]", 1, 0x00FFFFFF,
-       "1 1 1 setrgbcolor"},
-      {"ICCBased by its Alternate", "[/Separation /S [/ICCBased 9 0 R] << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 0] >>]",
-       1, 0x0000FFFF, "1 1 0 setrgbcolor"},
+      {"grey clamped", "[/Separation /S /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [3] >>]", 1,
+       0x00FFFFFF, "1 1 1 setrgbcolor"},
+      {"ICCBased by its Alternate",
+       "[/Separation /S [/ICCBased 9 0 R] << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 0] >>]", 1, 0x0000FFFF,
+       "1 1 0 setrgbcolor"},
       {"no transform", "[/Separation /S /DeviceRGB]", 1, 0, "0.5 setgray"},
       {"four outputs over RGB", "[/Separation /S /DeviceRGB << /FunctionType 2 /Domain [0 1] /C1 [1 1 1 1] >>]", 1, 0,
        "0.5 setgray"},

@@ -8,8 +8,9 @@
 
 #include "../render_test_objects.h"
 #include "judges.h"
-#include "pdf_builder.h"
+#include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/render/color/VellixColorManagement.h"
+#include "pdf_builder.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::array<int, 3> Channels(TColor color) {
 
 std::string Numbers(const std::vector<double>& values) {
   std::string text;
-  for (double v : values) text += std::to_string(v) + " ";
+  for (double v : values) text += FloatToPDFStr(v, 9) + " ";  // the file's number form, whatever the locale
   return text;
 }
 
@@ -101,20 +102,37 @@ const std::vector<Page> kPages = {
     {"CMYK full black", Kind::CMYK, "", {0.5, 0.5, 0.5, 1}},
     {"Indexed over CMYK", Kind::Indexed, "[/Indexed /DeviceCMYK 1 <00000000 33800019>]", {1}},
     {"Separation over RGB", Kind::Separation, "[/Separation /Spot /DeviceRGB << " + kRgbTint + " >>]", {0.4}},
-    {"Separation over grey", Kind::Separation,
-     "[/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]", {0.35}},
-    {"Separation over CMYK", Kind::Separation,
-     "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0.2] /N 1 >>]", {0.5}},
-    {"Separation by a calculator over CMYK", Kind::Separation, "[/Separation /Spot /DeviceCMYK 5 0 R]", {0.8},
-     "{ dup 0.9 mul exch dup 0.4 mul exch 0 exch 0.25 mul }", "/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]"},
-    {"Separation over Lab, neutral", Kind::Separation,
+    {"Separation over grey",
+     Kind::Separation,
+     "[/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]",
+     {0.35}},
+    {"Separation over CMYK",
+     Kind::Separation,
+     "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0.2] /N 1 >>]",
+     {0.5}},
+    {"Separation by a calculator over CMYK",
+     Kind::Separation,
+     "[/Separation /Spot /DeviceCMYK 5 0 R]",
+     {0.8},
+     "{ dup 0.9 mul exch dup 0.4 mul exch 0 exch 0.25 mul }",
+     "/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]"},
+    {"Separation over Lab, neutral",
+     Kind::Separation,
      "[/Separation /Spot [/Lab << /WhitePoint [0.9505 1 1.089] >>] << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] "
      "/C1 [60 0 0] /N 1 >>]",
      {1}},
-    {"Separation over ICCBased RGB", Kind::Separation, "[/Separation /Spot [/ICCBased 5 0 R] << " + kRgbTint + " >>]",
-     {0.4}, "not a profile", "/N 3"},
-    {"DeviceN over RGB", Kind::DeviceN, "[/DeviceN [/Cyan /Spot] /DeviceRGB 5 0 R]", {0.2, 0.4},
-     "{ exch 1 exch sub exch dup 0.5 mul 1 exch sub }", "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]"},
+    {"Separation over ICCBased RGB",
+     Kind::Separation,
+     "[/Separation /Spot [/ICCBased 5 0 R] << " + kRgbTint + " >>]",
+     {0.4},
+     "not a profile",
+     "/N 3"},
+    {"DeviceN over RGB",
+     Kind::DeviceN,
+     "[/DeviceN [/Cyan /Spot] /DeviceRGB 5 0 R]",
+     {0.2, 0.4},
+     "{ exch 1 exch sub exch dup 0.5 mul 1 exch sub }",
+     "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]"},
     {"Lab white", Kind::Lab, "[/Lab << /WhitePoint [0.9505 1 1.089] >>]", {100, 0, 0}},
     {"Lab grey", Kind::Lab, "[/Lab << /WhitePoint [0.9505 1 1.089] >>]", {60, 0, 0}},
     {"Lab black", Kind::Lab, "[/Lab << /WhitePoint [0.9505 1 1.089] >>]", {0, 0, 0}},

@@ -16,15 +16,17 @@ namespace {
 struct Patch {
   int c, m, y, k;
 };
-const std::vector<Patch> kPatches = {{0, 255, 255, 0}, {51, 128, 0, 26}, {0, 0, 0, 255}, {0, 0, 0, 0}, {200, 30, 90, 60}};
+const std::vector<Patch> kPatches = {
+    {0, 255, 255, 0}, {51, 128, 0, 26}, {0, 0, 0, 255}, {0, 0, 0, 0}, {200, 30, 90, 60}};
 
 // An Adobe CMYK JPEG made by ImageMagick (which stores the inverted values Adobe writes), at quality
 // 100 without subsampling, so every flat 8 x 8 block comes back within one step of its value.
 std::string AdobeCmykJpeg(const testenv::TempDir& dir) {
   std::vector<std::string> argv = {"convert"};
   for (const Patch& p : kPatches)
-    argv.insert(argv.end(), {"-size", "8x8", "xc:cmyk(" + std::to_string(p.c) + "," + std::to_string(p.m) + "," +
-                                                 std::to_string(p.y) + "," + std::to_string(p.k) + ")"});
+    argv.insert(argv.end(), {"-size", "8x8",
+                             "xc:cmyk(" + std::to_string(p.c) + "," + std::to_string(p.m) + "," + std::to_string(p.y) +
+                                 "," + std::to_string(p.k) + ")"});
   argv.insert(argv.end(), {"+append", "-colorspace", "CMYK", "-quality", "100", "-sampling-factor", "1x1",
                            (dir / "cmyk.jpg").string()});
   const testenv::JudgeResult made = testenv::RunJudge(argv);
@@ -122,7 +124,8 @@ std::string GreyJpeg(const testenv::TempDir& dir, const std::vector<std::string>
 }
 
 // The samples djpeg writes for the file (after its PNM header).
-std::string DjpegSamples(const testenv::TempDir& dir, const std::string& file, const std::vector<std::string>& options) {
+std::string DjpegSamples(const testenv::TempDir& dir, const std::string& file,
+                         const std::vector<std::string>& options) {
   std::vector<std::string> argv = {"djpeg"};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back((dir / file).string());
@@ -168,8 +171,8 @@ TEST(JpegImage, ColourFilesEqualDjpeg) {
   for (int y = 0; y < 17; ++y)
     for (int x = 0; x < 29; ++x) ppm += {char(x * 8), char(y * 15), char((x * y) % 256)};
   testenv::WriteFile(dir / "colour.ppm", ppm);
-  ASSERT_EQ(testenv::RunJudge({"cjpeg", "-quality", "85", "-outfile", (dir / "colour.jpg").string(),
-                               (dir / "colour.ppm").string()})
+  ASSERT_EQ(testenv::RunJudge(
+                {"cjpeg", "-quality", "85", "-outfile", (dir / "colour.jpg").string(), (dir / "colour.ppm").string()})
                 .exitCode,
             0);
   const std::string expected = DjpegSamples(dir, "colour.jpg", {"-pnm"});
