@@ -229,10 +229,12 @@ struct TPDFType4Function::Program {
   }
   double Pop() { return PopValue().number; }
   int64_t PopInteger() { return ToInteger(Pop()); }
-  // A count operand of copy, index and roll must lie within the stack.
-  size_t PopCount(size_t limit) {
+  // The count operand of copy and roll (at most the values below it) or the place of index (one of
+  // the values below it).
+  size_t PopCount(bool place) {
     const int64_t n = PopInteger();
-    if (n < 0 || static_cast<uint64_t>(n) > limit) throw EPDFFunctionError("Range check error");
+    const uint64_t limit = place ? stack.size() : stack.size() + 1;
+    if (n < 0 || static_cast<uint64_t>(n) >= limit) throw EPDFFunctionError("Range check error");
     return static_cast<size_t>(n);
   }
 
@@ -442,21 +444,21 @@ struct TPDFType4Function::Program {
         break;
       }
       case Op::Copy: {
-        const size_t n = PopCount(stack.size());
+        const size_t n = PopCount(false);
         if (stack.size() + n > kMaxStack) throw EPDFFunctionError("Stack overflow");
-        stack.insert(stack.end(), stack.end() - static_cast<std::ptrdiff_t>(n), stack.end());
+        const std::vector<Value> top(stack.end() - static_cast<std::ptrdiff_t>(n), stack.end());
+        stack.insert(stack.end(), top.begin(), top.end());
         break;
       }
       case Op::Index: {
-        const size_t n = PopCount(stack.empty() ? 0 : stack.size() - 1);
-        if (stack.empty()) throw EPDFFunctionError("Range check error");
+        const size_t n = PopCount(true);
         const Value v = stack[stack.size() - 1 - n];
         Push(v.number, v.boolean);
         break;
       }
       case Op::Roll: {
         const int64_t j = PopInteger();
-        const size_t n = PopCount(stack.size());
+        const size_t n = PopCount(false);
         if (n == 0) break;
         // Rolling by j places is rolling by j modulo n places.
         const int64_t steps = ((j % static_cast<int64_t>(n)) + static_cast<int64_t>(n)) % static_cast<int64_t>(n);

@@ -124,6 +124,8 @@ TEST(CalculatorFunction, OperatorEdgeCases) {
       {"{ 0 -1 atan }", {}, {180}},
       {"{ -1 0 atan }", {}, {270}},
       {"{ 8 -2 bitshift }", {}, {2}},
+      {"{ 7 8 9 2 index 3 1 roll 0 index }", {}, {7, 7, 8, 9, 9}},
+      {"{ 1 2 2 copy 0 copy 4 -1 roll }", {}, {2, 1, 2, 1}},
       {"{ 1 3 bitshift }", {}, {8}},
       {"{ -7 2 idiv -7 2 mod }", {}, {-3, -1}},
       {"{ 2.5 round -2.5 round 2.7 cvi -2.7 cvi }", {}, {3, -2, 2, -2}},
@@ -160,7 +162,8 @@ TEST(CalculatorFunction, FaultsEndTheEvaluation) {
   rendertest::Objects objects;
   for (const char* program :
        {"{ 1 0 div }", "{ 1 0 idiv }", "{ 1 0 mod }", "{ 0 ln }", "{ -1 log }", "{ -1 sqrt }", "{ -8 0.5 exp }",
-        "{ 5 copy }", "{ 3 index }", "{ -1 index }", "{ 4 1 roll }", "{ 100000000000 cvi }",
+        "{ 5 copy }", "{ 1 2 copy }", "{ 3 index }", "{ 7 1 index }", "{ 1 2 3 1 roll }", "{ -1 index }",
+        "{ 4 1 roll }", "{ 100000000000 cvi }",
         // More values than the stack holds.
         "{ 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
         "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 }",
