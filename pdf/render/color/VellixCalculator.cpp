@@ -208,6 +208,10 @@ struct TPDFType4Function::Program {
     text = text.substr(start);
     const size_t close = text.rfind('}');
     if (close != std::string_view::npos) text = text.substr(0, close);
+    if (text.size() > kMaxProgramBytes) {
+      valid = false;
+      return;
+    }
     const std::vector<std::string_view> tokens = Tokens(text);
     size_t at = 0;
     Read(tokens, at, items, 0);

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Hostile files: stitching functions nest, and reference chains may loop back on themselves.
-constexpr int kMaxStitchingDepth = 8;
+// Hostile files: stitching functions nest, hold the same function many times, and reference chains
+// may loop back on themselves.
 constexpr size_t kMaxSubFunctions = 256;
 // More inputs or outputs than any colour space has colorants.
 constexpr int kMaxChannels = 32;
@@ -27,7 +27,9 @@ double At(const TPDFDoubleArray& values, size_t index, double fallback) {
   return index < values.size() ? values[index] : fallback;
 }
 
-std::unique_ptr<TPDFFunction> CreateAtDepth(TPDFObject* object, int depth) {
+std::unique_ptr<TPDFFunction> CreateAtDepth(TPDFObject* object, int depth, int& budget) {
+  if (budget <= 0) return nullptr;
+  --budget;
   TPDFDictionary* dictionary = PDFCast<TPDFDictionary>(object);
   if (TPDFStream* stream = PDFCast<TPDFStream>(object)) dictionary = stream->GetDictionary();
   if (!dictionary) return nullptr;
@@ -45,7 +47,7 @@ std::unique_ptr<TPDFFunction> CreateAtDepth(TPDFObject* object, int depth) {
       break;
     case 3: {
       if (depth >= kMaxStitchingDepth) return nullptr;
-      auto stitching = std::make_unique<TPDFType3Function>(object, depth);
+      auto stitching = std::make_unique<TPDFType3Function>(object, depth, budget);
       if (stitching->IsUsable()) function = std::move(stitching);
       break;
     }
@@ -88,7 +90,10 @@ double PDFPower(double x, double e) {
   return result;
 }
 
-std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject* object) { return CreateAtDepth(object, 0); }
+std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject* object) {
+  int budget = kMaxFunctionsBuilt;
+  return CreateAtDepth(object, 0, budget);
+}
 
 // ---- base ----
 
@@ -220,7 +225,7 @@ void TPDFType2Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
 
 // ---- type 3: stitching ----
 
-TPDFType3Function::TPDFType3Function(TPDFObject* object, int depth) : TPDFFunction(object) {
+TPDFType3Function::TPDFType3Function(TPDFObject* object, int depth, int& budget) : TPDFFunction(object) {
   Bounds = ReadNumbers("Bounds");
   // The last sub-domain ends at the upper end of the Domain.
   Bounds.push_back(At(Domain, 1, 1.0));
@@ -234,7 +239,7 @@ TPDFType3Function::TPDFType3Function(TPDFObject* object, int depth) : TPDFFuncti
   TPDFArray* functions = PDFCast<TPDFArray>(ReadValue("Functions"));
   if (!functions || static_cast<size_t>(functions->GetCount()) > kMaxSubFunctions) return;
   for (int32_t i = 0; i < functions->GetCount(); ++i)
-    Functions.push_back(CreateAtDepth(Resolved(functions->GetItem(i)), depth + 1));
+    Functions.push_back(CreateAtDepth(Resolved(functions->GetItem(i)), depth + 1, budget));
 }
 
 bool TPDFType3Function::IsUsable() const { return Domain.size() >= 2 && boundsInOrder_ && !Functions.empty(); }

@@ -57,7 +57,10 @@ class TPDFFunction {
 
 // The factory. Object is a function dictionary or stream (a reference is resolved by the caller);
 // anything else, a FunctionType other than 0, 2, 3 or 4, or a function whose entries cannot describe
-// a function (see each kind) gives nullptr.
+// a function (see each kind) gives nullptr. A stitching tree is built at most kMaxStitchingDepth deep
+// and of at most kMaxFunctionsBuilt functions; sub-functions beyond that are missing (nullptr).
+inline constexpr int kMaxStitchingDepth = 8;
+inline constexpr int kMaxFunctionsBuilt = 1000;
 std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject* object);
 
 class TPDFType0Function : public TPDFFunction {
@@ -86,8 +89,9 @@ class TPDFType2Function : public TPDFFunction {
 
 class TPDFType3Function : public TPDFFunction {
  public:
-  // depth counts the stitching functions above this one.
-  TPDFType3Function(TPDFObject* object, int depth);
+  // depth counts the stitching functions above this one; budget is how many functions the whole
+  // tree may still build (each sub-function built takes one).
+  TPDFType3Function(TPDFObject* object, int depth, int& budget);
   void Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) override;
   int OutputCount() const override;
   // The bounds rise from Domain[0] to Domain[1], and there is one domain, at most one function per
@@ -116,6 +120,8 @@ class TPDFType4Function : public TPDFFunction {
   static constexpr size_t kMaxStack = 100;
   // Nesting depth of procedures.
   static constexpr int kMaxNesting = 100;
+  // Program text beyond this size is no calculator program (real ones are a few hundred bytes).
+  static constexpr size_t kMaxProgramBytes = 1 << 20;
 
   struct Program;
 

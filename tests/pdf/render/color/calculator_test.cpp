@@ -173,6 +173,8 @@ TEST(CalculatorFunction, FaultsEndTheEvaluation) {
     ASSERT_NE(function, nullptr) << program;
     EXPECT_THROW(Evaluate(*function, {}), EPDFFunctionError) << program;
   }
+  // A program text far beyond any real one: no function.
+  EXPECT_EQ(Calculator(objects, "{ " + std::string(TPDFType4Function::kMaxProgramBytes, ' ') + "1 }", 0, 1), nullptr);
   // Procedures nested deeper than the calculator allows: no function.
   EXPECT_EQ(Calculator(objects, "{ " + std::string(300, '{') + std::string(300, '}') + " }", 0, 1), nullptr);
 }

@@ -225,6 +225,19 @@ TEST(StitchingFunction, BrokenDescriptionsFailCleanly) {
   auto looped = CreatePDFFunction(objects.store.FindIndirectObject(12));
   ASSERT_NE(looped, nullptr);
   EXPECT_EQ(Eval(*looped, {0.5}), TPDFDoubleArray{0.0});
+  // One that holds itself many times would make a tree of 200^8 functions; the tree stays small and
+  // the sub-domains whose function was not built give zeros.
+  std::string many, bounds, encode;
+  for (int i = 0; i < 200; ++i) {
+    many += " 13 0 R";
+    if (i > 0) bounds += " " + std::to_string(i) + "0";  // whole numbers: no decimal separator
+    encode += " 0 1";
+  }
+  objects.Add(13, "<< /FunctionType 3 /Domain [0 2000] /Range [0 1] /Bounds [" + bounds + " ] /Encode [" + encode +
+                      " ] /Functions [" + many + " ] >>");
+  auto wide = CreatePDFFunction(objects.store.FindIndirectObject(13));
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(Eval(*wide, {1999}), TPDFDoubleArray{0.0});
 }
 
 TEST(FunctionFactory, KnowsOnlyTheFourKinds) {
