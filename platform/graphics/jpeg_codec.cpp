@@ -96,6 +96,8 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
   }
 }
 
+Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored);
+
 }  // namespace
 
 ImageSize ReadJpegSize(std::string_view bytes) {
@@ -115,7 +117,35 @@ ImageSize ReadJpegSize(std::string_view bytes) {
   return size;
 }
 
-Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) {
+JpegHeader ReadJpegHeader(std::string_view bytes) {
+  CheckSource(bytes);
+  auto holder = std::make_unique<DecodeJob>();
+  DecodeJob* const job = holder.get();
+  InstallErrorManager(job->err);
+  job->info.err = &job->err.pub;
+  if (setjmp(job->err.jump)) {
+    if (job->created) jpeg_destroy_decompress(&job->info);
+    throw ImageError(std::string("JPEG: ") + job->err.message);
+  }
+  StartDecode(job, bytes);
+  JpegHeader header;
+  header.size = ImageSize{int(std::min<JDIMENSION>(job->info.image_width, 0x7FFFFFFF)),
+                          int(std::min<JDIMENSION>(job->info.image_height, 0x7FFFFFFF))};
+  header.components = job->info.num_components;
+  header.grey = job->info.jpeg_color_space == JCS_GRAYSCALE;
+  header.progressive = jpeg_has_multiple_scans(&job->info) != 0;
+  header.adobe = job->info.saw_Adobe_marker != 0;
+  jpeg_destroy_decompress(&job->info);
+  return header;
+}
+
+Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) { return DecodeJpegAs(bytes, hint, false); }
+
+Bitmap DecodeJpegSamples(std::string_view bytes) { return DecodeJpegAs(bytes, {}, true); }
+
+namespace {
+
+Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored) {
   CheckSource(bytes);
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
@@ -151,13 +181,21 @@ Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) {
     }
   }
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+  info.out_color_space = cmyk ? JCS_CMYK : (asStored && grey) ? JCS_GRAYSCALE : JCS_EXT_BGR;
   info.dct_method = JDCT_ISLOW;
   jpeg_calc_output_dimensions(&info);
+  // As stored: grey samples as palette indexes into the grey ramp, CMYK samples in the four bytes of
+  // an Argb32 pixel, untouched; otherwise everything becomes Bgr24.
+  const PixelFormat format = !asStored ? PixelFormat::Bgr24
+                             : cmyk    ? PixelFormat::Argb32
+                             : grey    ? PixelFormat::Indexed8
+                                       : PixelFormat::Bgr24;
+  const bool convertCmyk = cmyk && !asStored;
   try {
-    CheckImageSize(info.output_width, info.output_height, PixelFormat::Bgr24);
-    job->out = Bitmap(int(info.output_width), int(info.output_height), PixelFormat::Bgr24);
-    if (cmyk) job->cmykRow.resize(size_t(info.output_width) * 4);
+    CheckImageSize(info.output_width, info.output_height, format);
+    job->out = Bitmap(int(info.output_width), int(info.output_height), format);
+    if (convertCmyk) job->cmykRow.resize(size_t(info.output_width) * 4);
   } catch (...) {
     jpeg_destroy_decompress(&info);
     throw;
@@ -167,7 +205,7 @@ Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) {
   const bool inverted = info.saw_Adobe_marker;
   while (info.output_scanline < info.output_height) {
     const int y = int(info.output_scanline);
-    if (cmyk) {
+    if (convertCmyk) {
       JSAMPROW row = job->cmykRow.data();
       jpeg_read_scanlines(&info, &row, 1);
       CmykToBgr(job->cmykRow.data(), job->out.Scanline(y), int(info.output_width), inverted);
@@ -180,8 +218,6 @@ Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) {
   jpeg_destroy_decompress(&info);
   return std::move(job->out);
 }
-
-namespace {
 
 // Destination manager appending to a string, so no buffer of the library's outlives an error.
 struct StringDestination {

@@ -18,8 +18,23 @@ using ScaleHint = std::function<ImageSize(ImageSize full)>;
 // raises ImageError ("Premature end of JPEG file").
 Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint = {});
 
+// The samples as the file stores them: grey files as Indexed8 over the grey ramp (index = sample),
+// colour files as Bgr24, CMYK and YCCK files as Argb32 whose four bytes are the C, M, Y, K samples in
+// that order (Adobe files keep their inverted values). Raises ImageError like DecodeJpeg.
+Bitmap DecodeJpegSamples(std::string_view bytes);
+
 // The image size from the header alone.
 ImageSize ReadJpegSize(std::string_view bytes);
+
+struct JpegHeader {
+  ImageSize size;
+  int components = 0;
+  bool grey = false;         // the file's colour space is grey
+  bool progressive = false;  // several scans
+  bool adobe = false;        // an Adobe APP14 marker is present
+};
+// The header facts; raises ImageError for a file that is not JPEG or ends inside its header.
+JpegHeader ReadJpegHeader(std::string_view bytes);
 
 // Baseline JPEG at quality 1..100 (clamped); alpha is dropped, indexed images are expanded.
 std::string EncodeJpeg(const Bitmap& bitmap, int quality = 75);

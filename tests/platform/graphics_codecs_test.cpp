@@ -242,6 +242,39 @@ TEST(JpegCodec, GreyAndCmykFilesDecodeToColour) {
   EXPECT_NEAR(BlueOf(c), 40, 8);
 }
 
+TEST(JpegCodec, SamplesAsStoredAndHeaderFacts) {
+  TempDir dir;
+  const auto grey = dir / "grey.jpg", cmyk = dir / "cmyk.jpg";
+  ASSERT_EQ(testenv::RunCommand("convert -size 8x8 xc:'rgb(100,100,100)' -colorspace Gray '" + grey.string() + "'"), 0);
+  // Adobe's inverted CMYK: ink (0, 255, 255, 0) is stored as 255, 0, 0, 255.
+  ASSERT_EQ(testenv::RunCommand("convert -size 16x8 'xc:cmyk(0,255,255,0)' -colorspace CMYK -quality 100 '" +
+                                cmyk.string() + "'"),
+            0);
+  const std::string greyBytes = ReadFileBytes(grey), cmykBytes = ReadFileBytes(cmyk);
+  const JpegHeader greyHeader = ReadJpegHeader(greyBytes);
+  EXPECT_TRUE(greyHeader.grey);
+  EXPECT_EQ(greyHeader.components, 1);
+  EXPECT_FALSE(greyHeader.progressive);
+  const Bitmap greySamples = DecodeJpegSamples(greyBytes);
+  ASSERT_EQ(greySamples.Format(), PixelFormat::Indexed8);
+  EXPECT_NEAR(greySamples.GetIndex(4, 4), 100, 3);
+
+  const JpegHeader cmykHeader = ReadJpegHeader(cmykBytes);
+  EXPECT_EQ(cmykHeader.size, (ImageSize{16, 8}));
+  EXPECT_EQ(cmykHeader.components, 4);
+  EXPECT_TRUE(cmykHeader.adobe);
+  const Bitmap cmykSamples = DecodeJpegSamples(cmykBytes);
+  ASSERT_EQ(cmykSamples.Format(), PixelFormat::Argb32);
+  const uint8_t* px = cmykSamples.Scanline(3) + 4 * 5;
+  EXPECT_NEAR(px[0], 255, 1);
+  EXPECT_NEAR(px[1], 0, 1);
+  EXPECT_NEAR(px[2], 0, 1);
+  EXPECT_NEAR(px[3], 255, 1);
+
+  EXPECT_THROW(ReadJpegHeader("not a jpeg"), ImageError);
+  EXPECT_THROW(DecodeJpegSamples(greyBytes.substr(0, greyBytes.size() / 2)), ImageError);
+}
+
 TEST(PngCodec, SixteenBitInputIsReducedExactly) {
   TempDir dir;
   Bitmap image = Pattern(PixelFormat::Bgr24, 12, 7, false);

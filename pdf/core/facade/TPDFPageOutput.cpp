@@ -126,7 +126,7 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
       written = stream.WriteBytes(platform::EncodeBmp(bitmap.ConvertTo(platform::PixelFormat::Bgr24)));
       break;
     case 1: {
-      TPDFJPEGImage jpeg;
+      TPDFJPEGEncoder jpeg;
       jpeg.Assign(bitmap);
       jpeg.CompressionQuality = quality;
       const int64_t before = stream.GetPosition();

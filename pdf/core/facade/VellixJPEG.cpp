@@ -5,12 +5,12 @@
 #include "pdf/core/objects/VellixStreams.h"
 #include "platform/graphics/jpeg_codec.h"
 
-void TPDFJPEGImage::Assign(const platform::Bitmap& bitmap) {
+void TPDFJPEGEncoder::Assign(const platform::Bitmap& bitmap) {
   bitmap_ = bitmap.Empty() ? platform::Bitmap() : bitmap.ConvertTo(platform::PixelFormat::Bgr24);
   bytes_.clear();
 }
 
-void TPDFJPEGImage::SaveToStream(TVellixStream& stream) {
+void TPDFJPEGEncoder::SaveToStream(TVellixStream& stream) {
   const int quality = std::clamp<int>(CompressionQuality, 1, 100);
   // A quality changed after the last save makes the bytes anew.
   if (!bitmap_.Empty() && (bytes_.empty() || encodedQuality_ != quality)) {

@@ -1,7 +1,8 @@
 #pragma once
-// The JPEG picture class of the PDF library, its encoding side: a bitmap is assigned, the quality set,
-// and the picture saved as a baseline colour JPEG. The bytes are made once and kept, so saving again
-// without a change writes the same bytes without encoding again.
+// The JPEG encoding the PDF library's page output needs: a bitmap is assigned, the quality set, and the
+// picture saved as a baseline colour JPEG. The bytes are made once and kept, so saving again without a
+// change writes the same bytes without encoding again. The full picture class, which also decodes
+// (CMYK through the colour manager), is TPDFJPEGImage of the rendering library; it encodes with this.
 #include <cstdint>
 #include <string>
 
@@ -9,11 +10,11 @@
 
 class TVellixStream;
 
-class TPDFJPEGImage {
+class TPDFJPEGEncoder {
  public:
   static constexpr uint8_t kDefaultQuality = 90;
 
-  TPDFJPEGImage() = default;
+  TPDFJPEGEncoder() = default;
 
   // Takes a copy of the bitmap; the JPEG bytes made before are dropped.
   void Assign(const platform::Bitmap& bitmap);

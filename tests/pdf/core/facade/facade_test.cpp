@@ -214,7 +214,7 @@ TEST(Facade, DrawingWithStandardFontsSurvivesASave) {
 
 TEST(JpegImage, EncodesOnceAtItsQualityIntoABaselineFile) {
   ASSERT_TRUE(testenv::HaveJudge("djpeg"));
-  TPDFJPEGImage image;
+  TPDFJPEGEncoder image;
   EXPECT_EQ(image.CompressionQuality, 90);
   TVellixMemoryStream nothing;
   image.SaveToStream(nothing);
