@@ -112,7 +112,7 @@ void TPDFPinxel::BeginPath() {
 }
 
 void TPDFPinxel::MoveTo(double X, double Y) {
-  if (!Finite({X, Y})) return;
+  if (mode_ == pmNotAttached || !Finite({X, Y})) return;
   current_ = {X, Y};
   if (!PathUsable()) return;
   cairo_new_sub_path(cr_.get());
@@ -121,7 +121,7 @@ void TPDFPinxel::MoveTo(double X, double Y) {
 }
 
 void TPDFPinxel::LineTo(double X, double Y) {
-  if (!Finite({X, Y})) return;
+  if (mode_ == pmNotAttached || !Finite({X, Y})) return;
   const TPDFPoint from = current_;
   current_ = {X, Y};
   if (!PathUsable()) return;
@@ -132,7 +132,7 @@ void TPDFPinxel::LineTo(double X, double Y) {
 }
 
 void TPDFPinxel::CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) {
-  if (!Finite({X1, Y1, X2, Y2, X3, Y3})) return;
+  if (mode_ == pmNotAttached || !Finite({X1, Y1, X2, Y2, X3, Y3})) return;
   const TPDFPoint from = current_;
   current_ = {X3, Y3};
   if (!PathUsable()) return;

@@ -110,6 +110,9 @@ TEST(TPDFPinxel, ATwoPointPathGetsAZeroLengthLineBeforeItIsPainted) {
 TEST(TPDFPinxel, EveryOperationMovesTheCurrentPointAndPathsNeedBeginPath) {
   platform::Bitmap page = WhitePage();
   TPDFPinxel canvas;
+  canvas.MoveTo(3, 3);
+  canvas.QuadCurveTo(1, 1, 4, 4);
+  EXPECT_EQ(canvas.CurrentPoint(), (TPDFPoint{0, 0})) << "a canvas without a bitmap does nothing";
   canvas.AttachCanvas(page, NoSmoothing());
   canvas.MoveTo(1, 2);
   EXPECT_EQ(canvas.CurrentPoint(), (TPDFPoint{1, 2}));
@@ -186,6 +189,29 @@ TEST(TPDFPinxel, ClipHandlesAreMadeOnlyWhenTheClipChanged) {
   EXPECT_EQ(page.GetPixel(10, 35), 0xFF00FF00u);
   EXPECT_EQ(page.GetPixel(10, 2), 0xFF000000u);
   EXPECT_EQ(page.GetPixel(30, 2), kWhite);
+}
+
+TEST(TPDFPinxel, ALongRunOfClipsIsKeptAndLetGoWithoutHarm) {
+  platform::Bitmap page = WhitePage();
+  {
+    TPDFPinxel canvas;
+    canvas.AttachCanvas(page, NoSmoothing());
+    const TPDFClipRegion none = canvas.SaveClip();
+    TPDFClipRegion last = 0;
+    for (int i = 0; i < 200000; ++i) {
+      Rect(canvas, 0, 0, 40 - (i % 20), 40);
+      canvas.Clip(1);
+      canvas.EndPath();
+      if (i % 1000 == 0) last = canvas.SaveClip();
+    }
+    canvas.RestoreClip(last);
+    FillRect(canvas, 0, 0, 40, 40, blue);
+    canvas.RestoreClip(none);
+    FillRect(canvas, 30, 30, 10, 10, RGBColor(255, 0, 0));
+  }
+  EXPECT_EQ(page.GetPixel(10, 10), kBlue);
+  EXPECT_EQ(page.GetPixel(25, 10), kWhite);
+  EXPECT_EQ(page.GetPixel(35, 35), 0xFFFF0000u);
 }
 
 TEST(TPDFPinxel, RestoringAClipKeepsThePathBeingBuilt) {
