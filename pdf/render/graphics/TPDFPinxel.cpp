@@ -270,7 +270,8 @@ void TPDFPinxel::FillStrokePath() {
 // surface with the same modes and clip.
 void TPDFPinxel::RecoverContext() {
   if (!surface_ || (cr_ && cairo_status(cr_.get()) == CAIRO_STATUS_SUCCESS)) return;
-  lastError_ = std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr_.get()));
+  lastError_ =
+      std::string("drawing failed: ") + cairo_status_to_string(cr_ ? cairo_status(cr_.get()) : CAIRO_STATUS_NO_MEMORY);
   cr_.reset(cairo_create(surface_.get()));
   SetModes(drawingModes_);
   clip_.ApplyTo(cr_.get());

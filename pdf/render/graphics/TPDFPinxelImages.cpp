@@ -55,8 +55,10 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
   cairo_transform(cr, &m);
   cairo_set_source_surface(cr, source.get(), 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
+  // Cairo's GOOD filter stands for bicubic: bilinear when enlarging, box-filtered when shrinking. Its BEST
+  // filter enlarges with hardly any smoothing in the Cairo of Debian 12.
   cairo_pattern_set_filter(
-      pattern, modes.interpolation == TPDFInterpolation::Bicubic ? CAIRO_FILTER_BEST : CAIRO_FILTER_NEAREST);
+      pattern, modes.interpolation == TPDFInterpolation::Bicubic ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
   // Edge pixels are repeated outwards, so a smoothed picture does not fade at its border.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_set_antialias(cr, modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);

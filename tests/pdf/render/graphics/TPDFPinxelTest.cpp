@@ -340,6 +340,14 @@ TEST(TPDFPinxel, PicturesLandInTheirRectangleAndParallelogram) {
        {15, 15},
        {25, 25},
        {15, 25}},
+      {"graphic onto a parallelogram",
+       [](TPDFPinxel& c, const std::string& s) {
+         return c.DrawGraphic(platform::DecodeBmp(s), 10, 10, 30, 10, 10, 30);
+       },
+       {15, 15},
+       {25, 15},
+       {15, 25},
+       {25, 25}},
       {"bitmap drawn upside down",
        [](TPDFPinxel& c, const std::string& s) { return c.DrawBitmap(platform::DecodeBmp(s), 10, 30, 20, -20); },
        {15, 25},
@@ -351,7 +359,7 @@ TEST(TPDFPinxel, PicturesLandInTheirRectangleAndParallelogram) {
     SCOPED_TRACE(c.name);
     platform::Bitmap page = WhitePage();
     TPDFPinxel canvas;
-    canvas.AttachCanvas(page, TGDIPlusSettings{});
+    canvas.AttachCanvas(page, NoSmoothing());  // whole source pixels, so colours can be compared exactly
     ASSERT_TRUE(c.draw(canvas, bmp)) << canvas.LastError();
     canvas.Flush();
     EXPECT_EQ(page.GetPixel(c.red[0], c.red[1]), 0xFFFF0000u);
@@ -360,6 +368,33 @@ TEST(TPDFPinxel, PicturesLandInTheirRectangleAndParallelogram) {
     EXPECT_EQ(page.GetPixel(c.black[0], c.black[1]), 0xFF000000u);
     EXPECT_EQ(page.GetPixel(5, 5), kWhite);
     EXPECT_EQ(page.GetPixel(35, 35), kWhite);
+  }
+}
+
+TEST(TPDFPinxel, PicturesAreSmoothedOnlyWhenTheImageQualityIsKept) {
+  platform::Bitmap picture(2, 1, platform::PixelFormat::Bgr24);
+  picture.SetPixel(0, 0, 0xFF000000u);
+  picture.SetPixel(1, 0, kWhite);
+  const std::string png = platform::EncodePng(picture);
+  struct Case {
+    bool antiAlias, keep, smooth;
+  };
+  for (const Case& c : {Case{true, false, false}, Case{true, true, true}, Case{false, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "anti-aliasing " << c.antiAlias << ", quality kept " << c.keep);
+    platform::Bitmap page = WhitePage();
+    TGDIPlusSettings settings;
+    settings.flags[0] = c.antiAlias;
+    settings.flags[3] = c.keep;
+    TPDFPinxel canvas;
+    canvas.AttachCanvas(page, settings);
+    ASSERT_TRUE(canvas.DrawImageStreamPoints(png, 0, 0, 40, 0, 0, 40));
+    canvas.Flush();
+    int greys = 0;
+    for (int x = 0; x < 40; ++x) {
+      const uint32_t c = page.GetPixel(x, 20);
+      greys += c != 0xFF000000u && c != kWhite;
+    }
+    EXPECT_EQ(greys > 4, c.smooth) << greys << " grey pixels";
   }
 }
 
