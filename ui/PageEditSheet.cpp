@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -240,6 +243,7 @@ QWidget* TPageEditSheet::BuildTools(QWidget* parent) {
   PcElemTools->addWidget(PVEffect);
 
   for (QListWidget* palette : {PVElem, PVEffect}) {
+    palette->viewport()->installEventFilter(this);
     connect(palette, &QListWidget::itemDoubleClicked, this, [this, palette](QListWidgetItem* item) {
       const std::string file = FileOf(item);
       if (!file.empty()) editor_->PaletteDoubleClick(file, palette == PVEffect);
@@ -288,6 +292,7 @@ void TPageEditSheet::FillCategory(const QString& category) {
 void TPageEditSheet::AddToolChanged() {
   const TAddTool tool = editor_->Elements().AddTool();
   for (const auto& [button, kind] : addButtons_) button->setChecked(kind == tool);
+  movie_->setCursor(editor_->EditorCrosshair() ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
 // ---- right panel ---------------------------------------------------------------------------------
@@ -556,6 +561,21 @@ void TPageEditSheet::FitPageEditor() {
 bool TPageEditSheet::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pageView_ && event->type() == QEvent::Resize) {
     FitPageEditor();
+  } else if (event->type() == QEvent::MouseMove &&
+             (watched == PVElem->viewport() || watched == PVEffect->viewport())) {
+    // A palette drags as soon as the mouse moves with the button down, without the usual distance.
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QListWidget* palette = watched == PVElem->viewport() ? PVElem : PVEffect;
+    QListWidgetItem* item = palette->itemAt(mouse->position().toPoint());
+    if (!(mouse->buttons() & Qt::LeftButton) || !item) return false;
+    palette->setCurrentItem(item);
+    auto* drag = new QDrag(palette);
+    auto* data = new QMimeData;
+    data->setText(item->data(kFileRole).toString());
+    drag->setMimeData(data);
+    drag->setPixmap(item->icon().pixmap(palette->iconSize()));
+    drag->exec(Qt::CopyAction);
+    return true;
   } else if (watched == movie_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
     auto* drag = static_cast<QDragMoveEvent*>(event);
     // Only cells of the two palettes may be dropped on the editor.
