@@ -345,6 +345,7 @@ void TMainForm::DropCells(const std::vector<int>& selected, int target) {
   if (!MoveSelectedPages(controller_.CurrentChapter().Pages(), selected, target)) return;
   FillPageStrip();
   RefreshPageStrip();
+  pageEdit_->Editor().PagesChanged();
   controller_.SetModified(true);
   controller_.SetPreviewStale(true);
 }
@@ -355,8 +356,7 @@ void TMainForm::DeletePages() {
   TMPages& pages = controller_.CurrentChapter().Pages();
   for (int index : DeleteSelectedPages(pages, selected)) delete PvPage->takeItem(index);
   PvPage->RenumberCaptions();
-  TCurrentPage& current = pageEdit_->Editor().Current();
-  current.SetIndex(CurrentPageAfterDelete(current.Index(), pages.Count()));
+  pageEdit_->Editor().PagesChanged();
   SetBigImportVisible(pages.Count() == 0);
   controller_.SetModified(true);
   controller_.SetPreviewStale(true);

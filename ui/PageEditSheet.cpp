@@ -553,8 +553,10 @@ void TPageEditSheet::CloseYouTubeWait(bool ok) {
 
 void TPageEditSheet::FitPageEditor() {
   const auto place = editor_->Bridge().FitPageEditor(pageView_->width(), pageView_->height());
-  if (!place) return;
-  movie_->setGeometry(place->Left, place->Top, place->Width, place->Height);
+  if (place)
+    movie_->setGeometry(place->Left, place->Top, place->Width, place->Height);
+  else  // no page yet: the editor fills its panel
+    movie_->setGeometry(1, 1, std::max(0, pageView_->width() - 2), std::max(0, pageView_->height() - 2));
   pageView_->update();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/movie_host.h"
 #include "ui/logic/ElementPalette.h"
 #include "ui/logic/MainFormController.h"
+#include "ui/logic/PageStripLogic.h"
 
 TPageEditor::TPageEditor(TMainFormController& controller, IMovieHost& movie, IPageEditView& view,
                          IElementDialogs& dialogs)
@@ -37,7 +38,13 @@ void TPageEditor::SelectPage(int index) {
 
 void TPageEditor::PagesChanged() {
   const int count = controller_.HasModels() ? controller_.CurrentChapter().Pages().Count() : 0;
-  if (current_.Index() >= count) current_.SetIndex(count - 1);
+  current_.SetIndex(CurrentPageAfterDelete(current_.Index(), count));
+  if (current_.Index() >= 0) {
+    SelectPage(current_.Index());
+    return;
+  }
+  bridge_.UnloadEditor();
+  elements_.FillElementList(-1);
 }
 
 void TPageEditor::EditorMouseDown(int x, int y, int controlWidth, int controlHeight) {

@@ -36,7 +36,8 @@ class TPageEditor {
   // A cell chosen in the page strip while the Page Edit sheet shows: the page becomes current, is
   // written as "page.xml", fills the properties, loads into the editor and fills the element list.
   void SelectPage(int index);
-  // After pages were deleted or moved: a current page that stands for a page again, or -1.
+  // After pages were deleted or moved: the current page stands for a page again (-1 when none is left)
+  // and editor, list and properties show that page, so no later edit lands on another page.
   void PagesChanged();
 
   // The editor control's events (control pixels, control size).

@@ -88,6 +88,8 @@ void TPageEditorBridge::LoadPageEditorMovie(bool landscape) {
   movie_.SetMovie(landscape ? GetWorkPageEditorSingleSWF(true) : GetWorkPageEditorSWF(true));
 }
 
+void TPageEditorBridge::UnloadEditor() { movie_.SetMovie("none.swf"); }
+
 void TPageEditorBridge::LoadPageIntoEditor(int index) {
   if (!controller_.HasModels()) return;
   TMPages& pages = controller_.CurrentChapter().Pages();

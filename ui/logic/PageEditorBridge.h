@@ -50,6 +50,8 @@ class TPageEditorBridge {
   // The current page written as "page.xml" in the working folder (publish flavour); null without one.
   TMPage* SaveCurrentPageXML();
   void LoadPageEditorMovie(bool landscape);
+  // The editor shows no page.
+  void UnloadEditor();
   // Loads the page of the first chapter at that index: the movie for its kind, then "d_loadPDFPage".
   void LoadPageIntoEditor(int index);
   // The editor's place in a panel of that inner size (activating the movie before and after), or

@@ -149,9 +149,13 @@ TEST(ElementList, AddRoutinesOpenTheirDialogAndKeepOrDropTheElement) {
       EXPECT_EQ(20, added.top);
       EXPECT_EQ(400, added.width);   // min(page width 400, 400)
       EXPECT_EQ(300, added.height);  // min(page height 500, 300)
-      if (row.tool == TAddTool::HyperLink) EXPECT_EQ("url", static_cast<const TMTxt&>(added).linktype);
-      if (row.tool == TAddTool::Text) EXPECT_EQ("none", static_cast<const TMTxt&>(added).linktype);
-      if (row.tool == TAddTool::Hotspot) EXPECT_EQ(400, static_cast<const TMArea&>(added).orgWidth);
+      if (row.tool == TAddTool::HyperLink) {
+        EXPECT_EQ("url", static_cast<const TMTxt&>(added).linktype);
+      } else if (row.tool == TAddTool::Text) {
+        EXPECT_EQ("none", static_cast<const TMTxt&>(added).linktype);
+      } else if (row.tool == TAddTool::Hotspot) {
+        EXPECT_EQ(400, static_cast<const TMArea&>(added).orgWidth);
+      }
       const std::vector<std::string> calls = Commands(sheet.TakeCalls());
       ASSERT_EQ(1u, calls.size());
       EXPECT_EQ(row.command, calls[0].substr(0, calls[0].find(' '))) << row.dialog;

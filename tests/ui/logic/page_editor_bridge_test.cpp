@@ -277,3 +277,33 @@ TEST(PageEditorBridge, PressesBecomePagePoints) {
     EXPECT_EQ(row.sent, sheet.TakeCalls()) << row.x << "," << row.y << " on " << row.controlWidth;
   }
 }
+
+TEST(PageEditorBridge, DeletedPagesLeaveNoStaleCurrentPage) {
+  TSheet sheet(3);
+  for (int i = 0; i < 3; ++i) {
+    auto text = std::make_unique<TMTxt>(&sheet.Page(i).elem());
+    text->content = "on page " + std::to_string(i + 1);
+    sheet.Page(i).elem().AddItem(std::move(text));
+  }
+  sheet.editor.SelectPage(2);
+  // The last page goes: the current page becomes the new last one, and everything shows it.
+  sheet.controller.CurrentChapter().Pages().Delete(2);
+  sheet.TakeCalls();
+  sheet.editor.PagesChanged();
+  EXPECT_EQ(1, sheet.editor.Current().Index());
+  EXPECT_EQ(std::vector<std::string>{"Text:on page 2"}, sheet.editor.Elements().Items());
+  const std::vector<std::string> calls = sheet.TakeCalls();
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ(0u, calls[0].find("<invoke name=\"d_loadPDFPage\""));
+  // A Delete now removes the element of the page shown, not of another.
+  sheet.editor.Elements().ListClick(0);
+  sheet.editor.KeyDown(kVkDelete);
+  EXPECT_EQ(1, sheet.Page(1).elem().Count());
+  EXPECT_EQ(2, sheet.Page(0).elem().Count());
+  // No page left: the editor is emptied and the list too.
+  sheet.controller.CurrentChapter().Pages().Clear();
+  sheet.editor.PagesChanged();
+  EXPECT_EQ(-1, sheet.editor.Current().Index());
+  EXPECT_TRUE(sheet.editor.Elements().Items().empty());
+  EXPECT_EQ("none.swf", sheet.movie.movie);
+}
