@@ -23,8 +23,8 @@
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
-#include "ui/frmAbout.h"
 #include "ui/PageEditSheet.h"
+#include "ui/frmAbout.h"
 #include "ui/frmUpdate.h"
 #include "ui/logic/HelpPage.h"
 

@@ -8,8 +8,6 @@
 #include <QDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -145,9 +145,7 @@ TPageEditSheet::TPageEditSheet(TMainFormController& controller, QWidget* sheet, 
   movie->OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) {
     editor_->EditorMouseDown(x, y, movie_->width(), movie_->height());
   };
-  movie->OnMouseEnter = [this] {
-    movie_->setCursor(editor_->EditorCrosshair() ? Qt::CrossCursor : Qt::ArrowCursor);
-  };
+  movie->OnMouseEnter = [this] { movie_->setCursor(editor_->EditorCrosshair() ? Qt::CrossCursor : Qt::ArrowCursor); };
   movie->OnKeyDown = [this](uint16_t& key, TShiftState) { editor_->KeyDown(key); };
   movie->setAcceptDrops(true);
   movie->installEventFilter(this);
@@ -399,10 +397,9 @@ QWidget* TPageEditSheet::BuildPropertiesTab(QWidget* parent) {
   connect(BtnApplyToAllShadows, &QToolButton::clicked, this,
           [this] { ApplyToAll(ApplyToAllPageShadow(controller_.Book(), editor_->Current())); });
   connect(BtnApplyToAllSimple, &QToolButton::clicked, this, [this] {
-    ApplyToAll(ApplyToAllPageSimple(controller_.Book(), controller_.Project(), editor_->Current(),
-                                    [this](TMPage& page, bool landscape) {
-                                      editor_->Properties().SetPageLandscape(page, landscape);
-                                    }));
+    ApplyToAll(ApplyToAllPageSimple(
+        controller_.Book(), controller_.Project(), editor_->Current(),
+        [this](TMPage& page, bool landscape) { editor_->Properties().SetPageLandscape(page, landscape); }));
   });
   return tab;
 }
@@ -563,8 +560,7 @@ void TPageEditSheet::FitPageEditor() {
 bool TPageEditSheet::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pageView_ && event->type() == QEvent::Resize) {
     FitPageEditor();
-  } else if (event->type() == QEvent::MouseMove &&
-             (watched == PVElem->viewport() || watched == PVEffect->viewport())) {
+  } else if (event->type() == QEvent::MouseMove && (watched == PVElem->viewport() || watched == PVEffect->viewport())) {
     // A palette drags as soon as the mouse moves with the button down, without the usual distance.
     auto* mouse = static_cast<QMouseEvent*>(event);
     QListWidget* palette = watched == PVElem->viewport() ? PVElem : PVEffect;

@@ -33,7 +33,8 @@ std::string ElementListText(const TBasicVisualPageElement& element) {
   if (dynamic_cast<const TMArea*>(&element)) return "Hotspot";
   // An animated GIF read from a project is a picture too; every element needs its line, so that list
   // positions stay element positions.
-  if (const auto* gif = dynamic_cast<const TMGif*>(&element)) return "Image:" + platform::ExtractFileName(gif->Getsrc());
+  if (const auto* gif = dynamic_cast<const TMGif*>(&element))
+    return "Image:" + platform::ExtractFileName(gif->Getsrc());
   return "Element";
 }
 
@@ -166,14 +167,29 @@ void TElementList::AddElementAt(int x, int y, int width, int height) {
   const TAddTool tool = tool_;
   if (tool != TAddTool::Sound) SetAddTool(TAddTool::None);
   switch (tool) {
-    case TAddTool::HyperLink: AddTextElement(x, y, width, height, true); break;
-    case TAddTool::Text: AddTextElement(x, y, width, height, false); break;
-    case TAddTool::Video: AddVideoElement(x, y, width, height); break;
-    case TAddTool::SWF: AddImageElement(x, y, width, height, true); break;
-    case TAddTool::Image: AddImageElement(x, y, width, height, false); break;
-    case TAddTool::YouTube: AddYouTubeElement(x, y, width, height); break;
-    case TAddTool::Hotspot: AddHotspotElement(x, y, width, height); break;
-    default: break;
+    case TAddTool::HyperLink:
+      AddTextElement(x, y, width, height, true);
+      break;
+    case TAddTool::Text:
+      AddTextElement(x, y, width, height, false);
+      break;
+    case TAddTool::Video:
+      AddVideoElement(x, y, width, height);
+      break;
+    case TAddTool::SWF:
+      AddImageElement(x, y, width, height, true);
+      break;
+    case TAddTool::Image:
+      AddImageElement(x, y, width, height, false);
+      break;
+    case TAddTool::YouTube:
+      AddYouTubeElement(x, y, width, height);
+      break;
+    case TAddTool::Hotspot:
+      AddHotspotElement(x, y, width, height);
+      break;
+    default:
+      break;
   }
   view_.ShowElementsTab();
   view_.ElementListChanged();

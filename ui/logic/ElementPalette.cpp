@@ -24,8 +24,7 @@ std::vector<std::string> ClipartCategories() {
 }
 
 std::vector<std::string> ClipartFiles(const std::string& category) {
-  if (category.empty() || category == "." || category == ".." ||
-      category.find_first_of("/\\") != std::string::npos)
+  if (category.empty() || category == "." || category == ".." || category.find_first_of("/\\") != std::string::npos)
     return {};
   return Previews(GetResElementsPath(true) + category + "/");
 }

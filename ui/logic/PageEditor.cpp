@@ -26,7 +26,8 @@ void TPageEditor::SelectPage(int index) {
   if (index < 0 || !controller_.HasModels() || index >= controller_.CurrentChapter().Pages().Count()) return;
   current_.SetIndex(index);
   try {
-    if (TMPage* page = bridge_.SaveCurrentPageXML()) view_.ShowPageProperties(TPageProperties::ShowPageProperties(*page));
+    if (TMPage* page = bridge_.SaveCurrentPageXML())
+      view_.ShowPageProperties(TPageProperties::ShowPageProperties(*page));
   } catch (const std::exception& e) {
     WriteLog("[MainForm.SaveCurrentPageXML]: Error: " + std::string(e.what()));
   }

@@ -10,13 +10,13 @@
 #include "model/SWFStreamReader.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
-#include "production/BookPageSize.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
 #include "platform/movie_host.h"
+#include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
+#include "production/BookPageSize.h"
 #include "ui/logic/MainFormController.h"
 
 namespace {
@@ -100,8 +100,8 @@ void TPageEditorBridge::LoadPageIntoEditor(int index) {
   int width = -1, height = -1;
   const std::string single = GetWorkPageEditorSingleSWF(true);
   const std::string plain = GetWorkPageEditorSWF(true);
-  const bool present = platform::FileExists(platform::ToNativePath(plain)) &&
-                       platform::FileExists(platform::ToNativePath(single));
+  const bool present =
+      platform::FileExists(platform::ToNativePath(plain)) && platform::FileExists(platform::ToNativePath(single));
   if (!present || !GetSWFSize(plain, width, height) || width != PageWidth() || height != PageHeight())
     PreparePageEditorMovies();
   LoadPageEditorMovie(page.GetisSimplePage());

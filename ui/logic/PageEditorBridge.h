@@ -21,7 +21,7 @@ class TMPage;
 class IPageEditorRequests {
  public:
   virtual ~IPageEditorRequests() = default;
-  virtual void EditElement(int index) = 0;                            // "f_onElemDClick"
+  virtual void EditElement(int index) = 0;                             // "f_onElemDClick"
   virtual void AddElementAt(int x, int y, int width, int height) = 0;  // "f_onFlashMouseUp"
   virtual void SelectElementFromEditor(int index) = 0;                 // "f_onElemSelected"
   virtual void FinishYouTubeCheck(int code) = 0;                       // "f_youtubeEnd"

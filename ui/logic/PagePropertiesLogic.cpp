@@ -95,8 +95,11 @@ bool TPageProperties::Change(TPagePropertySender sender, TPagePropertyFields& fi
     case TPagePropertySender::Top:
     case TPagePropertySender::Width:
     case TPagePropertySender::Height:
-    case TPagePropertySender::Landscape: RedrawPageThumb(*page); break;
-    default: break;
+    case TPagePropertySender::Landscape:
+      RedrawPageThumb(*page);
+      break;
+    default:
+      break;
   }
   bridge_.SendPropChanged(*page);
   controller_.SetModified(true);

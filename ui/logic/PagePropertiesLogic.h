@@ -25,8 +25,19 @@ struct TPagePropertyFields {
 };
 
 // The control whose change runs the change handler.
-enum class TPagePropertySender { None, Color, Transparency, DividingLine, Shadows, Left, Top, Width, Height,
-                                 KeepAspect, Landscape };
+enum class TPagePropertySender {
+  None,
+  Color,
+  Transparency,
+  DividingLine,
+  Shadows,
+  Left,
+  Top,
+  Width,
+  Height,
+  KeepAspect,
+  Landscape
+};
 
 // The background's alpha byte for a transparency position and back. Every position 0..10 reads back as
 // itself: the reading rounds, so the truncation of the writing never drifts a position.

@@ -177,7 +177,8 @@ TEST(ElementList, AddRoutinesOpenTheirDialogAndKeepOrDropTheElement) {
   sheet.editor.Elements().AddSoundClicked();
   EXPECT_EQ(std::vector<std::string>{"sound"}, sheet.dialogs.opened);
   EXPECT_EQ(TAddTool::None, sheet.editor.Elements().AddTool());
-  EXPECT_EQ(std::vector<std::string>{"d_addSndElem"}, std::vector<std::string>{Commands(sheet.TakeCalls())[0].substr(0, 12)});
+  EXPECT_EQ(std::vector<std::string>{"d_addSndElem"},
+            std::vector<std::string>{Commands(sheet.TakeCalls())[0].substr(0, 12)});
 }
 
 TEST(ElementList, EditingByKindSendsTheChangeAndKeepsTheListText) {
@@ -201,7 +202,8 @@ TEST(ElementList, EditingByKindSendsTheChangeAndKeepsTheListText) {
   };
   for (int i = 1; i <= 8; ++i) sheet.Callback("f_onElemDClick", {std::to_string(i)});
   // A hyperlink opens the text dialog; a GIF read from a project has no dialog.
-  EXPECT_EQ(std::vector<std::string>({"text", "swf", "youtube", "image", "video", "area", "sound"}), sheet.dialogs.opened);
+  EXPECT_EQ(std::vector<std::string>({"text", "swf", "youtube", "image", "video", "area", "sound"}),
+            sheet.dialogs.opened);
   const std::vector<std::string> commands = Commands(sheet.TakeCalls());
   ASSERT_EQ(7u, commands.size());
   EXPECT_EQ(0u, commands[0].rfind("d_elemChanged 1 <txt ", 0)) << commands[0];

@@ -73,36 +73,43 @@ TEST(PageEditorBridge, GoldenRequests) {
               "<number>1.2346</number>")},
       {"mouse", [&] { bridge.SendPlayerMouseDown(100, 50, 200, 250); },
        Invoke("d_onPlayerMouseDown", "<number>200</number><number>100</number>")},
-      {"text", [&] { bridge.SendAddElem(text); }, Invoke("d_addTextElem",
+      {"text", [&] { bridge.SendAddElem(text); },
+       Invoke("d_addTextElem",
               "<string>&lt;txt left=\"5\" top=\"0\" width=\"0\" height=\"0\" orgwd=\"0\" orght=\"0\" rotation=\"0\" sca"
               "leX=\"1\" scaleY=\"1\" mouseenabled=\"true\" priority=\"5\" url=\"\" target=\"_blank\" linktype=\"none\""
               " page=\"1\" email=\"\" align=\"left\" color=\"0\" content=\"a&amp;lt;b &amp;amp; &amp;quot;c&amp;qu"
               "ot;\" rasterize=\"true\" selectable=\"false\" bold=\"false\" italic=\"false\" underline=\"false\" siz"
               "e=\"12\" font=\"Tahoma\"/&gt;</string>")},
-      {"area", [&] { bridge.SendAddElem(area); }, Invoke("d_addAreaElem",
+      {"area", [&] { bridge.SendAddElem(area); },
+       Invoke("d_addAreaElem",
               "<string>&lt;area left=\"0\" top=\"0\" width=\"0\" height=\"0\" orgwd=\"0\" orght=\"0\" rotation=\"0\" sc"
               "aleX=\"1\" scaleY=\"1\" mouseenabled=\"true\" priority=\"5\" url=\"\" target=\"_blank\" linktype=\"\" pa"
               "ge=\"1\" email=\"\" bgcolor=\"16777215\" alpha=\"0.5\" orgWidth=\"0\" orgHeight=\"0\"/&gt;</string>")},
-      {"video", [&] { bridge.SendAddElem(video); }, Invoke("d_addVidElem",
+      {"video", [&] { bridge.SendAddElem(video); },
+       Invoke("d_addVidElem",
               "<string>&lt;vid left=\"0\" top=\"0\" width=\"0\" height=\"0\" orgwd=\"0\" orght=\"0\" rotation=\"0\" sca"
               "leX=\"1\" scaleY=\"1\" mouseenabled=\"true\" priority=\"20\" url=\"\" target=\"_blank\" linktype=\"\" pa"
               "ge=\"1\" email=\"\" src=\"res/pages/clip.mp4\" pos_=\"0\" size_=\"0\" thumb=\"\" pos_thumb_=\"0\" size_t"
               "humb_=\"0\" autoplay=\"true\" delay=\"0\" fade=\"2000\" gui=\"res/other/videoskin.swf\" guicolor=\"34"
               "25907507\" loop=\"true\" nopause=\"false\" onlywhenactive=\"true\" preview=\"\" restart=\"false\" pos"
               "_pre_=\"0\" size_pre_=\"0\"/&gt;</string>")},
-      {"sound", [&] { bridge.SendAddElem(sound); }, Invoke("d_addSndElem",
+      {"sound", [&] { bridge.SendAddElem(sound); },
+       Invoke("d_addSndElem",
               "<string>&lt;snd left=\"0\" top=\"0\" width=\"0\" height=\"0\" orgwd=\"0\" orght=\"0\" rotation=\"0\" sca"
               "leX=\"1\" scaleY=\"1\" mouseenabled=\"true\" priority=\"15\" url=\"\" target=\"_blank\" linktype=\"\" pa"
               "ge=\"1\" email=\"\" src=\"res/pages/tune.mp3\" pos_=\"0\" size_=\"0\" thumb=\"\" pos_thumb_=\"0\" size_t"
               "humb_=\"0\" delay=\"0\" fade=\"2000\" loop=\"true\" onlywhenactive=\"true\" restart=\"false\"/&gt;</st"
               "ring>")},
-      {"image", [&] { bridge.SendAddElem(picture); }, Invoke("d_addImgElem",
-              "<string>&lt;img left=\"0\" top=\"0\" width=\"0\" height=\"0\" orgwd=\"0\" orght=\"0\" rotation=\"0\" sca"
-              "leX=\"1.5\" scaleY=\"1\" mouseenabled=\"true\" priority=\"10\" url=\"\" target=\"_blank\" linktype=\"no"
-              "ne\" page=\"1\" email=\"\" src=\"res/pages/photo.png\" pos_=\"0\" size_=\"0\" thumb=\"\" pos_thumb_=\"0\""
-              " size_thumb_=\"0\" keepar=\"false\" yt=\"false\" aa=\"false\" rasterize=\"false\" onlywhenactive=\"fa"
-              "lse\" sameappdomain=\"false\" samesecdomain=\"false\"/&gt;</string>")},
-      {"changed", [&] { bridge.SendElemChanged(4, picture); }, Invoke("d_elemChanged",
+      {"image", [&] { bridge.SendAddElem(picture); },
+       Invoke(
+           "d_addImgElem",
+           "<string>&lt;img left=\"0\" top=\"0\" width=\"0\" height=\"0\" orgwd=\"0\" orght=\"0\" rotation=\"0\" sca"
+           "leX=\"1.5\" scaleY=\"1\" mouseenabled=\"true\" priority=\"10\" url=\"\" target=\"_blank\" linktype=\"no"
+           "ne\" page=\"1\" email=\"\" src=\"res/pages/photo.png\" pos_=\"0\" size_=\"0\" thumb=\"\" pos_thumb_=\"0\""
+           " size_thumb_=\"0\" keepar=\"false\" yt=\"false\" aa=\"false\" rasterize=\"false\" onlywhenactive=\"fa"
+           "lse\" sameappdomain=\"false\" samesecdomain=\"false\"/&gt;</string>")},
+      {"changed", [&] { bridge.SendElemChanged(4, picture); },
+       Invoke("d_elemChanged",
               "<number>4</number><string>&lt;img left=\"0\" top=\"0\" width=\"0\" height=\"0\" orgwd=\"0\" orght=\"0"
               "\" rotation=\"0\" scaleX=\"1.5\" scaleY=\"1\" mouseenabled=\"true\" priority=\"10\" url=\"\" target=\"_b"
               "lank\" linktype=\"none\" page=\"1\" email=\"\" src=\"res/pages/photo.png\" pos_=\"0\" size_=\"0\" thumb"
@@ -148,7 +155,8 @@ TEST(PageEditorBridge, LoadingAPageWritesItsMoviesAndSendsThePage) {
     EXPECT_EQ(row.index == 2, pageXml.find("isSimplePage=\"true\"") != std::string::npos) << pageXml;
   }
   // Both working movies exist with the page's stage sizes, and page.xml is the page in the publish flavour.
-  for (const auto& [file, width] : {std::pair{GetWorkPageEditorSWF(true), 400}, {GetWorkPageEditorSingleSWF(true), 800}}) {
+  for (const auto& [file, width] :
+       {std::pair{GetWorkPageEditorSWF(true), 400}, {GetWorkPageEditorSingleSWF(true), 800}}) {
     int w = 0, h = 0;
     ASSERT_TRUE(GetSWFSize(file, w, h)) << file;
     EXPECT_EQ(width, w) << file;
@@ -206,12 +214,11 @@ TEST(PageEditorBridge, ElemChangedStoresTheMovesOfTheMovie) {
 
   // An index the page does not have, a number the movie got wrong, too few arguments: logged, no change.
   sheet.controller.SetModified(false);
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"5", "1", "1", "1", "1", "1", "1", "1"},
-        std::vector<std::string>{"-1", "1", "1", "1", "1", "1", "1", "1"},
-        std::vector<std::string>{"0", "ten", "1", "1", "1", "1", "1", "1"},
-        std::vector<std::string>{"0", "1", "1", "1", "1", "1.5.5", "1", "1"},
-        std::vector<std::string>{"0", "1", "1"}}) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"5", "1", "1", "1", "1", "1", "1", "1"},
+                                              std::vector<std::string>{"-1", "1", "1", "1", "1", "1", "1", "1"},
+                                              std::vector<std::string>{"0", "ten", "1", "1", "1", "1", "1", "1"},
+                                              std::vector<std::string>{"0", "1", "1", "1", "1", "1.5.5", "1", "1"},
+                                              std::vector<std::string>{"0", "1", "1"}}) {
     sheet.Callback("f_onElemChanged", bad);
   }
   EXPECT_EQ(10, image.left);
