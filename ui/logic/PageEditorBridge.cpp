@@ -72,7 +72,12 @@ int TPageEditorBridge::StageWidthOf(const TMPage* page) const {
 }
 
 void TPageEditorBridge::PreparePageEditorMovies() {
-  if (controller_.HasModels()) PreparePageEditorSwf(controller_.Project());
+  if (!controller_.HasModels()) return;
+  try {
+    PreparePageEditorSwf(controller_.Project());
+  } catch (const std::exception& e) {
+    WriteLog("[MainForm.PreparePageEditorMovies]: Error: " + std::string(e.what()));
+  }
 }
 
 TMPage* TPageEditorBridge::SaveCurrentPageXML() {
@@ -102,8 +107,13 @@ void TPageEditorBridge::LoadPageIntoEditor(int index) {
   const std::string plain = GetWorkPageEditorSWF(true);
   const bool present =
       platform::FileExists(platform::ToNativePath(plain)) && platform::FileExists(platform::ToNativePath(single));
-  if (!present || !GetSWFSize(plain, width, height) || width != PageWidth() || height != PageHeight())
-    PreparePageEditorMovies();
+  bool fits = false;
+  try {
+    fits = present && GetSWFSize(plain, width, height) && width == PageWidth() && height == PageHeight();
+  } catch (const std::exception&) {
+    // A damaged working movie is simply written again.
+  }
+  if (!fits) PreparePageEditorMovies();
   LoadPageEditorMovie(page.GetisSimplePage());
   if (OnFitPageEditor) OnFitPageEditor();
   std::string xml;

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "program_folder.h"
+#include "test_env.h"
 
 using pageedit::TSheet;
 
@@ -313,4 +314,16 @@ TEST(PageEditorBridge, DeletedPagesLeaveNoStaleCurrentPage) {
   EXPECT_EQ(-1, sheet.editor.Current().Index());
   EXPECT_TRUE(sheet.editor.Elements().Items().empty());
   EXPECT_EQ("none.swf", sheet.movie.movie);
+}
+
+TEST(PageEditorBridge, ADamagedWorkingMovieIsWrittenAgain) {
+  TSheet sheet(2);
+  for (const std::string& bytes : {std::string("CWS\x09garbage", 11), std::string("not a movie")}) {
+    testenv::WriteFile(platform::ToNativePath(GetWorkPageEditorSWF(true)), bytes);
+    sheet.editor.SelectPage(1);
+    int w = 0, h = 0;
+    ASSERT_TRUE(GetSWFSize(GetWorkPageEditorSWF(true), w, h));
+    EXPECT_EQ(400, w);
+    EXPECT_EQ(500, h);
+  }
 }
