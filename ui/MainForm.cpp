@@ -23,6 +23,7 @@
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "ui/PageEditSheet.h"
 #include "ui/frmAbout.h"
 #include "ui/frmUpdate.h"
 #include "ui/logic/HelpPage.h"
@@ -253,6 +254,7 @@ void TMainForm::BuildSheets(QWidget* body) {
 
   BuildFileSheet();
   BuildPublishSheet();
+  pageEdit_ = std::make_unique<TPageEditSheet>(controller_, tsPage, PnlPageView, SWFPage);
   PcMain->addTab(tsFile, QStringLiteral("File"));
   PcMain->addTab(tsPage, QStringLiteral("Page"));
   PcMain->addTab(tsDesign, QStringLiteral("Design"));

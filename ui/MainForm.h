@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 class QToolButton;
+class TPageEditSheet;
 class TPageStrip;
 class QMenu;
 class QTabWidget;
@@ -145,6 +146,7 @@ class TMainForm : public TBareForm,
   void RefreshFromProject() override;
   void ResetDesignPanels() override {}
   void CopyVideoSkin() override;
+  void FitPageEditor() override;
 
   // IProjectCommandsView
   void DisposeMovies() override;
@@ -188,7 +190,9 @@ class TMainForm : public TBareForm,
   void EdtTagTitleChange();
   void ShowHtmlMeta();
   TOutputType OutputType() const;
-  int CurrentPage() const { return currentPage_; }
+  int CurrentPage() const;
+  // The Page Edit sheet's panels and rules.
+  TPageEditSheet* PageEdit() const { return pageEdit_.get(); }
 
   void SkinDialog() override;
   // The menus and sheets translated like the window (actions are no widgets).
@@ -223,7 +227,7 @@ class TMainForm : public TBareForm,
   TImportCommands importCommands_{controller_, *this};
   std::vector<TBitmapButton*> outputButtons_;
   TBitmapButton* outputButton_ = nullptr;
-  int currentPage_ = 0;
+  std::unique_ptr<TPageEditSheet> pageEdit_;
   TMessageWindow messages_;
   std::unique_ptr<TUpdateForm> updateForm_;
   std::vector<TBitmapButton*> tabButtons_;

@@ -25,6 +25,7 @@
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
 #include "ui/MainForm.h"
+#include "ui/PageEditSheet.h"
 #include "ui/PageStrip.h"
 #include "ui/frmBookSize.h"
 #include "ui/frmImport.h"
@@ -86,8 +87,8 @@ void TMainForm::BuildFileSheet() {
   PvPage->OnDropCells = [this](const std::vector<int>& selected, int target) { DropCells(selected, target); };
   PvPage->OnDeletePressed = [this] { DeletePages(); };
   PvPage->OnSelectCell = [this](int index) {
-    // Only the Page Edit sheet loads the page; the page editor itself comes with its own part.
-    if (PcMain->currentWidget() == tsPage && index >= 0) currentPage_ = index;
+    // Only the Page Edit sheet loads the page.
+    if (PcMain->currentWidget() == tsPage && index >= 0) pageEdit_->Editor().SelectPage(index);
   };
 
   PnlPvPage = new QWidget(tsPage);
@@ -240,7 +241,7 @@ void TMainForm::DisposeMovies() {
 }
 
 void TMainForm::ShowFileSheetFirst() {
-  currentPage_ = 0;
+  pageEdit_->Editor().Current().ResetCurrentPage();
   BtnAddFileClick();
 }
 
@@ -252,7 +253,17 @@ int TMainForm::LoadProjectFile(const std::string& file, TQBProject& project, TMB
   return ShowLoadProjectForm(file, project, book);
 }
 
-void TMainForm::AfterProjectChange(bool) { CopyVideoSkin(); }
+void TMainForm::AfterProjectChange(bool) {
+  CopyVideoSkin();
+  pageEdit_->Editor().Bridge().PreparePageEditorMovies();
+  pageEdit_->FillPalettes();
+}
+
+int TMainForm::CurrentPage() const { return pageEdit_->Editor().Current().Index(); }
+
+void TMainForm::FitPageEditor() {
+  if (pageEdit_) pageEdit_->FitPageEditor();
+}
 
 void TMainForm::ShowWait(bool shown) {
   if (shown)
@@ -334,6 +345,7 @@ void TMainForm::DropCells(const std::vector<int>& selected, int target) {
   if (!MoveSelectedPages(controller_.CurrentChapter().Pages(), selected, target)) return;
   FillPageStrip();
   RefreshPageStrip();
+  pageEdit_->Editor().PagesChanged();
   controller_.SetModified(true);
   controller_.SetPreviewStale(true);
 }
@@ -344,7 +356,7 @@ void TMainForm::DeletePages() {
   TMPages& pages = controller_.CurrentChapter().Pages();
   for (int index : DeleteSelectedPages(pages, selected)) delete PvPage->takeItem(index);
   PvPage->RenumberCaptions();
-  currentPage_ = CurrentPageAfterDelete(currentPage_, pages.Count());
+  pageEdit_->Editor().PagesChanged();
   SetBigImportVisible(pages.Count() == 0);
   controller_.SetModified(true);
   controller_.SetPreviewStale(true);
@@ -375,8 +387,10 @@ void TMainForm::TabClick(TBitmapButton* button, QWidget* sheet) {
     PvPage->ReorderEnabled = false;
     QTimer::singleShot(1, this, [this] {
       TWaitWindowScope wait;
+      // A first cell already selected raises no selection: load its page here.
+      const bool wasFirst = PvPage->currentRow() == 0;
       SelectFirstCell();
-      currentPage_ = PvPage->count() > 0 ? 0 : currentPage_;
+      if (wasFirst && PvPage->count() > 0) pageEdit_->Editor().SelectPage(0);
     });
   } else if (sheet == tsDesign) {
     if (controller_.PreviewStale()) QTimer::singleShot(1, this, [this] { OnDesignTabTimer(); });
