@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "pdf/render/color/VellixFunctions.h"
+#include "pdf/render/graphics/TColor.h"
 
 class TPDFObject;
 class TPDFArray;
-
-using TColor = uint32_t;
 
 // Resolves an indirect reference (or returns the object itself); set by the space's creator.
 using TPDFFindObjectEvent = std::function<TPDFObject*(TPDFObject*)>;
