@@ -25,6 +25,9 @@
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
 #include "ui/MainForm.h"
+#include "ui/BookmarkList.h"
+#include "ui/LookEditor.h"
+#include "ui/OutlineView.h"
 #include "ui/PageStrip.h"
 #include "ui/frmBookSize.h"
 #include "ui/frmImport.h"
@@ -202,6 +205,7 @@ void TMainForm::RefreshFromProject() {
   ShowHtmlMeta();
   SetBigImportVisible(!HasPages());
   if (controller_.HasModels()) EdtExeTitle->setText(QString::fromStdString(controller_.Project().exetitle));
+  if (controller_.HasModels()) LookEditor->LoadLookControls();
 }
 
 void TMainForm::FillPageStrip() {
@@ -252,7 +256,11 @@ int TMainForm::LoadProjectFile(const std::string& file, TQBProject& project, TMB
   return ShowLoadProjectForm(file, project, book);
 }
 
-void TMainForm::AfterProjectChange(bool) { CopyVideoSkin(); }
+void TMainForm::AfterProjectChange(bool) {
+  CopyVideoSkin();
+  // Also after a failed open: the earlier project's working book, and its toc.xml, are back.
+  ReloadOutline();
+}
 
 void TMainForm::ShowWait(bool shown) {
   if (shown)
@@ -264,6 +272,8 @@ void TMainForm::ShowWait(bool shown) {
 TRebuildState TMainForm::RebuildState() {
   TRebuildState state;
   state.Languages = {{"en", true}};
+  state.BookmarkTagMode = LookEditor->Bookmarks->TagMode();
+  state.Outline = &LookEditor->Outline->Source();
   return state;
 }
 
