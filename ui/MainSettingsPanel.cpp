@@ -176,6 +176,12 @@ void TMainSettingsPanel::BuildMainSettings() {
   tbBgAlpha->setRange(0, 10);
   tbBgAlpha->setFixedWidth(110);
   lbBgAlpha = Named(new QLabel(QStringLiteral("0%")), "lbBgAlpha");
+  auto* background = new QLabel(QStringLiteral("Background"));
+  background->setObjectName(QStringLiteral("lbBackground"));
+  QFont bold = background->font();
+  bold.setBold(true);
+  background->setFont(bold);
+  form->addRow(background);
   form->addRow(Row({rbBgColor, CeBgColor1, CbxBgUseGradient, CeBgColor2, CbxBgGradientType}));
   form->addRow(Row({rbBgFile, EdtBgFile, EdtBgFileButton, BtnViewBg}));
   form->addRow(QStringLiteral("Fill"), Row({CbxBgFillType, tbBgAlpha, lbBgAlpha}));
@@ -238,20 +244,31 @@ void TMainSettingsPanel::BuildMagazine() {
   EdtFlipSpeed->setToolTip(QStringLiteral("1 means instant."));
   EdtMaxLoaded = Named(new QSpinBox, "EdtMaxLoaded");
   EdtMaxLoaded->setRange(0, 99999);
+  EdtMaxLoaded->setFixedWidth(80);
   EdtMaxLoaded->setToolTip(QStringLiteral("0 means load all"));
   CbxCornerHint = check("CbxCornerHint", "Corner hint");
   CbxFullscreenOpened = check("CbxFullscreenOpened", "Fullscreen mode when opened");
 
-  form->addRow(QStringLiteral("Margins"), Row({EdtMarginLeft, EdtMarginRight, EdtMarginTop, EdtMarginBottom}));
+  auto caption = [](const char* text) { return new QLabel(QString::fromLatin1(text)); };
+  for (QSpinBox* margin : {EdtMarginLeft, EdtMarginRight, EdtMarginTop, EdtMarginBottom}) margin->setFixedWidth(70);
+  EdtPassword->setFixedWidth(110);
+  EdtPWStartPage->setFixedWidth(70);
+  form->addRow(QStringLiteral("Margins"), Row({caption("Left"), EdtMarginLeft, caption("Right"), EdtMarginRight}));
+  form->addRow(QString(), Row({caption("Top"), EdtMarginTop, caption("Bottom"), EdtMarginBottom}));
   form->addRow(QStringLiteral("Google Analytics"), EdtGA);
   form->addRow(Row({CbxRight2Left, CbxHardCover, CbxHardPage}));
-  form->addRow(Row({CbxCanClose, CbxCenterCover, CbxCornerHint}));
-  form->addRow(Row({CbxPassword, EdtPassword, EdtPWStartPage}));
-  form->addRow(QStringLiteral("Drag area"), Row({EdtDragArea, EdtDragRange}));
-  form->addRow(QStringLiteral("Auto play"), Row({EdtSlideDelay, CbxSlideRepeat, Cbxslidestart}));
+  form->addRow(Row({CbxCanClose, CbxCenterCover}));
+  form->addRow(CbxCornerHint);
+  form->addRow(Row({CbxPassword, EdtPassword, caption("from page"), EdtPWStartPage}));
+  form->addRow(QStringLiteral("Drag area"), EdtDragArea);
+  form->addRow(QStringLiteral("Drag range"), EdtDragRange);
+  form->addRow(QStringLiteral("Auto play delay"), EdtSlideDelay);
+  form->addRow(Row({Cbxslidestart, CbxSlideRepeat}));
   form->addRow(CbxShowArrow);
-  form->addRow(QStringLiteral("Page thickness"), Row({EdtPageThickness, EdtSpine, CESpineColor}));
-  form->addRow(QStringLiteral("Flip Speed"), Row({EdtFlipSpeed, EdtMaxLoaded}));
+  form->addRow(QStringLiteral("Page thickness"), EdtPageThickness);
+  form->addRow(QStringLiteral("Spine"), Row({EdtSpine, CESpineColor}));
+  form->addRow(QStringLiteral("Flip Speed"), EdtFlipSpeed);
+  form->addRow(QStringLiteral("Pages loaded"), EdtMaxLoaded);
   form->addRow(CbxFullscreenOpened);
   for (QWidget* w : std::initializer_list<QWidget*>{
            EdtMarginLeft, EdtMarginRight, EdtMarginTop, EdtMarginBottom, EdtGA, CbxRight2Left, CbxHardCover,
