@@ -125,6 +125,8 @@ void TBookmarkList::LoadBookmarkControls() {
 
 bool TBookmarkList::TagMode() const { return rbBookmarkTag->isChecked(); }
 
+void TBookmarkList::SetTagMode(bool tag) { (tag ? rbBookmarkTag : RbBookmarkBox)->setChecked(true); }
+
 void TBookmarkList::ApplyMode() {
   LvBookmark->header()->resizeSection(2, TagMode() ? 63 : 0);
   if (!TagMode()) CeBookmark->hide();

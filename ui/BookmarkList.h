@@ -22,6 +22,7 @@ class TBookmarkList : public QWidget {
   // The rows made anew from the book's list (LoadBookmarkControls).
   void LoadBookmarkControls();
   bool TagMode() const;
+  void SetTagMode(bool tag);
   // The mode buttons' change: the colour column's width and the picker.
   void ApplyMode();
 

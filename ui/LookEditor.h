@@ -6,44 +6,21 @@
 // this editor does not fill itself stay empty for the panels that come later.
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "ui/GroupBar.h"
 #include "ui/logic/LookEditorRules.h"
 
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 class TBookmarkList;
 class TMBook;
 class TMainSettingsPanel;
 class TNymToolTip;
 class TOutlineView;
 class TQBProject;
-
-// A bar of groups, each with a header that opens and closes it; several may be open at once.
-class TGroupBar : public QWidget {
-  Q_OBJECT
- public:
-  explicit TGroupBar(QWidget* parent = nullptr);
-  // Adds a group; its face (may be null: an empty group) is shown while it is open.
-  QWidget* AddGroup(const char* name, const QString& caption, QWidget* face);
-  void SetOpen(const std::string& name, bool open);
-  bool IsOpen(const std::string& name) const;
-  void CollapseAll();
-  QWidget* Group(const std::string& name) const;
-
- private:
-  struct Entry {
-    QToolButton* header = nullptr;
-    QWidget* face = nullptr;
-  };
-  QVBoxLayout* column_;
-  std::map<std::string, Entry> groups_;
-};
 
 class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPanels {
   Q_OBJECT

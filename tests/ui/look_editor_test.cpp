@@ -24,6 +24,7 @@
 #include "qt_test_app.h"
 #include "test_env.h"
 #include "ui/LookEditor.h"
+#include "ui/BookmarkList.h"
 #include "ui/ColorEdit.h"
 #include "ui/MainSettingsPanel.h"
 #include "ui/uNymToolTip.h"
@@ -185,6 +186,15 @@ TEST_F(LookEditorTest, ZoomStepTakesOnlyNumbersAndSeparators) {
   uitest::TypeKeys(panel.EdtZoomStep, QStringLiteral("1, 2a.5;"));
   EXPECT_EQ(panel.EdtZoomStep->text(), QStringLiteral("1,2.5"));
   EXPECT_EQ(project_.zoomsnap, "1,2.5");
+}
+
+TEST_F(LookEditorTest, BookmarkModeComesFromTheBook) {
+  book_.bookmarktype = "box";
+  Load(testenv::SourceDir() / "res/templates/theme/classic01.xml");
+  EXPECT_FALSE(editor_->Bookmarks->TagMode());
+  book_.bookmarktype = "tag";
+  editor_->LoadLookControls();
+  EXPECT_TRUE(editor_->Bookmarks->TagMode());
 }
 
 TEST_F(LookEditorTest, SheetsAndGroups) {

@@ -156,6 +156,7 @@ void WriteMainSettings(TMainSettingControls& c, const std::string& Sender, TQBPr
   Project.minimode = c.CbxMiniMode;
   Project.miniwidth = Rounded(c.EdtMiniWd);
   Project.miniheight = Rounded(c.EdtMiniHt);
+  Project.fullscreenopened = c.CbxFullscreenOpened;
   Project.background().Assign(background);
 }
 

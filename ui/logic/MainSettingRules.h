@@ -45,7 +45,7 @@ struct TMainSettingControls {
   double EdtRefOffset = 0;
   bool CbxMiniMode = false;
   double EdtMiniWd = 0, EdtMiniHt = 0;
-  bool CbxFullscreenOpened = false;  // "Fullscreen mode when opened": shown, never written
+  bool CbxFullscreenOpened = false;  // "Fullscreen mode when opened"
   // Background.
   bool rbBgFile = false;  // rbBgColor is its opposite
   std::string EdtBgFile;

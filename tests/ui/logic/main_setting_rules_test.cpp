@@ -69,6 +69,7 @@ TEST(MainSettingRules, ChangedControlsReachTheModel) {
   c.CbxShowArrow = false;
   c.TbReflectionAlpha = 70;
   c.EdtPWStartPage = 4.4;
+  c.CbxFullscreenOpened = true;
   WriteMainSettings(c, "EdtTitle", project);
   EXPECT_EQ(project.title().value, "Title");
   EXPECT_EQ(project.title().color, 0xFF0000u);
@@ -78,6 +79,7 @@ TEST(MainSettingRules, ChangedControlsReachTheModel) {
   EXPECT_TRUE(project.handcursor);
   EXPECT_DOUBLE_EQ(project.reflectionalpha, 0.3);
   EXPECT_EQ(project.pwstart, 4);
+  EXPECT_TRUE(project.fullscreenopened);
 }
 
 TEST(MainSettingRules, SizeThatIsNoNumberLeavesTheModelUnchanged) {
