@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -10,7 +11,9 @@
 
 #include "model/MBook.h"
 #include "model/NymLog.h"
+#include "model/NymUtils.h"
 #include "model/UILang.h"
+#include "ui/logic/MakerConfig.h"
 #include "ui/logic/WorkingBook.h"
 #include "ui/BookmarkList.h"
 #include "ui/MainSettingsPanel.h"
@@ -63,7 +66,11 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
 
   auto* viewer = new QVBoxLayout(tsViewer);
   BtnCustomize = Button(tsViewer, "BtnCustomize", QStringLiteral("Advanced Setting"));
+  lbDownResource = new QLabel(QStringLiteral("<a href=\"#\">Resources Download</a>"), tsViewer);
+  lbDownResource->setObjectName(QStringLiteral("lbDownResource"));
+  connect(lbDownResource, &QLabel::linkActivated, this, [this] { lbDownResourceClick(); });
   viewer->addStretch(1);
+  viewer->addWidget(lbDownResource);
   viewer->addWidget(BtnCustomize);
   connect(BtnCustomize, &QPushButton::clicked, this, [this] { BtnCustomizeClick(); });
 
@@ -159,6 +166,11 @@ void TLookEditor::BtnCustomizeClick() {
 void TLookEditor::BtnBackCategoryClick() {
   ShowSheet(tsViewer);
   designSheet_ = TDesignSheet::Viewer;
+}
+
+void TLookEditor::lbDownResourceClick() {
+  const std::string address = ResourcesPageAddress();
+  if (!OpenURL(address)) WriteLog("[lbDownResourceClick]: Error: \"" + address + "\" could not be opened");
 }
 
 void TLookEditor::OpenMainSettingsGroup() {

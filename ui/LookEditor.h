@@ -12,6 +12,7 @@
 #include "ui/GroupBar.h"
 #include "ui/logic/LookEditorRules.h"
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -50,6 +51,7 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void BtnStyleClick();
   void BtnCustomizeClick();
   void BtnBackCategoryClick();
+  void lbDownResourceClick();
   bool CustomizeSheetActive() const;
   TDesignSheet DesignSheet() const { return designSheet_; }
 
@@ -79,6 +81,7 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   QWidget* tsCustomize;
   QWidget* tsLanguage;
   QPushButton* BtnCustomize;
+  QLabel* lbDownResource;
   QPushButton* BtnBackCategory;
   QPushButton* BtnApplyChange;
   TGroupBar* gbCustom;

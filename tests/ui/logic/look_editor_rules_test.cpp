@@ -7,6 +7,7 @@
 #include "model/QBProjects.h"
 #include "model/uPathConfig.h"
 #include "platform/files.h"
+#include "ui/logic/MakerConfig.h"
 #include "program_folder.h"
 #include "test_env.h"
 
@@ -142,6 +143,21 @@ TEST(LookEditorRules, LayoutPerUILanguage) {
   EXPECT_EQ(three.back(), (TLayoutAdjustment{"CbxPagination", P::Width, 90}));
   EXPECT_TRUE(LayoutForUILanguage("1").empty());
   EXPECT_TRUE(LayoutForUILanguage("").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LookEditorRules, ResourcesPageIsASetting) {
+  logictest::MakeProgramFolder();
+  fs::remove(ConfigFile());
+  const std::string fallback = ResourcesPageAddress();
+  EXPECT_TRUE(fallback.starts_with("https://")) << fallback;
+  EXPECT_TRUE(fallback.ends_with("/resources.html")) << fallback;
+  testenv::WriteFile(ConfigFile(), "[site]\r\nResourcesURL=https://mirror.example.net/res.html\r\n");
+  EXPECT_EQ(ResourcesPageAddress(), "https://mirror.example.net/res.html");
+  fs::remove(ConfigFile());
 }
 
 }  // namespace
