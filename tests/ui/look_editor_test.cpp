@@ -197,6 +197,17 @@ TEST_F(LookEditorTest, BookmarkModeComesFromTheBook) {
   EXPECT_TRUE(editor_->Bookmarks->TagMode());
 }
 
+TEST_F(LookEditorTest, EveryCaptionFitsInItsGroup) {
+  Load(testenv::SourceDir() / "res/templates/theme/classic01.xml");
+  editor_->BtnCustomizeClick();
+  for (const char* group : {"GMainSettings", "GMagazine", "GToc", "GBookmark", "GOtherSettings"}) {
+    editor_->gbCustom->CollapseAll();
+    editor_->gbCustom->SetOpen(group, true);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(CutOffTexts(*editor_->gbCustom->Group(group)), std::vector<std::string>{}) << group;
+  }
+}
+
 TEST_F(LookEditorTest, SheetsAndGroups) {
   EXPECT_EQ(editor_->PcTemplate->currentWidget(), editor_->tsViewer);
   editor_->BtnCustomizeClick();
