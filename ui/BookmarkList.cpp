@@ -83,7 +83,8 @@ TBookmarkList::TBookmarkList(QWidget* parent) : QWidget(parent) {
   LvBookmark->header()->resizeSection(0, 120);
   LvBookmark->header()->resizeSection(1, 40);
   LvBookmark->header()->resizeSection(2, 74);
-  LvBookmark->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+  LvBookmark->setStyleSheet(
+      QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
   LvBookmark->setItemDelegate(new TBookmarkCellDelegate(this));
   LvBookmark->viewport()->installEventFilter(this);
   column->addWidget(LvBookmark, 1);

@@ -20,8 +20,9 @@ QWidget* TGroupBar::AddGroup(const char* name, const QString& caption, QWidget* 
   entry.header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   entry.header->setArrowType(Qt::RightArrow);
   entry.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  entry.header->setStyleSheet(QStringLiteral("QToolButton { background: #e4e7ec; border: none; padding: 4px; "
-                                             "text-align: left; font-weight: bold; }"));
+  entry.header->setStyleSheet(
+      QStringLiteral("QToolButton { background: #e4e7ec; border: none; padding: 4px; "
+                     "text-align: left; font-weight: bold; }"));
   entry.face = face ? face : new QWidget;
   entry.face->setParent(this);
   entry.face->hide();
@@ -56,4 +57,3 @@ QWidget* TGroupBar::Group(const std::string& name) const {
   const auto found = groups_.find(name);
   return found == groups_.end() ? nullptr : found->second.face;
 }
-

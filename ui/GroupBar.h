@@ -28,4 +28,3 @@ class TGroupBar : public QWidget {
   QVBoxLayout* column_;
   std::map<std::string, Entry> groups_;
 };
-

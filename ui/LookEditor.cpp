@@ -13,11 +13,11 @@
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
 #include "model/UILang.h"
-#include "ui/logic/MakerConfig.h"
-#include "ui/logic/WorkingBook.h"
 #include "ui/BookmarkList.h"
 #include "ui/MainSettingsPanel.h"
 #include "ui/OutlineView.h"
+#include "ui/logic/MakerConfig.h"
+#include "ui/logic/WorkingBook.h"
 #include "ui/uNymToolTip.h"
 
 namespace {

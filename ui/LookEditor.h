@@ -36,9 +36,9 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   std::function<bool()> HintSwitchedOff;
   std::function<void(bool)> SetHintSwitchedOff;  // the balloon's "do not show again" box
   std::function<int()> PreviewPage;
-  std::function<void()> OnApplyChange;  // "Apply Change": the working book rebuilt, the preview reloaded
-  std::function<void(const std::string&)> SaveIcon;          // the window's icon saved as that file
-  std::function<void(const std::string&)> ShowOutput;        // the publish sheet's output folder
+  std::function<void()> OnApplyChange;                 // "Apply Change": the working book rebuilt, the preview reloaded
+  std::function<void(const std::string&)> SaveIcon;    // the window's icon saved as that file
+  std::function<void(const std::string&)> ShowOutput;  // the publish sheet's output folder
   std::function<void(const std::vector<TLayoutAdjustment>&)> AdjustLayout;
 
   // LoadLookControls: every loader in its order.

@@ -189,10 +189,10 @@ void TMainSettingsPanel::BuildMainSettings() {
   connect(BtnViewBg, &QPushButton::clicked, this, [this] { BtnViewBgClick(); });
 
   for (QWidget* w : std::initializer_list<QWidget*>{
-           EdtTitle, CeTitle, CbxTitleSize, CbTitleFont, EdtTitleURL, BtnTitleBold, BtnTitleItalic, BtnTitleUnderline,
-           CbxPagination, CePageNum, CbxPageNumSize, CbxPageNumFont, BtnPageNumBold, BtnPageNumItalic,
-           BtnPageNumUnderLine, rbBgFile, EdtBgFile, CbxBgFillType, tbBgAlpha, CeBgColor1, CeBgColor2, CbxBgUseGradient,
-           CbxBgGradientType})
+           EdtTitle,       CeTitle,           CbxTitleSize,        CbTitleFont,      EdtTitleURL,      BtnTitleBold,
+           BtnTitleItalic, BtnTitleUnderline, CbxPagination,       CePageNum,        CbxPageNumSize,   CbxPageNumFont,
+           BtnPageNumBold, BtnPageNumItalic,  BtnPageNumUnderLine, rbBgFile,         EdtBgFile,        CbxBgFillType,
+           tbBgAlpha,      CeBgColor1,        CeBgColor2,          CbxBgUseGradient, CbxBgGradientType})
     Watch(w, false);
   controls_.push_back(rbBgColor);  // its twin rbBgFile reports the change
 }
@@ -271,10 +271,11 @@ void TMainSettingsPanel::BuildMagazine() {
   form->addRow(QStringLiteral("Pages loaded"), EdtMaxLoaded);
   form->addRow(CbxFullscreenOpened);
   for (QWidget* w : std::initializer_list<QWidget*>{
-           EdtMarginLeft, EdtMarginRight, EdtMarginTop, EdtMarginBottom, EdtGA, CbxRight2Left, CbxHardCover,
-           CbxHardPage, CbxCanClose, CbxCenterCover, CbxPassword, EdtPassword, EdtPWStartPage, EdtDragArea,
-           EdtDragRange, EdtSlideDelay, CbxSlideRepeat, Cbxslidestart, CbxShowArrow, EdtPageThickness, EdtSpine,
-           CESpineColor, EdtFlipSpeed, EdtMaxLoaded, CbxCornerHint, CbxFullscreenOpened})
+           EdtMarginLeft,  EdtMarginRight,     EdtMarginTop, EdtMarginBottom, EdtGA,          CbxRight2Left,
+           CbxHardCover,   CbxHardPage,        CbxCanClose,  CbxCenterCover,  CbxPassword,    EdtPassword,
+           EdtPWStartPage, EdtDragArea,        EdtDragRange, EdtSlideDelay,   CbxSlideRepeat, Cbxslidestart,
+           CbxShowArrow,   EdtPageThickness,   EdtSpine,     CESpineColor,    EdtFlipSpeed,   EdtMaxLoaded,
+           CbxCornerHint,  CbxFullscreenOpened})
     Watch(w, false);
 }
 

@@ -181,10 +181,9 @@ TOutlineView::TOutlineView(QWidget* parent) : QWidget(parent) {
   auto* editLink = new TPropertyEditLink(VsOutline);
   editLink->OnStored = [this] { Modified(); };
   VsOutline->setItemDelegate(editLink);
-  connect(VsOutline->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) VsOutline->edit(current);
-          });
+  connect(VsOutline->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (current.isValid()) VsOutline->edit(current);
+  });
   column->addWidget(VsOutline, 1);
 
   auto* buttons = new QHBoxLayout;

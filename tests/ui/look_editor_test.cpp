@@ -8,24 +8,24 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
 
+#include "input_events.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/UILang.h"
-#include "input_events.h"
 #include "qt_test_app.h"
 #include "test_env.h"
-#include "ui/LookEditor.h"
 #include "ui/BookmarkList.h"
 #include "ui/ColorEdit.h"
+#include "ui/LookEditor.h"
 #include "ui/MainSettingsPanel.h"
 #include "ui/uNymToolTip.h"
 

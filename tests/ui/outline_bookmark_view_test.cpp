@@ -9,13 +9,13 @@
 #include <QRadioButton>
 #include <QTreeView>
 
+#include "input_events.h"
 #include "model/MBook.h"
 #include "model/MLinks.h"
 #include "model/NymLog.h"
 #include "model/UILang.h"
 #include "platform/ui_services.h"
 #include "production/TocFile.h"
-#include "input_events.h"
 #include "qt_test_app.h"
 #include "test_env.h"
 #include "ui/BookmarkList.h"

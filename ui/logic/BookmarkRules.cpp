@@ -114,6 +114,4 @@ TCellRect BookmarkEditRect(const TCellRect& cell) {
   return {cell.left, cell.top + 1, std::max(0, cell.width - 2), cell.height};
 }
 
-TCellRect BookmarkPickerRect(const TCellRect& cell) {
-  return {cell.left, cell.top, cell.width + 2, cell.height + 2};
-}
+TCellRect BookmarkPickerRect(const TCellRect& cell) { return {cell.left, cell.top, cell.width + 2, cell.height + 2}; }

@@ -21,9 +21,9 @@ TBookmarkRow BookmarkRowTexts(const TMBookmark& bookmark);
 
 // The values a new bookmark starts with.
 struct TNewBookmark {
-  std::string title;     // "LANG_BOOKMARK_UNTITLED"
-  int32_t page = 0;      // the preview page (counted from 0)
-  uint32_t color = 0;    // 0xRRGGBB
+  std::string title;   // "LANG_BOOKMARK_UNTITLED"
+  int32_t page = 0;    // the preview page (counted from 0)
+  uint32_t color = 0;  // 0xRRGGBB
 };
 // A random colour from 0 to 0xFFFFFE.
 uint32_t RandomBookmarkColor();
@@ -42,9 +42,9 @@ enum class TBookmarkColumn { Title = 0, Page = 1, Color = 2 };
 
 // What leaving the edit box does.
 struct TBookmarkEditResult {
-  bool stored = false;       // the bookmark changed (Modified and PreviewStale are set)
+  bool stored = false;        // the bookmark changed (Modified and PreviewStale are set)
   bool askForNumber = false;  // show "LANG_INPUT_NUMBER" first
-  std::string cellText;      // the cell's new text (when stored)
+  std::string cellText;       // the cell's new text (when stored)
 };
 // Title column: the text becomes the title. Page column: the text is the page as the reader counts it
 // (from 1); a text that is no whole number from 1 on is refused with the number message and the page

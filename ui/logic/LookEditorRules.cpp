@@ -36,7 +36,7 @@ void LoadLookControls(ILookControlLoaders& Loaders) {
 
 std::vector<TLayoutAdjustment> LayoutForUILanguage(const std::string& LanguageId) {
   using P = TLayoutAdjustment::Property;
-  static const char* const kAddElementButtons[] = {"BtnAddHyperLink", "BtnAddText", "BtnAddImg",   "BtnAddArea",
+  static const char* const kAddElementButtons[] = {"BtnAddHyperLink", "BtnAddText",  "BtnAddImg", "BtnAddArea",
                                                    "BtnAddSWF",       "BtnAddVideo", "BtnAddYTB", "BtnAddSound"};
   std::vector<TLayoutAdjustment> out;
   if (LanguageId == "2") {
@@ -45,7 +45,9 @@ std::vector<TLayoutAdjustment> LayoutForUILanguage(const std::string& LanguageId
     for (const char* button : kAddElementButtons) out.push_back({button, P::FontSize, 10});
     out.push_back({"CbxKey", P::Width, 180});
   } else if (LanguageId == "3") {
-    out = {{"btnPublish", P::Margin, 84}, {"BtnAddFile", P::Margin, 95}, {"BtnPublishScreenSaver", P::Margin, 70},
+    out = {{"btnPublish", P::Margin, 84},
+           {"BtnAddFile", P::Margin, 95},
+           {"BtnPublishScreenSaver", P::Margin, 70},
            {"BtnStart", P::Margin, 65}};
     for (const char* button : kAddElementButtons) out.push_back({button, P::FontSize, 9});
     out.push_back({"BtnPublishScreenSaver", P::FontSize, 9});

@@ -26,8 +26,7 @@ struct TMainSettingControls {
   // Book.
   double EdtMarginLeft = 0, EdtMarginRight = 0, EdtMarginTop = 0, EdtMarginBottom = 0;
   std::string EdtGA;
-  bool CbxRight2Left = false, CbxHardCover = false, CbxHardPage = false, CbxCanClose = false,
-       CbxCenterCover = false;
+  bool CbxRight2Left = false, CbxHardCover = false, CbxHardPage = false, CbxCanClose = false, CbxCenterCover = false;
   bool CbxPassword = false;
   std::string EdtPassword;
   double EdtPWStartPage = 0;

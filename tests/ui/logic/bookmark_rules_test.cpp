@@ -103,8 +103,8 @@ TEST(BookmarkRules, ColumnHitTest) {
   const struct {
     int scroll, x, column;
   } cases[] = {
-      {0, 0, 0}, {0, 120, 0}, {0, 121, 1}, {0, 160, 1}, {0, 161, 2}, {0, 223, 2}, {0, 224, 3}, {0, 500, 3},
-      {30, 90, 0}, {30, 91, 1}, {30, 194, 3},
+      {0, 0, 0},   {0, 120, 0}, {0, 121, 1}, {0, 160, 1}, {0, 161, 2},  {0, 223, 2},
+      {0, 224, 3}, {0, 500, 3}, {30, 90, 0}, {30, 91, 1}, {30, 194, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.scroll) + "/" + std::to_string(c.x));

@@ -7,9 +7,9 @@
 #include "model/QBProjects.h"
 #include "model/uPathConfig.h"
 #include "platform/files.h"
-#include "ui/logic/MakerConfig.h"
 #include "program_folder.h"
 #include "test_env.h"
+#include "ui/logic/MakerConfig.h"
 
 namespace fs = std::filesystem;
 
@@ -110,10 +110,10 @@ TEST(LookEditorRules, ResetRunsTheStepsAndMakesTheOutputFolder) {
   project.swfht = 700;
   RecordingPanels panels;
   ResetDesignPanels(panels, project, "1");
-  EXPECT_EQ(panels.calls, (std::vector<std::string>{"Clear", "SaveDialogIcon", "Sheet Viewer", "LoadBookLanguages",
-                                                    "Adjust", "OpenMainSettings", "ShowOutputPath",
-                                                    "FillPictureLists", "PrepareOutlineTree", "Stage 1000x700",
-                                                    "ResetLayoutFile", "SelectDefaultTheme"}));
+  EXPECT_EQ(panels.calls,
+            (std::vector<std::string>{"Clear", "SaveDialogIcon", "Sheet Viewer", "LoadBookLanguages", "Adjust",
+                                      "OpenMainSettings", "ShowOutputPath", "FillPictureLists", "PrepareOutlineTree",
+                                      "Stage 1000x700", "ResetLayoutFile", "SelectDefaultTheme"}));
   EXPECT_TRUE(panels.layout.empty());  // id "1": only the mobile label moves
   const fs::path output = documents.path() / "Vemra" / "Vemra Output";
   EXPECT_EQ(panels.output, output.string());

@@ -46,7 +46,8 @@ TEST(OutlineTree, DamagedEntriesKeepTheLoadedPartAndTheFile) {
     const char* xml;
     size_t topLoaded;
   } cases[] = {
-      {"page no number", R"(<toc><item page="1" value="a"/><item page="2" value="b"/><item page="x" value="c"/></toc>)", 2},
+      {"page no number", R"(<toc><item page="1" value="a"/><item page="2" value="b"/><item page="x" value="c"/></toc>)",
+       2},
       {"page a dot", R"(<toc><item page="1" value="a"/><item page="2" value="b"/><item page="." value="c"/></toc>)", 2},
       {"value missing", R"(<toc><item page="1" value="a"/><item page="2" value="b"/><item page="3"/></toc>)", 2},
       {"page missing", R"(<toc><item page="1" value="a"/><item page="2" value="b"><item value="b1"/></item></toc>)", 2},
@@ -146,13 +147,13 @@ TEST(OutlineTree, CellEditorStoresOnlyRealChanges) {
     int page;
     const char* title;
   } cases[] = {
-      {1, "", true, 0, "t"},       // a cleared page cell stores page 0
-      {1, "  ", true, 0, "t"},     // blank counts as empty
-      {1, "7", false, 7, "t"},     // the same page is no change
+      {1, "", true, 0, "t"},    // a cleared page cell stores page 0
+      {1, "  ", true, 0, "t"},  // blank counts as empty
+      {1, "7", false, 7, "t"},  // the same page is no change
       {1, "12", true, 12, "t"},
-      {1, ".", false, 7, "t"},     // the filter lets "." through; it is refused, the page stays
+      {1, ".", false, 7, "t"},  // the filter lets "." through; it is refused, the page stays
       {1, "1.5", false, 7, "t"},
-      {0, "t", false, 7, "t"},     // the same title is no change
+      {0, "t", false, 7, "t"},  // the same title is no change
       {0, "new", true, 7, "new"},
       {0, "", true, 7, ""},
   };
