@@ -118,6 +118,7 @@ TMainForm::TMainForm(QWidget* parent) : TBareForm("TMainForm", parent), controll
   column->setSpacing(0);
   BuildTopBar(body);
   BuildSheets(body);
+  BuildDesignSheet();
   BuildMenus();
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
     grid->addWidget(body, 0, 0, 3, 3);

@@ -29,6 +29,7 @@ class TPageStrip;
 class QMenu;
 class QTabWidget;
 class TBitmapButton;
+class TLookEditor;
 class TShockwaveFlashEx;
 class TSkinImage;
 class TUpdateForm;
@@ -90,6 +91,7 @@ class TMainForm : public TBareForm,
   QWidget* PnlPageView;
   TShockwaveFlashEx* SWFPage;  // the page editor
   TShockwaveFlashEx* SWF;      // the design preview
+  TLookEditor* LookEditor;     // the look editor left of the preview
   QWidget* PnlPvPage;          // the page strip's place on the Page Edit sheet
   TPageStrip* PvPage;
   TBitmapButton* BtnImport;
@@ -144,14 +146,14 @@ class TMainForm : public TBareForm,
   void InitNewBook(TMBook& book) override;
   void CreateNewProject(TQBProject& project) override;
   void RefreshFromProject() override;
-  void ResetDesignPanels() override {}
+  void ResetDesignPanels() override;
   void CopyVideoSkin() override;
   void FitPageEditor() override;
 
   // IProjectCommandsView
   void DisposeMovies() override;
   void ShowFileSheetFirst() override;
-  void ClearOutlineAndBookmarks() override {}
+  void ClearOutlineAndBookmarks() override;
   void ClearPageStrip() override;
   void SetProjectLabel(const std::string& text) override;
   int LoadProjectFile(const std::string& file, TQBProject& project, TMBook& book) override;
@@ -166,7 +168,7 @@ class TMainForm : public TBareForm,
   bool ShowBookSize(int& type, int& width, int& height) override;
   int ShowImportDialog(std::string& PdfFile, const std::string& Suffix) override;
   void ShowProgressForm(const std::vector<std::string>& Files) override;
-  void ReloadOutline() override {}
+  void ReloadOutline() override;
   void SetBigImportVisible(bool visible) override;
   int PageStripCount() const override;
   void SelectFirstCell() override;
@@ -221,6 +223,8 @@ class TMainForm : public TBareForm,
   bool HasPages() const;
   void PreparePublishTab();
   void OnDesignTabTimer();
+  void BuildDesignSheet();
+  void ApplyLookChange();
 
   TMainFormController controller_;
   TProjectCommands projectCommands_{controller_, *this};

@@ -24,7 +24,10 @@
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "ui/BookmarkList.h"
+#include "ui/LookEditor.h"
 #include "ui/MainForm.h"
+#include "ui/OutlineView.h"
 #include "ui/PageEditSheet.h"
 #include "ui/PageStrip.h"
 #include "ui/frmBookSize.h"
@@ -203,6 +206,7 @@ void TMainForm::RefreshFromProject() {
   ShowHtmlMeta();
   SetBigImportVisible(!HasPages());
   if (controller_.HasModels()) EdtExeTitle->setText(QString::fromStdString(controller_.Project().exetitle));
+  if (controller_.HasModels()) LookEditor->LoadLookControls();
 }
 
 void TMainForm::FillPageStrip() {
@@ -255,6 +259,8 @@ int TMainForm::LoadProjectFile(const std::string& file, TQBProject& project, TMB
 
 void TMainForm::AfterProjectChange(bool) {
   CopyVideoSkin();
+  // Also after a failed open: the earlier project's working book, and its toc.xml, are back.
+  ReloadOutline();
   pageEdit_->Editor().Bridge().PreparePageEditorMovies();
   pageEdit_->FillPalettes();
 }
@@ -275,6 +281,8 @@ void TMainForm::ShowWait(bool shown) {
 TRebuildState TMainForm::RebuildState() {
   TRebuildState state;
   state.Languages = {{"en", true}};
+  state.BookmarkTagMode = LookEditor->Bookmarks->TagMode();
+  state.Outline = &LookEditor->Outline->Source();
   return state;
 }
 

@@ -27,3 +27,7 @@ TUpdateAddresses UpdateAddresses() {
   addresses.Installer = IniReadString(file, "update", "DownloadURL", site + "download/");
   return addresses;
 }
+
+std::string ResourcesPageAddress() {
+  return IniReadString(ConfigFile().string(), "site", "ResourcesURL", ProductHomePage() + "resources.html");
+}

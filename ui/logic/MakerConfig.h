@@ -6,6 +6,9 @@
 //   VersionURL=https://.../update/update.ini    the INI file with the newest version
 //   NewsURL=https://.../update/whatsnew.xml     the news shown in the update window
 //   DownloadURL=https://.../download/           the installer page "Download Now" opens
+// and the section "site" the page the look editor's "Resources Download" link opens:
+//   [site]
+//   ResourcesURL=https://.../resources.html
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,3 +28,6 @@ struct TUpdateAddresses {
   std::string Installer;
 };
 TUpdateAddresses UpdateAddresses();
+
+// The product web site's resources page.
+std::string ResourcesPageAddress();

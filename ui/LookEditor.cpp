@@ -1,0 +1,233 @@
+#include "ui/LookEditor.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/NymUtils.h"
+#include "model/UILang.h"
+#include "ui/BookmarkList.h"
+#include "ui/MainSettingsPanel.h"
+#include "ui/OutlineView.h"
+#include "ui/logic/MakerConfig.h"
+#include "ui/logic/WorkingBook.h"
+#include "ui/uNymToolTip.h"
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+QWidget* Sheet(const char* name) {
+  auto* sheet = new QWidget;
+  sheet->setObjectName(QString::fromLatin1(name));
+  return sheet;
+}
+
+}  // namespace
+
+// ---- look editor -----------------------------------------------------------------------------------------
+
+TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PnlTemplate"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* sheetButtons = new QHBoxLayout;
+  BtnStyle = Button(this, "BtnStyle", QStringLiteral("Style"));
+  BtnLanguage = Button(this, "BtnLanguage", QStringLiteral("Language"));
+  for (QPushButton* button : {BtnStyle, BtnLanguage}) {
+    button->setCheckable(true);
+    button->setAutoExclusive(true);
+    sheetButtons->addWidget(button);
+  }
+  BtnStyle->setChecked(true);
+  sheetButtons->addStretch(1);
+  column->addLayout(sheetButtons);
+  connect(BtnStyle, &QPushButton::clicked, this, [this] { BtnStyleClick(); });
+  connect(BtnLanguage, &QPushButton::clicked, this, [this] { BtnLanguageClick(); });
+
+  PcTemplate = new QStackedWidget(this);
+  PcTemplate->setObjectName(QStringLiteral("PcTemplate"));
+  tsViewer = Sheet("tsViewer");
+  tsCustomize = Sheet("tsCustomize");
+  tsLanguage = Sheet("tsLanguage");
+  for (QWidget* sheet : {tsViewer, tsCustomize, tsLanguage}) PcTemplate->addWidget(sheet);
+  column->addWidget(PcTemplate, 1);
+
+  auto* viewer = new QVBoxLayout(tsViewer);
+  BtnCustomize = Button(tsViewer, "BtnCustomize", QStringLiteral("Advanced Setting"));
+  lbDownResource = new QLabel(QStringLiteral("<a href=\"#\">Resources Download</a>"), tsViewer);
+  lbDownResource->setObjectName(QStringLiteral("lbDownResource"));
+  connect(lbDownResource, &QLabel::linkActivated, this, [this] { lbDownResourceClick(); });
+  viewer->addStretch(1);
+  viewer->addWidget(lbDownResource);
+  viewer->addWidget(BtnCustomize);
+  connect(BtnCustomize, &QPushButton::clicked, this, [this] { BtnCustomizeClick(); });
+
+  auto* customize = new QVBoxLayout(tsCustomize);
+  customize->setContentsMargins(0, 0, 0, 0);
+  auto* top = new QHBoxLayout;
+  BtnBackCategory = Button(tsCustomize, "BtnBackCategory", QStringLiteral("Back"));
+  BtnApplyChange = Button(tsCustomize, "BtnApplyChange", QStringLiteral("Apply Change"));
+  top->addWidget(BtnBackCategory);
+  top->addStretch(1);
+  top->addWidget(BtnApplyChange);
+  customize->addLayout(top);
+  connect(BtnBackCategory, &QPushButton::clicked, this, [this] { BtnBackCategoryClick(); });
+  connect(BtnApplyChange, &QPushButton::clicked, this, [this] {
+    if (OnApplyChange) OnApplyChange();
+  });
+
+  auto* scroll = new QScrollArea(tsCustomize);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  gbCustom = new TGroupBar;
+  gbCustom->setObjectName(QStringLiteral("gbCustom"));
+  scroll->setWidget(gbCustom);
+  customize->addWidget(scroll, 1);
+
+  MainSettings = new TMainSettingsPanel(this);
+  MainSettings->Project = [this]() -> TQBProject& { return Project(); };
+  MainSettings->Book = [this]() -> TMBook& { return Book(); };
+  MainSettings->OnChanged = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+  MainSettings->AskApplyHint = [this](bool restricted, TControlKind kind) { AskApplyHint(restricted, kind); };
+  Outline = new TOutlineView;
+  Outline->PreviewPage = [this] { return PreviewPage ? PreviewPage() : 0; };
+  Outline->OnModified = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+  Bookmarks = new TBookmarkList;
+  Bookmarks->PreviewPage = [this] { return PreviewPage ? PreviewPage() : 0; };
+  Bookmarks->OnModified = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+
+  gbCustom->AddGroup("GMainSettings", QStringLiteral("Main Settings"), MainSettings->MainSettingsGroup());
+  gbCustom->AddGroup("GMagazine", QStringLiteral("Magazine"), MainSettings->MagazineGroup());
+  gbCustom->AddGroup("GNavBar", QStringLiteral("NavigationBar Settings"), nullptr);
+  gbCustom->AddGroup("GButtonSettings", QStringLiteral("Button Settings"), nullptr);
+  gbCustom->AddGroup("GButtonStyle", QStringLiteral("Button Style"), nullptr);
+  gbCustom->AddGroup("GButtonLayout", QStringLiteral("Button Layout"), nullptr);
+  gbCustom->AddGroup("GPreloader", QStringLiteral("Preloader Settings"), nullptr);
+  gbCustom->AddGroup("GToc", QStringLiteral("Table of contents"), Outline);
+  gbCustom->AddGroup("GBookmark", QStringLiteral("Bookmarks"), Bookmarks);
+  gbCustom->AddGroup("GThumbnail", QStringLiteral("Thumbnail Style"), nullptr);
+  gbCustom->AddGroup("GSound", QStringLiteral("Sound"), nullptr);
+  gbCustom->AddGroup("GOtherSettings", QStringLiteral("Other Settings"), MainSettings->OtherSettingsGroup());
+  Outline->setMinimumHeight(220);
+  Bookmarks->setMinimumHeight(200);
+
+  ToolTip = new TNymToolTip(this);
+  ToolTip->Duration = 4000;
+  ToolTip->AnimationType = TToolTipFormAnimationType::batNone;
+  ToolTip->SetArrowPos(TToolTipFormArrowPosition::bapTopRight);
+  ToolTip->SetAutoPosition(false);
+  OpenMainSettingsGroup();
+  ShowSheet(tsViewer);
+}
+
+void TLookEditor::ShowSheet(QWidget* sheet) { PcTemplate->setCurrentWidget(sheet); }
+
+bool TLookEditor::CustomizeSheetActive() const { return PcTemplate->currentWidget() == tsCustomize; }
+
+void TLookEditor::BtnLanguageClick() {
+  ShowSheet(tsLanguage);
+  for (QPushButton* button : {BtnLanguage, BtnStyle}) {
+    QPalette palette = button->palette();
+    // 6774357 as a Windows colour value: red 0x55, green 0x5E, blue 0x67.
+    const bool white = button == BtnLanguage && button->isChecked();
+    palette.setColor(QPalette::ButtonText, white ? QColor(Qt::white) : QColor(0x55, 0x5E, 0x67));
+    button->setPalette(palette);
+  }
+}
+
+void TLookEditor::BtnStyleClick() {
+  // The style sheet the user left for the languages.
+  ShowSheet(designSheet_ == TDesignSheet::Customize ? tsCustomize : tsViewer);
+}
+
+void TLookEditor::BtnCustomizeClick() {
+  ShowSheet(tsCustomize);
+  designSheet_ = TDesignSheet::Customize;
+}
+
+void TLookEditor::BtnBackCategoryClick() {
+  ShowSheet(tsViewer);
+  designSheet_ = TDesignSheet::Viewer;
+}
+
+void TLookEditor::lbDownResourceClick() {
+  const std::string address = ResourcesPageAddress();
+  if (!OpenURL(address)) WriteLog("[lbDownResourceClick]: Error: \"" + address + "\" could not be opened");
+}
+
+void TLookEditor::OpenMainSettingsGroup() {
+  gbCustom->CollapseAll();
+  gbCustom->SetOpen("GMainSettings", true);
+}
+
+void TLookEditor::PrepareOutlineTree() { Outline->Clear(); }
+
+void TLookEditor::SaveDialogIcon(const std::string& iconFile) {
+  if (SaveIcon) SaveIcon(iconFile);
+}
+
+void TLookEditor::AdjustLayoutForUILanguage(const std::vector<TLayoutAdjustment>& adjustments) {
+  if (AdjustLayout) AdjustLayout(adjustments);
+}
+
+void TLookEditor::ShowOutputPath(const std::string& folder) {
+  if (ShowOutput) ShowOutput(folder);
+}
+
+void TLookEditor::ResetLayoutFile() {
+  try {
+    ::ResetLayoutFile(Project());
+  } catch (const std::exception& error) {
+    WriteLog("[ResetDesignPanels]: Error: " + std::string(error.what()));
+  }
+}
+
+void TLookEditor::AskApplyHint(bool restricted, TControlKind sender) {
+  if (!restricted || RestrictedHandlerAsksHint(sender, CustomizeSheetActive())) ShowApplyChangeHint();
+}
+
+void TLookEditor::ShowApplyChangeHint() {
+  const bool off = HintSwitchedOff && HintSwitchedOff();
+  const bool design = DesignTabActive && DesignTabActive();
+  if (!ApplyHintShown(off, design, CustomizeSheetActive())) return;
+  ToolTip->SetChecked(off);
+  ToolTip->ShowHint("", GetLangConstant("LANG_APPLY_CHANGE"), GetLangConstant("LANG_HINT_SHOW"), BtnApplyChange,
+                    BtnApplyChange->width() / 2, 0, 300);
+  if (TToolTipForm* balloon = ToolTip->Last())
+    connect(balloon->CbxNoShow, &QCheckBox::toggled, this, [this](bool ticked) {
+      if (SetHintSwitchedOff) SetHintSwitchedOff(ticked);
+    });
+}
+
+void TLookEditor::LoadLookControls() { ::LoadLookControls(*this); }
+
+void TLookEditor::LoadTitleControls() { MainSettings->LoadTitleControls(); }
+void TLookEditor::LoadBackgroundControls() { MainSettings->LoadBackgroundControls(); }
+void TLookEditor::LoadMainSettingControls() { MainSettings->LoadMainSettingControls(); }
+void TLookEditor::LoadPaginationControls() { MainSettings->LoadPaginationControls(); }
+void TLookEditor::LoadZoomControls() { MainSettings->LoadZoomControls(); }
+void TLookEditor::StoreAutoPlayControls() { MainSettings->StoreAutoPlayControls(); }
+void TLookEditor::LoadReflectionControls() { MainSettings->LoadReflectionControls(); }
+void TLookEditor::LoadBookmarkControls() {
+  Bookmarks->SetBookmarks(&Book().bookmarks());
+  // The mode the book was saved with; the rebuild stores the buttons' mode back into the book.
+  Bookmarks->SetTagMode(Book().bookmarktype != "box");
+}
