@@ -79,6 +79,54 @@ TEST(GIFEncoder, GiflibDecodesWhatWeCode) {
   }
 }
 
+// The codes of coded data, read back with the widths a GIF decoder uses: 9 bits after a clear code,
+// one more each time the decoder's next entry reaches the width's limit.
+std::vector<int> ReadCodes(const std::string& coded) {
+  std::string data;
+  for (size_t at = 1; at < coded.size() && coded[at] != 0; at += 1 + uint8_t(coded[at]))
+    data += coded.substr(at + 1, uint8_t(coded[at]));
+  std::vector<int> codes;
+  int width = 9, next = 258;
+  bool afterClear = false;
+  for (size_t bit = 0; bit + size_t(width) <= data.size() * 8;) {
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) code |= ((uint8_t(data[bit / 8]) >> (bit % 8)) & 1) << i;
+    codes.push_back(code);
+    if (code == 257) break;
+    if (code == 256) {
+      width = 9;
+      next = 258;
+      afterClear = true;
+      continue;
+    }
+    if (!afterClear && next < 4096 && ++next == (1 << width) && width < 12) ++width;
+    afterClear = false;
+  }
+  return codes;
+}
+
+TEST(GIFEncoder, ClearsAfterCode4094AndWidensAfterCode511) {
+  std::mt19937 random(3);
+  std::vector<uint8_t> indices(200000);
+  for (uint8_t& index : indices) index = uint8_t(random());
+  std::string out;
+  TGIFEncoder encoder;
+  encoder.Compress(out, 8, 255, indices.data(), false, 400, 500);
+  const std::vector<int> codes = ReadCodes(out);
+  ASSERT_GT(codes.size(), 8000u);
+  EXPECT_EQ(codes.front(), 256);
+  EXPECT_EQ(codes.back(), 257);
+  // Entries 258 to 4094 come with one code each, then one more code before the table is cleared.
+  std::vector<size_t> clears;
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (codes[i] == 256) clears.push_back(i);
+  ASSERT_GE(clears.size(), 3u);
+  EXPECT_EQ(clears[1] - clears[0], 1u + 3837 + 1);
+  EXPECT_EQ(clears[2] - clears[1], 1u + 3837 + 1);
+  // Read with the decoder's widths, every code names a pixel or an entry that exists.
+  for (size_t i = 1; i < codes.size(); ++i) EXPECT_LT(codes[i], 4095) << i;
+}
+
 TEST(GIFEncoder, SubBlocksAreFullButTheLast) {
   std::vector<uint8_t> indices(5000);
   for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i * 31 % 256);
