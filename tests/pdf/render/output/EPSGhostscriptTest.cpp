@@ -103,7 +103,7 @@ std::vector<PageCase> Pages() {
                    "q 400 200 m 450 320 520 260 v 540 200 470 170 y h W n 0.9 0.6 0.1 rg 380 180 160 160 re f Q "
                    "1 J 6 w 0.5 G 320 100 m 400 130 450 70 540 110 c S "
                    "0.1 0.7 0.2 rg 150 300 m 180 390 l 210 300 l 135 355 l 225 355 l h f* "
-                   "q 120 0 0 80 350 420 cm /Im1 Do Q 0 0 1 rg 350 410 120 6 re f "
+                   "q 120 0 0 80 350 420 cm /Im1 Do Q 0.3 g 350 410 120 6 re f "
                    "q 60 0 0 60 100 420 cm /Im1 Do Q "
                    "0 0 0 rg GLYPH 0.4 0.4 0.4 RG 1 w 80 90 m 540 90 l S",
                {{"Im1", Picture{Gradient(24, 16), {}}}},
@@ -158,6 +158,32 @@ TEST(EPSGhostscript, ScriptedPagesRenderLikeTheirPdf) {
     const reference::InsideComparison inside = reference::CompareInside(a, b, 8);
     EXPECT_LT(inside.differing, inside.inside / 200) << inside.firstDifference;
   }
+}
+
+TEST(EPSGhostscript, CustomColourAndItsCommentsRender) {
+  TPDFEPSExport eps;
+  eps.Start(0, 0, 40, 30);
+  eps.SetColor("0 1 0 0 (Spot Red) findcmykcustomcolor 1 setcustomcolor");
+  eps.NewPath();
+  eps.MoveToPoint(10, 10);
+  eps.LineToPoint(30, 10);
+  eps.LineToPoint(30, 20);
+  eps.LineToPoint(10, 20);
+  eps.ClosePathCommand();
+  eps.FillCommand(false);
+  eps.Finish();
+  ASSERT_EQ(eps.Lines().Get(4), "%%DocumentCustomColors: (Spot Red)");
+  int exitCode = -1;
+  std::string log;
+  const platform::Bitmap ours = epstest::RenderEps(eps.Text(), exitCode, log);
+  ASSERT_EQ(exitCode, 0) << log;
+  ASSERT_EQ(ours.Width(), 40);
+  // Magenta, the custom colour's CMYK values, through Ghostscript's colour management.
+  const uint32_t inside = ours.GetPixel(20, 15);
+  EXPECT_GT(platform::RedOf(inside), 200);
+  EXPECT_LT(platform::GreenOf(inside), 40);
+  EXPECT_GT(platform::BlueOf(inside), 100);
+  EXPECT_EQ(ours.GetPixel(5, 5) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 }  // namespace
