@@ -147,12 +147,9 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
       written = png.SaveToStream(stream);
       break;
     }
-    case 6: {
-      TPDFGIFWriter gif;
-      gif.SetBitmap(bitmap);
-      written = gif.SaveToStream(stream);
+    case 6:
+      written = services->SaveGIFToStream(bitmap, stream);
       break;
-    }
     case 7:
       written = SaveBitmapAsTiff(bitmap, stream, settings);
       break;

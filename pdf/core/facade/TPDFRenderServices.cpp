@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "pdf/core/objects/VellixStreams.h"
-#include "platform/graphics/gif_codec.h"
 #include "platform/graphics/tiff_codec.h"
 
 namespace {
@@ -28,11 +27,6 @@ void RegisterPDFRenderServices(std::shared_ptr<TPDFRenderServices> services) {
 std::shared_ptr<TPDFRenderServices> PDFRenderServices() {
   std::lock_guard<std::mutex> lock(ServicesMutex());
   return ServicesSlot();
-}
-
-bool TPDFGIFWriter::SaveToStream(TVellixStream& stream) {
-  if (bitmap_.Empty()) return false;
-  return stream.WriteBytes(platform::EncodeGif(bitmap_));
 }
 
 bool SaveBitmapAsTiff(const platform::Bitmap& bitmap, TVellixStream& stream, const TGDIPlusSettings&) {

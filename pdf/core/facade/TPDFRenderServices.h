@@ -5,8 +5,8 @@
 // (RegisterPDFRenderServices). Until one is registered, page rendering and text extraction report that
 // no renderer is available instead of producing anything.
 //
-// The small writers that only turn a rendered bitmap into a file format (GIF, TIFF) are here as well,
-// over the platform codecs.
+// The GIF writer with its colour quantizer belongs to the rendering library too and is reached through
+// the services; the TIFF writer, which only hands the bitmap to the platform codec, is here.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +99,9 @@ class TPDFRenderServices {
   virtual std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary* resources, TPDFStructure& store,
                                                       TPDFFontCollection& fonts) = 0;
   virtual std::unique_ptr<TPDFTextFunnel> NewTextFunnel() = 0;
+  // Writes a rendered page (a Bgr24 bitmap) as a GIF file into the stream; false when nothing was
+  // written.
+  virtual bool SaveGIFToStream(const platform::Bitmap& page, TVellixStream& stream) = 0;
 };
 
 // Registers the services (nullptr removes them). Register before any PDF work starts; the services
@@ -108,17 +111,6 @@ std::shared_ptr<TPDFRenderServices> PDFRenderServices();
 
 // The error text of page output when no rendering library is registered.
 inline constexpr std::string_view kRendererNotAvailable = "renderer not available";
-
-// A 24-bit copy of the bitmap quantized to at most 256 colours, written as one GIF image.
-class TPDFGIFWriter {
- public:
-  void SetBitmap(const platform::Bitmap& bitmap) { bitmap_ = bitmap.ConvertTo(platform::PixelFormat::Bgr24); }
-  // False (nothing written) without a bitmap or when the stream refused the bytes.
-  bool SaveToStream(TVellixStream& stream);
-
- private:
-  platform::Bitmap bitmap_;
-};
 
 // Writes the bitmap as TIFF into the stream; false (nothing written) when it cannot be encoded.
 bool SaveBitmapAsTiff(const platform::Bitmap& bitmap, TVellixStream& stream, const TGDIPlusSettings& settings);

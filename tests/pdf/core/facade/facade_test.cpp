@@ -15,6 +15,7 @@
 #include "pdf/core/objects/VellixStreams.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf_tools.h"
+#include "platform/graphics/gif_codec.h"
 #include "platform/graphics/jpeg_codec.h"
 #include "test_env.h"
 
@@ -310,6 +311,9 @@ class FakeServices : public TPDFRenderServices {
     return std::make_unique<FakeExtractor>(state_);
   }
   std::unique_ptr<TPDFTextFunnel> NewTextFunnel() override { return std::make_unique<FakeFunnel>(); }
+  bool SaveGIFToStream(const platform::Bitmap& page, TVellixStream& stream) override {
+    return stream.WriteBytes(platform::EncodeGif(page));
+  }
 
  private:
   FakeState& state_;
