@@ -258,6 +258,7 @@ void TMainForm::SWFFlashCall(const std::string& Request) {
   if (Request.find("function(") != std::string::npos) return;
   TFlashParamParser parser(Request);
   if (parser.GetFunctionName() == "fullscreen_error") miFullscreenClick();
+  if (parser.GetFunctionName() == "onPageChange" && !parser.Params.empty()) TestReport("page", parser.Params[0]);
 }
 
 // ---- keys, layout, close ----------------------------------------------------------------------
