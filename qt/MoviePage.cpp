@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "model/BookDataScript.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -26,6 +27,36 @@ bool HasReader(const fs::path& folder) {
   for (const char* script : kReaderScripts)
     if (!IsFile(folder / script)) return false;
   return IsFile(folder / "viewer.js") && IsFile(folder / "viewer.css");
+}
+
+// A text as a script literal that can stand inside an inline script element.
+std::string InlineLiteral(const std::string& text) {
+  return platform::ReplaceAll(JsStringLiteral(text), "<", "\\u003C");
+}
+
+std::string XmlEscaped(const std::string& text) {
+  std::string out = platform::ReplaceAll(text, "&", "&amp;");
+  out = platform::ReplaceAll(out, "<", "&lt;");
+  out = platform::ReplaceAll(out, ">", "&gt;");
+  return platform::ReplaceAll(out, "\"", "&quot;");
+}
+
+// The working book names its files by their full paths (the Flash viewer read files from anywhere);
+// the reader takes only names inside the book folder. Before the reader starts, the names that lie in
+// the book folder lose the folder's part, as publishing writes them.
+std::string RelativeNamesScript(const std::filesystem::path& bookFolder) {
+  const std::string stored = platform::IncludeTrailingSeparator(platform::FromNativePath(bookFolder, '\\'), '\\');
+  const std::string slashed = platform::ReplaceAll(stored, "\\", "/");
+  std::string roots;
+  for (const std::string& root : {stored, slashed, XmlEscaped(stored), XmlEscaped(slashed)})
+    roots += (roots.empty() ? "" : ", ") + InlineLiteral(root);
+  return "<script>(function () {\n"
+         "  var d = window.TurnleafBookData, roots = [" +
+         roots +
+         "];\n"
+         "  if (!d || typeof d.book !== \"string\") return;\n"
+         "  for (var i = 0; i < roots.length; i++) d.book = d.book.split(roots[i]).join(\"\");\n"
+         "})();</script>\n";
 }
 
 }  // namespace
@@ -82,6 +113,7 @@ std::string ViewerHostHtml(const TMoviePage& page) {
       reader + "viewer.css\">\n</head>\n<body>\n<div id=\"turnleaf\" data-base=\"\"></div>\n";
   for (const char* script : kReaderScripts) html += "<script src=\"" + reader + script + "\"></script>\n";
   html += "<script src=\"res/other/bookdata.js\"></script>\n";
+  html += RelativeNamesScript(page.bookFolder);
   html += "<script src=\"" + reader + "viewer.js\"></script>\n</body>\n</html>\n";
   return html;
 }

@@ -68,6 +68,7 @@ void TShockwaveFlashEx::Load(const std::string& path) {
   stageWidth_ = stageHeight_ = 0;
   loadError_.clear();
   page_ = TMoviePage();
+  readyState_ = kReadyLoading;
   if (path.empty() || IsUnloadMovie(path)) {
     readyState_ = kReadyLoading;
     ShowPage();

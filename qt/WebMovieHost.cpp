@@ -94,18 +94,20 @@ class TOutsideLinkPage : public QWebEnginePage {
 class TMoviePageObject : public QWebEnginePage {
  public:
   using QWebEnginePage::QWebEnginePage;
-  // The next main-frame navigation is the host's own load.
-  bool expectingLoad = false;
+  // The page file the host loads (empty for a document given as text).
+  QUrl expected;
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame) return true;
-    if (expectingLoad) {
-      expectingLoad = false;
-      return true;
-    }
+    // A document given as text arrives as a data: address; a page cannot go to one itself (the browser
+    // refuses such navigations before they get here).
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("about")) return true;
+    const QUrl bare = url.adjusted(QUrl::RemoveFragment);
+    if (!expected.isEmpty() && bare == expected.adjusted(QUrl::RemoveFragment)) return true;
     // Moving inside the document (the reader keeps its page in the address's fragment).
-    if (url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment)) return true;
+    if (bare == this->url().adjusted(QUrl::RemoveFragment)) return true;
     if (type == NavigationTypeLinkClicked || type == NavigationTypeRedirect || type == NavigationTypeOther)
       OpenOutside(url);
     return false;
@@ -168,6 +170,12 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent) {
   channel_->registerObject(QStringLiteral("turnleafHost"), bridge_);
   page->setWebChannel(channel_);
 
+  // A load ends for the host only after it has started: the end of a load it replaced may come late.
+  connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    if (!awaitingStart_) return;
+    awaitingStart_ = false;
+    loading_ = true;
+  });
   connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { PageFinished(ok); });
 }
 
@@ -178,32 +186,34 @@ TWebMovieHost::~TWebMovieHost() {
   delete own;
 }
 
-void TWebMovieHost::Begin() {
+void TWebMovieHost::Begin(const QUrl& expected) {
   waiting_.clear();
   loaded_ = false;
-  loading_ = true;
-  static_cast<TMoviePageObject*>(page())->expectingLoad = true;
+  loading_ = false;
+  awaitingStart_ = true;
+  static_cast<TMoviePageObject*>(page())->expected = expected;
 }
 
 void TWebMovieHost::ShowHtml(const std::string& html, const QUrl& base) {
-  Begin();
+  Begin(QUrl());
   page()->setHtml(QString::fromStdString(html), base);
 }
 
 void TWebMovieHost::ShowFile(const QUrl& file) {
-  Begin();
+  Begin(file);
   page()->load(file);
 }
 
 void TWebMovieHost::ShowNothing() {
-  Begin();
-  page()->setHtml(QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0;background:#3a3e46\"></body></html>"),
-                  QUrl(QStringLiteral("about:blank")));
-  loading_ = false;
+  waiting_.clear();
+  loaded_ = loading_ = awaitingStart_ = false;
+  // No new load: one started now could end after the next page's load has begun. The page, told to
+  // let go before it is unloaded, is emptied and its timers and sounds stop with it.
+  page()->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
 }
 
 void TWebMovieHost::PageFinished(bool ok) {
-  if (!loading_) return;
+  if (!loading_ || awaitingStart_) return;
   loading_ = false;
   loaded_ = ok;
   if (!ok) {
@@ -220,7 +230,7 @@ void TWebMovieHost::PageFinished(bool ok) {
 void TWebMovieHost::Call(const std::string& request) {
   if (loaded_)
     RunCall(request);
-  else if (loading_)
+  else if (loading_ || awaitingStart_)
     waiting_.push_back(request);
 }
 

@@ -49,7 +49,7 @@ class TWebMovieHost : public QWebEngineView {
   bool event(QEvent* event) override;
 
  private:
-  void Begin();
+  void Begin(const QUrl& expected);
   void PageFinished(bool ok);
   void RunCall(const std::string& request);
 
@@ -58,6 +58,7 @@ class TWebMovieHost : public QWebEngineView {
   std::vector<std::string> waiting_;
   bool loaded_ = false;
   bool loading_ = false;
+  bool awaitingStart_ = false;
 };
 
 // The object the page reaches over the web channel as "turnleafHost".

@@ -93,4 +93,12 @@ TEST(MoviePage, AddressesInTheStartPageAreEscaped) {
     at = next;
   }
   EXPECT_NE(html.find("<div id=\"turnleaf\" data-base=\"\"></div>"), std::string::npos);
+  // The full names of files in the book folder are made relative before the reader starts; a name
+  // with "</script>" in it cannot end the inline script.
+  page.bookFolder = "/w/Temp/files</script>";
+  const std::string named = ViewerHostHtml(page);
+  EXPECT_NE(named.find("'\\\\w\\\\Temp\\\\files\\u003C\\\\script>\\\\'"), std::string::npos) << named;
+  EXPECT_NE(named.find("'/w/Temp/files\\u003C/script>/'"), std::string::npos) << named;
+  EXPECT_EQ(named.find("</script>/"), std::string::npos);
+  EXPECT_LT(named.find("d.book.split("), named.find("/viewer.js"));
 }

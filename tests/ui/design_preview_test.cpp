@@ -118,13 +118,27 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
     return ready;
   }));
   EXPECT_EQ(form->Preview().Bridge().PreviewPage(), 0);
+  MakerWindowTest::Screenshot(*form, "design_preview");
+  // Page 1's picture is the working book's page file: the full names the working book uses are read
+  // as names inside the book.
+  EXPECT_TRUE(RunEventsUntil([&] {
+    bool shown = false, done = false;
+    view.page()->runJavaScript(
+        "(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
+        "return !!i && i.complete && i.naturalWidth > 0 && Turnleaf.viewer.errors.length === 0;})()",
+        [&](const QVariant& v) {
+          shown = v.toBool();
+          done = true;
+        });
+    RunEventsUntil([&] { return done; });
+    return shown;
+  }));
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
   QCoreApplication::sendEvent(input, &press);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
   QCoreApplication::sendEvent(input, &release);
   ASSERT_TRUE(RunEventsUntil([&] { return form->Preview().Bridge().PreviewPage() > 0; }))
       << ::testing::PrintToString(calls);
-  MakerWindowTest::Screenshot(*form, "design_preview");
 
   // Opening the tab again rebuilds the book and reloads the preview: the zoom field stays as it was.
   form->BtnAddFile->click();
