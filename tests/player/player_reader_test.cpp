@@ -200,6 +200,12 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     EXPECT_GT(PageChanges(calls).back(), 0);
     EXPECT_TRUE(form.isFullScreen());
 
+    // The reader's own full-screen button cannot switch the page (the host keeps that to the window):
+    // its "fullscreen_error" toggles the window, here out of full screen.
+    Js(view, "Turnleaf.viewer.fullscreen(true); true");
+    EXPECT_TRUE(RunEventsUntil([&] { return !form.isFullScreen(); }));
+    EXPECT_EQ(form.size(), QSize(900, 600));
+
     form.close();
     form.Cleanup();
   }

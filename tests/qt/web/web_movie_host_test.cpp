@@ -113,6 +113,15 @@ TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
     EXPECT_EQ(seen.commands[i].second, requests[i]);
   }
 
+  // The host's picture shows the page (its green background).
+  bool green = false;
+  for (int attempt = 0; attempt < 50 && !green; ++attempt) {
+    const platform::Bitmap picture = swf.PaintToBitmap();
+    green = picture.Width() == 400 && (picture.GetPixel(200, 150) & 0xFFFFFF) == 0x20C020u;
+    if (!green) RunEventsUntil([t = QTime::currentTime()] { return t.msecsTo(QTime::currentTime()) > 50; });
+  }
+  EXPECT_TRUE(green);
+
   // The page cannot take the view to another address.
   swf.CallFunction("leave");
   swf.CallFunction(requests[0]);
