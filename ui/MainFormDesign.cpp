@@ -18,6 +18,7 @@
 #include "ui/BookmarkList.h"
 #include "ui/LookEditor.h"
 #include "ui/MainForm.h"
+#include "ui/MainFormPreview.h"
 #include "ui/OutlineView.h"
 #include "ui/frmWait.h"
 #include "ui/logic/MakerConfig.h"
@@ -72,9 +73,11 @@ void TMainForm::BuildDesignSheet() {
   };
 }
 
+// On show and for a new project; the preview page is 0 again and the next zoom report is taken.
 void TMainForm::ResetDesignPanels() {
   const std::string id = UILanguage ? UILanguage->DefaultID() : std::string();
   ::ResetDesignPanels(*LookEditor, controller_.Project(), id);
+  if (preview_) preview_->Bridge().Reset();
 }
 
 void TMainForm::ClearOutlineAndBookmarks() {

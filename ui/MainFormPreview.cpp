@@ -1,5 +1,6 @@
 #include "ui/MainFormPreview.h"
 
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -15,13 +16,18 @@ TMainFormPreview::TMainFormPreview(QWidget& window, TShockwaveFlashEx& preview) 
 
 void TMainFormPreview::SetZoomFieldQuietly(const std::string& text) {
   zoomText_ = text;
-  if (auto* field = window_.findChild<QLineEdit*>(QStringLiteral("EdtZoom"))) {
+  // The look editor's zoom box is a number box; the report arrives with the system's decimal separator.
+  if (auto* box = window_.findChild<QDoubleSpinBox*>(QStringLiteral("EdtZoom"))) {
+    QString number = QString::fromStdString(text);
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (ok) {
+      const QSignalBlocker quiet(box);
+      box->setValue(value);
+    }
+  } else if (auto* field = window_.findChild<QLineEdit*>(QStringLiteral("EdtZoom"))) {
     const QSignalBlocker quiet(field);
     field->setText(QString::fromStdString(text));
   }
-}
-
-// On show and for a new project: the preview page is 0 again and the next zoom report is taken.
-void TMainForm::ResetDesignPanels() {
-  if (preview_) preview_->Bridge().Reset();
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -69,11 +70,11 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   form->resize(1100, 760);
   form->show();
   ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
-  // The settings bar's zoom field, as the look editor names it.
-  auto* zoom = new QLineEdit(form.get());
-  zoom->setObjectName(QStringLiteral("EdtZoom"));
+  // The look editor's zoom box.
+  auto* zoom = form->findChild<QDoubleSpinBox*>(QStringLiteral("EdtZoom"));
+  ASSERT_NE(zoom, nullptr);
   int zoomHandlerRuns = 0;
-  QObject::connect(zoom, &QLineEdit::textChanged, [&] { ++zoomHandlerRuns; });
+  QObject::connect(zoom, &QDoubleSpinBox::valueChanged, [&] { ++zoomHandlerRuns; });
 
   form->ProjectCommands().miNewClick();
   ui.QueueFiles({(testenv::CorpusDir() / "pdf/pdflatex-4-pages.pdf").string()});
@@ -96,7 +97,9 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   EXPECT_EQ(swf.Page().viewerFolder, testenv::Home() / "res/viewer");
   const std::string first = form->Preview().ZoomText();
   EXPECT_FALSE(first.empty());
-  EXPECT_EQ(zoom->text().toStdString(), first);
+  QString shown = QString::fromStdString(first);
+  shown.replace(QLatin1Char(','), QLatin1Char('.'));
+  EXPECT_DOUBLE_EQ(zoom->value(), shown.toDouble());
   EXPECT_EQ(zoomHandlerRuns, 0);
   EXPECT_EQ(first.find(std::localeconv()->decimal_point[0] == '.' ? ',' : '.'), std::string::npos);
 
@@ -142,7 +145,7 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
 
   // Opening the tab again rebuilds the book and reloads the preview: the zoom field stays as it was.
   form->BtnAddFile->click();
-  zoom->setText(QStringLiteral("3"));
+  zoom->setValue(3);
   zoomHandlerRuns = 0;
   form->Controller().SetPreviewStale(true);
   const size_t before = calls.size();
@@ -152,7 +155,7 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
       if (calls[i].find("onMagazineComplete") != std::string::npos) return true;
     return false;
   }));
-  EXPECT_EQ(zoom->text().toStdString(), "3");
+  EXPECT_DOUBLE_EQ(zoom->value(), 3);
   EXPECT_EQ(zoomHandlerRuns, 0);
 
   // A new project starts the design state again.
