@@ -16,6 +16,10 @@
 namespace {
 
 constexpr int32_t kFirstCustomSID = 391;
+constexpr size_t kMaxFontDicts = 256;
+constexpr size_t kMaxFontDictSubrBytes = size_t{64} << 20;
+// A Private DICT holds a few dozen operands; a larger size is damage.
+constexpr size_t kMaxPrivateDictSize = 65536;
 
 enum TOperandUse { kString, kNumber, kArray, kPrivate };
 
@@ -26,27 +30,61 @@ struct TDictOperator {
 };
 
 constexpr TDictOperator kTopOperators[] = {
-    {0, "version", kString},         {1, "Notice", kString},           {2, "FullName", kString},
-    {3, "FamilyName", kString},      {4, "Weight", kString},           {5, "FontBBox", kArray},
-    {1200, "Copyright", kString},    {1201, "isFixedPitch", kNumber},  {1202, "italicAngle", kNumber},
-    {1203, "UnderlinePosition", kNumber}, {1204, "UnderlineThickness", kNumber}, {1205, "PaintType", kNumber},
-    {1206, "CharstringType", kNumber},    {1207, "FontMatrix", kArray},          {1208, "StrokeWidth", kNumber},
-    {1220, "SyntheticBase", kNumber},     {1221, "PostScript", kString},         {1222, "BaseFontName", kString},
-    {1223, "BaseFontBlend", kArray},      {1230, "ROS", kArray},                 {1231, "CIDFontVersion", kNumber},
-    {1232, "CIDFontRevision", kNumber},   {1233, "CIDFontType", kNumber},        {1234, "CIDCount", kNumber},
-    {1235, "UIDBase", kNumber},           {1236, "FDArray", kNumber},            {1237, "FDSelect", kNumber},
-    {1238, "FontName", kString},          {13, "UniqueID", kNumber},             {14, "XUID", kArray},
-    {15, "charset", kNumber},             {16, "Encoding", kNumber},             {17, "CharStrings", kNumber},
+    {0, "version", kString},
+    {1, "Notice", kString},
+    {2, "FullName", kString},
+    {3, "FamilyName", kString},
+    {4, "Weight", kString},
+    {5, "FontBBox", kArray},
+    {1200, "Copyright", kString},
+    {1201, "isFixedPitch", kNumber},
+    {1202, "italicAngle", kNumber},
+    {1203, "UnderlinePosition", kNumber},
+    {1204, "UnderlineThickness", kNumber},
+    {1205, "PaintType", kNumber},
+    {1206, "CharstringType", kNumber},
+    {1207, "FontMatrix", kArray},
+    {1208, "StrokeWidth", kNumber},
+    {1220, "SyntheticBase", kNumber},
+    {1221, "PostScript", kString},
+    {1222, "BaseFontName", kString},
+    {1223, "BaseFontBlend", kArray},
+    {1230, "ROS", kArray},
+    {1231, "CIDFontVersion", kNumber},
+    {1232, "CIDFontRevision", kNumber},
+    {1233, "CIDFontType", kNumber},
+    {1234, "CIDCount", kNumber},
+    {1235, "UIDBase", kNumber},
+    {1236, "FDArray", kNumber},
+    {1237, "FDSelect", kNumber},
+    {1238, "FontName", kString},
+    {13, "UniqueID", kNumber},
+    {14, "XUID", kArray},
+    {15, "charset", kNumber},
+    {16, "Encoding", kNumber},
+    {17, "CharStrings", kNumber},
     {18, "Private", kPrivate},
 };
 
 constexpr TDictOperator kPrivateOperators[] = {
-    {6, "BlueValues", kArray},       {7, "OtherBlues", kArray},        {8, "FamilyBlues", kArray},
-    {9, "FamilyOtherBlues", kArray}, {10, "StdHW", kNumber},           {11, "StdVW", kNumber},
-    {1209, "BlueScale", kNumber},    {1210, "BlueShift", kNumber},     {1211, "BlueFuzz", kNumber},
-    {1212, "StemSnapH", kArray},     {1213, "StemSnapV", kArray},      {1214, "ForceBold", kNumber},
-    {1217, "LanguageGroup", kNumber}, {1218, "ExpansionFactor", kNumber}, {1219, "initialRandomSeed", kNumber},
-    {19, "Subrs", kNumber},          {20, "defaultWidthX", kNumber},   {21, "nominalWidthX", kNumber},
+    {6, "BlueValues", kArray},
+    {7, "OtherBlues", kArray},
+    {8, "FamilyBlues", kArray},
+    {9, "FamilyOtherBlues", kArray},
+    {10, "StdHW", kNumber},
+    {11, "StdVW", kNumber},
+    {1209, "BlueScale", kNumber},
+    {1210, "BlueShift", kNumber},
+    {1211, "BlueFuzz", kNumber},
+    {1212, "StemSnapH", kArray},
+    {1213, "StemSnapV", kArray},
+    {1214, "ForceBold", kNumber},
+    {1217, "LanguageGroup", kNumber},
+    {1218, "ExpansionFactor", kNumber},
+    {1219, "initialRandomSeed", kNumber},
+    {19, "Subrs", kNumber},
+    {20, "defaultWidthX", kNumber},
+    {21, "nominalWidthX", kNumber},
 };
 
 // A real operand: its nibbles as text, then written without an exponent, because the PDF number syntax
@@ -58,11 +96,16 @@ std::string RealOperand(TVellixByteReader& in) {
     const uint8_t b = in.U8();
     bool end = false;
     for (int nibble : {b >> 4, b & 15}) {
-      if (nibble <= 9) text.push_back(static_cast<char>('0' + nibble));
-      else if (nibble == 10) text.push_back('.');
-      else if (nibble == 11) text += "E";
-      else if (nibble == 12) text += "E-";
-      else if (nibble == 14) text.push_back('-');
+      if (nibble <= 9)
+        text.push_back(static_cast<char>('0' + nibble));
+      else if (nibble == 10)
+        text.push_back('.');
+      else if (nibble == 11)
+        text += "E";
+      else if (nibble == 12)
+        text += "E-";
+      else if (nibble == 14)
+        text.push_back('-');
       else if (nibble == 15) {
         end = true;
         break;
@@ -220,7 +263,9 @@ int32_t TPDFType1Decoder::LoadCFF(TVellixByteReader& Stream) {
   load.strings = ReadCFFIndex(in);
   globalSubrs_ = ReadCFFIndex(in);
   (void)names;
-  for (const std::string& topDict : topDicts) ReadCFFTopDict(load, topDict);
+  // A PDF's CFF data holds one font. Later Top DICTs could each point at the same large structures
+  // again, so only the first is read.
+  if (!topDicts.empty()) ReadCFFTopDict(load, topDicts.front());
   return 1;
 }
 
@@ -245,11 +290,15 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
   }
   if (!load.charStrings.empty()) {
     const uint32_t charset = offsetOf(number(top, "charset"));
-    if (charset < 3) SetPredefinedCharset(load, static_cast<int32_t>(charset));
-    else ReadCFFCharset(load, charset);
+    if (charset < 3)
+      SetPredefinedCharset(load, static_cast<int32_t>(charset));
+    else
+      ReadCFFCharset(load, charset);
     const uint32_t encoding = offsetOf(number(top, "Encoding"));
-    if (encoding < 2) SetStandardCFFEncoding(static_cast<int32_t>(encoding));
-    else ReadCFFEncoding(load, encoding);
+    if (encoding < 2)
+      SetStandardCFFEncoding(static_cast<int32_t>(encoding));
+    else
+      ReadCFFEncoding(load, encoding);
   }
   fontKind_ = 2;
   if (cidKeyed_) {
@@ -257,15 +306,24 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
     if (TPDFNumeric* fdArray = number(top, "FDArray")) {
       load.SeekTo(offsetOf(fdArray));
       const std::vector<std::string> fontDicts = ReadCFFIndex(load.in);
-      fontDictSubrs_.assign(fontDicts.size(), {});
-      for (size_t i = 0; i < fontDicts.size(); ++i) {
+      // Charstrings select a Font DICT by one byte, so no more can be reached. Font DICTs may share one
+      // subroutine INDEX; the copies together stay within a budget.
+      const size_t reachable = std::min<size_t>(fontDicts.size(), kMaxFontDicts);
+      fontDictSubrs_.assign(reachable, {});
+      size_t budget = kMaxFontDictSubrBytes;
+      for (size_t i = 0; i < reachable; ++i) {
         auto* fd = PDFCast<TPDFDictionary>(store_->ParseObject(CFFDictToText(fontDicts[i], 0, load.strings)));
         if (!fd) continue;
         uint32_t privateOffset = 0;
         TPDFDictionary* priv = ReadPrivateDict(load, fd, privateOffset);
         if (TPDFNumeric* subrs = priv ? number(priv, "Subrs") : nullptr) {
           load.SeekTo(static_cast<uint64_t>(privateOffset) + offsetOf(subrs));
-          fontDictSubrs_[i] = ReadCFFIndex(load.in);
+          std::vector<std::string> list = ReadCFFIndex(load.in);
+          size_t bytes = 0;
+          for (const std::string& subr : list) bytes += subr.size() + 1;
+          if (bytes > budget) break;
+          budget -= bytes;
+          fontDictSubrs_[i] = std::move(list);
         }
       }
     }
@@ -287,7 +345,8 @@ TPDFDictionary* TPDFType1Decoder::ReadPrivateDict(CFFLoad& load, TPDFDictionary*
     return nullptr;
   privateOffset = static_cast<uint32_t>(offset->GetValue());
   load.SeekTo(privateOffset);
-  const double wanted = std::min(size->GetValue(), static_cast<double>(load.in.Remaining()));
+  const double wanted =
+      std::min({size->GetValue(), static_cast<double>(load.in.Remaining()), static_cast<double>(kMaxPrivateDictSize)});
   const std::string_view bytes = load.in.Bytes(static_cast<size_t>(wanted));
   return PDFCast<TPDFDictionary>(store_->ParseObject(CFFDictToText(bytes, 1, load.strings)));
 }

@@ -109,6 +109,9 @@ bool TPDFType1Decoder::ParseCleartext() {
   EncodingGlyphNames(kStandardEncoding, encoding_);
   std::vector<std::string> t = TokenizeProgram(cleartext_);
   const size_t n = t.size();
+  // The forward searches below resume where the last one stopped, so a hostile token list costs one pass.
+  size_t beginFrom = 0;
+  bool noMoreDef = false;
   for (size_t i = 0; i < n; ++i) {
     if (t[i] == "/ps:FontDirectory") {
       for (size_t j = i; j < n && t[j] != "/ps:dict"; ++j) t[j].clear();
@@ -121,7 +124,7 @@ bool TPDFType1Decoder::ParseCleartext() {
     if (t[i] == "/ps:dict") {
       t[i].clear();
       if (i > 0) t[i - 1].clear();
-      for (size_t j = i + 1; j < n; ++j) {
+      for (size_t j = std::max(i + 1, beginFrom); j < n; ++j, beginFrom = j) {
         if (t[j] == "/ps:begin") {
           t[j] = "<<";
           break;
@@ -135,12 +138,13 @@ bool TPDFType1Decoder::ParseCleartext() {
         t[i + 1] = "[";
         size_t j = i + 2;
         for (; j < n && t[j] != "/ps:dup"; ++j) t[j].clear();
-        for (; j < n; ++j) {
+        for (; j < n && !noMoreDef; ++j) {
           if (t[j] == "/ps:def" || t[j] == "/ps:readonly") {
             t[j] = "]";
             break;
           }
         }
+        if (j >= n) noMoreDef = true;
       }
     }
     if (t[i] == "/ps:dup" || t[i] == "/ps:put") t[i].clear();

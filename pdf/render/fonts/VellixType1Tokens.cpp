@@ -160,8 +160,7 @@ std::vector<std::string> TPDFType1Decoder::TokenizeProgram(std::string_view Data
       const std::string lengthToken = tokens.empty() ? std::string() : tokens.back();
       int64_t number = -1;
       if (tokens.size() >= 2 && !ParseCount(tokens[tokens.size() - 2], number)) number = -1;
-      AddType1Subr(number >= 0 && number < kMaxType1Subrs ? static_cast<int32_t>(number) : -1,
-                   rawBytes(lengthToken));
+      AddType1Subr(number >= 0 && number < kMaxType1Subrs ? static_cast<int32_t>(number) : -1, rawBytes(lengthToken));
       continue;
     } else if (section == kSubrs && IsNDToken(token)) {
       section = kNone;

@@ -116,9 +116,11 @@ TEST(VellixType1, SplitsAFontFileByItsDeclaredLengths) {
   // Length2 0: parsing the private part then finds no glyphs.
   TPDFStructure store;
   TPDFType1Decoder decoder;
-  decoder.LoadType1Stream(FontFile(store, Simple(kCleartext, std::string(kPrivateHead) + "2 index /CharStrings 1 dict "
-                                                                                        "dup begin\n" +
-                                                                    Entry("/A", "xyz") + "end\n"),
+  decoder.LoadType1Stream(FontFile(store,
+                                   Simple(kCleartext, std::string(kPrivateHead) +
+                                                          "2 index /CharStrings 1 dict "
+                                                          "dup begin\n" +
+                                                          Entry("/A", "xyz") + "end\n"),
                                    -1, 0));
   decoder.ParsePrivate();
   EXPECT_TRUE(decoder.GlyphNames().empty());
@@ -181,7 +183,8 @@ TEST(VellixType1, SubrsArePlacedByTheirNumbersAndCharStringsKeptInFileOrder) {
     std::string privatePart = c.head + "/Subrs 3 array\n";
     privatePart += Entry("dup 0", s0, c.rd, c.np) + Entry("dup 2", s2, c.rd, c.np) + Entry("dup 1", s1, c.rd, c.np);
     privatePart += c.nd + "\n2 index /CharStrings 3 dict dup begin\n";
-    privatePart += Entry("/B", "bee", c.rd, c.nd) + Entry("/A", "a ) }", c.rd, c.nd) + Entry("/.notdef", "", c.rd, c.nd);
+    privatePart +=
+        Entry("/B", "bee", c.rd, c.nd) + Entry("/A", "a ) }", c.rd, c.nd) + Entry("/.notdef", "", c.rd, c.nd);
     privatePart += "end\nend\nmark currentfile closefile\n";
     auto l = Load(Simple(kCleartext, privatePart));
     const TPDFType1Decoder& d = l->decoder;
@@ -268,7 +271,8 @@ TEST(VellixType1, TruncatedProgramsFailCleanly) {
     const std::string part = whole.substr(0, cut);
     const Program p{part.substr(0, std::min(l1, part.size())), part.size() > l1 ? part.substr(l1) : "", ""};
     auto l = Load(p);
-    for (const std::string& name : l->decoder.GlyphNames()) l->decoder.DecryptCharString(l->decoder.GetCharString(name));
+    for (const std::string& name : l->decoder.GlyphNames())
+      l->decoder.DecryptCharString(l->decoder.GetCharString(name));
     for (int32_t i = 0; i < static_cast<int32_t>(l->decoder.LocalSubrs().size()); ++i) l->decoder.GetSubr(i);
   }
   // Declared lengths far beyond the data, and garbage of every byte value.
