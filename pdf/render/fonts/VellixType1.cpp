@@ -246,7 +246,3 @@ std::string TPDFType1Decoder::GetSubr(int32_t Number) const {
   if (Number < 0 || static_cast<size_t>(Number) >= localSubrs_.size()) return {};
   return DecryptCharString(localSubrs_[static_cast<size_t>(Number)]);
 }
-
-bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas*, const TPDFMatrix&, std::string_view, double, double) {
-  return false;
-}

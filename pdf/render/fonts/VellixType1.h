@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "pdf/render/fonts/VellixFontRasterizer.h"
+#include "pdf/render/graphics/TPDFGenericShape.h"
 
 class TPDFStructure;
 class TPDFDictionary;
@@ -35,6 +37,17 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   static constexpr int32_t kMaxType1Glyphs = 65536;
   // The object store writes the numbers of CFF DICTs with this many decimals.
   static constexpr int32_t kCFFDecimals = 8;
+  // How deeply subroutine calls (and the components of an accented glyph) may nest; a call beyond it
+  // is skipped, so a subroutine that calls itself ends.
+  static constexpr int32_t kMaxCallDepth = 10;
+  // Operands a charstring may leave waiting: the Type 2 format's limit, and a generous one for Type 1,
+  // whose interpreter keeps operands and command lines in one list. More ends the glyph without outline.
+  static constexpr size_t kMaxType2Operands = 48;
+  static constexpr size_t kMaxType1Operands = 256;
+  // Charstring bytes interpreted for one glyph, subroutines included; a glyph past it has no outline.
+  static constexpr size_t kMaxGlyphSteps = size_t{1} << 20;
+  // Command lines kept over all cached glyphs; past it, glyphs are decoded on every request.
+  static constexpr size_t kMaxCachedLines = size_t{4} << 20;
 
   TPDFType1Decoder();
   ~TPDFType1Decoder() override;
@@ -105,6 +118,17 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // The tokens of a Type 1 program part; Subrs met on the way go to the local subroutines.
   std::vector<std::string> TokenizeProgram(std::string_view Data);
 
+  // The command list of a glyph (from the cache when it was decoded before); 1 when decoded.
+  int32_t GetGlyphCommands(std::string_view GlyphName);
+  int32_t DecodeType1Glyph(std::string_view GlyphName);
+  int32_t DecodeType2Glyph(std::string_view GlyphName);
+  const std::vector<std::string>& Commands() const { return commands_; }
+  // Records the command lines as a path in glyph space; true when an "endchar" was among them.
+  static bool BuildShape(const std::vector<std::string>& Commands, TPDFGenericShape& Shape);
+  // Subroutines of a CFF font by their biased number; empty when there is none.
+  std::string GetLocalSubr(int32_t Number) const;
+  std::string GetGlobalSubr(int32_t Number) const;
+
  private:
   TPDFObject* Resolve(TPDFObject* object) const;
   bool IsRDToken(std::string_view token) const;
@@ -112,6 +136,14 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void AddType1Subr(int32_t number, std::string data);
   void AddGlyph(std::string name, std::string charString);
   void ClearGlyphs();
+
+  // The charstring interpreters (VellixType1Charstrings.cpp, VellixType2Charstrings.cpp).
+  struct Type1Run;
+  struct Type2Run;
+  void RunType1CharString(Type1Run& run, std::string_view data, int32_t depth);
+  void RunType2CharString(Type2Run& run, std::string_view data, int32_t depth);
+  void Type2Operator(Type2Run& run, int32_t op, std::string_view data, size_t& pos, int32_t depth);
+  void Type2Arithmetic(Type2Run& run, int32_t op);
 
   // CFF loading (VellixCFF.cpp).
   struct CFFLoad;
@@ -146,6 +178,10 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   double glyphScale_ = 1.0;
   bool cidKeyed_ = false;
   int32_t lenIV_ = 0;
+  std::vector<std::string> commands_;
+  std::map<std::string, std::vector<std::string>, std::less<>> commandCache_;
+  size_t cachedLines_ = 0;
+  std::map<std::string, std::unique_ptr<TPDFGenericShape>, std::less<>> shapeCache_;
 };
 
 // The text of a CFF DICT as a PDF dictionary: Kind 0 for a Top DICT or Font DICT, 1 for a Private

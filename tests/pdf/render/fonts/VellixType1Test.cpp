@@ -222,15 +222,8 @@ TEST(VellixType1, UrwProgramsGiveTheEncodingAndGlyphsOfTheirMetrics) {
   for (const auto& entry : std::filesystem::directory_iterator(fonttest::kUrwAfmDir)) {
     if (entry.path().extension() != ".t1") continue;
     ++fonts;
-    const std::string data = testenv::ReadFile(entry.path());
-    // The program as a FontFile stream: cleartext through "eexec" and its line end, the binary part up
-    // to the zeros of the trailer.
-    size_t l1 = data.find("eexec") + 5;
-    while (l1 < data.size() && (data[l1] == '\r' || data[l1] == '\n')) ++l1;
-    size_t trailer = data.find(std::string(64, '0'), l1);
-    ASSERT_NE(trailer, std::string::npos);
-    while (trailer > l1 && (data[trailer - 1] == '\r' || data[trailer - 1] == '\n')) --trailer;
-    const Program p{data.substr(0, l1), data.substr(l1, trailer - l1), data.substr(trailer)};
+    const fonttest::Type1Parts parts = fonttest::SplitType1File(testenv::ReadFile(entry.path()));
+    const Program p{parts.cleartext, parts.encrypted, parts.trailing};
     auto l = Load(p);
     EXPECT_TRUE(l->split);
     ASSERT_TRUE(l->dictionary) << entry.path();
