@@ -1,0 +1,40 @@
+#pragma once
+// Our bitmaps as Cairo surfaces and back. Cairo keeps 32 bits a pixel, native-endian words: RGB24 for
+// the page (top byte unused), ARGB32 with premultiplied alpha for pictures drawn onto it.
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/graphics/bitmap.h"
+
+struct CairoSurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct CairoContextDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct CairoPathDeleter {
+  void operator()(cairo_path_t* p) const { cairo_path_destroy(p); }
+};
+using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
+using CairoPath = std::unique_ptr<cairo_path_t, CairoPathDeleter>;
+
+// Colours from `low` to `high` (0xAARRGGBB; each of red, green and blue within its bounds, alpha not
+// compared) become fully transparent.
+struct ColorKey {
+  uint32_t low = 0;
+  uint32_t high = 0;
+};
+
+// An RGB24 surface holding the bitmap's pixels (any format; transparency is dropped). Null when Cairo
+// could not make it.
+CairoSurface PageSurfaceFromBitmap(const platform::Bitmap& bitmap);
+// Writes an RGB24 surface of the same size back into the bitmap, keeping the bitmap's format
+// (opaque alpha for Argb32; the nearest palette entry for indexed formats).
+void CopySurfaceToBitmap(cairo_surface_t* surface, platform::Bitmap& bitmap);
+
+// An ARGB32 surface of the picture, with the colour key applied. Null when Cairo could not make it.
+CairoSurface PictureSurface(const platform::Bitmap& picture, const std::optional<ColorKey>& key = std::nullopt);

@@ -1,0 +1,329 @@
+#include "pdf/render/graphics/TPDFPinxel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/numbers.h"
+
+namespace {
+
+// Cairo keeps coordinates as 24.8 fixed-point numbers; anything much farther out wraps around.
+constexpr double kMaxCoord = 4.0e6;
+
+bool Finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+void SetSource(cairo_t* cr, TColor color, double alpha) {
+  const uint32_t argb = ColorToArgb(color, alpha);
+  cairo_set_source_rgba(cr, platform::RedOf(argb) / 255.0, platform::GreenOf(argb) / 255.0,
+                        platform::BlueOf(argb) / 255.0, platform::AlphaOf(argb) / 255.0);
+}
+
+}  // namespace
+
+TPDFPinxel::TPDFPinxel() { savedClips_.reserve(100); }
+
+TPDFPinxel::~TPDFPinxel() { Flush(); }
+
+bool TPDFPinxel::Attach(platform::Bitmap& canvas, TPDFPinxelMode mode) {
+  target_ = &canvas;
+  mode_ = mode;
+  cr_.reset();
+  surface_ = PageSurfaceFromBitmap(canvas);
+  if (!surface_) return false;
+  CairoContext cr(cairo_create(surface_.get()));
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+    surface_.reset();
+    return false;
+  }
+  cr_ = std::move(cr);
+  pathOpen_ = false;
+  return true;
+}
+
+void TPDFPinxel::SetCanvas(platform::Bitmap& canvas) {
+  Attach(canvas, pmPlain);
+  drawingModes_ = {false, TPDFInterpolation::NearestNeighbor, true};
+  SetModes(drawingModes_);
+}
+
+bool TPDFPinxel::AttachCanvas(platform::Bitmap& canvas, const TGDIPlusSettings& settings) {
+  settings_ = settings;
+  if (!Attach(canvas, pmFull)) {
+    SetCanvas(canvas);
+    return false;
+  }
+  FindImageEncoder("image/bmp", BMPEncoder);
+  FindImageEncoder("image/png", PNGEncoder);
+  drawingModes_ = DrawingModes(settings);
+  SetModes(drawingModes_);
+  return true;
+}
+
+void TPDFPinxel::SetModes(const TPDFQualityModes& modes) {
+  if (!cr_) return;
+  cairo_set_antialias(cr_.get(), modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+}
+
+void TPDFPinxel::Flush() {
+  if (surface_ && target_) CopySurfaceToBitmap(surface_.get(), *target_);
+}
+
+void TPDFPinxel::SetDash(const TPDFDashArray& pattern, double phase) {
+  dash_.clear();
+  dashPhase_ = 0;
+  bool someLength = false;
+  for (float length : pattern) {
+    if (!std::isfinite(length) || length < 0) return;
+    someLength = someLength || length > 0;
+  }
+  if (!someLength || !std::isfinite(phase)) return;
+  dash_.assign(pattern.begin(), pattern.end());
+  dashPhase_ = phase;
+}
+
+void TPDFPinxel::SetFillRule(int rule) {
+  fillRule_ = rule;
+  if (mode_ == pmFull && PathUsable())
+    cairo_set_fill_rule(cr_.get(), rule == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+// ---- Paths ----
+
+double TPDFPinxel::Coord(double v) const {
+  v = std::clamp(v, -kMaxCoord, kMaxCoord);
+  return mode_ == pmPlain ? double(platform::Round(v)) : v;
+}
+
+void TPDFPinxel::AddPoint(bool startsFigure, int points) {
+  pathPoints_ += points + (startsFigure ? 1 : 0);
+  figureStarted_ = true;
+}
+
+void TPDFPinxel::BeginPath() {
+  if (mode_ == pmNotAttached || !cr_) return;
+  cairo_new_path(cr_.get());
+  cairo_set_fill_rule(cr_.get(),
+                      mode_ == pmFull && fillRule_ == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  pathOpen_ = true;
+  figureStarted_ = false;
+  pathPoints_ = 0;
+}
+
+void TPDFPinxel::MoveTo(double X, double Y) {
+  if (mode_ == pmNotAttached || !Finite({X, Y})) return;
+  current_ = {X, Y};
+  if (!PathUsable()) return;
+  cairo_new_sub_path(cr_.get());
+  cairo_move_to(cr_.get(), Coord(X), Coord(Y));
+  figureStarted_ = false;
+}
+
+void TPDFPinxel::LineTo(double X, double Y) {
+  if (mode_ == pmNotAttached || !Finite({X, Y})) return;
+  const TPDFPoint from = current_;
+  current_ = {X, Y};
+  if (!PathUsable()) return;
+  // A segment always starts at the last point given, also after a closed figure.
+  if (!figureStarted_) cairo_move_to(cr_.get(), Coord(from.x), Coord(from.y));
+  cairo_line_to(cr_.get(), Coord(X), Coord(Y));
+  AddPoint(!figureStarted_, 1);
+}
+
+void TPDFPinxel::CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) {
+  if (mode_ == pmNotAttached || !Finite({X1, Y1, X2, Y2, X3, Y3})) return;
+  const TPDFPoint from = current_;
+  current_ = {X3, Y3};
+  if (!PathUsable()) return;
+  if (!figureStarted_) cairo_move_to(cr_.get(), Coord(from.x), Coord(from.y));
+  cairo_curve_to(cr_.get(), Coord(X1), Coord(Y1), Coord(X2), Coord(Y2), Coord(X3), Coord(Y3));
+  AddPoint(!figureStarted_, 3);
+}
+
+void TPDFPinxel::QuadCurveTo(double X1, double Y1, double X2, double Y2) {
+  if (!Finite({X1, Y1, X2, Y2})) return;
+  const TPDFPoint p0 = current_;
+  const double c1x = p0.x + (X1 - p0.x) * 2 / 3;
+  const double c1y = p0.y + (Y1 - p0.y) * 2 / 3;
+  const double c2x = X1 + (X2 - X1) / 3;
+  const double c2y = Y1 + (Y2 - Y1) / 3;
+  CurveTo(c1x, c1y, c2x, c2y, X2, Y2);
+}
+
+void TPDFPinxel::ClosePath() {
+  if (!PathUsable()) return;
+  if (figureStarted_) cairo_close_path(cr_.get());
+  figureStarted_ = false;
+}
+
+void TPDFPinxel::PadPath() {
+  // The original's drawing library drew nothing for a path of exactly two points, so such a path gets
+  // a zero-length line at its end; it leaves the picture as it is.
+  // After a closed figure the line would be a figure of its own, which Cairo draws as a dot, so it is
+  // only counted then.
+  if (pathPoints_ != 2) return;
+  if (figureStarted_) cairo_line_to(cr_.get(), Coord(current_.x), Coord(current_.y));
+  ++pathPoints_;
+}
+
+void TPDFPinxel::PrepareFill() {
+  if (mode_ == pmFull) {
+    SetSource(cr_.get(), fillColor_, fillAlpha_);
+  } else {
+    SetSource(cr_.get(), fillColor_, 1.0);
+    cairo_set_fill_rule(cr_.get(), CAIRO_FILL_RULE_EVEN_ODD);
+  }
+}
+
+void TPDFPinxel::PrepareStroke() {
+  cairo_t* cr = cr_.get();
+  double width = std::isfinite(lineWidth_) ? std::clamp(lineWidth_, 0.0, kMaxCoord) : 0.0;
+  if (mode_ == pmPlain) {
+    SetSource(cr, strokeColor_, 1.0);
+    cairo_set_line_width(cr, std::max<double>(1, double(platform::Round(width))));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    return;
+  }
+  SetSource(cr, strokeColor_, strokeAlpha_);
+  // The thinnest line is one pixel wide; without smoothing a narrower one could miss every pixel centre.
+  if (width <= 0 || !drawingModes_.antiAlias) width = std::max(width, 1.0);
+  cairo_set_line_width(cr, width);
+  switch (lineCap_) {
+    case 1:
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      break;
+    case 2:
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+      break;
+    default:
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+      break;
+  }
+  switch (lineJoin_) {
+    case 1:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      break;
+    case 2:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+      break;
+    default:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      break;
+  }
+  cairo_set_miter_limit(cr, std::isfinite(miterLimit_) ? std::clamp(miterLimit_, 1.0, 1e6) : 10.0);
+  if (dash_.empty()) {
+    cairo_set_dash(cr, nullptr, 0, 0);
+  } else {
+    std::vector<double> lengths(dash_.size());
+    std::transform(dash_.begin(), dash_.end(), lengths.begin(),
+                   [width](double d) { return std::min(d * width, kMaxCoord); });
+    // One period of the pattern (an odd list repeats once more); the phase is taken inside it.
+    double period = 0;
+    for (double length : lengths) period += length;
+    if (lengths.size() % 2 == 1) period *= 2;
+    double offset = std::fmod(dashPhase_ * width, period);
+    if (!std::isfinite(offset)) offset = 0;
+    if (offset < 0) offset += period;
+    cairo_set_dash(cr, lengths.data(), static_cast<int>(lengths.size()), offset);
+  }
+}
+
+void TPDFPinxel::FinishPaint() {
+  cairo_t* cr = cr_.get();
+  if (mode_ == pmFull && clipPending_) ApplyPendingClip();
+  cairo_new_path(cr);
+  pathOpen_ = false;
+  endedPathPoints_ = pathPoints_;
+  RecoverContext();
+}
+
+void TPDFPinxel::FillPath() {
+  if (!PathUsable()) return;
+  if (mode_ == pmFull) PadPath();
+  PrepareFill();
+  cairo_fill_preserve(cr_.get());
+  FinishPaint();
+}
+
+void TPDFPinxel::StrokePath() {
+  if (!PathUsable()) return;
+  if (mode_ == pmFull) PadPath();
+  PrepareStroke();
+  cairo_stroke_preserve(cr_.get());
+  FinishPaint();
+}
+
+void TPDFPinxel::FillStrokePath() {
+  if (!PathUsable()) return;
+  if (mode_ == pmFull) PadPath();
+  PrepareFill();
+  cairo_fill_preserve(cr_.get());
+  PrepareStroke();
+  cairo_stroke_preserve(cr_.get());
+  FinishPaint();
+}
+
+// A context that Cairo has put into an error state draws nothing more; start a fresh one on the same
+// surface with the same modes and clip.
+void TPDFPinxel::RecoverContext() {
+  if (!surface_ || (cr_ && cairo_status(cr_.get()) == CAIRO_STATUS_SUCCESS)) return;
+  lastError_ =
+      std::string("drawing failed: ") + cairo_status_to_string(cr_ ? cairo_status(cr_.get()) : CAIRO_STATUS_NO_MEMORY);
+  cr_.reset(cairo_create(surface_.get()));
+  SetModes(drawingModes_);
+  clip_.ApplyTo(cr_.get());
+  pathOpen_ = false;
+}
+
+// ---- Clipping ----
+
+void TPDFPinxel::Clip(int rule) {
+  SetFillRule(rule);
+  clipPending_ = true;
+  clipChanged_ = true;
+}
+
+void TPDFPinxel::EndPath() {
+  if (mode_ == pmFull && PathUsable()) {
+    PadPath();
+    if (clipPending_) ApplyPendingClip();
+    RecoverContext();
+  }
+  if (cr_) cairo_new_path(cr_.get());
+  if (pathOpen_) endedPathPoints_ = pathPoints_;
+  pathOpen_ = false;
+}
+
+// A save taken while the clip was pending must not stand for the clip that now takes effect, so the
+// clip counts as changed again.
+void TPDFPinxel::ApplyPendingClip() {
+  clip_.Intersect(cr_.get());
+  clipPending_ = false;
+  clipChanged_ = true;
+  currentClipRegion_ = 0;
+}
+
+TPDFClipRegion TPDFPinxel::SaveClip() {
+  if (mode_ != pmFull || !cr_) return 0;
+  if (!clipChanged_) return currentClipRegion_;
+  clipChanged_ = false;
+  savedClips_.push_back(clip_);
+  currentClipRegion_ = static_cast<TPDFClipRegion>(savedClips_.size());
+  return currentClipRegion_;
+}
+
+void TPDFPinxel::RestoreClip(TPDFClipRegion region) {
+  if (mode_ != pmFull || !cr_ || region == currentClipRegion_) return;
+  currentClipRegion_ = region;
+  if (region == 0 || region > savedClips_.size()) return;
+  clip_ = savedClips_[region - 1];
+  // The clip may change while a path is being built; the path stays.
+  CairoPath path(cairo_copy_path(cr_.get()));
+  clip_.ApplyTo(cr_.get());
+  cairo_new_path(cr_.get());
+  if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
+  RecoverContext();
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The raster canvas: draws paths in device pixels and pictures onto a bitmap through Cairo.
+//
+// Two ways of drawing, chosen when the canvas is given its bitmap:
+//  - AttachCanvas: the full back-end (mode pmFull): float coordinates, nonzero and even-odd fills,
+//    strokes with caps, joins, miter limit and dashes, clipping, alpha, pictures through any affine
+//    map, anti-aliasing by the settings.
+//  - SetCanvas: the plain fallback (mode pmPlain): coordinates rounded to whole pixels, no smoothing,
+//    even-odd fills, round-capped solid strokes of a whole-pixel width, opaque colours, no clip, and of
+//    the picture operations only DrawBitmap.
+// The drawing is kept on a Cairo surface and copied into the bitmap by Flush (and when the canvas is
+// destroyed); the bitmap must outlive the canvas and keep its size.
+//
+// Path operations only take effect between BeginPath and the operation that ends the path (a paint or
+// EndPath). Painting state is stored by the setters and used by the next paint.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/graphics/ImageEncoders.h"
+#include "pdf/render/graphics/PinxelClip.h"
+#include "pdf/render/graphics/TColor.h"
+#include "pdf/render/graphics/TGDIPlusSettings.h"
+#include "pdf/render/graphics/TPDFGenericCanvas.h"
+#include "pdf/render/graphics/TPDFMatrix.h"
+#include "platform/graphics/bitmap.h"
+
+enum TPDFPinxelMode : uint8_t { pmNotAttached = 0, pmPlain = 1, pmFull = 2 };
+
+// A saved clip, valid until its canvas is destroyed; 0 is no clip saved.
+using TPDFClipRegion = uint32_t;
+
+// Dash lengths in multiples of the line width.
+using TPDFDashArray = std::vector<float>;
+
+class TPDFPinxel : public TPDFGenericCanvas {
+ public:
+  TPDFPinxel();
+  ~TPDFPinxel() override;
+  TPDFPinxel(const TPDFPinxel&) = delete;
+  TPDFPinxel& operator=(const TPDFPinxel&) = delete;
+
+  // Plain drawing on the bitmap (mode pmPlain).
+  void SetCanvas(platform::Bitmap& canvas);
+  // Full drawing on the bitmap with the settings' quality modes (mode pmFull). Should the back-end
+  // refuse the bitmap, the canvas falls back to plain drawing and the result is false.
+  bool AttachCanvas(platform::Bitmap& canvas, const TGDIPlusSettings& settings);
+  TPDFPinxelMode Mode() const { return mode_; }
+  const TGDIPlusSettings& Settings() const { return settings_; }
+
+  // Copies the drawing so far into the bitmap.
+  void Flush();
+
+  // ---- Painting state ----
+  void SetFillColor(TColor color) { fillColor_ = color; }
+  void SetStrokeColor(TColor color) { strokeColor_ = color; }
+  void SetFillAlpha(double alpha) { fillAlpha_ = alpha; }
+  void SetStrokeAlpha(double alpha) { strokeAlpha_ = alpha; }
+  void SetLineWidth(double width) { lineWidth_ = width; }
+  // 0 butt, 1 round, 2 projecting square; other values leave butt caps.
+  void SetLineCap(int cap) { lineCap_ = cap; }
+  // 0 miter, 1 round, 2 bevel; other values leave miter joins.
+  void SetLineJoin(int join) { lineJoin_ = join; }
+  void SetMiterLimit(double limit) { miterLimit_ = limit; }
+  // An empty pattern draws solid lines; a pattern with a negative, non-finite or only zero lengths too.
+  void SetDash(const TPDFDashArray& pattern, double phase);
+  // 1 nonzero winding, 2 even-odd; changes an open path's rule at once.
+  void SetFillRule(int rule);
+
+  // ---- Paths (device pixels) ----
+  void BeginPath() override;
+  void MoveTo(double X, double Y) override;
+  void LineTo(double X, double Y) override;
+  void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) override;
+  void QuadCurveTo(double X1, double Y1, double X2, double Y2) override;
+  void ClosePath() override;
+  void StrokePath() override;
+  void FillPath() override;
+  void FillStrokePath() override;
+  // As DrawImageStreamPoints on the picture. Draws nothing in plain mode (false).
+  bool DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
+                   double Y3) override;
+
+  // The last point given to a path operation.
+  TPDFPoint CurrentPoint() const { return current_; }
+  // Points the open path holds, counted as the drawing library of the original counts them (a figure's
+  // first segment adds its start point too); -1 without an open path.
+  int PathPointCount() const { return pathOpen_ ? pathPoints_ : -1; }
+  // The same for the path the last paint or EndPath ended, after padding.
+  int EndedPathPointCount() const { return endedPathPoints_; }
+
+  // ---- Clipping ----
+  // The path becomes a clip (intersected with the current one) under the rule when it is next ended.
+  void Clip(int rule);
+  // Ends the path without painting (applying a pending clip).
+  void EndPath();
+  // A handle of the current clip; the same handle again while the clip has not changed. 0 in plain mode.
+  TPDFClipRegion SaveClip();
+  // Makes a saved clip current; nothing when it is already current or in plain mode.
+  void RestoreClip(TPDFClipRegion region);
+
+  // ---- Pictures ----
+  // These return false when the picture could not be decoded or drawn (LastError says why); a picture
+  // onto an empty area draws nothing and counts as drawn.
+  // The whole bitmap into the rectangle, with the canvas's current modes.
+  bool DrawBitmap(const platform::Bitmap& bitmap, double X, double Y, double Width, double Height);
+  // An encoded picture (PNG, BMP, JPEG, GIF, TIFF) into the rectangle with the current modes. Colour
+  // profiles are not applied; UseICM is accepted for the callers that ask for them.
+  bool DrawImageStream(std::string_view Stream, bool UseICM, double X, double Y, double Width, double Height);
+  // An encoded picture onto the parallelogram with upper-left, upper-right and lower-left corners,
+  // drawn with the settings' image modes.
+  bool DrawImageStreamPoints(std::string_view Stream, double X1, double Y1, double X2, double Y2, double X3, double Y3);
+  // As DrawImageStreamPoints, drawing the source rectangle 0, 0, SourceWidth, SourceHeight (pixels) with
+  // every colour between ColorLow and ColorHigh (0xAARRGGBB) made transparent.
+  bool DrawImageStreamColorKey(std::string_view Stream, int SourceWidth, double X1, double Y1, double X2, double Y2,
+                               double X3, double Y3, int SourceHeight, uint32_t ColorLow, uint32_t ColorHigh);
+  // Decodes Source and appends it to Dest in the encoder's format. False when decoding or encoding
+  // failed or the canvas is not in full mode.
+  bool ConvertImageStream(std::string_view Source, std::string& Dest, const TPDFImageEncoder& Encoder);
+  // Why the last picture operation failed.
+  const std::string& LastError() const { return lastError_; }
+
+  // Encoders looked up when the canvas is attached (Unknown before).
+  TPDFImageEncoder BMPEncoder;
+  TPDFImageEncoder PNGEncoder;
+
+ private:
+  bool Attach(platform::Bitmap& canvas, TPDFPinxelMode mode);
+  void SetModes(const TPDFQualityModes& modes);
+  void AddPoint(bool startsFigure, int points);
+  double Coord(double v) const;
+  bool PathUsable() const { return pathOpen_ && cr_; }
+  void PadPath();
+  void PrepareFill();
+  void PrepareStroke();
+  void FinishPaint();
+  void ApplyPendingClip();
+  void RecoverContext();
+  bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
+                   const std::optional<ColorKey>& key);
+  bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
+                       double Y3, const std::optional<ColorKey>& key);
+  bool Fail(std::string why);
+
+  TPDFPoint current_;
+  TGDIPlusSettings settings_;
+  TPDFQualityModes drawingModes_;
+  TColor fillColor_ = 0;
+  TColor strokeColor_ = 0;
+  double lineWidth_ = 1;
+  int lineCap_ = 0;
+  int lineJoin_ = 0;
+  double miterLimit_ = 10;
+  std::vector<double> dash_;  // in multiples of the line width, already checked
+  double dashPhase_ = 0;
+  TPDFPinxelMode mode_ = pmNotAttached;
+  double strokeAlpha_ = 1.0;
+  double fillAlpha_ = 1.0;
+  int fillRule_ = 0;
+  bool clipPending_ = false;
+  bool clipChanged_ = true;
+  TPDFClipRegion currentClipRegion_ = 0;
+  PinxelClip clip_;
+  std::vector<PinxelClip> savedClips_;  // handle n is entry n - 1
+
+  platform::Bitmap* target_ = nullptr;
+  CairoSurface surface_;
+  CairoContext cr_;
+  bool pathOpen_ = false;
+  bool figureStarted_ = false;
+  int pathPoints_ = 0;
+  int endedPathPoints_ = -1;
+  std::string lastError_;
+};

@@ -1,0 +1,161 @@
+// The picture operations of the raster canvas.
+#include <cmath>
+#include <exception>
+
+#include "pdf/render/graphics/TPDFPinxel.h"
+#include "platform/graphics/image_file.h"
+#include "platform/numbers.h"
+
+namespace {
+
+// Matrix entries beyond this put Cairo's fixed-point arithmetic out of range.
+constexpr double kMaxMatrixEntry = 1.0e6;
+
+bool Usable(const TPDFMatrix& m) {
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (!std::isfinite(v) || std::fabs(v) > kMaxMatrixEntry) return false;
+  TPDFMatrix inverse;
+  return InvertMatrix(m, inverse);
+}
+
+// Decodes an encoded picture; false with the reason when it cannot be.
+bool Decode(std::string_view stream, platform::Bitmap& picture, std::string& why) {
+  try {
+    picture = platform::DecodeImage(stream);
+    return true;
+  } catch (const std::exception& e) {
+    why = std::string("picture could not be decoded: ") + e.what();
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TPDFPinxel::Fail(std::string why) {
+  lastError_ = std::move(why);
+  return false;
+}
+
+bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice,
+                             const TPDFQualityModes& modes, const std::optional<ColorKey>& key) {
+  if (!cr_) return Fail("the canvas has no bitmap");
+  if (picture.Empty()) return true;
+  // A picture squeezed onto a line or a point covers nothing; one that far out of range cannot be drawn.
+  const double det = imageToDevice.a * imageToDevice.d - imageToDevice.b * imageToDevice.c;
+  if (det == 0) return true;
+  if (!Usable(imageToDevice)) return Fail("picture placement out of range");
+  CairoSurface source = PictureSurface(picture, key);
+  if (!source) return Fail("picture too large to draw");
+
+  cairo_t* cr = cr_.get();
+  CairoPath path(cairo_copy_path(cr));
+  cairo_save(cr);
+  const cairo_matrix_t m{imageToDevice.a, imageToDevice.b, imageToDevice.c,
+                         imageToDevice.d, imageToDevice.e, imageToDevice.f};
+  cairo_transform(cr, &m);
+  cairo_set_source_surface(cr, source.get(), 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  // Cairo's GOOD filter stands for bicubic: bilinear when enlarging, box-filtered when shrinking. Its BEST
+  // filter enlarges with hardly any smoothing in the Cairo of Debian 12.
+  cairo_pattern_set_filter(
+      pattern, modes.interpolation == TPDFInterpolation::Bicubic ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  // Edge pixels are repeated outwards, so a smoothed picture does not fade at its border.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_set_antialias(cr, modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
+  cairo_fill(cr);
+  cairo_restore(cr);
+  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  if (!drawn) {
+    RecoverContext();
+    return Fail(lastError_);
+  }
+  cairo_new_path(cr);
+  if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
+  return true;
+}
+
+bool TPDFPinxel::DrawBitmap(const platform::Bitmap& bitmap, double X, double Y, double Width, double Height) {
+  if (mode_ == pmNotAttached) return Fail("the canvas has no bitmap");
+  if (bitmap.Empty()) return true;
+  if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(Width) || !std::isfinite(Height))
+    return Fail("picture placement out of range");
+  if (mode_ == pmPlain) {
+    // Whole pixels, stretched without smoothing.
+    const double left = double(platform::Round(X));
+    const double top = double(platform::Round(Y));
+    const double right = double(platform::Round(X + Width));
+    const double bottom = double(platform::Round(Y + Height));
+    return DrawPicture(bitmap, {(right - left) / bitmap.Width(), 0, 0, (bottom - top) / bitmap.Height(), left, top},
+                       {false, TPDFInterpolation::NearestNeighbor, true}, std::nullopt);
+  }
+  return DrawPicture(bitmap, {Width / bitmap.Width(), 0, 0, Height / bitmap.Height(), X, Y}, drawingModes_,
+                     std::nullopt);
+}
+
+bool TPDFPinxel::DrawImageStream(std::string_view Stream, bool UseICM, double X, double Y, double Width,
+                                 double Height) {
+  if (mode_ != pmFull) return Fail("pictures need the full drawing mode");
+  platform::Bitmap picture;
+  if (!Decode(Stream, picture, lastError_)) return false;
+  return DrawBitmap(picture, X, Y, Width, Height);
+}
+
+bool TPDFPinxel::DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
+                                 double Y3, const std::optional<ColorKey>& key) {
+  const double w = picture.Width();
+  const double h = picture.Height();
+  return DrawPicture(picture, {(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1},
+                     ImageModes(settings_), key);
+}
+
+bool TPDFPinxel::DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
+                             double Y3) {
+  if (mode_ != pmFull) return Fail("pictures need the full drawing mode");
+  if (Graphic.Empty()) return true;
+  return DrawPictureOnto(Graphic, X1, Y1, X2, Y2, X3, Y3, std::nullopt);
+}
+
+bool TPDFPinxel::DrawImageStreamPoints(std::string_view Stream, double X1, double Y1, double X2, double Y2, double X3,
+                                       double Y3) {
+  if (mode_ != pmFull) return Fail("pictures need the full drawing mode");
+  platform::Bitmap picture;
+  if (!Decode(Stream, picture, lastError_)) return false;
+  if (picture.Empty()) return true;
+  return DrawPictureOnto(picture, X1, Y1, X2, Y2, X3, Y3, std::nullopt);
+}
+
+bool TPDFPinxel::DrawImageStreamColorKey(std::string_view Stream, int SourceWidth, double X1, double Y1, double X2,
+                                         double Y2, double X3, double Y3, int SourceHeight, uint32_t ColorLow,
+                                         uint32_t ColorHigh) {
+  if (mode_ != pmFull) return Fail("pictures need the full drawing mode");
+  platform::Bitmap picture;
+  if (!Decode(Stream, picture, lastError_)) return false;
+  if (SourceWidth <= 0 || SourceHeight <= 0) return Fail("empty source rectangle");
+  // The source rectangle maps onto the parallelogram; the part of it that the picture covers is drawn.
+  if (SourceWidth < picture.Width() || SourceHeight < picture.Height()) {
+    platform::Bitmap part(std::min(SourceWidth, picture.Width()), std::min(SourceHeight, picture.Height()),
+                          platform::PixelFormat::Argb32);
+    for (int y = 0; y < part.Height(); ++y)
+      for (int x = 0; x < part.Width(); ++x) part.SetPixel(x, y, picture.GetPixel(x, y));
+    picture = std::move(part);
+  }
+  const double sw = SourceWidth;
+  const double sh = SourceHeight;
+  return DrawPicture(picture, {(X2 - X1) / sw, (Y2 - Y1) / sw, (X3 - X1) / sh, (Y3 - Y1) / sh, X1, Y1},
+                     ImageModes(settings_), ColorKey{ColorLow, ColorHigh});
+}
+
+bool TPDFPinxel::ConvertImageStream(std::string_view Source, std::string& Dest, const TPDFImageEncoder& Encoder) {
+  if (mode_ != pmFull) return Fail("conversion needs the full drawing mode");
+  if (!Encoder.Found()) return Fail("no encoder");
+  platform::Bitmap picture;
+  if (!Decode(Source, picture, lastError_)) return false;
+  try {
+    Dest += platform::EncodeImage(picture, Encoder.format);
+    return true;
+  } catch (const std::exception& e) {
+    return Fail(std::string("picture could not be encoded: ") + e.what());
+  }
+}
