@@ -1,0 +1,16 @@
+#include "pdf/codecs/jbig2/TJBIG2SegmentKinds.h"
+
+#include "pdf/codecs/jbig2/TSegment.h"
+
+std::unique_ptr<TSegment> MakeJBIG2Segment(int segmentType, TJBIG2StreamDecoder& decoder) {
+  switch (segmentType) {
+    case 48:
+      return std::make_unique<TPageInformationSegment>(decoder);
+    case 50:
+      return std::make_unique<TEndOfStripeSegment>(decoder);
+    case 62:
+      return std::make_unique<TExtensionSegment>(decoder);
+    default:
+      return nullptr;
+  }
+}
