@@ -34,6 +34,15 @@ class TJBIG2Bitmap {
   uint8_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
   const uint8_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
 
+  // Generic region decoding (MMR or arithmetic with template 0 to 3) into this all-0 bitmap. The
+  // adaptive pixel arrays hold four entries (only the first is used by templates 1 to 3). An MMR data
+  // length below 0 means the coded data ends with an end-of-block code.
+  void DecodeGeneric(bool useMMR, int templateId, bool typicalPrediction, bool useSkip, const TJBIG2Bitmap* skip,
+                     const int atX[4], const int atY[4], long long mmrDataLength);
+  // Generic refinement decoding against the reference bitmap placed at (dx, dy).
+  void DecodeRefinement(int templateId, bool typicalPrediction, const int atX[2], const int atY[2],
+                        const TJBIG2Bitmap& reference, int dx, int dy);
+
   // Combines the source onto this bitmap with its top-left pixel at (x, y): 0 OR, 1 AND, 2 XOR,
   // 3 XNOR, 4 replace; other operators change nothing. Pixels falling outside are dropped.
   void Compose(const TJBIG2Bitmap& source, long long x, long long y, int op);
@@ -53,6 +62,8 @@ class TJBIG2Bitmap {
   TJBIG2BitmapFactory& Factory() const { return factory_; }
 
  private:
+  void DecodeGenericMMR(long long mmrDataLength);
+
   int width_;
   int height_;
   uint32_t segmentNumber_ = 0;

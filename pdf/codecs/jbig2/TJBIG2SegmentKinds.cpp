@@ -1,9 +1,20 @@
 #include "pdf/codecs/jbig2/TJBIG2SegmentKinds.h"
 
+#include "pdf/codecs/jbig2/TRegionSegment.h"
 #include "pdf/codecs/jbig2/TSegment.h"
 
 std::unique_ptr<TSegment> MakeJBIG2Segment(int segmentType, TJBIG2StreamDecoder& decoder) {
   switch (segmentType) {
+    case 36:
+      return std::make_unique<TGenericRegionSegment>(decoder, false);
+    case 38:
+    case 39:
+      return std::make_unique<TGenericRegionSegment>(decoder, true);
+    case 40:
+      return std::make_unique<TRefinementRegionSegment>(decoder, false);
+    case 42:
+    case 43:
+      return std::make_unique<TRefinementRegionSegment>(decoder, true);
     case 48:
       return std::make_unique<TPageInformationSegment>(decoder);
     case 50:
