@@ -1,10 +1,18 @@
 #include "pdf/codecs/jbig2/TJBIG2SegmentKinds.h"
 
+#include "pdf/codecs/jbig2/THalftoneRegionSegment.h"
 #include "pdf/codecs/jbig2/TRegionSegment.h"
 #include "pdf/codecs/jbig2/TSegment.h"
 
 std::unique_ptr<TSegment> MakeJBIG2Segment(int segmentType, TJBIG2StreamDecoder& decoder) {
   switch (segmentType) {
+    case 16:
+      return std::make_unique<TPatternDictionarySegment>(decoder);
+    case 20:
+      return std::make_unique<THalftoneRegionSegment>(decoder, false);
+    case 22:
+    case 23:
+      return std::make_unique<THalftoneRegionSegment>(decoder, true);
     case 36:
       return std::make_unique<TGenericRegionSegment>(decoder, false);
     case 38:
