@@ -31,6 +31,7 @@ class THuffmanDecoder {
   int ReadBit();
   uint32_t ReadBits(int count);
   void AlignToByte();
+  TStreamReader& Reader() { return reader_; }
 
   // Orders `count` lines (the table's end line follows them) by prefix length, drops those of
   // length 0 and gives every line its code. Lengths above 32 are damaged data.

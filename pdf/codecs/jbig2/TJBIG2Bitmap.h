@@ -10,6 +10,7 @@ class TArithmeticDecoder;
 class THuffmanDecoder;
 class TMMRDecoder;
 class TJBIG2BitmapFactory;
+struct TTextRegionParams;
 
 class TJBIG2Bitmap {
  public:
@@ -42,6 +43,9 @@ class TJBIG2Bitmap {
   // Generic refinement decoding against the reference bitmap placed at (dx, dy).
   void DecodeRefinement(int templateId, bool typicalPrediction, const int atX[2], const int atY[2],
                         const TJBIG2Bitmap& reference, int dx, int dy);
+
+  // Text region decoding: places (and refines) symbol instances into this bitmap.
+  void DecodeTextRegion(const TTextRegionParams& params);
 
   // Combines the source onto this bitmap with its top-left pixel at (x, y): 0 OR, 1 AND, 2 XOR,
   // 3 XNOR, 4 replace; other operators change nothing. Pixels falling outside are dropped.

@@ -3,9 +3,17 @@
 #include "pdf/codecs/jbig2/THalftoneRegionSegment.h"
 #include "pdf/codecs/jbig2/TRegionSegment.h"
 #include "pdf/codecs/jbig2/TSegment.h"
+#include "pdf/codecs/jbig2/TSymbolDictionarySegment.h"
 
 std::unique_ptr<TSegment> MakeJBIG2Segment(int segmentType, TJBIG2StreamDecoder& decoder) {
   switch (segmentType) {
+    case 0:
+      return std::make_unique<TSymbolDictionarySegment>(decoder);
+    case 4:
+      return std::make_unique<TTextRegionSegment>(decoder, false);
+    case 6:
+    case 7:
+      return std::make_unique<TTextRegionSegment>(decoder, true);
     case 16:
       return std::make_unique<TPatternDictionarySegment>(decoder);
     case 20:
