@@ -5,8 +5,11 @@
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 
 namespace {
-// All bitmaps of one decode together: symbols and patterns are many small bitmaps, so the budget is
-// a few times the largest page.
+// All bitmaps of one decode together. Arithmetic coding can make very many pixels from few bytes, so
+// the pixels a stream may make are bounded by what its pages need, not by its length: a base for
+// dictionaries read before any page, and a few times each page.
+constexpr long long kBasePixelsPerDecode = 1LL << 24;
+constexpr long long kPixelsPerPagePixel = 8;
 constexpr long long kMaxPixelsPerDecode = 4 * kJBIG2MaxBitmapPixels;
 }  // namespace
 
@@ -83,8 +86,14 @@ TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(long long width, long long height, 
   return bitmaps_.back().get();
 }
 
+TJBIG2BitmapFactory::TJBIG2BitmapFactory() : budget_(kBasePixelsPerDecode) {}
+
+void TJBIG2BitmapFactory::AllowPage(long long pixels) {
+  budget_ = std::min(kMaxPixelsPerDecode, budget_ + kPixelsPerPagePixel * std::max(0LL, pixels));
+}
+
 void TJBIG2BitmapFactory::Charge(long long pixels) {
   // Every bitmap costs a little beyond its pixels, so floods of empty ones are bounded too.
   pixelsInUse_ += pixels + 64;
-  if (pixelsInUse_ > kMaxPixelsPerDecode) throw EJBIG2Error("too many pixels in one decode");
+  if (pixelsInUse_ > budget_) throw EJBIG2Error("too many pixels in one decode");
 }

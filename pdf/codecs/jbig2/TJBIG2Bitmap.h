@@ -80,14 +80,20 @@ class TJBIG2Bitmap {
 
 class TJBIG2BitmapFactory {
  public:
+  TJBIG2BitmapFactory();
+
   // A new all-0 bitmap, kept until the factory goes. Sizes beyond the decoder's bound, or more
   // pixels in all than it allows for one decode, are damaged data (EJBIG2Error).
   TJBIG2Bitmap* NewBitmap(long long width, long long height, TMMRDecoder* mmr, THuffmanDecoder* huffman,
                           TArithmeticDecoder* arithmetic);
   // Pixels added to an existing bitmap count against the same budget.
   void Charge(long long pixels);
+  // A page of this many pixels widens the budget: its regions, symbols and patterns may together
+  // take a few times the page.
+  void AllowPage(long long pixels);
 
  private:
   std::vector<std::unique_ptr<TJBIG2Bitmap>> bitmaps_;
   long long pixelsInUse_ = 0;
+  long long budget_;
 };

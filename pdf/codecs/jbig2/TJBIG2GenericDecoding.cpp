@@ -30,42 +30,64 @@ void TJBIG2Bitmap::DecodeGeneric(bool useMMR, int templateId, bool typicalPredic
   const uint32_t statsSize = static_cast<uint32_t>(stats.Size());
   if (statsSize < (templateId == 0 ? 65536u : templateId == 1 ? 8192u : 1024u))
     throw EJBIG2Error("generic contexts not prepared");
+  // The two rows above and the current one, padded with 0 on both sides, so the fixed part of a
+  // context needs no bounds checks; adaptive pixels may lie anywhere and go through PixelAt.
+  constexpr int kPad = 4;
+  const size_t lineSize = static_cast<size_t>(width_) + 2 * kPad;
+  std::vector<uint8_t> lineA(lineSize, 0), lineB(lineSize, 0), lineC(lineSize, 0);
+  uint8_t* above2 = lineA.data() + kPad;
+  uint8_t* above1 = lineB.data() + kPad;
+  uint8_t* line = lineC.data() + kPad;
   int ltp = 0;
   for (int y = 0; y < height_; ++y) {
+    std::swap(above2, above1);
+    std::swap(above1, line);
+    std::fill(line - kPad, line + width_ + kPad, 0);
     if (typicalPrediction) {
       if (ad.DecodeDecision(stats, kGenericTypicalContext[templateId])) ltp ^= 1;
       if (ltp) {
         CopyRowFrom(y, y - 1);
+        std::copy(above1, above1 + width_, line);
         continue;
       }
     }
     uint8_t* row = Row(y);
+    const uint8_t* r2 = above2;
+    const uint8_t* r1 = above1;
+    const uint8_t* r0 = line;
+    auto at = [&](int x, int k) { return static_cast<uint32_t>(PixelAt(x + atX[k], y + atY[k])); };
     for (int x = 0; x < width_; ++x) {
       if (useSkip && skip && skip->PixelAt(x, y)) continue;
-      auto p = [&](int dx, int dy) { return static_cast<uint32_t>(PixelAt(x + dx, y + dy)); };
       uint32_t cx;
       switch (templateId) {
         case 0:
-          cx = p(-1, -2) << 15 | p(0, -2) << 14 | p(1, -2) << 13 | p(-2, -1) << 12 | p(-1, -1) << 11 |
-               p(0, -1) << 10 | p(1, -1) << 9 | p(2, -1) << 8 | p(-4, 0) << 7 | p(-3, 0) << 6 | p(-2, 0) << 5 |
-               p(-1, 0) << 4 | p(atX[0], atY[0]) << 3 | p(atX[1], atY[1]) << 2 | p(atX[2], atY[2]) << 1 |
-               p(atX[3], atY[3]);
+          cx = uint32_t{r2[x - 1]} << 15 | uint32_t{r2[x]} << 14 | uint32_t{r2[x + 1]} << 13 |
+               uint32_t{r1[x - 2]} << 12 | uint32_t{r1[x - 1]} << 11 | uint32_t{r1[x]} << 10 |
+               uint32_t{r1[x + 1]} << 9 | uint32_t{r1[x + 2]} << 8 | uint32_t{r0[x - 4]} << 7 |
+               uint32_t{r0[x - 3]} << 6 | uint32_t{r0[x - 2]} << 5 | uint32_t{r0[x - 1]} << 4 | at(x, 0) << 3 |
+               at(x, 1) << 2 | at(x, 2) << 1 | at(x, 3);
           break;
         case 1:
-          cx = p(-1, -2) << 12 | p(0, -2) << 11 | p(1, -2) << 10 | p(2, -2) << 9 | p(-2, -1) << 8 |
-               p(-1, -1) << 7 | p(0, -1) << 6 | p(1, -1) << 5 | p(2, -1) << 4 | p(-3, 0) << 3 | p(-2, 0) << 2 |
-               p(-1, 0) << 1 | p(atX[0], atY[0]);
+          cx = uint32_t{r2[x - 1]} << 12 | uint32_t{r2[x]} << 11 | uint32_t{r2[x + 1]} << 10 |
+               uint32_t{r2[x + 2]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 |
+               uint32_t{r1[x]} << 6 | uint32_t{r1[x + 1]} << 5 | uint32_t{r1[x + 2]} << 4 |
+               uint32_t{r0[x - 3]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
           break;
         case 2:
-          cx = p(-1, -2) << 9 | p(0, -2) << 8 | p(1, -2) << 7 | p(-2, -1) << 6 | p(-1, -1) << 5 | p(0, -1) << 4 |
-               p(1, -1) << 3 | p(-2, 0) << 2 | p(-1, 0) << 1 | p(atX[0], atY[0]);
+          cx = uint32_t{r2[x - 1]} << 9 | uint32_t{r2[x]} << 8 | uint32_t{r2[x + 1]} << 7 |
+               uint32_t{r1[x - 2]} << 6 | uint32_t{r1[x - 1]} << 5 | uint32_t{r1[x]} << 4 |
+               uint32_t{r1[x + 1]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
           break;
         default:
-          cx = p(-3, -1) << 9 | p(-2, -1) << 8 | p(-1, -1) << 7 | p(0, -1) << 6 | p(1, -1) << 5 | p(-4, 0) << 4 |
-               p(-3, 0) << 3 | p(-2, 0) << 2 | p(-1, 0) << 1 | p(atX[0], atY[0]);
+          cx = uint32_t{r1[x - 3]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 |
+               uint32_t{r1[x]} << 6 | uint32_t{r1[x + 1]} << 5 | uint32_t{r0[x - 4]} << 4 |
+               uint32_t{r0[x - 3]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
           break;
       }
-      if (ad.DecodeDecision(stats, cx)) row[x] = 1;
+      if (ad.DecodeDecision(stats, cx)) {
+        row[x] = 1;
+        line[x] = 1;
+      }
     }
   }
 }

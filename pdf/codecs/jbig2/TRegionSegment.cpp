@@ -44,9 +44,7 @@ TJBIG2Bitmap* TRegionSegment::NewBitmap(long long width, long long height) {
 void TRegionSegment::GrowPageFor(uint32_t height) {
   TPageInformationSegment* page = decoder_.PageInfoSegment(Header().pageAssociation);
   if (!page || !page->pageBitmap || !page->HeightUnknown()) return;
-  long long bottom = static_cast<long long>(regionY) + height;
-  if (bottom > page->pageBitmap->Height() && bottom <= kJBIG2MaxBitmapPixels)
-    page->pageBitmap->GrowHeight(static_cast<int>(bottom), page->DefaultPixel());
+  page->GrowTo(static_cast<long long>(regionY) + height);
 }
 
 void TRegionSegment::PlaceResult(TJBIG2Bitmap* bitmap) {

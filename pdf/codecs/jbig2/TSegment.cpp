@@ -42,8 +42,17 @@ void TPageInformationSegment::ParseData() {
   flags.Decode(static_cast<uint32_t>(reader.ReadByte()));
   pageStriping = reader.ReadUInt16();
   long long height = HeightUnknown() ? (pageStriping & 0x7FFF) : pageHeight;
+  if (static_cast<long long>(pageWidth) * height <= kJBIG2MaxBitmapPixels)
+    decoder_.Factory().AllowPage(static_cast<long long>(pageWidth) * height);
   pageBitmap = decoder_.Factory().NewBitmap(pageWidth, height, mmr_, huffman_, arithmetic_);
   pageBitmap->Fill(DefaultPixel());
+}
+
+void TPageInformationSegment::GrowTo(long long height) {
+  if (!pageBitmap || height <= pageBitmap->Height()) return;
+  if (height * pageBitmap->Width() > kJBIG2MaxBitmapPixels) throw EJBIG2Error("page too large");
+  decoder_.Factory().AllowPage((height - pageBitmap->Height()) * pageBitmap->Width());
+  pageBitmap->GrowHeight(static_cast<int>(height), DefaultPixel());
 }
 
 void TEndOfStripeSegment::ParseData() {
@@ -56,8 +65,7 @@ void TEndOfStripeSegment::ParseData() {
   uint32_t lastRow = Reader().ReadUInt32();
   Reader().Skip(length - 4);
   TPageInformationSegment* page = decoder_.PageInfoSegment(Header().pageAssociation);
-  if (page && page->pageBitmap && page->HeightUnknown() && lastRow < 0x7FFFFFFFu)
-    page->pageBitmap->GrowHeight(static_cast<int>(lastRow) + 1, page->DefaultPixel());
+  if (page && page->pageBitmap && page->HeightUnknown() && lastRow < 0x7FFFFFFFu) page->GrowTo(lastRow + 1LL);
 }
 
 void TExtensionSegment::ParseData() { Reader().Skip(Header().dataLength > 0 ? Header().dataLength : 0); }

@@ -93,6 +93,8 @@ class TPageInformationSegment : public TSegment {
   TJBIG2Bitmap* pageBitmap = nullptr;
 
   bool HeightUnknown() const { return pageHeight == 0xFFFFFFFFu; }
+  // Grows the page bitmap (of unknown height) down to the given height, new rows in the default pixel.
+  void GrowTo(long long height);
   int DefaultPixel() const { return flags.Value("DEFAULT_PIXEL_VALUE"); }
 };
 
