@@ -1,5 +1,5 @@
 // Drawing a decoded image: the picture's drawable form (a masked picture becomes an RGBA PNG), the
-// stencil's palette set to the fill colour around each draw, and the kept data the renderer reads.
+// stencil's palette set to the fill colour on a copy for each draw, and the kept data the renderer reads.
 #include <algorithm>
 #include <exception>
 
@@ -55,28 +55,23 @@ bool TPDFImageDecoder::MakeKeptStream() {
   return true;
 }
 
-bool TPDFImageDecoder::PatchStencilPalette(bool set, TColor color) {
+bool SetStencilPalette(std::string& png, TColor color) {
   TPNGReader reader;
   reader.chunkScanOnly = 1;
   {
-    TVellixMemoryStream stream(kept_);
+    TVellixMemoryStream stream(png);
     reader.LoadFromStream(stream);
   }
   if (reader.paletteEntries != 2 || reader.palettePosition <= 8) return false;
   const size_t plte = size_t(reader.palettePosition);
-  if (plte + 10 > kept_.size()) return false;
-  if (!set) {
-    std::copy(savedPalette_, savedPalette_ + 6, kept_.begin() + std::ptrdiff_t(plte));
-    FixChunkCrc(kept_, plte, 6);
-    return true;
-  }
-  std::copy(kept_.begin() + std::ptrdiff_t(plte), kept_.begin() + std::ptrdiff_t(plte + 6), savedPalette_);
-  const bool firstBlack = savedPalette_[0] == 0 && savedPalette_[1] == 0 && savedPalette_[2] == 0;
+  if (plte + 10 > png.size()) return false;
+  std::string patched = png;
+  const bool firstBlack = patched[plte] == 0 && patched[plte + 1] == 0 && patched[plte + 2] == 0;
   const size_t entry = plte + (firstBlack ? 3 : 0);
-  kept_[entry] = char(color & 0xFF);
-  kept_[entry + 1] = char((color >> 8) & 0xFF);
-  kept_[entry + 2] = char((color >> 16) & 0xFF);
-  FixChunkCrc(kept_, plte, 6);
+  patched[entry] = char(color & 0xFF);
+  patched[entry + 1] = char((color >> 8) & 0xFF);
+  patched[entry + 2] = char((color >> 16) & 0xFF);
+  FixChunkCrc(patched, plte, 6);
 
   std::string trns(14, '\0');
   PutBigEndian(trns, 0, 2);
@@ -86,14 +81,15 @@ bool TPDFImageDecoder::PatchStencilPalette(bool set, TColor color) {
   FixChunkCrc(trns, 8, 2);
   if (reader.transparencyPosition > 8) {
     const size_t at = size_t(reader.transparencyPosition);
-    if (at + 12 > kept_.size()) return false;
-    const size_t oldLength = GetBigEndian(kept_, at);
-    if (at + 12 + oldLength > kept_.size()) return false;
-    kept_.replace(at, 12 + oldLength, trns);
+    if (at + 12 > patched.size()) return false;
+    const size_t oldLength = GetBigEndian(patched, at);
+    if (at + 12 + oldLength > patched.size()) return false;
+    patched.replace(at, 12 + oldLength, trns);
   } else {
-    if (reader.firstDataPosition <= 8 || size_t(reader.firstDataPosition) > kept_.size()) return false;
-    kept_.insert(size_t(reader.firstDataPosition), trns);
+    if (reader.firstDataPosition <= 8 || size_t(reader.firstDataPosition) > patched.size()) return false;
+    patched.insert(size_t(reader.firstDataPosition), trns);
   }
+  png = std::move(patched);
   return true;
 }
 
@@ -105,12 +101,13 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
     const TPDFPoint p3 = TransformPoint(Matrix, {0, 0});
     if (kept_.empty() && !MakeKeptStream()) return false;
     if (maskKind_ == mkStencil) {
-      if (!PatchStencilPalette(true, FillColor)) {
+      // The kept form stays as it is: each draw colours a copy.
+      std::string painted = kept_;
+      if (!SetStencilPalette(painted, FillColor)) {
         error_ = "the image mask has no two-colour palette";
         return false;
       }
-      const bool drawn = Canvas.DrawImageStreamPoints(kept_, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-      PatchStencilPalette(false, 0);
+      const bool drawn = Canvas.DrawImageStreamPoints(painted, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
       if (!drawn) error_ = Canvas.LastError();
       return drawn;
     }

@@ -1,6 +1,7 @@
 // The image decoder: the image dictionary, its colour space and masks, and the filter chain.
 #include "pdf/render/image/VellixImageDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -11,9 +12,9 @@
 
 namespace {
 
-// Bytes one image's filters may produce: its largest picture (16 bits, five components) and a margin.
-size_t DataLimit(int width, int height) {
-  const uint64_t most = uint64_t(width) * uint64_t(height) * 10u + (1u << 20);
+// Bytes one image's filters may produce: its samples at 16 bits and a margin.
+size_t DataLimit(int width, int height, int components) {
+  const uint64_t most = uint64_t(width) * uint64_t(height) * uint64_t(std::max(components, 1)) * 2u + (1u << 20);
   return static_cast<size_t>(std::min<uint64_t>(most, kVellixDecodeLimit));
 }
 
@@ -168,6 +169,14 @@ bool TPDFImageDecoder::ReadSize(TPDFObject* widthObject, TPDFObject* heightObjec
 
 void TPDFImageDecoder::LoadImageObject(TPDFStream* ImageStream) {
   if (!ImageStream || !ImageStream->GetDictionary()) return;
+  try {
+    LoadDictionary(ImageStream);
+  } catch (const std::exception& e) {
+    Fail(std::string("the image could not be read: ") + e.what());
+  }
+}
+
+void TPDFImageDecoder::LoadDictionary(TPDFStream* ImageStream) {
   TPDFDictionary* dict = ImageStream->GetDictionary();
   store_ = &ImageStream->Owner();
   TImageParams params;
@@ -272,8 +281,8 @@ void TPDFImageDecoder::LoadFromParams(const TImageParams& params, std::string da
 void TPDFImageDecoder::Decode(TPDFObject* filter, TPDFObject* decodeParms, std::string data) {
   try {
     auto resolve = [this](TPDFObject* o) { return Resolve(o); };
-    TImageFilterResult chain =
-        RunImageFilterChain(filter, decodeParms, std::move(data), resolve, DataLimit(width_, height_));
+    TImageFilterResult chain = RunImageFilterChain(filter, decodeParms, std::move(data), resolve,
+                                                   DataLimit(width_, height_, ComponentCount()));
     if (!chain.error.empty()) {
       Fail(chain.error);
       return;

@@ -93,6 +93,7 @@ class TPDFImageDecoder {
  private:
   friend class TPDFImageSampleConverter;
 
+  void LoadDictionary(TPDFStream* ImageStream);
   TPDFObject* Resolve(TPDFObject* object) const;
   std::string ReadColorSpace(TPDFObject* object, int depth);
   void ReadDecode(TPDFObject* decode);
@@ -115,8 +116,6 @@ class TPDFImageDecoder {
   bool ConvertSamples(const std::string& data);
   void MakeDrawableForm();
   bool MakeKeptStream();
-  // The stencil's palette: its white entry in `color` and the black one transparent, or back.
-  bool PatchStencilPalette(bool set, TColor color);
 
  public:
   int ComponentCount() const;
@@ -150,9 +149,13 @@ class TPDFImageDecoder {
   std::unique_ptr<TPDFLabColorSpace> lab_;
   std::unique_ptr<TPDFSeparationColorSpace> separation_;
   std::unique_ptr<TPDFDeviceNColorSpace> deviceN_;
-  uint8_t savedPalette_[6] = {0, 0, 0, 0, 0, 0};
   std::string error_;
 };
+
+// A stencil's drawable form (a PNG with a two-entry palette) for one draw: the palette's white entry
+// becomes `color` (a TColor) and the black one transparent. False, with `png` unchanged, for a PNG
+// without a two-entry palette.
+bool SetStencilPalette(std::string& png, TColor color);
 
 // ---- The filter chain, on its own so that its output can be checked ----
 

@@ -241,7 +241,7 @@ TEST(ImageDecoderStencil, PaintsTheFillColourWhereTheSamplesSaySo) {
   }
 }
 
-TEST(ImageDecoderStencil, KeptPngStaysValidAfterThePalettePatches) {
+TEST(ImageDecoderStencil, DrawsColourACopyAndLeaveTheKeptPngAsItWas) {
   if (!testenv::HaveJudge("pngcheck")) GTEST_SKIP() << "pngcheck is missing";
   rendertest::Objects objects;
   // No BitsPerComponent: an image mask has one bit a sample all the same.
@@ -250,17 +250,27 @@ TEST(ImageDecoderStencil, KeptPngStaysValidAfterThePalettePatches) {
   TPDFImageDecoder decoder;
   decoder.LoadImageObject(stream);
   ASSERT_TRUE(decoder.Decoded()) << decoder.ErrorText();
+  const std::string kept = decoder.KeptStream();
   testenv::TempDir dir;
+  std::string painted = kept;
   for (TColor color : {0x123456u, 0x00FF00u}) {
+    SCOPED_TRACE(color);
     DrawOnWhite(decoder, 9, color);
-    testenv::WriteFile(dir / "stencil.png", decoder.KeptStream());
+    EXPECT_EQ(decoder.KeptStream(), kept);
+    // Colouring twice rewrites the transparency chunk of the first time.
+    ASSERT_TRUE(SetStencilPalette(painted, color));
+    testenv::WriteFile(dir / "stencil.png", painted);
     ExpectPngValid(dir / "stencil.png");
-    const platform::Bitmap png = platform::DecodeImage(decoder.KeptStream());
+    const platform::Bitmap png = platform::DecodeImage(painted);
     ASSERT_EQ(png.Palette().size(), 2u);
-    // Restored after the draw: black and white, the black entry transparent from the first draw on.
-    EXPECT_EQ(png.Palette()[0], 0x00000000u);
-    EXPECT_EQ(png.Palette()[1], 0xFFFFFFFFu);
+    EXPECT_EQ(platform::AlphaOf(png.Palette()[0]), 0);
+    EXPECT_EQ(png.Palette()[1], 0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF));
   }
+  std::string notStencil =
+      platform::EncodeImage(platform::Bitmap(2, 2, platform::PixelFormat::Bgr24), platform::ImageFormat::Png);
+  const std::string before = notStencil;
+  EXPECT_FALSE(SetStencilPalette(notStencil, 0));
+  EXPECT_EQ(notStencil, before);
 }
 
 TEST(ImageDecoderMasks, SoftMaskOfAnotherSizeIsMergedAtTheLargerSize) {
