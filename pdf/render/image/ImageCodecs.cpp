@@ -83,7 +83,39 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
   return true;
 }
 
+namespace {
+
+// The contiguous codestream box of a JP2 file; empty when there is none. An Indexed image's samples are
+// the indices themselves, so the file's own palette (which OpenJPEG would apply) must be passed by.
+std::string CodestreamOf(const std::string& file) {
+  size_t at = 0;
+  for (int boxes = 0; boxes < 1000 && at + 8 <= file.size(); ++boxes) {
+    uint64_t length = 0;
+    for (int i = 0; i < 4; ++i) length = (length << 8) | uint8_t(file[at + size_t(i)]);
+    const std::string type = file.substr(at + 4, 4);
+    size_t header = 8;
+    if (length == 1) {
+      if (at + 16 > file.size()) return {};
+      length = 0;
+      for (int i = 8; i < 16; ++i) length = (length << 8) | uint8_t(file[at + size_t(i)]);
+      header = 16;
+    } else if (length == 0) {
+      length = file.size() - at;
+    }
+    if (length < header || length > file.size() - at) return {};
+    if (type == "jp2c") return file.substr(at + header, size_t(length) - header);
+    at += size_t(length);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool TPDFImageDecoder::DecodeJPX(std::string& data) {
+  if (colorSpace_ == "Indexed" && data.size() > 12 && data.compare(4, 4, "jP  ") == 0) {
+    std::string codestream = CodestreamOf(data);
+    if (!codestream.empty()) data = std::move(codestream);
+  }
   TJpeg2000Bitmap picture;
   try {
     TVellixMemoryStream stream(std::move(data));
@@ -104,6 +136,10 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
     decode_.clear();
     decodeText_.clear();
   }
+  // The JPEG 2000 picture scales samples of fewer bits to 8; indices of an Indexed space go back to
+  // their own depth (the dictionary's).
+  const int indexBits = colorSpace_ == "Indexed" ? bitsPerComponent_ : 8;
+  const int indexMax = indexBits >= 1 && indexBits < 8 ? (1 << indexBits) - 1 : 255;
   width_ = picture.Width();
   height_ = picture.Height();
   bitsPerComponent_ = 8;
@@ -113,7 +149,8 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
     const uint8_t* row = picture.Scanline(y);
     for (int x = 0; x < width_; ++x) {
       if (components == 1) {
-        *p++ = char(picture.Format() == platform::PixelFormat::Mono1 ? (picture.GetIndex(x, y) ? 255 : 0) : row[x]);
+        const int v = picture.Format() == platform::PixelFormat::Mono1 ? (picture.GetIndex(x, y) ? 255 : 0) : row[x];
+        *p++ = char(indexMax == 255 ? v : (v * indexMax + 127) / 255);
       } else if (cmyk) {
         for (int k = 3; k >= 0; --k) *p++ = char(row[4 * x + k]);  // stored K, Y, M, C
       } else {

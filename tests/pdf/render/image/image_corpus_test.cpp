@@ -132,7 +132,7 @@ TEST_F(ImageCorpus, PicturesEqualPdfimages) {
     for (const ListedImage& image : images) {
       // pdfimages converts CMYK with formulas of its own and blends in-data masks; those are left out.
       if (image.type != "image" || image.colour == "cmyk") continue;
-      if (image.coding == "jpx" && image.colour != "gray" && image.colour != "rgb") continue;
+      if (image.coding == "jpx" && image.colour == "icc") continue;
       SCOPED_TRACE(pdf.filename().string() + " object " + std::to_string(image.object));
       TPDFStream* stream = ImageStream(document, image.object);
       ASSERT_NE(stream, nullptr);
