@@ -238,6 +238,12 @@ void TPDFImageDecoder::MakeDrawableForm() {
     return;
   }
   if (ImageListMode || maskKind_ != mkNone) return;
+  if (work_.Format() == platform::PixelFormat::Mono1) {
+    // One-bit pictures (fax pages, JBIG2 scans) stay one bit deep in their PNG form.
+    kept_ = platform::EncodeImage(work_, platform::ImageFormat::Png);
+    work_ = platform::Bitmap();
+    return;
+  }
   TPNGWriter writer(work_);
   TVellixMemoryStream stream;
   if (!writer.SaveToStream(stream)) return;
