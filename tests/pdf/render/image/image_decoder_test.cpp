@@ -402,3 +402,54 @@ TEST(ImageDecoderCodecs, JpegIsKeptAsItCameInImageListMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageDecoderEvents, DecryptAndEncryptComeInPairsAroundTheSoftMask) {
+  for (const char* maskWidth : {"1", "100000000"}) {  // a soft mask that decodes, and one that fails
+    SCOPED_TRACE(maskWidth);
+    rendertest::Objects objects;
+    objects.Stream(std::string("<< /Subtype /Image /Width ") + maskWidth +
+                       " /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                   Bytes({0x80}), 7);
+    TPDFStream* image = objects.Stream(
+        "<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 7 0 R >>",
+        Bytes({0x00}));
+    int decrypted = 0, encrypted = 0;
+    TPDFImageDecoder decoder;
+    decoder.OnDecrypt = [&](TPDFStream* stream, TPDFIndRef* reference) {
+      EXPECT_EQ(reference->GetNumber(), 7);
+      EXPECT_NE(stream, nullptr);
+      ++decrypted;
+    };
+    decoder.OnEncrypt = [&](TPDFStream*, TPDFIndRef*) { ++encrypted; };
+    decoder.LoadImageObject(image);
+    EXPECT_TRUE(decoder.Decoded()) << decoder.ErrorText();
+    EXPECT_EQ(decrypted, 1);
+    EXPECT_EQ(encrypted, 1);
+    // A mask that failed leaves the image unmasked.
+    EXPECT_EQ(decoder.MaskKind(), std::string(maskWidth) == "1" ? mkSoft : mkNone);
+  }
+}
+
+TEST(ImageDecoderParams, DecodesDataGivenWithoutADictionary) {
+  rendertest::Objects objects;
+  TPDFImageDecoder::TImageParams params;
+  params.width = 2;
+  params.height = 1;
+  params.bitsPerComponent = 8;
+  params.colorSpaceName = "DeviceRGB";
+  params.filter = objects.Parse("/AHx");
+  TPDFImageDecoder decoder;
+  decoder.LoadFromParams(params, "FF0000 0000FF>");
+  ASSERT_TRUE(decoder.Decoded()) << decoder.ErrorText();
+  EXPECT_EQ(Pixels(Picture(decoder)), (std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF}));
+
+  params.width = 1 << 30;
+  TPDFImageDecoder huge;
+  huge.LoadFromParams(params, "FF0000>");
+  EXPECT_FALSE(huge.Decoded());
+  EXPECT_FALSE(huge.ErrorText().empty());
+}
+
+}  // namespace
