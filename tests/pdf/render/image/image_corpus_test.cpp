@@ -119,6 +119,7 @@ bool JbigSetMember(const fs::path& pdf) {
 TEST_F(ImageCorpus, PicturesEqualPdfimages) {
   testenv::TempDir dir;
   int compared = 0;
+  int masks = 0;
   testenv::RunJudge({"pdfimages", "-png", (testenv::CorpusDir() / "jbig2" / "bitmap-mmr.pdf").string(),
                      (dir / "jbig2-reference").string()});
   for (const fs::path& pdf : CorpusPdfs()) {
@@ -130,6 +131,16 @@ TEST_F(ImageCorpus, PicturesEqualPdfimages) {
     const std::string prefix = (dir / pdf.stem().string()).string();
     testenv::RunJudge({"pdfimages", "-png", pdf.string(), prefix});
     for (const ListedImage& image : images) {
+      if (image.type == "stencil" || image.type == "smask" || image.type == "mask") {
+        // Masks decode, as stencils or as the masks of other images.
+        TPDFImageDecoder mask;
+        mask.IsMask = image.type != "stencil";
+        mask.LoadImageObject(ImageStream(document, image.object));
+        EXPECT_TRUE(mask.Decoded()) << pdf.filename().string() << " object " << image.object << ": "
+                                    << mask.ErrorText();
+        ++masks;
+        continue;
+      }
       // pdfimages converts CMYK with formulas of its own and blends in-data masks; those are left out.
       if (image.type != "image" || image.colour == "cmyk") continue;
       if (image.coding == "jpx" && image.colour == "icc") continue;
@@ -171,6 +182,7 @@ TEST_F(ImageCorpus, PicturesEqualPdfimages) {
     }
   }
   EXPECT_GE(compared, 100);
+  EXPECT_GE(masks, 100);
 }
 
 }  // namespace
