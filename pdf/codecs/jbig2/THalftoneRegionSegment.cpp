@@ -1,0 +1,122 @@
+#include "pdf/codecs/jbig2/THalftoneRegionSegment.h"
+
+#include "pdf/codecs/jbig2/EJBIG2Error.h"
+#include "pdf/codecs/jbig2/TArithmeticDecoder.h"
+#include "pdf/codecs/jbig2/TJBIG2Bitmap.h"
+#include "pdf/codecs/jbig2/TJBIG2StreamDecoder.h"
+#include "pdf/codecs/jbig2/TStreamReader.h"
+
+void TPatternDictionaryFlags::Decode(uint32_t flags) {
+  TFlags::Decode(flags);
+  Set("HD_MMR", static_cast<int>(flags & 1));
+  Set("HD_TEMPLATE", static_cast<int>((flags >> 1) & 3));
+}
+
+void THalftoneRegionFlags::Decode(uint32_t flags) {
+  TFlags::Decode(flags);
+  Set("H_MMR", static_cast<int>(flags & 1));
+  Set("H_TEMPLATE", static_cast<int>((flags >> 1) & 3));
+  Set("H_ENABLE_SKIP", static_cast<int>((flags >> 3) & 1));
+  Set("H_COMB_OP", static_cast<int>((flags >> 4) & 7));
+  Set("H_DEF_PIXEL", static_cast<int>((flags >> 7) & 1));
+}
+
+void TPatternDictionarySegment::ParseData() {
+  TStreamReader& r = Reader();
+  flags.Decode(static_cast<uint32_t>(r.ReadByte()));
+  width = r.ReadByte();
+  height = r.ReadByte();
+  grayMax = r.ReadUInt32();
+  if (width == 0 || height == 0) throw EJBIG2Error("empty patterns");
+  long long count = static_cast<long long>(grayMax) + 1;
+  if (count * width * height > kJBIG2MaxBitmapPixels) throw EJBIG2Error("pattern dictionary too large");
+  bool mmr = flags.Value("HD_MMR") != 0;
+  int templateId = flags.Value("HD_TEMPLATE");
+  if (!mmr) {
+    arithmetic_->PrepareGenericContexts(templateId, nullptr);
+    arithmetic_->InitDecoder();
+  }
+  TJBIG2Bitmap* collective = decoder_.Factory().NewBitmap(count * width, height, mmr_, huffman_, arithmetic_);
+  const int atX[4] = {-width, -3, 2, -2};
+  const int atY[4] = {0, -1, -2, -2};
+  collective->DecodeGeneric(mmr, templateId, false, false, nullptr, atX, atY,
+                            static_cast<long long>(Header().dataLength) - 7);
+  patterns.reserve(static_cast<size_t>(count));
+  for (long long k = 0; k < count; ++k)
+    patterns.push_back(collective->Slice(static_cast<int>(k * width), 0, height, width));
+}
+
+void THalftoneRegionSegment::ParseData() {
+  TRegionSegment::ParseData();
+  TStreamReader& r = Reader();
+  flags.Decode(static_cast<uint32_t>(r.ReadByte()));
+  uint32_t gridWidth = r.ReadUInt32();
+  uint32_t gridHeight = r.ReadUInt32();
+  int32_t gridX = r.ReadInt32();
+  int32_t gridY = r.ReadInt32();
+  uint16_t stepX = r.ReadUInt16();
+  uint16_t stepY = r.ReadUInt16();
+  const TSegmentHeader& header = Header();
+  if (header.referredToSegments.empty()) return;
+  auto* dictionary = dynamic_cast<TPatternDictionarySegment*>(decoder_.SegmentByNumber(header.referredToSegments[0]));
+  if (!dictionary || dictionary->patterns.empty()) return;
+  const long long patternCount = static_cast<long long>(dictionary->patterns.size());
+  int bitsPerPixel = 0;
+  while ((1LL << bitsPerPixel) < patternCount) ++bitsPerPixel;
+  const int patternWidth = dictionary->patterns[0]->Width();
+  const int patternHeight = dictionary->patterns[0]->Height();
+  const long long cells = static_cast<long long>(gridWidth) * gridHeight;
+  // Every cell costs a pattern's pixels to draw: a grid far denser than its region is damaged data.
+  long long regionPixels = static_cast<long long>(regionWidth) * regionHeight;
+  if (gridWidth > kJBIG2MaxBitmapPixels || gridHeight > kJBIG2MaxBitmapPixels || cells > kJBIG2MaxBitmapPixels ||
+      cells * patternWidth * patternHeight > 64 * regionPixels + (1LL << 22))
+    throw EJBIG2Error("halftone grid too large");
+
+  bool mmr = flags.Value("H_MMR") != 0;
+  int templateId = flags.Value("H_TEMPLATE");
+  bool enableSkip = flags.Value("H_ENABLE_SKIP") != 0;
+  if (!mmr) {
+    arithmetic_->PrepareGenericContexts(templateId, nullptr);
+    arithmetic_->InitDecoder();
+  }
+  TJBIG2Bitmap* region = NewBitmap(regionWidth, regionHeight);
+  region->Fill(flags.Value("H_DEF_PIXEL"));
+
+  auto cellX = [&](long long mg, long long ng) { return (gridX + mg * stepY + ng * stepX) >> 8; };
+  auto cellY = [&](long long mg, long long ng) { return (gridY + mg * stepX - ng * stepY) >> 8; };
+  TJBIG2Bitmap* skip = nullptr;
+  if (enableSkip) {
+    skip = NewBitmap(gridWidth, gridHeight);
+    for (uint32_t mg = 0; mg < gridHeight; ++mg)
+      for (uint32_t ng = 0; ng < gridWidth; ++ng) {
+        long long x = cellX(mg, ng), y = cellY(mg, ng);
+        if (x + patternWidth <= 0 || x >= regionWidth || y + patternHeight <= 0 || y >= regionHeight)
+          skip->SetPixelAt(static_cast<int>(ng), static_cast<int>(mg), 1);
+      }
+  }
+
+  // Gray-scale values from Gray-coded bit planes, most significant plane first.
+  std::vector<uint32_t> gray(static_cast<size_t>(cells), 0);
+  const int atX[4] = {templateId <= 1 ? 3 : 2, -3, 2, -2};
+  const int atY[4] = {-1, -1, -2, -2};
+  for (int plane = bitsPerPixel - 1; plane >= 0; --plane) {
+    TJBIG2Bitmap* bits = NewBitmap(gridWidth, gridHeight);
+    bits->DecodeGeneric(mmr, templateId, false, enableSkip, skip, atX, atY, -1);
+    size_t i = 0;
+    for (uint32_t mg = 0; mg < gridHeight; ++mg) {
+      const uint8_t* row = bits->Row(static_cast<int>(mg));
+      for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i)
+        gray[i] = (gray[i] << 1) | ((row[ng] ^ (gray[i] & 1)) & 1);
+    }
+  }
+
+  const int op = flags.Value("H_COMB_OP");
+  size_t i = 0;
+  for (uint32_t mg = 0; mg < gridHeight; ++mg)
+    for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i) {
+      if (skip && skip->PixelAt(static_cast<int>(ng), static_cast<int>(mg))) continue;
+      if (gray[i] >= static_cast<uint32_t>(patternCount)) continue;
+      region->Compose(*dictionary->patterns[gray[i]], cellX(mg, ng), cellY(mg, ng), op);
+    }
+  PlaceResult(region);
+}

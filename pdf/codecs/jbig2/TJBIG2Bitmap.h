@@ -1,0 +1,99 @@
+#pragma once
+// The bi-level bitmap of the JBIG2 decoder, one byte a pixel (1 = set, black), and the factory that
+// makes and owns every bitmap of one decode. Page bitmaps, region results, symbols and patterns are
+// all of this class. The decoding procedures that fill a bitmap live beside it in their own files.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TArithmeticDecoder;
+class THuffmanDecoder;
+class TMMRDecoder;
+class TJBIG2BitmapFactory;
+struct TTextRegionParams;
+
+class TJBIG2Bitmap {
+ public:
+  TJBIG2Bitmap(int width, int height, TJBIG2BitmapFactory& factory, TMMRDecoder* mmr, THuffmanDecoder* huffman,
+               TArithmeticDecoder* arithmetic);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint32_t SegmentNumber() const { return segmentNumber_; }
+  void SetSegmentNumber(uint32_t number) { segmentNumber_ = number; }
+
+  int PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  }
+  void SetPixelAt(int x, int y, int value) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
+        static_cast<uint8_t>(value & 1);
+  }
+  // The row's first pixel; rows are `Width()` bytes, stored top to bottom without gaps.
+  uint8_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+  const uint8_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+
+  // Generic region decoding (MMR or arithmetic with template 0 to 3) into this all-0 bitmap. The
+  // adaptive pixel arrays hold four entries (only the first is used by templates 1 to 3). An MMR data
+  // length below 0 means the coded data ends with an end-of-block code.
+  void DecodeGeneric(bool useMMR, int templateId, bool typicalPrediction, bool useSkip, const TJBIG2Bitmap* skip,
+                     const int atX[4], const int atY[4], long long mmrDataLength);
+  // Generic refinement decoding against the reference bitmap placed at (dx, dy).
+  void DecodeRefinement(int templateId, bool typicalPrediction, const int atX[2], const int atY[2],
+                        const TJBIG2Bitmap& reference, int dx, int dy);
+
+  // Text region decoding: places (and refines) symbol instances into this bitmap.
+  void DecodeTextRegion(const TTextRegionParams& params);
+
+  // Combines the source onto this bitmap with its top-left pixel at (x, y): 0 OR, 1 AND, 2 XOR,
+  // 3 XNOR, 4 replace; other operators change nothing. Pixels falling outside are dropped.
+  void Compose(const TJBIG2Bitmap& source, long long x, long long y, int op);
+  // A new bitmap of the rectangle at (x, y); pixels outside this bitmap read 0.
+  TJBIG2Bitmap* Slice(int x, int y, int height, int width);
+  // Adds rows up to the new height (never shrinks), every new pixel set to value.
+  void GrowHeight(int newHeight, int value);
+  void Fill(int value);
+  // Row -1 as source reads as all 0.
+  void CopyRowFrom(int targetRow, int sourceRow);
+  // The row as Width() bytes; a row outside the bitmap gives zeros.
+  std::vector<uint8_t> CopyRow(int row) const;
+
+  TMMRDecoder* Mmr() const { return mmr_; }
+  THuffmanDecoder* Huffman() const { return huffman_; }
+  TArithmeticDecoder* Arithmetic() const { return arithmetic_; }
+  TJBIG2BitmapFactory& Factory() const { return factory_; }
+
+ private:
+  void DecodeGenericMMR(long long mmrDataLength);
+
+  int width_;
+  int height_;
+  uint32_t segmentNumber_ = 0;
+  std::vector<uint8_t> pixels_;
+  TJBIG2BitmapFactory& factory_;
+  TMMRDecoder* mmr_;
+  THuffmanDecoder* huffman_;
+  TArithmeticDecoder* arithmetic_;
+};
+
+class TJBIG2BitmapFactory {
+ public:
+  TJBIG2BitmapFactory();
+
+  // A new all-0 bitmap, kept until the factory goes. Sizes beyond the decoder's bound, or more
+  // pixels in all than it allows for one decode, are damaged data (EJBIG2Error).
+  TJBIG2Bitmap* NewBitmap(long long width, long long height, TMMRDecoder* mmr, THuffmanDecoder* huffman,
+                          TArithmeticDecoder* arithmetic);
+  // Pixels added to an existing bitmap count against the same budget.
+  void Charge(long long pixels);
+  // A page of this many pixels widens the budget: its regions, symbols and patterns may together
+  // take a few times the page.
+  void AllowPage(long long pixels);
+
+ private:
+  std::vector<std::unique_ptr<TJBIG2Bitmap>> bitmaps_;
+  long long pixelsInUse_ = 0;
+  long long budget_;
+};

@@ -1,0 +1,207 @@
+// The generic region and generic refinement decoding procedures of TJBIG2Bitmap.
+#include <algorithm>
+#include <vector>
+
+#include "pdf/codecs/jbig2/EJBIG2Error.h"
+#include "pdf/codecs/jbig2/TArithmeticDecoder.h"
+#include "pdf/codecs/jbig2/TJBIG2Bitmap.h"
+#include "pdf/codecs/jbig2/TMMRDecoder.h"
+
+namespace {
+
+// Contexts in which the typical-prediction flag of a row is coded: the context of a pixel whose
+// neighbourhood shows the pattern the standard fixes for each template.
+constexpr uint32_t kGenericTypicalContext[4] = {0x3953, 0x079A, 0x0E3, 0x18B};
+constexpr uint32_t kRefinementTypicalContext[2] = {0x040, 0x008};
+
+}  // namespace
+
+void TJBIG2Bitmap::DecodeGeneric(bool useMMR, int templateId, bool typicalPrediction, bool useSkip,
+                                 const TJBIG2Bitmap* skip, const int atX[4], const int atY[4],
+                                 long long mmrDataLength) {
+  if (useMMR) {
+    DecodeGenericMMR(mmrDataLength);
+    return;
+  }
+  if (!arithmetic_) throw EJBIG2Error("no arithmetic decoder");
+  TArithmeticDecoder& ad = *arithmetic_;
+  TArithmeticDecoderStats& stats = ad.GenericStats();
+  templateId &= 3;
+  const uint32_t statsSize = static_cast<uint32_t>(stats.Size());
+  if (statsSize < (templateId == 0 ? 65536u : templateId == 1 ? 8192u : 1024u))
+    throw EJBIG2Error("generic contexts not prepared");
+  // The two rows above and the current one, padded with 0 on both sides, so the fixed part of a
+  // context needs no bounds checks; adaptive pixels may lie anywhere and go through PixelAt.
+  constexpr int kPad = 4;
+  const size_t lineSize = static_cast<size_t>(width_) + 2 * kPad;
+  std::vector<uint8_t> lineA(lineSize, 0), lineB(lineSize, 0), lineC(lineSize, 0);
+  uint8_t* above2 = lineA.data() + kPad;
+  uint8_t* above1 = lineB.data() + kPad;
+  uint8_t* line = lineC.data() + kPad;
+  int ltp = 0;
+  for (int y = 0; y < height_; ++y) {
+    std::swap(above2, above1);
+    std::swap(above1, line);
+    std::fill(line - kPad, line + width_ + kPad, 0);
+    if (typicalPrediction) {
+      if (ad.DecodeDecision(stats, kGenericTypicalContext[templateId])) ltp ^= 1;
+      if (ltp) {
+        CopyRowFrom(y, y - 1);
+        std::copy(above1, above1 + width_, line);
+        continue;
+      }
+    }
+    uint8_t* row = Row(y);
+    const uint8_t* r2 = above2;
+    const uint8_t* r1 = above1;
+    const uint8_t* r0 = line;
+    auto at = [&](int x, int k) { return static_cast<uint32_t>(PixelAt(x + atX[k], y + atY[k])); };
+    for (int x = 0; x < width_; ++x) {
+      if (useSkip && skip && skip->PixelAt(x, y)) continue;
+      uint32_t cx;
+      switch (templateId) {
+        case 0:
+          cx = uint32_t{r2[x - 1]} << 15 | uint32_t{r2[x]} << 14 | uint32_t{r2[x + 1]} << 13 |
+               uint32_t{r1[x - 2]} << 12 | uint32_t{r1[x - 1]} << 11 | uint32_t{r1[x]} << 10 |
+               uint32_t{r1[x + 1]} << 9 | uint32_t{r1[x + 2]} << 8 | uint32_t{r0[x - 4]} << 7 |
+               uint32_t{r0[x - 3]} << 6 | uint32_t{r0[x - 2]} << 5 | uint32_t{r0[x - 1]} << 4 | at(x, 0) << 3 |
+               at(x, 1) << 2 | at(x, 2) << 1 | at(x, 3);
+          break;
+        case 1:
+          cx = uint32_t{r2[x - 1]} << 12 | uint32_t{r2[x]} << 11 | uint32_t{r2[x + 1]} << 10 |
+               uint32_t{r2[x + 2]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 |
+               uint32_t{r1[x]} << 6 | uint32_t{r1[x + 1]} << 5 | uint32_t{r1[x + 2]} << 4 |
+               uint32_t{r0[x - 3]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
+          break;
+        case 2:
+          cx = uint32_t{r2[x - 1]} << 9 | uint32_t{r2[x]} << 8 | uint32_t{r2[x + 1]} << 7 |
+               uint32_t{r1[x - 2]} << 6 | uint32_t{r1[x - 1]} << 5 | uint32_t{r1[x]} << 4 |
+               uint32_t{r1[x + 1]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
+          break;
+        default:
+          cx = uint32_t{r1[x - 3]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 |
+               uint32_t{r1[x]} << 6 | uint32_t{r1[x + 1]} << 5 | uint32_t{r0[x - 4]} << 4 |
+               uint32_t{r0[x - 3]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
+          break;
+      }
+      if (ad.DecodeDecision(stats, cx)) {
+        row[x] = 1;
+        line[x] = 1;
+      }
+    }
+  }
+}
+
+void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
+  if (!mmr_) throw EJBIG2Error("no MMR decoder");
+  TMMRDecoder& mmr = *mmr_;
+  mmr.Restart();
+  const int w = width_;
+  // Changing elements of the reference row and of the row being coded; the row above the first is
+  // all white. Entries alternate white-to-black and black-to-white, ended by w.
+  std::vector<int> ref = {w, w, w};
+  std::vector<int> cur;
+  cur.reserve(static_cast<size_t>(w) + 3);
+  bool damaged = false;
+  for (int y = 0; y < height_ && !damaged; ++y) {
+    cur.clear();
+    int a0 = -1;  // before the first pixel
+    size_t base = 0;
+    auto findB1 = [&]() {
+      while (ref[base] <= a0 && ref[base] < w) ++base;
+      size_t b1 = base;
+      if ((b1 & 1) != (cur.size() & 1)) ++b1;
+      return b1;
+    };
+    while (a0 < w) {
+      int mode = mmr.NextModeCode();
+      if (mode == TMMRDecoder::kInvalid) {
+        damaged = true;
+        break;
+      }
+      size_t b1 = findB1();
+      int b1pos = ref[b1];
+      if (mode == TMMRDecoder::kPass) {
+        a0 = ref[b1 + 1];
+        continue;
+      }
+      int start = a0 < 0 ? 0 : a0;
+      if (mode == TMMRDecoder::kHorizontal) {
+        bool white = (cur.size() & 1) == 0;
+        long long run1 = 0, run2 = 0, code;
+        do run1 += code = white ? mmr.NextWhiteRun() : mmr.NextBlackRun(); while (code >= 64 && run1 <= w);
+        do run2 += code = white ? mmr.NextBlackRun() : mmr.NextWhiteRun(); while (code >= 64 && run2 <= w);
+        int a1 = static_cast<int>(std::min<long long>(start + run1, w));
+        int a2 = static_cast<int>(std::min<long long>(a1 + run2, w));
+        cur.push_back(a1);
+        cur.push_back(a2);
+        a0 = a2;
+      } else {
+        static constexpr int kOffset[] = {0, 0, 0, 1, -1, 2, -2, 3, -3};
+        int a1 = b1pos + kOffset[mode];
+        if (a1 < start || a1 > w) {  // a change behind a0 or past the row: damaged data
+          damaged = true;
+          break;
+        }
+        cur.push_back(a1);
+        a0 = a1;
+      }
+      if (cur.size() > static_cast<size_t>(w) + 2) {
+        damaged = true;
+        break;
+      }
+      if (a0 >= w) break;
+    }
+    uint8_t* row = Row(y);
+    for (size_t i = 0; i + 1 <= cur.size(); i += 2) {
+      int from = cur[i];
+      int to = i + 1 < cur.size() ? cur[i + 1] : w;
+      for (int x = from; x < to && x < w; ++x) row[x] = 1;
+    }
+    ref = cur;
+    ref.insert(ref.end(), {w, w, w});
+  }
+  if (mmrDataLength < 0)
+    mmr.FinishUnknownLength();
+  else
+    mmr.SkipToByteCount(mmrDataLength);
+}
+
+void TJBIG2Bitmap::DecodeRefinement(int templateId, bool typicalPrediction, const int atX[2], const int atY[2],
+                                    const TJBIG2Bitmap& reference, int dx, int dy) {
+  if (!arithmetic_) throw EJBIG2Error("no arithmetic decoder");
+  TArithmeticDecoder& ad = *arithmetic_;
+  TArithmeticDecoderStats& stats = ad.RefinementStats();
+  templateId &= 1;
+  if (stats.Size() < (templateId == 0 ? 8192u : 1024u)) throw EJBIG2Error("refinement contexts not prepared");
+  int ltp = 0;
+  for (int y = 0; y < height_; ++y) {
+    if (typicalPrediction && ad.DecodeDecision(stats, kRefinementTypicalContext[templateId])) ltp ^= 1;
+    uint8_t* row = Row(y);
+    for (int x = 0; x < width_; ++x) {
+      const int rx = x - dx, ry = y - dy;
+      auto d = [&](int ox, int oy) { return static_cast<uint32_t>(PixelAt(x + ox, y + oy)); };
+      auto r = [&](int ox, int oy) { return static_cast<uint32_t>(reference.PixelAt(rx + ox, ry + oy)); };
+      if (ltp) {
+        uint32_t sum = 0;
+        for (int oy = -1; oy <= 1; ++oy)
+          for (int ox = -1; ox <= 1; ++ox) sum += r(ox, oy);
+        if (sum == 0) continue;
+        if (sum == 9) {
+          row[x] = 1;
+          continue;
+        }
+      }
+      uint32_t cx;
+      if (templateId == 0) {
+        cx = d(0, -1) << 12 | d(1, -1) << 11 | d(-1, 0) << 10 | r(0, -1) << 9 | r(1, -1) << 8 | r(-1, 0) << 7 |
+             r(0, 0) << 6 | r(1, 0) << 5 | r(-1, 1) << 4 | r(0, 1) << 3 | r(1, 1) << 2 | d(atX[0], atY[0]) << 1 |
+             r(atX[1], atY[1]);
+      } else {
+        cx = d(-1, -1) << 9 | d(0, -1) << 8 | d(1, -1) << 7 | d(-1, 0) << 6 | r(0, -1) << 5 | r(-1, 0) << 4 |
+             r(0, 0) << 3 | r(1, 0) << 2 | r(0, 1) << 1 | r(1, 1);
+      }
+      if (ad.DecodeDecision(stats, cx)) row[x] = 1;
+    }
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The entry of the JBIG2 decoder: decodes a JBIG2 stream (with the bytes of its JBIG2Globals stream,
+// when the image has one) into the bitmap of its first page, one byte a pixel, 1 for black.
+#include <cstdint>
+#include <vector>
+
+class TVLXJBIG2Decoder {
+ public:
+  TVLXJBIG2Decoder() = default;
+
+  // True when a page bitmap of positive size was made; the rows can then be read. Damaged or cut-off
+  // data, and features the decoder does not read, give False.
+  bool Decode(const std::vector<uint8_t>& data, const std::vector<uint8_t>& globals);
+  bool Decode(const std::vector<uint8_t>& data) { return Decode(data, {}); }
+
+  // A copy of the row (width bytes); a row outside the picture gives width zero bytes and False.
+  bool ReadRow(int row, std::vector<uint8_t>& bytes) const;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::vector<uint8_t>> rows_;
+};

@@ -1,0 +1,178 @@
+#pragma once
+// One PDF image (an image XObject or an inline image) made into a picture the renderer can draw: the
+// image dictionary and colour space are read, the stream's filters run, a codec (JPEG, JPEG 2000,
+// CCITT fax, JBIG2) decodes the last one, and every picture, whichever codec made it, goes as samples
+// through one conversion (Decode array, colour space, colour-key mask) into the work bitmap. Soft and
+// explicit masks are decoded by decoders of their own (IsMask) and merged at the first draw.
+//
+// A decoder never raises: an image that cannot be decoded (absurd size, damaged data, a colour space
+// we cannot convert, a codec error) stays undecoded, draws nothing and says why in ErrorText().
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/render/color/VellixColorManagement.h"
+#include "pdf/render/graphics/TGDIPlusSettings.h"
+#include "pdf/render/graphics/TPDFMatrix.h"
+#include "platform/graphics/bitmap.h"
+
+class TPDFObject;
+class TPDFStream;
+class TPDFDictionary;
+class TPDFIndRef;
+class TPDFStructure;
+class TPDFPinxel;
+
+enum TPDFImageMaskKind : uint8_t { mkNone = 0, mkStencil = 1, mkExplicit = 2, mkSoft = 3, mkColorKey = 4 };
+
+// Called around the reading of a referenced stream the decoder decodes for itself.
+using TPDFStreamCryptEvent = std::function<void(TPDFStream* stream, TPDFIndRef* reference)>;
+
+class TPDFImageDecoder {
+ public:
+  TPDFImageDecoder();
+  ~TPDFImageDecoder();
+  TPDFImageDecoder(const TPDFImageDecoder&) = delete;
+  TPDFImageDecoder& operator=(const TPDFImageDecoder&) = delete;
+
+  // Uses the manager (not owned) from now on; set before loading.
+  void SetColorManager(TPDFSimpleColorManager* manager);
+
+  TPDFFindObjectEvent OnFindObject;
+  TPDFStreamCryptEvent OnDecrypt;
+  TPDFStreamCryptEvent OnEncrypt;
+  // Pictures stay in their codec form (JPEG bytes) or as the work bitmap, never converted to PNG.
+  bool ImageListMode = false;
+  // This decoder decodes the mask of another image.
+  bool IsMask = false;
+  int32_t UserPosition = 0;
+
+  // Reads the image dictionary of the stream and decodes it. Called once.
+  void LoadImageObject(TPDFStream* ImageStream);
+
+  // Draws the picture onto the unit square mapped by Matrix; FillColor paints a stencil. False when
+  // nothing was drawn (undecoded, or the canvas refused).
+  bool DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix, TColor FillColor);
+
+  int64_t GetDataSize() const;
+  // The kept stream's bytes when there is one, else the work bitmap in BMP form.
+  void GetDataString(std::string& Data) const;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Decoded() const { return decoded_; }
+  uint8_t DataKind() const { return dataKind_; }
+  TPDFImageMaskKind MaskKind() const { return maskKind_; }
+  const std::string& ColorSpaceName() const { return colorSpace_; }
+  const std::string& DecodeText() const { return decodeText_; }
+  // The work bitmap (empty once only the kept stream holds the picture).
+  const platform::Bitmap& WorkBitmap() const { return work_; }
+  const platform::Bitmap& MaskBitmap() const { return mask_; }
+  // The picture in the form it is drawn from (PNG, BMP or, in image-list mode, JPEG bytes).
+  const std::string& KeptStream() const { return kept_; }
+  // Why the image was not decoded or not drawn; empty when it was.
+  const std::string& ErrorText() const { return error_; }
+
+  // ---- Used by the inline-image reader and by tests ----
+  // Sets what the dictionary would give, then decodes `data` through the filters.
+  struct TImageParams {
+    int width = 0;
+    int height = 0;
+    int bitsPerComponent = 0;
+    bool imageMask = false;
+    std::string colorSpaceName;  // when no colour-space object is given
+    TPDFObject* colorSpace = nullptr;
+    TPDFObject* filter = nullptr;
+    TPDFObject* decodeParms = nullptr;
+    TPDFObject* decode = nullptr;
+  };
+  void LoadFromParams(const TImageParams& params, std::string data);
+
+ private:
+  friend class TPDFImageSampleConverter;
+
+  void LoadDictionary(TPDFStream* ImageStream);
+  TPDFObject* Resolve(TPDFObject* object) const;
+  std::string ReadColorSpace(TPDFObject* object, int depth);
+  void ReadDecode(TPDFObject* decode);
+  bool ReadSize(TPDFObject* widthObject, TPDFObject* heightObject);
+  void LoadMasks(TPDFDictionary* dictionary);
+  std::string StreamData(TPDFStream* stream, TPDFIndRef* reference);
+  void Decode(TPDFObject* filter, TPDFObject* decodeParms, std::string data);
+  bool Fail(std::string why);
+
+  // The codecs: each leaves 1- or 8-bit samples in data_ and fixes width, height and components.
+  bool DecodeJPEG(std::string& data);
+  bool DecodeJPX(std::string& data);
+  bool DecodeCCITT(std::string& data, const TPDFDictionary* parms);
+  bool DecodeJBIG2(std::string& data, TPDFObject* globals);
+  // A codec gave pictures of `components` samples a pixel; a device space it does not fit is
+  // replaced by the one that does.
+  bool FitColorSpace(int components);
+
+  // Samples into the work bitmap (and a colour-key mask), then the drawable form.
+  bool ConvertSamples(const std::string& data);
+  void MakeDrawableForm();
+  bool MakeKeptStream();
+
+ public:
+  int ComponentCount() const;
+
+ private:
+  TPDFSimpleColorManager& Manager() { return *manager_; }
+
+  TPDFStructure* store_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  std::string colorSpace_;
+  platform::Bitmap work_;
+  int bitsPerComponent_ = 0;
+  bool imageMaskEntry_ = false;
+  std::string baseName_;
+  std::string lookup_;
+  int hival_ = -1;
+  std::string decodeText_;
+  std::vector<double> decode_;
+  TGDIPlusSettings settings_;
+  bool decoded_ = false;
+  platform::Bitmap mask_;
+  std::string maskDecodeText_;
+  std::vector<double> colorKey_;
+  std::unique_ptr<TPDFSimpleColorManager> ownManager_;
+  TPDFSimpleColorManager* manager_ = nullptr;
+  TPDFImageMaskKind maskKind_ = mkNone;
+  uint8_t dataKind_ = 0;
+  std::string kept_;
+  std::string iccProfile_;
+  std::unique_ptr<TPDFLabColorSpace> lab_;
+  std::unique_ptr<TPDFSeparationColorSpace> separation_;
+  std::unique_ptr<TPDFDeviceNColorSpace> deviceN_;
+  std::string error_;
+};
+
+// A stencil's drawable form (a PNG with a two-entry palette) for one draw: the palette's white entry
+// becomes `color` (a TColor) and the black one transparent. False, with `png` unchanged, for a PNG
+// without a two-entry palette.
+bool SetStencilPalette(std::string& png, TColor color);
+
+// ---- The filter chain, on its own so that its output can be checked ----
+
+struct TImageFilterResult {
+  std::string data;       // the bytes after every filter the chain applies itself
+  std::string finalStep;  // "", "DCTDecode", "CCITTFaxDecode", "JPXDecode" or "JBIG2Decode"
+  TPDFDictionary* finalParms = nullptr;
+  TPDFIndRef* globals = nullptr;  // JBIG2Globals, when it was an indirect reference
+  std::string error;              // why a filter failed; data is then empty
+};
+
+// Runs Filter (a name or an array of names) with DecodeParms (a dictionary or an array) over data.
+// `resolve` resolves indirect references; `limit` bounds every step's output.
+TImageFilterResult RunImageFilterChain(TPDFObject* filter, TPDFObject* decodeParms, std::string data,
+                                       const TPDFFindObjectEvent& resolve, size_t limit);
+
+// The integer value of a parameter (resolved); a missing or non-integral value gives the default.
+int32_t ImageParmInt(const TPDFDictionary* parms, const char* key, int32_t defaultValue,
+                     const TPDFFindObjectEvent& resolve);
+bool ImageParmBool(const TPDFDictionary* parms, const char* key, const TPDFFindObjectEvent& resolve);

@@ -1,0 +1,243 @@
+#include "pdf/codecs/jbig2/TJBIG2StreamDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "jbig2_corpus.h"
+#include "pdf/codecs/jbig2/EJBIG2Error.h"
+#include "pdf/codecs/jbig2/VellixJBIG2.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32(Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+// One segment with a short-form referred-to count (up to 4) and a one-byte page association.
+Bytes Segment(uint32_t number, int type, const std::vector<uint32_t>& referred, const Bytes& data, uint32_t page = 1) {
+  Bytes b;
+  Put32(b, number);
+  b.push_back(static_cast<uint8_t>(type));
+  b.push_back(static_cast<uint8_t>(referred.size() << 5));
+  for (uint32_t r : referred) {
+    if (number <= 256)
+      b.push_back(static_cast<uint8_t>(r));
+    else if (number <= 65536)
+      Put16(b, r);
+    else
+      Put32(b, r);
+  }
+  b.push_back(static_cast<uint8_t>(page));
+  Put32(b, static_cast<uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+Bytes PageInfo(uint32_t width, uint32_t height, int flags = 0, uint16_t striping = 0) {
+  Bytes d;
+  Put32(d, width);
+  Put32(d, height);
+  Put32(d, 0);
+  Put32(d, 0);
+  d.push_back(static_cast<uint8_t>(flags));
+  Put16(d, striping);
+  return d;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(TJBIG2StreamDecoder, EmbeddedStreamWithoutGlobalsStartsAtItsFirstByte) {
+  struct Case {
+    int flags;
+    uint8_t pixel;
+  };
+  for (Case c : {Case{0, 0}, Case{4, 1}}) {
+    TVLXJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(Segment(0, 48, {}, PageInfo(8, 4, c.flags))));
+    EXPECT_EQ(decoder.width(), 8);
+    EXPECT_EQ(decoder.height(), 4);
+    Bytes row;
+    EXPECT_TRUE(decoder.ReadRow(3, row));
+    EXPECT_EQ(row, Bytes(8, c.pixel));
+  }
+}
+
+TEST(TJBIG2StreamDecoder, RowsOutsideThePictureAreZeroAndFalse) {
+  TVLXJBIG2Decoder decoder;
+  ASSERT_TRUE(decoder.Decode(Segment(0, 48, {}, PageInfo(5, 2, 4))));
+  for (int row : {-1, 2}) {
+    Bytes bytes;
+    EXPECT_FALSE(decoder.ReadRow(row, bytes));
+    EXPECT_EQ(bytes, Bytes(5, 0));
+  }
+}
+
+TEST(TJBIG2StreamDecoder, ReferredToNumbersTakeTheSizeTheSegmentNumberCalls) {
+  struct Case {
+    uint32_t number;
+    uint32_t referred;
+  };
+  for (Case c : {Case{256, 200}, Case{300, 299}, Case{70000, 69999}}) {
+    SCOPED_TRACE(c.number);
+    TJBIG2StreamDecoder decoder;
+    decoder.DecodeStream(Concat({Segment(c.number, 62, {c.referred}, {1, 2, 3}), Segment(0, 48, {}, PageInfo(3, 3))}));
+    ASSERT_EQ(decoder.Headers().size(), 2u);
+    EXPECT_EQ(decoder.Headers()[0].referredToSegments, std::vector<uint32_t>{c.referred});
+    EXPECT_EQ(decoder.Headers()[1].segmentType, 48);
+    EXPECT_NE(decoder.FirstPageBitmap(), nullptr);
+  }
+}
+
+TEST(TJBIG2StreamDecoder, LongFormReferredToCount) {
+  Bytes b;
+  Put32(b, 20);
+  b.push_back(62);
+  Put32(b, (7u << 29) | 9u);  // long form, count 9
+  b.insert(b.end(), {0, 0});  // two retention bytes for ten flags
+  for (uint8_t r = 1; r <= 9; ++r) b.push_back(r);
+  b.push_back(1);
+  Put32(b, 0);
+  b = Concat({b, Segment(21, 48, {}, PageInfo(2, 2))});
+  TJBIG2StreamDecoder decoder;
+  decoder.DecodeStream(b);
+  ASSERT_EQ(decoder.Headers().size(), 2u);
+  EXPECT_EQ(decoder.Headers()[0].referredToCount, 9u);
+  EXPECT_EQ(decoder.Headers()[0].retentionFlags.size(), 2u);
+  EXPECT_EQ(decoder.Headers()[0].referredToSegments.back(), 9u);
+  EXPECT_NE(decoder.FirstPageBitmap(), nullptr);
+}
+
+TEST(TJBIG2StreamDecoder, PageOfUnknownHeightStartsWithTheMaximumStripe) {
+  TJBIG2StreamDecoder decoder;
+  decoder.DecodeStream(Segment(0, 48, {}, PageInfo(10, 0xFFFFFFFF, 0, 0x8040)));
+  ASSERT_NE(decoder.FirstPageBitmap(), nullptr);
+  EXPECT_EQ(decoder.FirstPageBitmap()->Height(), 64);
+  // An end of stripe further down makes the page reach it.
+  Bytes row;
+  Put32(row, 99);
+  TJBIG2StreamDecoder striped;
+  striped.DecodeStream(Concat({Segment(0, 48, {}, PageInfo(10, 0xFFFFFFFF, 0, 0x8040)), Segment(1, 50, {}, row)}));
+  EXPECT_EQ(striped.FirstPageBitmap()->Height(), 100);
+}
+
+TEST(TJBIG2StreamDecoder, EndOfPageGoesOnAndEndOfFileStops) {
+  Bytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
+  Put32(file, 1);
+  file = Concat({file, Segment(0, 48, {}, PageInfo(4, 4)), Segment(1, 49, {}, {}), Segment(2, 62, {}, {7}),
+                 Segment(3, 51, {}, {}), Bytes{0xDE, 0xAD, 0xBE, 0xEF, 0, 0, 0, 0, 0, 0, 0, 0}});
+  TJBIG2StreamDecoder decoder;
+  decoder.DecodeStream(file);
+  EXPECT_EQ(decoder.PageCount(), 1);
+  EXPECT_EQ(decoder.Headers().size(), 4u);
+  EXPECT_EQ(decoder.Segments().size(), 2u);  // page information and extension; no end-of-page object
+  TVLXJBIG2Decoder entry;
+  EXPECT_TRUE(entry.Decode(file));
+}
+
+TEST(TJBIG2StreamDecoder, RandomAccessReadsAllHeadersThenAllData) {
+  Bytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x02};  // random access, page count open
+  Bytes ext = Segment(0, 62, {}, {1, 2, 3, 4, 5});
+  Bytes page = Segment(1, 48, {}, PageInfo(6, 3, 4));
+  // Headers: everything but the data.
+  file = Concat({file, Bytes(ext.begin(), ext.end() - 5), Bytes(page.begin(), page.end() - 19), Segment(2, 51, {}, {}),
+                 Bytes{1, 2, 3, 4, 5}, PageInfo(6, 3, 4)});
+  TJBIG2StreamDecoder decoder;
+  decoder.DecodeStream(file);
+  EXPECT_EQ(decoder.PageCount(), -1);
+  ASSERT_NE(decoder.FirstPageBitmap(), nullptr);
+  EXPECT_EQ(decoder.FirstPageBitmap()->Width(), 6);
+  EXPECT_EQ(decoder.FirstPageBitmap()->PixelAt(5, 2), 1);
+  TVLXJBIG2Decoder entry;
+  EXPECT_TRUE(entry.Decode(file));
+}
+
+TEST(TJBIG2StreamDecoder, GlobalSegmentsStayFindableByNumber) {
+  TJBIG2StreamDecoder decoder;
+  decoder.SetGlobals(Segment(5, 62, {}, {9, 9}));
+  decoder.DecodeStream(Segment(6, 48, {5}, PageInfo(2, 2)));
+  ASSERT_NE(decoder.SegmentByNumber(5), nullptr);
+  EXPECT_EQ(decoder.SegmentByNumber(5)->Header().dataLength, 2);
+  EXPECT_NE(decoder.FirstPageBitmap(), nullptr);
+}
+
+TEST(TJBIG2StreamDecoder, DamagedStreamsFail) {
+  struct Case {
+    const char* what;
+    Bytes data;
+  };
+  Bytes hugePage = Segment(0, 48, {}, PageInfo(0x7FFFFFFF, 0x7FFFFFFF));
+  Bytes longSegment = Segment(0, 48, {}, PageInfo(4, 4));
+  longSegment[10] = 0x40;  // data length far beyond the stream
+  Bytes unknownLength = Concat({Segment(0, 48, {}, PageInfo(4, 4)), Segment(1, 62, {}, {1})});
+  for (int i = 0; i < 4; ++i) unknownLength[unknownLength.size() - 5 + i] = 0xFF;
+  const Case cases[] = {
+      {"empty", {}},
+      {"no page information", Segment(0, 62, {}, {1})},
+      {"page of another page number", Segment(0, 48, {}, PageInfo(4, 4), 2)},
+      {"zero width", Segment(0, 48, {}, PageInfo(0, 4))},
+      {"huge page", hugePage},
+      {"data length past the end", longSegment},
+      {"unknown length outside a generic region", unknownLength},
+      {"tables and profiles skipped, page follows", Concat({Segment(0, 53, {}, {1, 2}), Segment(1, 52, {}, {3}),
+                                                           Segment(2, 48, {}, PageInfo(1, 1))})},
+  };
+  for (const Case& c : cases) {
+    TVLXJBIG2Decoder decoder;
+    bool expected = std::string(c.what) == "tables and profiles skipped, page follows";
+    EXPECT_EQ(decoder.Decode(c.data), expected) << c.what;
+    if (!expected) EXPECT_EQ(decoder.width(), 0) << c.what;
+  }
+}
+
+// An end-of-file segment without the length field, as some writers leave it, still ends the stream.
+TEST(TJBIG2StreamDecoder, EndOfFileWithoutLengthField) {
+  Bytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
+  Put32(file, 1);
+  Bytes eof = Segment(1, 51, {}, {});
+  file = Concat({file, Segment(0, 48, {}, PageInfo(4, 4)), Bytes(eof.begin(), eof.end() - 4)});
+  TVLXJBIG2Decoder entry;
+  EXPECT_TRUE(entry.Decode(file));
+}
+
+// Every cut of every corpus stream fails, apart from cuts that fall exactly between two segments:
+// such a prefix is itself a well-formed stream with fewer segments.
+TEST(TJBIG2StreamDecoder, EveryTruncationOfTheCorpusStreamsFails) {
+  const auto& streams = JBIG2CorpusStreams();
+  if (streams.empty()) GTEST_SKIP() << "pdfimages is missing";
+  for (const JBIG2CorpusStream& stream : streams) {
+    SCOPED_TRACE(stream.name);
+    TJBIG2StreamDecoder full;
+    if (!stream.globals.empty()) full.SetGlobals(stream.globals);
+    ASSERT_NO_THROW(full.DecodeStream(stream.data));
+    std::set<size_t> boundaries;
+    for (const TSegmentHeader& h : full.Headers()) {
+      boundaries.insert(h.dataStart + static_cast<size_t>(h.dataLength));
+      // An end-of-file segment may also end before its (empty) length field.
+      if (h.segmentType == 51) boundaries.insert(h.dataStart - 4);
+    }
+    for (size_t cut = 0; cut < stream.data.size(); ++cut) {
+      TVLXJBIG2Decoder decoder;
+      bool ok = decoder.Decode(Bytes(stream.data.begin(), stream.data.begin() + static_cast<long>(cut)), stream.globals);
+      if (!boundaries.count(cut)) EXPECT_FALSE(ok) << "cut at " << cut;
+    }
+    if (!stream.globals.empty()) {
+      for (size_t cut = 1; cut < stream.globals.size(); ++cut) {
+        TVLXJBIG2Decoder decoder;
+        decoder.Decode(stream.data, Bytes(stream.globals.begin(), stream.globals.begin() + static_cast<long>(cut)));
+      }
+    }
+  }
+}
+
+}  // namespace
