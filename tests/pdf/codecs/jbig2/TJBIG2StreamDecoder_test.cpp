@@ -210,32 +210,62 @@ TEST(TJBIG2StreamDecoder, EndOfFileWithoutLengthField) {
   EXPECT_TRUE(entry.Decode(file));
 }
 
+// Where the segments of an embedded or sequential stream end (after each segment's data), read
+// independently of the decoder; empty for random-access files, which end only at their end.
+std::set<size_t> SegmentEnds(const Bytes& d) {
+  std::set<size_t> ends;
+  size_t at = 0;
+  auto need = [&](size_t n) { return at + n <= d.size(); };
+  auto u32 = [&](size_t p) {
+    return (uint32_t{d[p]} << 24) | (uint32_t{d[p + 1]} << 16) | (uint32_t{d[p + 2]} << 8) | uint32_t{d[p + 3]};
+  };
+  if (d.size() >= 9 && d[0] == 0x97 && d[1] == 0x4A) {
+    if ((d[8] & 1) == 0) return ends;
+    at = 9 + ((d[8] & 2) ? 0 : 4);
+  }
+  while (need(6)) {
+    uint32_t number = u32(at);
+    int type = d[at + 4] & 0x3F;
+    bool bigPage = (d[at + 4] & 0x40) != 0;
+    uint32_t count = d[at + 5] >> 5;
+    at += 6;
+    if (count == 7) {
+      if (!need(3)) break;
+      count = u32(at - 1) & 0x1FFFFFFF;
+      at += 3 + (count + 8) / 8;
+    }
+    at += count * (number <= 256 ? 1 : number <= 65536 ? 2 : 4) + (bigPage ? 4 : 1);
+    if (type == 51) ends.insert(at);
+    if (!need(4)) break;
+    uint32_t length = u32(at);
+    at += 4 + length;
+    ends.insert(at);
+    if (type == 51) break;
+  }
+  return ends;
+}
+
 // Every cut of every corpus stream fails, apart from cuts that fall exactly between two segments:
-// such a prefix is itself a well-formed stream with fewer segments.
+// such a prefix is itself a well-formed stream with fewer segments, and is not decoded here.
 TEST(TJBIG2StreamDecoder, EveryTruncationOfTheCorpusStreamsFails) {
   const auto& streams = JBIG2CorpusStreams();
   if (streams.empty()) GTEST_SKIP() << "pdfimages is missing";
   for (const JBIG2CorpusStream& stream : streams) {
     SCOPED_TRACE(stream.name);
-    TJBIG2StreamDecoder full;
-    if (!stream.globals.empty()) full.SetGlobals(stream.globals);
-    ASSERT_NO_THROW(full.DecodeStream(stream.data));
-    std::set<size_t> boundaries;
-    for (const TSegmentHeader& h : full.Headers()) {
-      boundaries.insert(h.dataStart + static_cast<size_t>(h.dataLength));
-      // An end-of-file segment may also end before its (empty) length field.
-      if (h.segmentType == 51) boundaries.insert(h.dataStart - 4);
-    }
+    const std::set<size_t> ends = SegmentEnds(stream.data);
+    EXPECT_FALSE(ends.empty());
     for (size_t cut = 0; cut < stream.data.size(); ++cut) {
+      if (ends.count(cut)) continue;
       TVLXJBIG2Decoder decoder;
-      bool ok = decoder.Decode(Bytes(stream.data.begin(), stream.data.begin() + static_cast<long>(cut)), stream.globals);
-      if (!boundaries.count(cut)) EXPECT_FALSE(ok) << "cut at " << cut;
+      EXPECT_FALSE(decoder.Decode(Bytes(stream.data.begin(), stream.data.begin() + static_cast<long>(cut)), stream.globals))
+          << "cut at " << cut;
     }
-    if (!stream.globals.empty()) {
-      for (size_t cut = 1; cut < stream.globals.size(); ++cut) {
-        TVLXJBIG2Decoder decoder;
-        decoder.Decode(stream.data, Bytes(stream.globals.begin(), stream.globals.begin() + static_cast<long>(cut)));
-      }
+    const std::set<size_t> globalEnds = SegmentEnds(stream.globals);
+    for (size_t cut = 1; cut < stream.globals.size(); ++cut) {
+      if (globalEnds.count(cut)) continue;
+      TVLXJBIG2Decoder decoder;
+      EXPECT_FALSE(decoder.Decode(stream.data, Bytes(stream.globals.begin(), stream.globals.begin() + static_cast<long>(cut))))
+          << "globals cut at " << cut;
     }
   }
 }
