@@ -200,6 +200,37 @@ TEST(TJBIG2StreamDecoder, DamagedStreamsFail) {
   }
 }
 
+Bytes RegionInfo(uint32_t w, uint32_t h, uint32_t x, uint32_t y, int flags) {
+  Bytes d;
+  Put32(d, w);
+  Put32(d, h);
+  Put32(d, x);
+  Put32(d, y);
+  d.push_back(static_cast<uint8_t>(flags));
+  return d;
+}
+
+TEST(TJBIG2StreamDecoder, RegionsThatCannotBeMadeLeaveThePageAlone) {
+  // A refinement region referring to two segments, one referring to a missing intermediate result,
+  // and a halftone region without a pattern dictionary: nothing is composed, the decode goes on.
+  Bytes refinementTwo = Concat({RegionInfo(4, 4, 0, 0, 4), Bytes{0x01, 0xAA, 0xBB}});
+  Bytes halftone = RegionInfo(4, 4, 0, 0, 4);
+  halftone.push_back(0);
+  for (int i = 0; i < 4; ++i) Put32(halftone, i < 2 ? 1 : 0);
+  Put16(halftone, 256);
+  Put16(halftone, 0);
+  Bytes stream = Concat({Segment(0, 48, {}, PageInfo(4, 4, 4)), Segment(1, 62, {}, {1}),
+                         Segment(2, 42, {0, 1}, refinementTwo), Segment(3, 42, {1}, refinementTwo),
+                         Segment(4, 22, {1}, halftone), Segment(5, 22, {}, halftone)});
+  TVLXJBIG2Decoder decoder;
+  ASSERT_TRUE(decoder.Decode(stream));
+  for (int y = 0; y < 4; ++y) {
+    Bytes row;
+    decoder.ReadRow(y, row);
+    EXPECT_EQ(row, Bytes(4, 1)) << "row " << y;
+  }
+}
+
 // An end-of-file segment without the length field, as some writers leave it, still ends the stream.
 TEST(TJBIG2StreamDecoder, EndOfFileWithoutLengthField) {
   Bytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};

@@ -11,12 +11,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const JBIG2CorpusStream* Find(const std::string& name) {
-  for (const JBIG2CorpusStream& s : JBIG2CorpusStreams())
-    if (s.name == name) return &s;
-  return nullptr;
-}
-
 std::vector<Bytes> Rows(const TVLXJBIG2Decoder& d) {
   std::vector<Bytes> rows;
   for (int y = 0; y < d.height(); ++y) {
@@ -30,7 +24,7 @@ std::vector<Bytes> Rows(const TVLXJBIG2Decoder& d) {
 // The same generic region with its data length left open: the decoder finds the end marker, takes
 // the region's height from the row count behind it and reads the next header after that count.
 TEST(TRegionSegment, GenericRegionOfUnknownLength) {
-  const JBIG2CorpusStream* stream = Find("bitmap-template1");
+  const std::optional<JBIG2CorpusStream> stream = JBIG2CorpusStreamNamed("bitmap-template1");
   if (!stream) GTEST_SKIP() << "pdfimages or the corpus is missing";
   // Page information (11 + 19 bytes), then the immediate generic region whose data ends with FF AC.
   ASSERT_EQ(stream->data[34], 39);
