@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "jbig2_corpus.h"
@@ -299,6 +300,39 @@ TEST(TJBIG2StreamDecoder, EveryTruncationOfTheCorpusStreamsFails) {
           << "globals cut at " << cut;
     }
   }
+}
+
+// The symbol dictionary of a corpus stream moved into the globals: the text region of the page data
+// still finds it by its number, and the picture is the same.
+TEST(TJBIG2StreamDecoder, SymbolDictionaryFromTheGlobals) {
+  std::optional<JBIG2CorpusStream> stream = JBIG2CorpusStreamNamed("bitmap-symbol");
+  if (!stream) GTEST_SKIP() << "pdfimages or the corpus is missing";
+  const std::set<size_t> endSet = SegmentEnds(stream->data);
+  const std::vector<size_t> ends(endSet.begin(), endSet.end());
+  ASSERT_EQ(ends.size(), 3u);  // page information, symbol dictionary, text region
+  const Bytes& d = stream->data;
+  Bytes globals(d.begin() + static_cast<long>(ends[0]), d.begin() + static_cast<long>(ends[1]));
+  Bytes page = Concat({Bytes(d.begin(), d.begin() + static_cast<long>(ends[0])),
+                       Bytes(d.begin() + static_cast<long>(ends[1]), d.end())});
+  TVLXJBIG2Decoder whole, split;
+  ASSERT_TRUE(whole.Decode(d));
+  ASSERT_TRUE(split.Decode(page, globals));
+  ASSERT_EQ(split.height(), whole.height());
+  for (int y = 0; y < whole.height(); ++y) {
+    Bytes a, b;
+    whole.ReadRow(y, a);
+    split.ReadRow(y, b);
+    ASSERT_EQ(a, b) << "row " << y;
+  }
+  TVLXJBIG2Decoder withoutGlobals;
+  ASSERT_TRUE(withoutGlobals.Decode(page));  // the text region's dictionary is missing: not decoded
+  Bytes row;
+  long black = 0;
+  for (int y = 0; y < withoutGlobals.height(); ++y) {
+    withoutGlobals.ReadRow(y, row);
+    for (uint8_t v : row) black += v;
+  }
+  EXPECT_EQ(black, 0);
 }
 
 }  // namespace
