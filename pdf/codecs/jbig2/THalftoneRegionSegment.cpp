@@ -95,7 +95,9 @@ void THalftoneRegionSegment::ParseData() {
       }
   }
 
-  // Gray-scale values from Gray-coded bit planes, most significant plane first.
+  // Gray-scale values from Gray-coded bit planes, most significant plane first. Four bytes a cell,
+  // counted like pixels.
+  decoder_.Factory().Charge(4 * cells);
   std::vector<uint32_t> gray(static_cast<size_t>(cells), 0);
   const int atX[4] = {templateId <= 1 ? 3 : 2, -3, 2, -2};
   const int atY[4] = {-1, -1, -2, -2};

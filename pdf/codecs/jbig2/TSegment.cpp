@@ -45,7 +45,7 @@ void TPageInformationSegment::ParseData() {
   if (static_cast<long long>(pageWidth) * height <= kJBIG2MaxBitmapPixels)
     decoder_.Factory().AllowPage(static_cast<long long>(pageWidth) * height);
   pageBitmap = decoder_.Factory().NewBitmap(pageWidth, height, mmr_, huffman_, arithmetic_);
-  pageBitmap->Fill(DefaultPixel());
+  if (DefaultPixel()) pageBitmap->Fill(1);  // a new bitmap is all 0 already
 }
 
 void TPageInformationSegment::GrowTo(long long height) {

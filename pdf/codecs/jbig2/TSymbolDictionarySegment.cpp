@@ -27,6 +27,13 @@ std::vector<TJBIG2Bitmap*> ReferredSymbols(TJBIG2StreamDecoder& decoder, const T
   return symbols;
 }
 
+// True when a referred-to segment is not there (never read, or of a kind without a reader).
+bool ReferenceMissing(TJBIG2StreamDecoder& decoder, const TSegmentHeader& header) {
+  for (uint32_t number : header.referredToSegments)
+    if (!decoder.SegmentByNumber(number)) return true;
+  return false;
+}
+
 }  // namespace
 
 int JBIG2CodeLength(uint64_t count) {
@@ -104,6 +111,8 @@ void TSymbolDictionarySegment::ParseData() {
     throw EJBIG2Error("user Huffman tables");
   if (huff && (flags.Value("SD_HUFF_DH") == 2 || flags.Value("SD_HUFF_DW") == 2)) throw EJBIG2Error("bad table selection");
 
+  // Without all its input symbols the dictionary's symbol numbers mean nothing: it exports none.
+  if (ReferenceMissing(decoder_, Header())) return;
   TSymbolDictionarySegment* last = nullptr;
   std::vector<TJBIG2Bitmap*> symbols = ReferredSymbols(decoder_, Header(), &last);
   const size_t numberOfInputSymbols = symbols.size();
@@ -275,9 +284,6 @@ void TTextRegionSegment::ParseData() {
     }
   numberOfInstances = r.ReadUInt32();
 
-  std::vector<TJBIG2Bitmap*> symbols = ReferredSymbols(decoder_, Header(), nullptr);
-  const int codeLength = JBIG2CodeLength(symbols.size());
-
   TTextRegionParams p;
   THuffmanTable tFS, tDS, tDT, tRDW, tRDH, tRDX, tRDY, tRSize, symbolIds;
   if (huff) {
@@ -294,6 +300,12 @@ void TTextRegionSegment::ParseData() {
     tRDX = pick(huffmanFlags.Value("SB_HUFF_RDX"), "NO--");
     tRDY = pick(huffmanFlags.Value("SB_HUFF_RDY"), "NO--");
     tRSize = pick(huffmanFlags.Value("SB_HUFF_RSIZE"), "A-");
+  }
+  // A region whose symbols are not all there is not decoded, like other regions that cannot be made.
+  if (ReferenceMissing(decoder_, Header())) return;
+  std::vector<TJBIG2Bitmap*> symbols = ReferredSymbols(decoder_, Header(), nullptr);
+  const int codeLength = JBIG2CodeLength(symbols.size());
+  if (huff) {
     hd.AlignToByte();
     // The symbol-ID code: 35 run-code lengths, then one code length a symbol run-length coded.
     THuffmanTable runLines;

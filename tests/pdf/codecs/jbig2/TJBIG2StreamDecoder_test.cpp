@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "jbig2_corpus.h"
@@ -200,6 +201,37 @@ TEST(TJBIG2StreamDecoder, DamagedStreamsFail) {
   }
 }
 
+Bytes RegionInfo(uint32_t w, uint32_t h, uint32_t x, uint32_t y, int flags) {
+  Bytes d;
+  Put32(d, w);
+  Put32(d, h);
+  Put32(d, x);
+  Put32(d, y);
+  d.push_back(static_cast<uint8_t>(flags));
+  return d;
+}
+
+TEST(TJBIG2StreamDecoder, RegionsThatCannotBeMadeLeaveThePageAlone) {
+  // A refinement region referring to two segments, one referring to a missing intermediate result,
+  // and a halftone region without a pattern dictionary: nothing is composed, the decode goes on.
+  Bytes refinementTwo = Concat({RegionInfo(4, 4, 0, 0, 4), Bytes{0x01, 0xAA, 0xBB}});
+  Bytes halftone = RegionInfo(4, 4, 0, 0, 4);
+  halftone.push_back(0);
+  for (int i = 0; i < 4; ++i) Put32(halftone, i < 2 ? 1 : 0);
+  Put16(halftone, 256);
+  Put16(halftone, 0);
+  Bytes stream = Concat({Segment(0, 48, {}, PageInfo(4, 4, 4)), Segment(1, 62, {}, {1}),
+                         Segment(2, 42, {0, 1}, refinementTwo), Segment(3, 42, {1}, refinementTwo),
+                         Segment(4, 22, {1}, halftone), Segment(5, 22, {}, halftone)});
+  TVLXJBIG2Decoder decoder;
+  ASSERT_TRUE(decoder.Decode(stream));
+  for (int y = 0; y < 4; ++y) {
+    Bytes row;
+    decoder.ReadRow(y, row);
+    EXPECT_EQ(row, Bytes(4, 1)) << "row " << y;
+  }
+}
+
 // An end-of-file segment without the length field, as some writers leave it, still ends the stream.
 TEST(TJBIG2StreamDecoder, EndOfFileWithoutLengthField) {
   Bytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
@@ -210,34 +242,97 @@ TEST(TJBIG2StreamDecoder, EndOfFileWithoutLengthField) {
   EXPECT_TRUE(entry.Decode(file));
 }
 
+// Where the segments of an embedded or sequential stream end (after each segment's data), read
+// independently of the decoder; empty for random-access files, which end only at their end.
+std::set<size_t> SegmentEnds(const Bytes& d) {
+  std::set<size_t> ends;
+  size_t at = 0;
+  auto need = [&](size_t n) { return at + n <= d.size(); };
+  auto u32 = [&](size_t p) {
+    return (uint32_t{d[p]} << 24) | (uint32_t{d[p + 1]} << 16) | (uint32_t{d[p + 2]} << 8) | uint32_t{d[p + 3]};
+  };
+  if (d.size() >= 9 && d[0] == 0x97 && d[1] == 0x4A) {
+    if ((d[8] & 1) == 0) return ends;
+    at = 9 + ((d[8] & 2) ? 0 : 4);
+  }
+  while (need(6)) {
+    uint32_t number = u32(at);
+    int type = d[at + 4] & 0x3F;
+    bool bigPage = (d[at + 4] & 0x40) != 0;
+    uint32_t count = d[at + 5] >> 5;
+    at += 6;
+    if (count == 7) {
+      if (!need(3)) break;
+      count = u32(at - 1) & 0x1FFFFFFF;
+      at += 3 + (count + 8) / 8;
+    }
+    at += count * (number <= 256 ? 1 : number <= 65536 ? 2 : 4) + (bigPage ? 4 : 1);
+    if (type == 51) ends.insert(at);
+    if (!need(4)) break;
+    uint32_t length = u32(at);
+    at += 4 + length;
+    ends.insert(at);
+    if (type == 51) break;
+  }
+  return ends;
+}
+
 // Every cut of every corpus stream fails, apart from cuts that fall exactly between two segments:
-// such a prefix is itself a well-formed stream with fewer segments.
+// such a prefix is itself a well-formed stream with fewer segments, and is not decoded here.
 TEST(TJBIG2StreamDecoder, EveryTruncationOfTheCorpusStreamsFails) {
   const auto& streams = JBIG2CorpusStreams();
   if (streams.empty()) GTEST_SKIP() << "pdfimages is missing";
   for (const JBIG2CorpusStream& stream : streams) {
     SCOPED_TRACE(stream.name);
-    TJBIG2StreamDecoder full;
-    if (!stream.globals.empty()) full.SetGlobals(stream.globals);
-    ASSERT_NO_THROW(full.DecodeStream(stream.data));
-    std::set<size_t> boundaries;
-    for (const TSegmentHeader& h : full.Headers()) {
-      boundaries.insert(h.dataStart + static_cast<size_t>(h.dataLength));
-      // An end-of-file segment may also end before its (empty) length field.
-      if (h.segmentType == 51) boundaries.insert(h.dataStart - 4);
-    }
+    const std::set<size_t> ends = SegmentEnds(stream.data);
+    EXPECT_FALSE(ends.empty());
     for (size_t cut = 0; cut < stream.data.size(); ++cut) {
+      if (ends.count(cut)) continue;
       TVLXJBIG2Decoder decoder;
-      bool ok = decoder.Decode(Bytes(stream.data.begin(), stream.data.begin() + static_cast<long>(cut)), stream.globals);
-      if (!boundaries.count(cut)) EXPECT_FALSE(ok) << "cut at " << cut;
+      EXPECT_FALSE(decoder.Decode(Bytes(stream.data.begin(), stream.data.begin() + static_cast<long>(cut)), stream.globals))
+          << "cut at " << cut;
     }
-    if (!stream.globals.empty()) {
-      for (size_t cut = 1; cut < stream.globals.size(); ++cut) {
-        TVLXJBIG2Decoder decoder;
-        decoder.Decode(stream.data, Bytes(stream.globals.begin(), stream.globals.begin() + static_cast<long>(cut)));
-      }
+    const std::set<size_t> globalEnds = SegmentEnds(stream.globals);
+    for (size_t cut = 1; cut < stream.globals.size(); ++cut) {
+      if (globalEnds.count(cut)) continue;
+      TVLXJBIG2Decoder decoder;
+      EXPECT_FALSE(decoder.Decode(stream.data, Bytes(stream.globals.begin(), stream.globals.begin() + static_cast<long>(cut))))
+          << "globals cut at " << cut;
     }
   }
+}
+
+// The symbol dictionary of a corpus stream moved into the globals: the text region of the page data
+// still finds it by its number, and the picture is the same.
+TEST(TJBIG2StreamDecoder, SymbolDictionaryFromTheGlobals) {
+  std::optional<JBIG2CorpusStream> stream = JBIG2CorpusStreamNamed("bitmap-symbol");
+  if (!stream) GTEST_SKIP() << "pdfimages or the corpus is missing";
+  const std::set<size_t> endSet = SegmentEnds(stream->data);
+  const std::vector<size_t> ends(endSet.begin(), endSet.end());
+  ASSERT_EQ(ends.size(), 3u);  // page information, symbol dictionary, text region
+  const Bytes& d = stream->data;
+  Bytes globals(d.begin() + static_cast<long>(ends[0]), d.begin() + static_cast<long>(ends[1]));
+  Bytes page = Concat({Bytes(d.begin(), d.begin() + static_cast<long>(ends[0])),
+                       Bytes(d.begin() + static_cast<long>(ends[1]), d.end())});
+  TVLXJBIG2Decoder whole, split;
+  ASSERT_TRUE(whole.Decode(d));
+  ASSERT_TRUE(split.Decode(page, globals));
+  ASSERT_EQ(split.height(), whole.height());
+  for (int y = 0; y < whole.height(); ++y) {
+    Bytes a, b;
+    whole.ReadRow(y, a);
+    split.ReadRow(y, b);
+    ASSERT_EQ(a, b) << "row " << y;
+  }
+  TVLXJBIG2Decoder withoutGlobals;
+  ASSERT_TRUE(withoutGlobals.Decode(page));  // the text region's dictionary is missing: not decoded
+  Bytes row;
+  long black = 0;
+  for (int y = 0; y < withoutGlobals.height(); ++y) {
+    withoutGlobals.ReadRow(y, row);
+    for (uint8_t v : row) black += v;
+  }
+  EXPECT_EQ(black, 0);
 }
 
 }  // namespace

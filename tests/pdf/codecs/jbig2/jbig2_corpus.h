@@ -3,6 +3,7 @@
 // `pdfimages -jbig2` (the embedded stream and, when the image has one, its globals stream).
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ struct JBIG2CorpusStream {
 
 // Every stream of the corpus folder (pulled once per test program); empty when pdfimages is missing.
 const std::vector<JBIG2CorpusStream>& JBIG2CorpusStreams();
+
+// One stream by its PDF's name; none when pdfimages or the file is missing.
+std::optional<JBIG2CorpusStream> JBIG2CorpusStreamNamed(const std::string& name);
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);

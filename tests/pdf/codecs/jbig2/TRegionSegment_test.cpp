@@ -1,0 +1,86 @@
+#include "pdf/codecs/jbig2/TRegionSegment.h"
+
+#include <gtest/gtest.h>
+
+#include "jbig2_corpus.h"
+#include "pdf/codecs/jbig2/TJBIG2StreamDecoder.h"
+#include "pdf/codecs/jbig2/TSymbolDictionarySegment.h"
+#include "pdf/codecs/jbig2/VellixJBIG2.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<Bytes> Rows(const TVLXJBIG2Decoder& d) {
+  std::vector<Bytes> rows;
+  for (int y = 0; y < d.height(); ++y) {
+    Bytes row;
+    d.ReadRow(y, row);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The same generic region with its data length left open: the decoder finds the end marker, takes
+// the region's height from the row count behind it and reads the next header after that count.
+TEST(TRegionSegment, GenericRegionOfUnknownLength) {
+  const std::optional<JBIG2CorpusStream> stream = JBIG2CorpusStreamNamed("bitmap-template1");
+  if (!stream) GTEST_SKIP() << "pdfimages or the corpus is missing";
+  // Page information (11 + 19 bytes), then the immediate generic region whose data ends with FF AC.
+  ASSERT_EQ(stream->data[34], 39);
+  ASSERT_EQ(stream->data[stream->data.size() - 2], 0xFF);
+  ASSERT_EQ(stream->data.back(), 0xAC);
+  TVLXJBIG2Decoder plain;
+  ASSERT_TRUE(plain.Decode(stream->data));
+  const std::vector<Bytes> expected = Rows(plain);
+
+  for (uint32_t rowCount : {400u, 150u}) {
+    SCOPED_TRACE(rowCount);
+    Bytes data = stream->data;
+    for (int i = 37; i <= 40; ++i) data[static_cast<size_t>(i)] = 0xFF;
+    for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<uint8_t>(rowCount >> shift));
+    // An extension segment follows; it is found only if the reader stands right after the count.
+    data.insert(data.end(), {0, 0, 0, 2, 62, 0, 1, 0, 0, 0, 1, 0x55});
+    TJBIG2StreamDecoder decoder;
+    ASSERT_NO_THROW(decoder.DecodeStream(data));
+    ASSERT_EQ(decoder.Headers().size(), 3u);
+    EXPECT_EQ(decoder.Headers()[2].segmentType, 62);
+    TVLXJBIG2Decoder entry;
+    ASSERT_TRUE(entry.Decode(data));
+    std::vector<Bytes> rows = Rows(entry);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t y = 0; y < rows.size(); ++y) {
+      if (y < rowCount)
+        EXPECT_EQ(rows[y], expected[y]) << "row " << y;
+      else
+        EXPECT_EQ(rows[y], Bytes(rows[y].size(), 0)) << "row " << y;
+    }
+  }
+}
+
+TEST(TRegionSegment, FlagFields) {
+  TTextRegionFlags text;
+  text.Decode(0x7C00 | (3 << 4) | (1 << 6));
+  EXPECT_EQ(text.Value("SB_DS_OFFSET"), -1);
+  EXPECT_EQ(text.Value("REF_CORNER"), 3);
+  EXPECT_EQ(text.Value("TRANSPOSED"), 1);
+  text.Decode(0x3C00);
+  EXPECT_EQ(text.Value("SB_DS_OFFSET"), 15);
+  TSymbolDictionaryFlags symbols;
+  symbols.Decode(0x1000 | 0x0C00 | 0x0200 | 0x0002);
+  EXPECT_EQ(symbols.Value("SD_R_TEMPLATE"), 1);
+  EXPECT_EQ(symbols.Value("SD_TEMPLATE"), 3);
+  EXPECT_EQ(symbols.Value("BITMAP_CC_RETAINED"), 1);
+  EXPECT_EQ(symbols.Value("SD_REF_AGG"), 1);
+  EXPECT_EQ(symbols.Value("NO_SUCH_FIELD"), 0);
+  TRegionFlags region;
+  region.Decode(0xFC);
+  EXPECT_EQ(region.Value("EXTERNAL_COMBINATION_OPERATOR"), 4);
+}
+
+TEST(TRegionSegment, JBIG2CodeLength) {
+  const std::pair<uint64_t, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {256, 8}, {257, 9}};
+  for (const auto& c : cases) EXPECT_EQ(JBIG2CodeLength(c.first), c.second) << c.first;
+}
+
+}  // namespace
