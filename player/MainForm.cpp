@@ -23,6 +23,7 @@
 #include "player/LoadProjectThread.h"
 #include "player/PlayerStart.h"
 #include "player/PlayerTestSwitch.h"
+#include "player/ReaderFiles.h"
 #include "player/ScreenSaverFilter.h"
 #include "qt/ShockwaveEx.h"
 
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kPlayWidth = 900;
 constexpr int kPlayHeight = 600;
+constexpr uint16_t kVirtualEscape = 27;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -61,8 +63,11 @@ TMainForm::TMainForm(std::string containerFile, std::string exePath, std::vector
   connect(miExit, &QAction::triggered, this, [this] { miExitClick(); });
   SWF->SetPopupMenu(pmMenu);
   SWF->OnFlashCall = [this](const std::string& request) { SWFFlashCall(request); };
-  // Key preview: the window sees the movie's keys first.
+  // Key preview: the window sees the movie's keys first, on the control and inside its web page.
   SWF->installEventFilter(this);
+  SWF->OnKeyDown = [this](uint16_t& key, TShiftState) {
+    if (key == kVirtualEscape && FormKeyDown(Qt::Key_Escape)) key = 0;
+  };
 
   Pnl = new QWidget(this);
   Pnl->setObjectName("Pnl");
@@ -203,6 +208,8 @@ void TMainForm::LoadFailed(const std::string& reason) {
 // ---- playback ---------------------------------------------------------------------------------
 
 void TMainForm::StartPlayback() {
+  // The reader's own files and the book's texts as the reader reads them from disk.
+  PrepareBookForReader(GetBookFilesFolder(GetWorkFolder(true)));
   SWF->SetMovie(GetWorkBookSWF(true));
   SWF->Activate();
   if (!IsScreenSaverFile(exePath_)) {
@@ -251,6 +258,7 @@ void TMainForm::SWFFlashCall(const std::string& Request) {
   if (Request.find("function(") != std::string::npos) return;
   TFlashParamParser parser(Request);
   if (parser.GetFunctionName() == "fullscreen_error") miFullscreenClick();
+  if (parser.GetFunctionName() == "onPageChange" && !parser.Params.empty()) TestReport("page", parser.Params[0]);
 }
 
 // ---- keys, layout, close ----------------------------------------------------------------------

@@ -16,10 +16,12 @@
 #include "player/ScreenSaverLock.h"
 #include "player/SignalCloser.h"
 #include "qt/QtMessagePump.h"
+#include "qt/WebMovieHost.h"
 
 namespace {
 
 int RunPlayer(int argc, char** argv, const std::string& exePath, const std::vector<std::string>& args) {
+  PrepareWebEngine();
   QApplication application(argc, argv);
   TQtMessagePump pump;
   InitializePathGetter();

@@ -16,7 +16,8 @@ TTestClose TestCloseSwitch();
 
 // One line "key: value" on standard output, flushed, while the switch is set; nothing otherwise.
 // Keys written: "title" (the window caption from the book), "playing" (the native working folder,
-// when playback starts), "error" (why the book could not be loaded), "closed" (cleanup is done).
+// when playback starts), "page" (the reader shows a page: its index), "error" (why the book could not
+// be loaded), "closed" (cleanup is done).
 void TestReport(const std::string& key, const std::string& value);
 
 }  // namespace player

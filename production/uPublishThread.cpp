@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "model/AppMessages.h"
+#include "model/BookDataScript.h"
 #include "model/FormatLangText.h"
 #include "model/GDIUtils.h"
 #include "model/MBook.h"
@@ -23,7 +24,6 @@
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
-#include "production/BookDataScript.h"
 #include "production/PublishedDataFiles.h"
 
 namespace fs = std::filesystem;

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "model/NymLog.h"
 #include "model/SWFStreamReader.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "platform/text.h"
 #include "qt/VirtualKeys.h"
+#include "qt/WebMovieHost.h"
 
 namespace {
 
@@ -31,7 +34,13 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = 
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-bool IsUnloadName(const std::string& path) { return platform::SameText(platform::ExtractFileName(path), "none.swf"); }
+bool IsWebPage(const TMoviePage& page) {
+  return page.kind == TMoviePage::Kind::Viewer || page.kind == TMoviePage::Kind::Editor;
+}
+
+QUrl FolderUrl(const std::filesystem::path& folder) {
+  return QUrl::fromLocalFile(QString::fromStdString(folder.string()) + QStringLiteral("/"));
+}
 
 }  // namespace
 
@@ -58,8 +67,11 @@ void TShockwaveFlashEx::Load(const std::string& path) {
   currentFrame_ = 0;
   stageWidth_ = stageHeight_ = 0;
   loadError_.clear();
-  if (path.empty() || IsUnloadName(path)) {
+  page_ = TMoviePage();
+  readyState_ = kReadyLoading;
+  if (path.empty() || IsUnloadMovie(path)) {
     readyState_ = kReadyLoading;
+    ShowPage();
     update();
     return;
   }
@@ -81,20 +93,79 @@ void TShockwaveFlashEx::Load(const std::string& path) {
   } catch (const std::exception& e) {
     loadError_ = e.what();
   }
+  if (loadError_.empty()) page_ = ChooseMoviePage(path, platform::ProgramFolder() / "res");
+  ShowPage();
+  update();
+  if (IsWebPage(page_)) return;  // complete once the page has loaded
   // Like the player, the load completes whether or not the movie could be read.
   readyState_ = kReadyComplete;
-  update();
+  if (OnReadyStateChange) OnReadyStateChange(readyState_);
+}
+
+bool TShockwaveFlashEx::WebShown() const { return web_ && !web_->isHidden() && IsWebPage(page_); }
+
+TWebMovieHost& TShockwaveFlashEx::Web() {
+  if (!web_) {
+    web_ = new TWebMovieHost(this);
+    web_->setGeometry(rect());
+    web_->OnFlashCall = [this](const std::string& request) {
+      if (OnFlashCall) OnFlashCall(request);
+    };
+    web_->OnFSCommand = [this](const std::string& command, const std::string& argument) {
+      if (OnFSCommand) OnFSCommand(command, argument);
+    };
+    web_->OnPageLoaded = [this](bool ok) { PageLoaded(ok); };
+    // The view's input arrives at an inner widget of its own: the mouse and key rules sit there.
+    web_->OnInputWidget = [this](QWidget* input) { input->installEventFilter(this); };
+  }
+  return *web_;
+}
+
+void TShockwaveFlashEx::ShowPage() {
+  switch (page_.kind) {
+    case TMoviePage::Kind::Viewer:
+      Web().ShowHtml(ViewerHostHtml(page_), FolderUrl(page_.bookFolder));
+      web_->show();
+      return;
+    case TMoviePage::Kind::Editor:
+      Web().ShowFile(QUrl::fromLocalFile(QString::fromStdString(page_.page.string())));
+      web_->show();
+      return;
+    default:
+      if (web_) {
+        web_->ShowNothing();
+        web_->hide();
+      }
+      return;
+  }
+}
+
+void TShockwaveFlashEx::PageLoaded(bool ok) {
+  if (!IsWebPage(page_) || readyState_ == kReadyComplete) return;
+  if (!ok) {
+    loadError_ = "The page of the movie could not be shown";
+    WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + movie_);
+  }
+  readyState_ = kReadyComplete;
   if (OnReadyStateChange) OnReadyStateChange(readyState_);
 }
 
 void TShockwaveFlashEx::Activate() {
   show();
+  if (web_ && IsWebPage(page_)) web_->show();
   update();
 }
 
 std::string TShockwaveFlashEx::CallFunction(const std::string& request) {
   callRequests_.push_back(request);
+  // The page answers later: a web page runs apart from the program, and no caller uses the reply.
+  if (web_ && IsWebPage(page_)) web_->Call(request);
   return std::string();
+}
+
+void TShockwaveFlashEx::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (web_) web_->setGeometry(rect());
 }
 
 void TShockwaveFlashEx::GotoFrame(int frame) {
@@ -109,7 +180,14 @@ platform::Bitmap TShockwaveFlashEx::PaintToBitmap() {
   if (w <= 0 || h <= 0) return bitmap;
   QImage image(w, h, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  render(&image);
+  if (web_ && web_->isVisible()) {
+    // The web view draws through a scene of its own; grab() asks it for its current picture.
+    render(&image);
+    QPainter painter(&image);
+    painter.drawPixmap(web_->geometry().topLeft(), web_->grab());
+  } else {
+    render(&image);
+  }
   // Format_ARGB32 rows are 0xAARRGGBB words, the bitmap's Argb32 layout.
   for (int y = 0; y < h; ++y) std::memcpy(bitmap.Scanline(y), image.constScanLine(y), size_t(w) * 4);
   return bitmap;
@@ -118,21 +196,21 @@ platform::Bitmap TShockwaveFlashEx::PaintToBitmap() {
 void TShockwaveFlashEx::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(58, 62, 70));
-  if (movie_.empty() || IsUnloadName(movie_)) return;
-  painter.setPen(QColor(230, 232, 236));
-  QString text = Q(platform::ExtractFileName(movie_));
+  if (movie_.empty() || IsUnloadMovie(movie_) || IsWebPage(page_)) return;
   if (!loadError_.empty()) {
-    text += QStringLiteral("\n") + Q(loadError_);
-  } else {
-    text += QStringLiteral("\n%1 x %2").arg(stageWidth_).arg(stageHeight_);
-    text += QStringLiteral("\nFrame %1 of %2").arg(totalFrames_ > 0 ? currentFrame_ + 1 : 0).arg(totalFrames_);
+    painter.setPen(QColor(230, 232, 236));
+    const QString text = Q(platform::ExtractFileName(movie_)) + QStringLiteral("\n") + Q(loadError_);
+    painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, text);
+    return;
   }
-  painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, text);
+  // A movie that cannot play here: its blank stage, at its size, in the middle.
+  const QRect stage((width() - stageWidth_) / 2, (height() - stageHeight_) / 2, stageWidth_, stageHeight_);
+  painter.fillRect(stage.intersected(rect()), Qt::white);
 }
 
 // ---- mouse and keys ----------------------------------------------------------------------------
 
-void TShockwaveFlashEx::HandleMouse(QMouseEvent* event, bool press, bool doubleClick) {
+bool TShockwaveFlashEx::HandleMouse(QMouseEvent* event, QPoint at, bool press, bool doubleClick) {
   TFlashMouseMessage message;
   switch (event->button()) {
     case Qt::LeftButton:
@@ -148,20 +226,69 @@ void TShockwaveFlashEx::HandleMouse(QMouseEvent* event, bool press, bool doubleC
                             : (press ? TFlashMouseMessage::MiddleDown : TFlashMouseMessage::MiddleUp);
       break;
     default:
-      return;
+      return true;
   }
-  const QPoint p = event->position().toPoint();
-  if (press) setFocus(Qt::MouseFocusReason);
-  if (filter_.Mouse(message, ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y())) ++movieMessages_;
+  if (press && !WebShown()) setFocus(Qt::MouseFocusReason);
+  const bool toMovie = filter_.Mouse(message, ShiftOf(event->modifiers(), event->buttons()), at.x(), at.y());
+  if (toMovie) ++movieMessages_;
+  return toMovie;
+}
+
+void TShockwaveFlashEx::mousePressEvent(QMouseEvent* event) {
+  if (WebShown()) return event->ignore();  // the page's own input was handled already
+  HandleMouse(event, event->position().toPoint(), true, false);
+  event->accept();
+}
+void TShockwaveFlashEx::mouseReleaseEvent(QMouseEvent* event) {
+  if (WebShown()) return event->ignore();  // the page's own input was handled already
+  HandleMouse(event, event->position().toPoint(), false, false);
+  event->accept();
+}
+// Takes the place of the second press, as a window system's double-click message does.
+void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (WebShown()) return event->ignore();  // the page's own input was handled already
+  HandleMouse(event, event->position().toPoint(), true, true);
   event->accept();
 }
 
-void TShockwaveFlashEx::mousePressEvent(QMouseEvent* event) { HandleMouse(event, true, false); }
-void TShockwaveFlashEx::mouseReleaseEvent(QMouseEvent* event) { HandleMouse(event, false, false); }
-// Takes the place of the second press, as a window system's double-click message does.
-void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent* event) { HandleMouse(event, true, true); }
+bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
+  if (!web_ || !watched->isWidgetType()) return QWidget::eventFilter(watched, event);
+  auto* input = static_cast<QWidget*>(watched);
+  // Returning true keeps the event from the page, as the control kept a message from the movie.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = input->mapTo(this, mouse->position().toPoint());
+      return !HandleMouse(mouse, at, event->type() != QEvent::MouseButtonRelease,
+                          event->type() == QEvent::MouseButtonDblClick);
+    }
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = input->mapTo(this, mouse->position().toPoint());
+      const bool toMovie =
+          filter_.Mouse(TFlashMouseMessage::Move, ShiftOf(mouse->modifiers(), mouse->buttons()), at.x(), at.y());
+      if (toMovie) ++movieMessages_;
+      return !toMovie;
+    }
+    case QEvent::Wheel: {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      const QPoint at = input->mapTo(this, wheel->position().toPoint());
+      const bool toMovie =
+          filter_.Mouse(TFlashMouseMessage::Wheel, ShiftOf(wheel->modifiers(), wheel->buttons()), at.x(), at.y());
+      if (toMovie) ++movieMessages_;
+      return !toMovie;
+    }
+    case QEvent::KeyPress:
+      return !HandleKey(static_cast<QKeyEvent*>(event));
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+}
 
 void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent* event) {
+  if (WebShown()) return event->ignore();
   const QPoint p = event->position().toPoint();
   if (filter_.Mouse(TFlashMouseMessage::Move, ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()))
     ++movieMessages_;
@@ -169,6 +296,7 @@ void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TShockwaveFlashEx::wheelEvent(QWheelEvent* event) {
+  if (WebShown()) return event->ignore();
   const QPoint p = event->position().toPoint();
   if (filter_.Mouse(TFlashMouseMessage::Wheel, ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()))
     ++movieMessages_;
@@ -186,10 +314,20 @@ void TShockwaveFlashEx::leaveEvent(QEvent* event) {
 }
 
 void TShockwaveFlashEx::keyPressEvent(QKeyEvent* event) {
-  uint16_t key = VirtualKeyOf(event->key());
-  if (key == 0) return QWidget::keyPressEvent(event);
-  if (filter_.Key(key, ShiftOf(event->modifiers()))) ++movieMessages_;
+  // A key the page left unused comes back here from the web view: its rules ran already.
+  if (WebShown()) return event->ignore();
+  if (VirtualKeyOf(event->key()) == 0) return QWidget::keyPressEvent(event);
+  HandleKey(event);
   event->accept();
+}
+
+bool TShockwaveFlashEx::HandleKey(QKeyEvent* event) {
+  uint16_t key = VirtualKeyOf(event->key());
+  if (key == 0) return true;  // a key without a virtual-key code goes on untouched
+  // A handler may change the key; the page can only be kept from it or get the key pressed.
+  const bool toMovie = filter_.Key(key, ShiftOf(event->modifiers()));
+  if (toMovie) ++movieMessages_;
+  return toMovie;
 }
 
 void TShockwaveFlashEx::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

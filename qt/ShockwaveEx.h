@@ -4,9 +4,11 @@
 // TFlashMouseFilter, shows an assigned popup menu on the right button, and can keep clicks from the
 // movie (LockMouseClick) while the host still sees them.
 //
-// No movie player runs here: for a movie it shows the movie's file name, stage size and frame from the
-// file's header on a plain background, reports ready state 4 once the header is read, and records the
-// calls made into the movie.
+// No Flash player runs here. The movie's header gives its stage size and frames; what is shown comes
+// from ChooseMoviePage: the viewer movie "book.swf" shows our web reader on the book beside it and
+// the page-editor movies our page editor, both in a TWebMovieHost (ready state 4 once the page has
+// loaded; calls into the movie wait until then); any other movie shows a blank stage of its size
+// (ready state 4 once the header is read). Mouse and key rules apply to the web view's input too.
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -14,8 +16,10 @@
 
 #include "platform/movie_host.h"
 #include "qt/FlashMouseFilter.h"
+#include "qt/MoviePage.h"
 
 class QMenu;
+class TWebMovieHost;
 
 class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouseSink {
   Q_OBJECT
@@ -62,6 +66,9 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   const std::vector<std::string>& CallRequests() const { return callRequests_; }
   // How many mouse and key messages went on to the movie.
   int MovieMessages() const { return movieMessages_; }
+  // What the movie shown stands for, and the web view showing it (null until a page was first shown).
+  const TMoviePage& Page() const { return page_; }
+  TWebMovieHost* WebView() const { return web_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +80,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // TFlashMouseSink
@@ -87,8 +96,14 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   void ShowPopupMenu(int x, int y) override;
   bool MovieMenu() const override { return menu_; }
 
-  void HandleMouse(QMouseEvent* event, bool press, bool doubleClick);
+  // True when the movie receives the event.
+  bool HandleMouse(QMouseEvent* event, QPoint at, bool press, bool doubleClick);
+  bool HandleKey(QKeyEvent* event);
   void Load(const std::string& path);
+  void ShowPage();
+  TWebMovieHost& Web();
+  bool WebShown() const;
+  void PageLoaded(bool ok);
 
   TFlashMouseFilter filter_;
   QMenu* popupMenu_ = nullptr;
@@ -101,5 +116,7 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   int stageHeight_ = 0;
   std::string loadError_;
   std::vector<std::string> callRequests_;
+  TMoviePage page_;
+  TWebMovieHost* web_ = nullptr;
   int movieMessages_ = 0;
 };

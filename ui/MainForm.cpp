@@ -1,4 +1,5 @@
 #include "ui/MainForm.h"
+#include "ui/MainFormPreview.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -249,6 +250,7 @@ void TMainForm::BuildSheets(QWidget* body) {
   SWF = new TShockwaveFlashEx(tsDesign);
   SWF->setObjectName(QStringLiteral("SWF"));
   designColumn->addWidget(SWF);
+  preview_ = std::make_unique<TMainFormPreview>(*this, *SWF);
 
   tsPublish = Sheet("tsPublish");
 

@@ -29,6 +29,7 @@ class TPageStrip;
 class QMenu;
 class QTabWidget;
 class TBitmapButton;
+class TMainFormPreview;
 class TShockwaveFlashEx;
 class TSkinImage;
 class TUpdateForm;
@@ -46,6 +47,8 @@ class TMainForm : public TBareForm,
   ~TMainForm() override;
 
   TMainFormController& Controller() { return controller_; }
+  // The design preview's reports: zoom taken, preview page.
+  TMainFormPreview& Preview() { return *preview_; }
   // Told once the window has closed (the program block ends its message loop then).
   std::function<void()> OnClosed;
 
@@ -236,4 +239,5 @@ class TMainForm : public TBareForm,
   bool changeHintSuppressed_ = false;
   bool closed_ = false;
   bool autoOfferPending_ = false;
+  std::unique_ptr<TMainFormPreview> preview_;
 };

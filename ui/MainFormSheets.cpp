@@ -401,6 +401,8 @@ void TMainForm::TabClick(TBitmapButton* button, QWidget* sheet) {
 
 void TMainForm::OnDesignTabTimer() {
   TWaitWindowScope wait;
+  // The movie lets go of the book before the book's files are written anew.
+  DisposePreview(*SWF);
   try {
     RenumberPageFiles(controller_.CurrentChapter().Pages());
     RebuildWorkingBook(TRebuildCaller::DesignTab, controller_.Book(), controller_.Project(), RebuildState());
@@ -408,7 +410,6 @@ void TMainForm::OnDesignTabTimer() {
     WriteLog("[MainForm.OnDesignTabTimer]: Error: " + std::string(e.what()));
     return;
   }
-  DisposePreview(*SWF);
   SWF->SetMovie("None.swf");
   SWF->SetMovie(GetWorkBookSWF(true));
   SWF->Activate();

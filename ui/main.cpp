@@ -18,6 +18,7 @@
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
 #include "qt/QtMessagePump.h"
+#include "qt/WebMovieHost.h"
 #include "ui/MainForm.h"
 #include "ui/MakerApplication.h"
 #include "ui/MakerStart.h"
@@ -43,6 +44,7 @@ std::string ExecutableFile(const char* argv0) {
 }
 
 int RunProgram(int argc, char** argv, TInstanceLock& lock, const std::vector<std::string>& args) {
+  PrepareWebEngine();
   TMakerApplication application(argc, argv);
   TQtMessagePump pump;
   TQtUiServices uiServices;

@@ -139,7 +139,9 @@ class PlayerProgramTest : public ::testing::Test {
     fs::copy_file(staged, program_);
     // Leaks that Qt's platform libraries keep until exit are not ours; the child is built with the
     // sanitizers when the tests are.
-    testenv::WriteFile(tmp_ / "lsan.supp", "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libdbus-1.so\n");
+    // The player shows its book in Qt WebEngine, whose Chromium keeps a few objects to the end too.
+    testenv::WriteFile(tmp_ / "lsan.supp",
+                       "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libdbus-1.so\nleak:libQt6WebEngineCore.so\n");
   }
 
   fs::path temp() const { return tmp_ / "tmp"; }
@@ -190,6 +192,9 @@ TEST_F(PlayerProgramTest, UnpacksItsBookPlaysItAndLeavesNothingBehind) {
   for (const char* line : {"Finish SplitProjBg", "Finish SplitLanguageXMLs", "Finish SplitPages"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_NE(tree.erase("files/Log/log1.txt"), 0u);
+  // Beside the book: the reader the player carries and the book's data script for it.
+  EXPECT_NE(tree.erase("files/res/other/bookdata.js"), 0u);
+  EXPECT_GT(std::erase_if(tree, [](const auto& entry) { return entry.first.rfind("files/viewer/", 0) == 0; }), 0u);
   EXPECT_EQ(tree, expected);
 
   player.Signal(SIGTERM);

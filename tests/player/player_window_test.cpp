@@ -55,10 +55,13 @@ class PlayerWindowTest : public ::testing::Test {
   fs::path container_;
 };
 
-// What the window's folder holds apart from its log.
+// What the window's folder holds apart from its log and what the player adds for the reader.
 std::map<std::string, std::string> Extracted(const fs::path& w) {
   auto tree = playertest::Tree(w);
-  std::erase_if(tree, [](const auto& entry) { return entry.first.rfind("files/Log/", 0) == 0; });
+  std::erase_if(tree, [](const auto& entry) {
+    return entry.first.rfind("files/Log/", 0) == 0 || entry.first.rfind("files/viewer/", 0) == 0 ||
+           entry.first == "files/res/other/bookdata.js";
+  });
   return tree;
 }
 

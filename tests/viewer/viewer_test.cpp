@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "model/BookDataScript.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -16,7 +17,6 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "production/BookDataScript.h"
 #include "production/LoadProjectThread.h"
 #include "production/PublishedDataFiles.h"
 #include "production/uImportPDFThread.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "model/BookDataScript.h"
 #include "model/FlashParamMerger.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -13,7 +14,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/xml.h"
-#include "production/BookDataScript.h"
 #include "production/PublishedDataFiles.h"
 #include "ui/logic/BookSettings.h"
 #include "ui/logic/ResourceNames.h"

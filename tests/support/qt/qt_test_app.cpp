@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "qt/QtMessagePump.h"
+#include "qt/WebMovieHost.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +20,7 @@ QApplication& TestApp() {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char* argv[] = {program_invocation_short_name, nullptr};
+    PrepareWebEngine();
     auto* application = new QApplication(argc, argv);
     // Kept for the whole run: the thread's message queue outlives every test.
     static TQtMessagePump* pump = new TQtMessagePump;
@@ -52,9 +54,15 @@ bool RunEventsUntil(const std::function<bool()>& done) {
 // offscreen platform loads, keep caches they never free, which would fail every test at exit. Only
 // those libraries are named, never our code. Defined beside TestApp() so every program that makes
 // the application links it.
+// Programs that show web pages add Qt WebEngine's library (web_engine_env.cpp).
+extern "C" __attribute__((weak)) const char* TlWebEngineLeakSuppressions() { return ""; }
+
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-         "leak:libglib-2.0.so\n";
+  static const std::string suppressions = std::string(
+                                              "leak:libfontconfig.so\n"
+                                              "leak:libglib-2.0.so\n") +
+                                          TlWebEngineLeakSuppressions();
+  return suppressions.c_str();
 }
 
 std::vector<std::string> CutOffTexts(QWidget& root) {

@@ -2,19 +2,21 @@
 // book XML taken from the tail of mag.swf with its length checked, and the files gathered.
 #include <gtest/gtest.h>
 
+#include "model/BookDataScript.h"
 #include "model/NymLog.h"
 #include "model/uPathGetter.h"
 #include "platform/paths.h"
-#include "production/BookDataScript.h"
-#include "production/PublishedDataFiles.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The header words publishing writes before the book XML: "TLBK", version 1, two reserved words.
+std::string TailHeader() { return std::string("TLBK\0\0\0\1\0\0\0\0\0\0\0\0", 16); }
+
 std::string Tail(const std::string& xml, uint32_t length) {
-  std::string tail = "MOVIE" + MagazineTailHeader() + xml;
+  std::string tail = "MOVIE" + TailHeader() + xml;
   for (int shift = 24; shift >= 0; shift -= 8) tail += static_cast<char>((length >> shift) & 0xFF);
   return tail;
 }

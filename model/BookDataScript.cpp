@@ -1,4 +1,4 @@
-#include "production/BookDataScript.h"
+#include "model/BookDataScript.h"
 
 #include <cctype>
 #include <cstdint>

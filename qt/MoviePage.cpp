@@ -1,0 +1,119 @@
+#include "qt/MoviePage.h"
+
+#include <cstdio>
+
+#include "model/BookDataScript.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool NamedLike(const std::string& movie, const char* name) {
+  return platform::SameText(platform::ExtractFileName(movie), name);
+}
+
+bool IsFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// The reader's scripts, in the order they must run (each builds on the ones before it).
+const char* const kReaderScripts[] = {"bridge.js", "bookfiles.js", "spreads.js", "pages.js"};
+
+bool HasReader(const fs::path& folder) {
+  for (const char* script : kReaderScripts)
+    if (!IsFile(folder / script)) return false;
+  return IsFile(folder / "viewer.js") && IsFile(folder / "viewer.css");
+}
+
+// A text as a script literal that can stand inside an inline script element.
+std::string InlineLiteral(const std::string& text) {
+  return platform::ReplaceAll(JsStringLiteral(text), "<", "\\u003C");
+}
+
+std::string XmlEscaped(const std::string& text) {
+  std::string out = platform::ReplaceAll(text, "&", "&amp;");
+  out = platform::ReplaceAll(out, "<", "&lt;");
+  out = platform::ReplaceAll(out, ">", "&gt;");
+  return platform::ReplaceAll(out, "\"", "&quot;");
+}
+
+// The working book names its files by their full paths (the Flash viewer read files from anywhere);
+// the reader takes only names inside the book folder. Before the reader starts, the names that lie in
+// the book folder lose the folder's part, as publishing writes them.
+std::string RelativeNamesScript(const std::filesystem::path& bookFolder) {
+  const std::string stored = platform::IncludeTrailingSeparator(platform::FromNativePath(bookFolder, '\\'), '\\');
+  const std::string slashed = platform::ReplaceAll(stored, "\\", "/");
+  std::string roots;
+  for (const std::string& root : {stored, slashed, XmlEscaped(stored), XmlEscaped(slashed)})
+    roots += (roots.empty() ? "" : ", ") + InlineLiteral(root);
+  return "<script>(function () {\n"
+         "  var d = window.TurnleafBookData, roots = [" +
+         roots +
+         "];\n"
+         "  if (!d || typeof d.book !== \"string\") return;\n"
+         "  for (var i = 0; i < roots.length; i++) d.book = d.book.split(roots[i]).join(\"\");\n"
+         "})();</script>\n";
+}
+
+}  // namespace
+
+bool IsUnloadMovie(const std::string& movie) { return NamedLike(movie, "none.swf"); }
+
+TMoviePage ChooseMoviePage(const std::string& movie, const fs::path& resFolder) {
+  TMoviePage page;
+  if (movie.empty() || IsUnloadMovie(movie)) return page;
+  const fs::path file = platform::ToNativePath(movie);
+  page.kind = TMoviePage::Kind::Stage;
+  if (NamedLike(movie, "book.swf")) {
+    const fs::path book = file.parent_path();
+    for (const fs::path& folder : {book / "viewer", resFolder / "viewer"}) {
+      if (HasReader(folder)) {
+        page.kind = TMoviePage::Kind::Viewer;
+        page.bookFolder = book;
+        page.viewerFolder = folder;
+        break;
+      }
+    }
+  } else if (NamedLike(movie, "PageEditor.swf") || NamedLike(movie, "PageEditor_single.swf")) {
+    const fs::path editor = resFolder / "editor" / "index.html";
+    if (IsFile(editor)) {
+      page.kind = TMoviePage::Kind::Editor;
+      page.page = editor;
+    }
+  }
+  return page;
+}
+
+std::string FileUrl(const fs::path& path, bool folder) {
+  std::string text = fs::absolute(path).lexically_normal().string();
+  if (folder && (text.empty() || text.back() != '/')) text += '/';
+  std::string url = "file://";
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+std::string ViewerHostHtml(const TMoviePage& page) {
+  const std::string reader = FileUrl(page.viewerFolder, true);
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<link rel=\"stylesheet\" href=\"" +
+      reader + "viewer.css\">\n</head>\n<body>\n<div id=\"turnleaf\" data-base=\"\"></div>\n";
+  for (const char* script : kReaderScripts) html += "<script src=\"" + reader + script + "\"></script>\n";
+  html += "<script src=\"res/other/bookdata.js\"></script>\n";
+  html += RelativeNamesScript(page.bookFolder);
+  html += "<script src=\"" + reader + "viewer.js\"></script>\n</body>\n</html>\n";
+  return html;
+}

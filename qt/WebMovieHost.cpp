@@ -1,0 +1,253 @@
+#include "qt/WebMovieHost.h"
+
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include "model/NymLog.h"
+#include "platform/launcher.h"
+
+namespace {
+
+std::string U8(const QString& text) { return text.toStdString(); }
+
+// Defines window.TurnleafHost at once; its reports wait in a queue until the channel to the host is
+// up (the channel's transport object may appear only after the page's first scripts ran).
+const char* const kHostScript = R"JS(
+(function () {
+  "use strict";
+  if (window.TurnleafHost) return;
+  var host = null, waiting = [], tries = 0;
+  function send(kind, a, b) {
+    if (host) {
+      if (kind === "flashCall") host.flashCall(a); else host.fsCommand(a, b);
+    } else {
+      waiting.push([kind, a, b]);
+    }
+  }
+  function connect() {
+    if (host) return;
+    if (!(window.qt && qt.webChannelTransport && window.QWebChannel)) {
+      if (++tries < 200) setTimeout(connect, 25);
+      return;
+    }
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      host = channel.objects.turnleafHost;
+      var queued = waiting;
+      waiting = [];
+      for (var i = 0; i < queued.length; i++) send(queued[i][0], queued[i][1], queued[i][2]);
+    });
+  }
+  window.TurnleafHost = {
+    flashCall: function (request) { send("flashCall", String(request)); },
+    fsCommand: function (command, argument) { send("fsCommand", String(command), String(argument)); }
+  };
+  connect();
+})();
+)JS";
+
+QString ChannelScriptSource() {
+  // Qt WebChannel's client script, built into the library.
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QString source;
+  if (file.open(QIODevice::ReadOnly)) source = QString::fromUtf8(file.readAll());
+  if (source.isEmpty()) WriteLog("[WebMovieHost]: Error: the web channel script is missing");
+  return source + QString::fromUtf8(kHostScript);
+}
+
+bool IsOutsideAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+void OpenOutside(const QUrl& url) {
+  if (!IsOutsideAddress(url)) {
+    WriteLog("[WebMovieHost]: link refused: " + U8(url.toString()));
+    return;
+  }
+  if (!platform::OpenWithDesktop(U8(url.toString(QUrl::FullyEncoded))))
+    WriteLog("[WebMovieHost]: link could not be opened: " + U8(url.toString()));
+}
+
+// A window the page opens: it never shows; the address it goes to is handed to the desktop.
+class TOutsideLinkPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    OpenOutside(url);
+    deleteLater();
+    return false;
+  }
+};
+
+// The page of the view: it stays on the document it was given.
+class TMoviePageObject : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+  // The page file the host loads (empty for a document given as text).
+  QUrl expected;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (!isMainFrame) return true;
+    // A document given as text arrives as a data: address; a page cannot go to one itself (the browser
+    // refuses such navigations before they get here).
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("about")) return true;
+    const QUrl bare = url.adjusted(QUrl::RemoveFragment);
+    if (!expected.isEmpty() && bare == expected.adjusted(QUrl::RemoveFragment)) return true;
+    // Moving inside the document (the reader keeps its page in the address's fragment).
+    if (bare == this->url().adjusted(QUrl::RemoveFragment)) return true;
+    if (type == NavigationTypeLinkClicked || type == NavigationTypeRedirect || type == NavigationTypeOther)
+      OpenOutside(url);
+    return false;
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return new TOutsideLinkPage(profile(), this); }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (level == ErrorMessageLevel)
+      WriteLog("[WebMovieHost]: script error: " + U8(message) + " (" + U8(source) + ":" + std::to_string(line) + ")");
+  }
+};
+
+}  // namespace
+
+void PrepareWebEngine() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+void TWebMovieBridge::flashCall(const QString& request) {
+  if (request.size() > TWebMovieHost::kMaxReport) {
+    WriteLog("[WebMovieHost]: a report of the page was too long and was dropped");
+    return;
+  }
+  if (onFlashCall) onFlashCall(U8(request));
+}
+
+void TWebMovieBridge::fsCommand(const QString& command, const QString& argument) {
+  if (command.size() > TWebMovieHost::kMaxReport || argument.size() > TWebMovieHost::kMaxReport) {
+    WriteLog("[WebMovieHost]: a command of the page was too long and was dropped");
+    return;
+  }
+  if (onFSCommand) onFSCommand(U8(command), U8(argument));
+}
+
+TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent) {
+  auto* page = new TMoviePageObject(this);
+  setPage(page);
+  // Flash showed no browser menu; the owner's popup menu is the only one.
+  setContextMenuPolicy(Qt::NoContextMenu);
+  QWebEngineSettings* settings = page->settings();
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+
+  QWebEngineScript script;
+  script.setName(QStringLiteral("turnleaf-host"));
+  script.setSourceCode(ChannelScriptSource());
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  page->scripts().insert(script);
+
+  bridge_ = new TWebMovieBridge(this);
+  bridge_->onFlashCall = [this](const std::string& request) {
+    if (OnFlashCall) OnFlashCall(request);
+  };
+  bridge_->onFSCommand = [this](const std::string& command, const std::string& argument) {
+    if (OnFSCommand) OnFSCommand(command, argument);
+  };
+  channel_ = new QWebChannel(this);
+  channel_->registerObject(QStringLiteral("turnleafHost"), bridge_);
+  page->setWebChannel(channel_);
+
+  // A load ends for the host only after it has started: the end of a load it replaced may come late.
+  connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    if (!awaitingStart_) return;
+    awaitingStart_ = false;
+    loading_ = true;
+  });
+  connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { PageFinished(ok); });
+}
+
+TWebMovieHost::~TWebMovieHost() {
+  // The page goes before the channel and the bridge it reports to.
+  QWebEnginePage* own = page();
+  setPage(nullptr);
+  delete own;
+}
+
+void TWebMovieHost::Begin(const QUrl& expected) {
+  waiting_.clear();
+  loaded_ = false;
+  loading_ = false;
+  awaitingStart_ = true;
+  static_cast<TMoviePageObject*>(page())->expected = expected;
+}
+
+void TWebMovieHost::ShowHtml(const std::string& html, const QUrl& base) {
+  Begin(QUrl());
+  page()->setHtml(QString::fromStdString(html), base);
+}
+
+void TWebMovieHost::ShowFile(const QUrl& file) {
+  Begin(file);
+  page()->load(file);
+}
+
+void TWebMovieHost::ShowNothing() {
+  waiting_.clear();
+  loaded_ = loading_ = awaitingStart_ = false;
+  // No new load: one started now could end after the next page's load has begun. The page, told to
+  // let go before it is unloaded, is emptied and its timers and sounds stop with it.
+  page()->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+}
+
+void TWebMovieHost::PageFinished(bool ok) {
+  if (!loading_ || awaitingStart_) return;
+  loading_ = false;
+  loaded_ = ok;
+  if (!ok) {
+    if (!waiting_.empty()) WriteLog("[WebMovieHost]: the page did not load; its calls were dropped");
+    waiting_.clear();
+  } else {
+    std::vector<std::string> calls;
+    calls.swap(waiting_);
+    for (const std::string& request : calls) RunCall(request);
+  }
+  if (OnPageLoaded) OnPageLoaded(ok);
+}
+
+void TWebMovieHost::Call(const std::string& request) {
+  if (loaded_)
+    RunCall(request);
+  else if (loading_ || awaitingStart_)
+    waiting_.push_back(request);
+}
+
+void TWebMovieHost::RunCall(const std::string& request) {
+  // The request travels as a JSON string: no text of it can end the literal.
+  const QByteArray literal = QJsonDocument(QJsonArray{QString::fromStdString(request)}).toJson(QJsonDocument::Compact);
+  const QString script = QStringLiteral(
+                             "(function (r) { var b = window.Turnleaf && window.Turnleaf.bridge;"
+                             " return b && typeof b.callFunction === 'function' ? b.callFunction(r) : undefined; })(") +
+                         QString::fromUtf8(literal) + QStringLiteral("[0]);");
+  page()->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+bool TWebMovieHost::event(QEvent* event) {
+  if (event->type() == QEvent::ChildPolished) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child && child->isWidgetType() && OnInputWidget) OnInputWidget(static_cast<QWidget*>(child));
+  }
+  return QWebEngineView::event(event);
+}

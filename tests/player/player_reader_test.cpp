@@ -1,0 +1,214 @@
+// The player on an EXE published from a corpus PDF: it shows the book in the web reader, page 1's
+// picture at page 1's place, turns with the Right key, reports the page change, and still deletes its
+// private folder on close.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <cmath>
+#include <regex>
+
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/QBProjects.h"
+#include "model/uPathGetter.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "player/MainForm.h"
+#include "production/LoadProjectThread.h"
+#include "production/PublishedDataFiles.h"
+#include "production/uImportPDFThread.h"
+#include "production/uPublishThread.h"
+#include "qt/ShockwaveEx.h"
+#include "qt/WebMovieHost.h"
+#include "qt_test_app.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+
+// A book imported from a corpus PDF in a stand-in program folder, published as an EXE.
+fs::path PublishExe(const fs::path& out) {
+  const fs::path home = testenv::Home();
+  fs::copy(testenv::StageDir() / "res", home / "res",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy_file(testenv::StageDir() / "TurnleafPlayer", home / "TurnleafPlayer", fs::copy_options::overwrite_existing);
+  InitializePathGetter();
+  PublishAsApp = false;
+  platform::DeleteTree(home / "Temp");
+  CreateWorkBookFolders();
+  const fs::path work = home / "Temp/files";
+  for (const char* name : {"book.swf", "framework.swf"})
+    fs::copy_file(home / "res/files" / name, work / name, fs::copy_options::overwrite_existing);
+  fs::copy_file(home / "res/files/index.html", home / "Temp/index.html", fs::copy_options::overwrite_existing);
+  for (const char* folder : {"languages", "flags"})
+    fs::copy(home / "res" / folder, work / "res" / folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy_file(home / "res/layout/layout1/toolbar.swf", work / "res/other/toolbar.swf",
+                fs::copy_options::overwrite_existing);
+
+  TMBook book;
+  TQBProject project;
+  book.Chapters().Add();
+  book.lang = "en";
+  project.preloader().filename = "tunnel.swf";  // as the look settings name it
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  platform::MessageReceiver sink([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  {
+    TPDFImportThread worker(sink.Target(), sink.Target(), "{P}", book, project);
+    if (!worker.OpenPdf((testenv::CorpusDir() / "pdf/pdflatex-4-pages.pdf").string())) return {};
+    worker.SetFormat(1);
+    worker.Resume();
+    platform::JoinProcessingMessages(worker);
+    platform::ProcessMessages();
+    if (worker.Result() != TPDFImportResult::Done) return {};
+  }
+  std::ostringstream xml;
+  book.SavePublishXML(xml);
+  if (!MergeMagazineXML(xml.str(), GetWorkFilesPath(true))) return {};
+  BuildSearchText(book);
+  TPublishThread thread(sink.Target(), project, book, S(out), "book", pmEXE);
+  thread.Resume();
+  thread.WaitFor();
+  platform::ProcessMessages();
+  if (!thread.Published()) {
+    ADD_FAILURE() << thread.ErrorText();
+    return {};
+  }
+  return out / "book" / "book.exe";
+}
+
+// A script's result in the view's page.
+QVariant Js(TWebMovieHost& view, const QString& script) {
+  QVariant result;
+  bool done = false;
+  view.page()->runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  RunEventsUntil([&] { return done; });
+  return result;
+}
+
+// Normalised cross-correlation of the grey values of two pictures of one size: near 1 when one shows
+// the other, near 0 for a blank or shifted page.
+double Correlation(const QImage& a, const QImage& b) {
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  const double n = double(a.width()) * a.height();
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const double va = qGray(a.pixel(x, y)), vb = qGray(b.pixel(x, y));
+      sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
+    }
+  const double cov = sab - sa * sb / n, da = saa - sa * sa / n, db = sbb - sb * sb / n;
+  return da > 0 && db > 0 ? cov / std::sqrt(da * db) : 0;
+}
+
+std::vector<int> PageChanges(const std::vector<std::string>& calls) {
+  static const std::regex change(
+      "<invoke name=\"onPageChange\" returntype=\"xml\"><arguments><number>(-?\\d+)</number>");
+  std::vector<int> pages;
+  std::smatch m;
+  for (const std::string& c : calls)
+    if (std::regex_search(c, m, change)) pages.push_back(std::stoi(m[1]));
+  return pages;
+}
+
+}  // namespace
+
+TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
+  TestApp();
+  InitializeAppLog();
+  testenv::TempDir out;
+  const fs::path exe = PublishExe(out.path());
+  ASSERT_FALSE(exe.empty());
+  ASSERT_TRUE(fs::exists(exe));
+
+  fs::path w;
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    std::vector<std::string> calls;
+    auto toWindow = form.SWF->OnFlashCall;
+    form.SWF->OnFlashCall = [&](const std::string& r) {
+      calls.push_back(r);
+      toWindow(r);
+    };
+    form.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return form.Playing() || form.Failed(); }));
+    ASSERT_FALSE(form.Failed());
+    w = form.WorkFolder();
+    ASSERT_EQ(form.SWF->Page().kind, TMoviePage::Kind::Viewer) << form.SWF->LoadError();
+    EXPECT_EQ(form.SWF->Page().viewerFolder, w / "files/viewer");
+    ASSERT_TRUE(RunEventsUntil([&] { return !PageChanges(calls).empty(); })) << ::testing::PrintToString(calls);
+    EXPECT_EQ(PageChanges(calls).front(), 0);
+    EXPECT_TRUE(RunEventsUntil([&] { return form.SWF->ReadyState() == IMovieHost::kReadyComplete; }));
+    TWebMovieHost& view = *form.SWF->WebView();
+    ASSERT_TRUE(RunEventsUntil([&] {
+      return Js(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
+    }));
+
+    // Page 1's picture at page 1's place.
+    const QVariantMap info =
+        Js(view,
+           "(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
+           "if(!i||!i.complete) return null; var r=i.getBoundingClientRect();"
+           "return {src:i.src, x:r.left, y:r.top, w:r.width, h:r.height};})()")
+            .toMap();
+    ASSERT_FALSE(info.isEmpty()) << "no picture of page 1 on the screen";
+    const QRect place(qRound(info["x"].toDouble()), qRound(info["y"].toDouble()), qRound(info["w"].toDouble()),
+                      qRound(info["h"].toDouble()));
+    ASSERT_GT(place.width(), 50);
+    const QString picture = QUrl(info["src"].toString()).toLocalFile();
+    EXPECT_TRUE(picture.startsWith(QString::fromStdString((w / "files/").string()))) << picture.toStdString();
+    QImage reference(picture);
+    ASSERT_FALSE(reference.isNull()) << picture.toStdString();
+    reference = reference.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage shot;
+    double ncc = 0;
+    // The first frames may still be on their way: the picture is taken again until it fits.
+    for (int attempt = 0; attempt < 50 && ncc < 0.7; ++attempt) {
+      shot = view.grab().toImage().copy(place).convertToFormat(QImage::Format_RGB32);
+      ncc = shot.size() == reference.size() ? Correlation(shot, reference) : 0;
+      if (ncc < 0.7) RunEventsUntil([t = QTime::currentTime()] { return t.msecsTo(QTime::currentTime()) > 100; });
+    }
+    EXPECT_GT(ncc, 0.7) << "at " << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    if (const char* shots = std::getenv("TL_PLAYER_SHOTS")) view.grab().save(QString(shots) + "/player.png");
+
+    // The Right key turns the page; the reader reports the new page.
+    QWidget* input = view.focusProxy();
+    ASSERT_NE(input, nullptr);
+    form.activateWindow();
+    input->setFocus();
+    RunEventsUntil([&] { return input->hasFocus(); });
+    const size_t before = PageChanges(calls).size();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &release);
+    ASSERT_TRUE(RunEventsUntil([&] { return PageChanges(calls).size() > before; }));
+    EXPECT_GT(PageChanges(calls).back(), 0);
+    EXPECT_TRUE(form.isFullScreen());
+
+    // The reader's own full-screen button cannot switch the page (the host keeps that to the window):
+    // its "fullscreen_error" toggles the window, here out of full screen.
+    Js(view, "Turnleaf.viewer.fullscreen(true); true");
+    EXPECT_TRUE(RunEventsUntil([&] { return !form.isFullScreen(); }));
+    EXPECT_EQ(form.size(), QSize(900, 600));
+
+    form.close();
+    form.Cleanup();
+  }
+  EXPECT_FALSE(fs::exists(w));
+  InitializePathGetter();
+}

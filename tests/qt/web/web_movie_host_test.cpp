@@ -1,0 +1,228 @@
+// The movie control over Qt WebEngine: a page-editor movie shows the editor page of the program's
+// res/, calls made before the page has loaded reach it in order, the page's reports come back as
+// FlashCall and FSCommand with the same texts, the mouse and key rules hold on the web view's own
+// input, the page cannot take the view elsewhere, and a movie without a page of ours is a blank stage.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTime>
+#include <QWebEnginePage>
+#include <string>
+#include <vector>
+
+#include "model/SWFStreamReader.h"
+#include "platform/launcher.h"
+#include "platform/paths.h"
+#include "qt/ShockwaveEx.h"
+#include "qt/WebMovieHost.h"
+#include "qt_test_app.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in editor page: it echoes every call back as a FlashCall and as an FSCommand "log", counts
+// the mouse presses and keys it gets, and reports itself once it runs.
+const char* kEchoPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>html,body{margin:0;height:100%;background:#20c020}</style></head>
+<body><script>
+var presses = 0, keys = 0;
+document.addEventListener("mousedown", function () { presses++; });
+document.addEventListener("keydown", function () { keys++; });
+window.Turnleaf = { bridge: { callFunction: function (r) {
+  if (r === "count") { TurnleafHost.fsCommand("count", presses + "," + keys); return; }
+  if (r === "leave") { location.href = "https://example.invalid/"; return; }
+  TurnleafHost.flashCall(r);
+  TurnleafHost.fsCommand("log", r);
+  return "<undefined/>";
+} } };
+TurnleafHost.flashCall('<invoke name="ready" returntype="xml"><arguments></arguments></invoke>');
+</script></body></html>
+)HTML";
+
+struct Seen {
+  std::vector<std::string> calls;
+  std::vector<std::pair<std::string, std::string>> commands;
+  std::vector<int> states;
+};
+
+void Watch(TShockwaveFlashEx& swf, Seen& seen) {
+  swf.OnFlashCall = [&seen](const std::string& r) { seen.calls.push_back(r); };
+  swf.OnFSCommand = [&seen](const std::string& c, const std::string& a) { seen.commands.emplace_back(c, a); };
+  swf.OnReadyStateChange = [&seen](int s) { seen.states.push_back(s); };
+}
+
+std::string Movie(const fs::path& folder, const char* name) {
+  TSWFMovieOptions options;
+  options.Width = 400;
+  options.Height = 300;
+  const fs::path file = folder / name;
+  WriteMinimalSWF(file.string(), options);
+  return platform::FromNativePath(file, '\\');
+}
+
+class WebMovieHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    testenv::WriteFile(testenv::Home() / "res/editor/index.html", kEchoPage);
+    // The desktop's opener records what it is given.
+    opener_ = dir_ / "opener";
+    testenv::WriteFile(opener_, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir_ / "opened").string() + "'\n");
+    fs::permissions(opener_, fs::perms::owner_all);
+    platform::SetDesktopOpenProgram(opener_.string());
+  }
+  void TearDown() override { platform::SetDesktopOpenProgram(""); }
+  std::string Opened() const {
+    return fs::exists(dir_ / "opened") ? testenv::ReadFile(dir_ / "opened") : std::string();
+  }
+  fs::path opener_;
+  testenv::TempDir dir_;
+};
+
+TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
+  TShockwaveFlashEx swf;
+  swf.resize(400, 300);
+  swf.show();
+  Seen seen;
+  Watch(swf, seen);
+  const std::string movie = Movie(dir_.path(), "PageEditor.swf");
+  swf.SetMovie(movie);
+  ASSERT_EQ(swf.Page().kind, TMoviePage::Kind::Editor);
+  EXPECT_EQ(swf.ReadyState(), IMovieHost::kReadyLoading);
+
+  // Sent right after the movie was set, before the page runs: they wait and arrive in order.
+  const std::vector<std::string> requests = {
+      "<invoke name=\"d_selectElem\" returntype=\"xml\"><arguments><number>2</number></arguments></invoke>",
+      "<invoke name=\"d_loadPDFPage\" returntype=\"xml\"><arguments><string>&lt;page name=\"Th\xC3\xA9\"/&gt;"
+      "</string><string>C:\\files\\</string></arguments></invoke>",
+      "<invoke name=\"x\" returntype=\"xml\"><arguments><string>'\"\\\n</script>\xE2\x80\xA8</string></arguments>"
+      "</invoke>",
+  };
+  for (const std::string& r : requests) EXPECT_EQ(swf.CallFunction(r), "");
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() >= requests.size() + 1; }));
+  EXPECT_EQ(seen.states, (std::vector<int>{IMovieHost::kReadyComplete}));
+  std::vector<std::string> expected{"<invoke name=\"ready\" returntype=\"xml\"><arguments></arguments></invoke>"};
+  expected.insert(expected.end(), requests.begin(), requests.end());
+  EXPECT_EQ(seen.calls, expected);
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.commands.size() >= requests.size(); }));
+  for (size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(seen.commands[i].first, "log");
+    EXPECT_EQ(seen.commands[i].second, requests[i]);
+  }
+
+  // The host's picture shows the page (its green background).
+  bool green = false;
+  for (int attempt = 0; attempt < 50 && !green; ++attempt) {
+    const platform::Bitmap picture = swf.PaintToBitmap();
+    green = picture.Width() == 400 && (picture.GetPixel(200, 150) & 0xFFFFFF) == 0x20C020u;
+    if (!green) RunEventsUntil([t = QTime::currentTime()] { return t.msecsTo(QTime::currentTime()) > 50; });
+  }
+  EXPECT_TRUE(green);
+
+  // The page cannot take the view to another address.
+  swf.CallFunction("leave");
+  swf.CallFunction(requests[0]);
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() >= expected.size() + 1; }));
+  EXPECT_EQ(seen.calls.back(), requests[0]);
+  EXPECT_TRUE(swf.WebView()->page()->url().isLocalFile()) << swf.WebView()->page()->url().toString().toStdString();
+  // The address goes to the desktop's browser instead.
+  EXPECT_TRUE(RunEventsUntil([&] { return !Opened().empty(); }));
+  EXPECT_EQ(Opened(), "https://example.invalid/\n");
+
+  // Unloading hides the page; its reports stop.
+  swf.SetMovie("None.swf");
+  EXPECT_TRUE(swf.WebView()->isHidden());
+  EXPECT_EQ(swf.Page().kind, TMoviePage::Kind::None);
+}
+
+TEST_F(WebMovieHostTest, MouseAndKeyRulesHoldOnTheWebView) {
+  TShockwaveFlashEx swf;
+  swf.resize(400, 300);
+  swf.show();
+  Seen seen;
+  Watch(swf, seen);
+  std::vector<std::string> events;
+  swf.OnMouseDown = [&](TMouseButton, TShiftState, int x, int y) {
+    events.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+  };
+  swf.OnMouseUp = [&](TMouseButton, TShiftState, int, int) { events.push_back("up"); };
+  swf.OnClick = [&] { events.push_back("click"); };
+  swf.OnKeyDown = [&](uint16_t& key, TShiftState) {
+    events.push_back("key " + std::to_string(key));
+    if (key == 0x1B) key = 0;
+  };
+  swf.SetMovie(Movie(dir_.path(), "PageEditor_single.swf"));
+  ASSERT_TRUE(RunEventsUntil([&] { return !seen.calls.empty(); }));
+  QWidget* input = swf.WebView()->focusProxy();
+  ASSERT_NE(input, nullptr);
+  // The page gets keys only while the view has the focus.
+  swf.activateWindow();
+  input->setFocus();
+  ASSERT_TRUE(RunEventsUntil([&] { return input->hasFocus(); }));
+
+  auto mouse = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), input->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &event);
+  };
+  auto key = [&](Qt::Key k, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(input, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(input, &release);
+  };
+  // The page's counts of presses and keys, once they are `expected` (input reaches the page apart
+  // from the calls, so the count is asked again until it fits or time is up).
+  auto countsReach = [&](const std::string& expected) {
+    std::string last;
+    for (int attempt = 0; attempt < 100 && last != expected; ++attempt) {
+      const size_t before = seen.commands.size();
+      swf.CallFunction("count");
+      EXPECT_TRUE(RunEventsUntil([&] { return seen.commands.size() > before; }));
+      last = seen.commands.back().second;
+      if (last != expected) RunEventsUntil([t = QTime::currentTime()] { return t.msecsTo(QTime::currentTime()) > 30; });
+    }
+    return last;
+  };
+
+  // Locked: the host sees the click, the page does not (the later count would be 2 otherwise).
+  swf.SetLockMouseClick(true);
+  mouse(QEvent::MouseButtonPress, {40, 50});
+  mouse(QEvent::MouseButtonRelease, {40, 50});
+  EXPECT_EQ(events, (std::vector<std::string>{"down 40,50", "up", "click"}));
+  // Unlocked: both do.
+  swf.SetLockMouseClick(false);
+  mouse(QEvent::MouseButtonPress, {60, 70});
+  mouse(QEvent::MouseButtonRelease, {60, 70});
+  EXPECT_EQ(countsReach("1,0"), "1,0");
+  // A key the handler clears never reaches the page; another key does.
+  key(Qt::Key_Escape, QString());
+  key(Qt::Key_A, QStringLiteral("a"));
+  EXPECT_EQ(countsReach("1,1"), "1,1");
+  EXPECT_EQ(events.back(), "key 65");
+}
+
+TEST_F(WebMovieHostTest, OtherMoviesAreABlankStageOfTheirSize) {
+  fs::remove(testenv::Home() / "res/editor/index.html");
+  TShockwaveFlashEx swf;
+  swf.resize(600, 400);
+  swf.show();
+  Seen seen;
+  Watch(swf, seen);
+  swf.SetMovie(Movie(dir_.path(), "PageEditor.swf"));  // no editor page in this program folder
+  EXPECT_EQ(swf.Page().kind, TMoviePage::Kind::Stage);
+  EXPECT_EQ(seen.states, (std::vector<int>{IMovieHost::kReadyComplete}));
+  EXPECT_EQ(swf.WebView(), nullptr);  // no browser is started for it
+  const platform::Bitmap picture = swf.PaintToBitmap();
+  EXPECT_EQ(picture.GetPixel(300, 200) & 0xFFFFFF, 0xFFFFFFu);  // the stage, 400 x 300 in the middle
+  EXPECT_EQ(picture.GetPixel(101, 51) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_NE(picture.GetPixel(99, 49) & 0xFFFFFF, 0xFFFFFFu);  // around it
+  EXPECT_NE(picture.GetPixel(599, 399) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(swf.CallFunction("<invoke name=\"x\"/>"), "");
+  EXPECT_TRUE(seen.calls.empty());
+}
+
+}  // namespace
