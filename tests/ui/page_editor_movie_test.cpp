@@ -109,6 +109,13 @@ std::unique_ptr<TMainForm> WindowWithPages() {
   wide.SetisSimplePage(true);
   AddElement<TMArea>(wide, 100, 100, 100, 100);
   AddElement<TMArea>(wide, 500, 100, 100, 100);
+  // A sound whose file is there and a video whose file is not.
+  const fs::path sound = testenv::Home() / "Temp" / "files" / "res" / "sounds" / "tune.mp3";
+  fs::create_directories(sound.parent_path());
+  testenv::WriteFile(sound, std::string(64, '\0'));
+  AddElement<TMSnd>(wide, 300, 300, 0, 0).Setsrc("res\\sounds\\tune.mp3");
+  TMVid& video = AddElement<TMVid>(wide, 600, 300, 120, 90);
+  video.Setsrc(platform::FromNativePath(testenv::Home() / "gone" / "clip.mp4"));
   form->FillPageStrip();
   form->SetBigImportVisible(false);
   return form;
@@ -274,7 +281,7 @@ TEST_F(PageEditorMovieTest, AClickInTheRightHalfOfALandscapePageSelectsTheElemen
   TShockwaveFlashEx& swf = *form->SWFPage;
   EXPECT_EQ(swf.Movie(), GetWorkPageEditorSingleSWF(true));
   TWebMovieHost& view = *swf.WebView();
-  ASSERT_TRUE(EditorShows(view, 3));
+  ASSERT_TRUE(EditorShows(view, 5));
   TPageEditSheet& sheet = *form->PageEdit();
   QWidget* input = view.focusProxy();
   const QPoint right = At(view, 550, 150);
@@ -282,5 +289,12 @@ TEST_F(PageEditorMovieTest, AClickInTheRightHalfOfALandscapePageSelectsTheElemen
   Mouse(input, QEvent::MouseButtonPress, right, Qt::LeftButton);
   Mouse(input, QEvent::MouseButtonRelease, right, Qt::NoButton);
   EXPECT_TRUE(RunEventsUntil([&] { return sheet.LbElem->currentRow() == 1; }));
+
+  // Only the missing file is reported, once: an error message for the user.
+  EXPECT_TRUE(RunEventsUntil([&] { return !ui_.Messages().empty(); }));
+  Wait(500);
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_NE(ui_.Messages()[0].text.find("clip.mp4"), std::string::npos) << ui_.Messages()[0].text;
+  EXPECT_EQ(ui_.Messages()[0].icon, platform::MessageIcon::Error);
   MakerWindowTest::Screenshot(*form, "page_editor_movie_landscape");
 }
