@@ -173,10 +173,7 @@
         picture.scaleX = number(arguments, 7);
         picture.scaleY = number(arguments, 8);
       }
-      var folder = stage.folder, generation = stage.generation, reported = stage.reported;
-      if (width !== stage.width || height !== stage.height) stage.setPage(width, height, bg, folder);
-      stage.generation = generation;
-      stage.reported = reported;
+      stage.resize(width, height);
       stage.setColour(bg);
       redraw();
     },
@@ -239,12 +236,16 @@
     else B.call("f_onFlashMouseUp", [Math.round(r.x), Math.round(r.y), Math.round(r.w), Math.round(r.h)]);
   }
 
-  // The host asks for a frame from (x, y): its press is the one under way, one that just ended, or one
-  // still to come.
+  // The host asks for a frame from (x, y): its press is the one under way or one that just ended (when
+  // it began at that point), or one still to come.
   function frameAskedAt(x, y) {
     var now = Date.now();
     var anchor = { x: x, y: y };
-    if (press && now - press.time < LATE_COMMAND_MS && press.gesture !== "frame") {
+    var reach = 4 * stage.unit();
+    var same = press && now - press.time < LATE_COMMAND_MS && Math.abs(press.x - x) <= reach &&
+      Math.abs(press.y - y) <= reach;
+    if (same && press.gesture === "frame") return;
+    if (same && !(press.up && press.reported)) {
       // The press began as an edit: it is undone, unreported.
       if (press.start && press.target >= 1 && state.elements[press.target]) {
         state.elements[press.target] = press.start;
@@ -334,6 +335,7 @@
     if (i >= 1 && press.start && state.elements[i] && state.elements[i] !== press.start &&
         !G.sameFrame(state.elements[i], press.start)) {
       reportChanged(i);
+      press.reported = true;
     }
     // Kept a moment: the host's frame command for this press may still come.
     press.start = null;

@@ -110,6 +110,15 @@
     this.layout();
   };
 
+  // A new stage size for the page shown (its files stay as they were checked).
+  Stage.prototype.resize = function (width, height) {
+    this.width = width;
+    this.height = height;
+    this.node.style.width = width + "px";
+    this.node.style.height = height + "px";
+    this.layout();
+  };
+
   Stage.prototype.setColour = function (bgcolor) {
     this.node.style.background = T.files.colour(bgcolor, true) || "#fff";
   };

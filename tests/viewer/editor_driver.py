@@ -279,6 +279,13 @@ def checks(args):
         report("frame_over_an_element", ed.named("f_onFlashMouseUp") == [["60", "400", "40", "30"]] and
                not ed.named("f_onElemChanged") and before == after, "%s %s %s" % (ed.calls(), before, after))
 
+        # A click just before: the command for a press elsewhere waits for that press.
+        ed.clear()
+        ed.click(60, 400)
+        ed.call("d_onPlayerMouseDown", 250, 40)
+        ed.drag(250, 40, 290, 100)
+        report("command_before_its_press", ed.named("f_onFlashMouseUp") == [["250", "40", "40", "60"]], ed.calls())
+
         ed.clear()
         ed.call("d_onPlayerMouseDown", 300, 250)
         ed.click(300, 250)
