@@ -95,6 +95,8 @@
     this.folder = "";
     this.generation = 0;
     this.reported = {};
+    this.lost = [];
+    this.lostTimer = 0;
     this.nodes = [];
   }
 
@@ -107,6 +109,7 @@
     this.node.style.background = T.files.colour(bgcolor, true) || "#fff";
     this.generation++;
     this.reported = {};
+    this.lost = [];
     this.layout();
   };
 
@@ -152,12 +155,21 @@
     return 1 / (this.scale > 0 ? this.scale : 1);
   };
 
+  // Missing files found close together are told in one report: the host shows each report to the user.
   Stage.prototype.missing = function (index, node, name) {
     if (node) node.classList.add("ed-missing");
-    var key = String(name);
+    var key = String(name), self = this, generation = this.generation;
     if (this.reported[key]) return;
     this.reported[key] = true;
-    this.report("error", "The file of page element " + index + " is missing: " + name);
+    this.lost.push("page element " + index + ": " + key);
+    clearTimeout(this.lostTimer);
+    this.lostTimer = setTimeout(function () {
+      var lost = self.lost;
+      self.lost = [];
+      if (generation !== self.generation || !lost.length) return;
+      self.report("error", lost.length === 1 ? "A file of the page is missing: " + lost[0]
+        : "Files of the page are missing:\n" + lost.join("\n"));
+    }, 300);
   };
 
   // What the reader's drawing asks of its viewer; the editor shows files from anywhere on the disk

@@ -188,6 +188,13 @@ def checks(args):
             report("opens", False, "the editor did not start")
             return
         folder = files + "\\"  # the host's text: a native folder with a Windows-style ending
+        ed.call("d_loadPDFPage", portrait_page(red).replace("</page>",
+                '<img src="res/images/gone2.png" left="0" top="0" width="5" height="5"/></page>'), folder, 400, 500)
+        b.pump(1.0)
+        errors = [c for c in ed.calls() if c.startswith("fs:error:")]
+        report("missing_files_told_together", len(errors) == 1 and "gone.png" in errors[0] and "gone2.png" in errors[0],
+               errors)
+        ed.clear()
         ed.call("d_loadPDFPage", portrait_page(red), folder, 400, 500)
         b.pump(1.0)
         count = ed.state("s.elements.length")
