@@ -147,7 +147,7 @@ class TMainForm : public TBareForm,
   void InitNewBook(TMBook& book) override;
   void CreateNewProject(TQBProject& project) override;
   void RefreshFromProject() override;
-  void ResetDesignPanels() override {}
+  void ResetDesignPanels() override;
   void CopyVideoSkin() override;
   void FitPageEditor() override;
 

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "qt/ShockwaveEx.h"
+#include "ui/MainForm.h"
 
 TMainFormPreview::TMainFormPreview(QWidget& window, TShockwaveFlashEx& preview) : window_(window), bridge_(*this) {
   preview.OnFlashCall = [this](const std::string& request) { bridge_.FlashCall(request); };
@@ -18,4 +19,9 @@ void TMainFormPreview::SetZoomFieldQuietly(const std::string& text) {
     const QSignalBlocker quiet(field);
     field->setText(QString::fromStdString(text));
   }
+}
+
+// On show and for a new project: the preview page is 0 again and the next zoom report is taken.
+void TMainForm::ResetDesignPanels() {
+  if (preview_) preview_->Bridge().Reset();
 }

@@ -154,6 +154,12 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   }));
   EXPECT_EQ(zoom->text().toStdString(), "3");
   EXPECT_EQ(zoomHandlerRuns, 0);
+
+  // A new project starts the design state again.
+  ui.QueueMessageResult(platform::kIdNo);  // the imported book need not be saved
+  form->ProjectCommands().miNewClick();
+  EXPECT_FALSE(form->Preview().Bridge().ZoomTaken());
+  EXPECT_EQ(form->Preview().Bridge().PreviewPage(), 0);
   form->close();
 }
 
