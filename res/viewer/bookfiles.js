@@ -479,7 +479,7 @@
 
   T.files = {
     load: load, bookPath: bookPath, colour: colour, BookError: BookError,
-    parseBook: parseBook, parseSkin: parseSkin, parseToc: parseToc, splitSearch: splitSearch, tailOf: tailOf,
+    parseBook: parseBook, parseElement: parseElement, parseSkin: parseSkin, parseToc: parseToc, splitSearch: splitSearch, tailOf: tailOf,
     LANGUAGE_FILES: LANGUAGE_FILES
   };
 })();

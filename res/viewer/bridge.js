@@ -25,7 +25,8 @@
 
   // The name and the arguments (texts) of a request, or null when it is none.
   function parseRequest(xml) {
-    if (typeof xml !== "string" || xml.length > 65536) return null;
+    // A page of the editor with all its elements travels in one request.
+    if (typeof xml !== "string" || xml.length > 4 * 1024 * 1024) return null;
     var doc = new DOMParser().parseFromString(xml, "application/xml");
     var root = doc.documentElement;
     if (!root || root.nodeName !== "invoke" || doc.getElementsByTagName("parsererror").length) return null;
@@ -67,6 +68,8 @@
     log: function (text) {
       this.fsCommand("log", text);
     },
+    // Told of every request that is not one of the answered commands (the page may log it).
+    onRefused: null,
     // The reader registers what it answers ("dispose").
     answer: function (name, handler) {
       commands[name] = handler;
@@ -74,7 +77,10 @@
     // A host's command, as a request text; the reply is "<undefined/>" or "<string>...</string>".
     callFunction: function (requestXml) {
       var r = parseRequest(requestXml);
-      if (!r || !Object.prototype.hasOwnProperty.call(commands, r.name)) return "<undefined/>";
+      if (!r || !Object.prototype.hasOwnProperty.call(commands, r.name)) {
+        if (typeof this.onRefused === "function") this.onRefused(String(requestXml).slice(0, 200));
+        return "<undefined/>";
+      }
       var result = commands[r.name].apply(null, r.args);
       return result === undefined ? "<undefined/>" : "<string>" + escapeXml(result) + "</string>";
     }

@@ -70,9 +70,14 @@
     return img;
   }
 
+  // `viewer` gives the addresses of files (url), and may decide itself which names are files it
+  // may show (path); the reader takes only names inside the book.
   function drawElement(page, e, index, viewer, layer) {
     var node = null;
-    var src = e.src ? F.bookPath(e.src, true) : null;
+    var path = viewer.path || function (name, allowWeb) {
+      return F.bookPath(name, allowWeb);
+    };
+    var src = e.src ? path(e.src, true) : null;
     var kind = e.kind;
     if (kind === "img" || kind === "gif") {
       if (e.yt || /\.swf$/i.test(e.src || "")) {
@@ -110,7 +115,7 @@
         v.controls = true;
         v.loop = e.loop;
         v.playsInline = true;
-        var poster = F.bookPath(e.preview);
+        var poster = path(e.preview);
         if (poster) v.poster = viewer.url(poster);
         v.src = viewer.url(src);
         v.setAttribute("data-autoplay", e.autoplay ? "1" : "0");
@@ -174,5 +179,5 @@
     return node;
   }
 
-  T.pages = { render: render, actionOf: actionOf };
+  T.pages = { render: render, actionOf: actionOf, drawElement: drawElement, place: place };
 })();
