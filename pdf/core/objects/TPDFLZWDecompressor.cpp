@@ -86,6 +86,6 @@ std::string TPDFLZWDecompressor::Decode(std::string_view data, const TPDFLZWParm
     return {};
   }
   input_ = {};
-  if (parms.Predictor == 2) return UndoPredictor(out, parms);
+  if (parms.Predictor >= 2) return UndoPredictor(out, parms);
   return out;
 }

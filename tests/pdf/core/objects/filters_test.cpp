@@ -217,6 +217,17 @@ TEST(LZW, TableCodesAndGhostscriptStreams) {
     EXPECT_EQ(store.NewStreamOf(coded, dictionary)->Decode(), data);
     EXPECT_NE(decoder.Decode(coded, TPDFLZWParms{}, 1000), data);
   }
+
+  // PNG predictors apply after LZW as after Flate: two rows of four bytes, each coded as "Up".
+  const std::string predicted = (dir / "png.lzw").string();
+  testenv::WriteFile(dir / "png.ps", "/f (" + predicted +
+                                         ") (w) file /LZWEncode filter def\nf <02010101010201010101> writestring f "
+                                         "closefile\n");
+  Judge({"gs", "-q", "-dNOSAFER", "-dBATCH", "-dNODISPLAY", (dir / "png.ps").string()});
+  TPDFStructure store;
+  auto* dictionary = PDFCast<TPDFDictionary>(
+      store.ParseObject("<< /Filter /LZWDecode /DecodeParms << /Predictor 12 /Columns 4 >> >>"));
+  EXPECT_EQ(store.NewStreamOf(testenv::ReadFile(predicted), dictionary)->Decode(), Bytes({1, 1, 1, 1, 2, 2, 2, 2}));
 }
 
 TEST(StreamChain, FiltersParametersAndSetData) {
