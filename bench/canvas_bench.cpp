@@ -20,9 +20,9 @@
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "platform/graphics/png_codec.h"
 #include "platform/process.h"
+#include "median_time.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -30,16 +30,7 @@ constexpr int kWidth = 1700;
 constexpr int kHeight = 2200;
 constexpr int kPaths = 10000;
 
-double MedianSeconds(int runs, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    body();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using bench::MedianSeconds;
 
 class Random {
  public:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pdf/codecs/jbig2/VellixJBIG2.h"
+#include "median_time.h"
 
 extern char** environ;
 
@@ -55,16 +56,7 @@ std::vector<uint8_t> Read(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double MedianSeconds(int runs, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    body();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using bench::MedianSeconds;
 
 }  // namespace
 

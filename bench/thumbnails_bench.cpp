@@ -13,22 +13,13 @@
 
 #include "model/GDIUtils.h"
 #include "platform/graphics/image_file.h"
+#include "median_time.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double MedianSeconds(int runs, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    body();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using bench::MedianSeconds;
 
 // A photograph-like test image: smooth gradients with some texture.
 platform::Bitmap MakePhoto(int w, int h) {
