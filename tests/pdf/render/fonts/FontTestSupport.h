@@ -22,6 +22,24 @@ inline const char* kLiberationSerif = "/usr/share/fonts/truetype/liberation/Libe
 inline const char* kUrwAfmDir = "/usr/share/fonts/type1/urw-base35/";
 inline const char* kCMapDir = "/usr/share/poppler/cMap/Adobe-Japan1/";
 
+// The three parts of a Type 1 font file as a FontFile stream holds them: the cleartext through
+// "eexec" and its line end, the binary part, and the trailer from its zeros on.
+struct Type1Parts {
+  std::string cleartext;
+  std::string encrypted;
+  std::string trailing;
+};
+inline Type1Parts SplitType1File(const std::string& data) {
+  size_t l1 = data.find("eexec");
+  if (l1 == std::string::npos) return {data, "", ""};
+  l1 += 5;
+  while (l1 < data.size() && (data[l1] == '\r' || data[l1] == '\n')) ++l1;
+  size_t trailer = data.find(std::string(64, '0'), l1);
+  if (trailer == std::string::npos) trailer = data.size();
+  while (trailer > l1 && (data[trailer - 1] == '\r' || data[trailer - 1] == '\n')) --trailer;
+  return {data.substr(0, l1), data.substr(l1, trailer - l1), data.substr(trailer)};
+}
+
 // Big-endian writers.
 inline void U8(std::string& s, uint32_t v) { s.push_back(static_cast<char>(v & 0xFF)); }
 inline void U16(std::string& s, uint32_t v) {
