@@ -462,6 +462,17 @@ void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& r
     ApplyToUnicodeText(record.ToUnicode, record.UnicodeText);
     record.Chars = record.WorkingTexts;
   }
+  if (load.subtype == "Type3" && toUnicode.empty()) {
+    // Type 3 glyph names are the keys of the glyph procedures, seldom character names: a code whose
+    // name gives no text stands for itself, or the page's words in such fonts would vanish from its text.
+    for (int32_t code = 32; code < 256; ++code) {
+      const size_t at = static_cast<size_t>(code);
+      if (!record.WorkingTexts[at].empty() || !record.UnicodeText[at].empty()) continue;
+      if (record.GlyphNames[at].empty() || record.GlyphNames[at] == ".notdef") continue;
+      record.WorkingTexts[at] = std::string(1, static_cast<char>(code));
+      record.UnicodeText[at] = std::u16string(1, static_cast<char16_t>(code));
+    }
+  }
   bool allEmpty = true;
   for (const std::string& text : record.WorkingTexts) allEmpty = allEmpty && text.empty();
   if (allEmpty) {
