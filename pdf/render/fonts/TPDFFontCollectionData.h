@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/core/objects/TVellixStringList.h"
@@ -47,6 +48,12 @@ class TPDFFontCollectionData {
 
   // The width of a CID: its own item, else "Default", else 0.
   int32_t CIDWidth(uint32_t cid) const;
+
+ private:
+  // CIDWidths by CID, made on the first question (the list holds up to 65536 items).
+  mutable std::unordered_map<uint32_t, int32_t> cidWidthIndex_;
+  mutable int32_t indexedItems_ = -1;
+  mutable int32_t defaultWidth_ = 0;
 };
 
 // The width kept in a CID width list item.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -43,11 +44,13 @@ std::string_view NextToken(std::string_view text, size_t& pos) {
   return text.substr(start, std::min(pos, text.size()) - start);
 }
 
+// A number token whatever the locale; anything else counts as 0.
 double Number(std::string_view token) {
-  const std::string text(token);
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return (text.empty() || *end || !std::isfinite(value)) ? 0 : value;
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (token.empty() || error != std::errc() || end != token.data() + token.size() || !std::isfinite(value)) return 0;
+  return value;
 }
 
 }  // namespace

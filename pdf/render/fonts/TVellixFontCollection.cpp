@@ -1,13 +1,30 @@
 #include "pdf/render/fonts/TVellixFontCollection.h"
 
+#include <cstdlib>
+
 #include "pdf/core/objects/PDFObjects.h"
 
 int32_t TPDFFontCollectionData::CIDWidth(uint32_t cid) const {
   if (!CIDWidths) return 0;
-  const int32_t index = CIDWidths->IndexOf("CID:" + std::to_string(cid));
-  if (index >= 0) return CIDWidthOfItem(*CIDWidths, index);
-  const int32_t fallback = CIDWidths->IndexOf("Default");
-  return fallback >= 0 ? CIDWidthOfItem(*CIDWidths, fallback) : 0;
+  if (indexedItems_ != CIDWidths->GetCount()) {
+    cidWidthIndex_.clear();
+    defaultWidth_ = 0;
+    bool haveDefault = false;
+    for (int32_t i = 0; i < CIDWidths->GetCount(); ++i) {
+      const std::string& name = CIDWidths->Get(i);
+      if (name == "Default" && !haveDefault) {
+        defaultWidth_ = CIDWidthOfItem(*CIDWidths, i);
+        haveDefault = true;
+      } else if (name.compare(0, 4, "CID:") == 0) {
+        // The first item of a CID counts, as a search of the list finds it first.
+        cidWidthIndex_.emplace(static_cast<uint32_t>(std::strtoul(name.c_str() + 4, nullptr, 10)),
+                               CIDWidthOfItem(*CIDWidths, i));
+      }
+    }
+    indexedItems_ = CIDWidths->GetCount();
+  }
+  const auto found = cidWidthIndex_.find(cid);
+  return found != cidWidthIndex_.end() ? found->second : defaultWidth_;
 }
 
 TVellixFontCollection::TVellixFontCollection() { buildRasterizers = false; }

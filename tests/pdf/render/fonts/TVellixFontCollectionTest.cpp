@@ -294,4 +294,58 @@ TEST_F(FontCollectionTest, ASelfReferencingType0FontEnds) {
   EXPECT_NE(fonts.CurrentFont, nullptr);
 }
 
+TEST_F(FontCollectionTest, Type1ProgramGivesItsEncodingThenTheDifferences) {
+  fonts.SetLoadFontPrograms(true);
+  const fonttest::Type1Parts parts =
+      fonttest::SplitType1File(ReadFile(std::string(fonttest::kUrwAfmDir) + "StandardSymbolsPS.t1"));
+  ASSERT_FALSE(parts.encrypted.empty());
+  objects.Stream("<< /Length1 " + std::to_string(parts.cleartext.size()) + " /Length2 " +
+                     std::to_string(parts.encrypted.size()) + " /Length3 " + std::to_string(parts.trailing.size()) +
+                     " >>",
+                 parts.cleartext + parts.encrypted + parts.trailing, 8);
+  objects.Add(7, "<< /Subtype /Type1 /BaseFont /ABCDEF+Symbolic /FontDescriptor << /Flags 4 /FontFile 8 0 R >> "
+                 "/Encoding << /Differences [65 /B] >> >>");
+  fonts.SelectFontRef(Ref(7));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get()), nullptr);
+  EXPECT_EQ(font.GlyphNames[0x61], "alpha");
+  EXPECT_EQ(font.GlyphNames[65], "B");
+  EXPECT_EQ(U8(font.UnicodeText[65]), "B");
+}
+
+TEST_F(FontCollectionTest, OpenTypeCFFProgramIsLoadedEvenWithoutFontPrograms) {
+  objects.Stream("<< /Subtype /OpenType >>", ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"),
+                 8);
+  objects.Add(7, "<< /Subtype /Type1 /BaseFont /NimbusSans /FontDescriptor << /Flags 32 /FontFile3 8 0 R >> >>");
+  fonts.SelectFontRef(Ref(7));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get()), nullptr);
+  EXPECT_EQ(font.GlyphNames['A'], "A");
+}
+
+TEST_F(FontCollectionTest, BrokenPrograms) {
+  const struct {
+    const char* fontFile;
+    const char* expected;
+  } cases[] = {
+      {"/FontFile", "Type 1 program"},
+      {"/FontFile3", "CFF program"},
+      {"/FontFile2", "TrueType program"},
+  };
+  for (const auto& c : cases) {
+    TVellixFontCollection collection;
+    collection.SetLoadFontPrograms(true);
+    std::vector<std::string> log;
+    collection.OnLog = [&log](const std::string& line) { log.push_back(line); };
+    objects.Stream("<< /Length1 3 /Length2 3 /Length3 0 >>", "abcdef", 8);
+    const std::string subtype = std::string(c.fontFile) == "/FontFile2" ? "/TrueType" : "/Type1";
+    collection.SelectFontDict(PDFCast<TPDFDictionary>(objects.Parse(
+        "<< /Subtype " + subtype + " /BaseFont /Hurt /FontDescriptor << /Flags 32 " + c.fontFile + " 8 0 R >> >>")));
+    ASSERT_EQ(log.size(), 1u) << c.fontFile;
+    EXPECT_NE(log[0].find(c.expected), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("\"Hurt\""), std::string::npos) << log[0];
+    EXPECT_NE(collection.CurrentFont->Rasterizer, nullptr);
+  }
+}
+
 }  // namespace
