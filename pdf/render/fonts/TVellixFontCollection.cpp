@@ -64,8 +64,14 @@ void TVellixFontCollection::SelectFontRef(TPDFIndRef* Reference) {
 
 void TVellixFontCollection::SelectFontDict(TPDFDictionary* FontDict) {
   if (!FontDict) return;
+  const size_t before = records_.size();
   LoadFont(FontDict);
-  if (!records_.empty()) CurrentFont = records_.back().get();
+  if (records_.size() > before) {
+    CurrentFont = records_.back().get();
+    directFonts_[FontDict] = CurrentFont;
+  } else if (const auto found = directFonts_.find(FontDict); found != directFonts_.end()) {
+    CurrentFont = found->second;
+  }
 }
 
 void TVellixFontCollection::SelectFontByNumber(int32_t ObjectNumber) {

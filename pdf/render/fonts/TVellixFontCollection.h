@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
@@ -26,8 +27,8 @@ class TPDFArray;
 
 class TVellixFontCollection : public TPDFFontCollection {
  public:
-  // Fonts one collection loads; a page that selects more (direct dictionaries are reloaded on every
-  // selection) gets the last record again instead of a new one.
+  // Fonts one collection loads. Direct dictionaries are reloaded on every selection; once the
+  // collection is full, such a dictionary gets the record it was loaded into before.
   static constexpr size_t kMaxFonts = 4096;
   // Entries one ToUnicode CMap may give, and units one destination may hold.
   static constexpr size_t kMaxCMapEntries = 262144;
@@ -97,6 +98,7 @@ class TVellixFontCollection : public TPDFFontCollection {
   void FinishTexts(Loading& load, TPDFFontCollectionData& record);
   void Log(const std::string& line) const;
 
+  std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> directFonts_;
   std::vector<int32_t> indexNumbers_;
   std::vector<int32_t> indexPositions_;
   std::vector<std::unique_ptr<TPDFFontCollectionData>> records_;

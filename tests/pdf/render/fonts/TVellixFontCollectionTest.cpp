@@ -348,4 +348,19 @@ TEST_F(FontCollectionTest, BrokenPrograms) {
   }
 }
 
+TEST_F(FontCollectionTest, DirectFontsReloadUntilTheCollectionIsFull) {
+  auto* courier = PDFCast<TPDFDictionary>(objects.Parse("<< /Subtype /Type1 /BaseFont /Courier >>"));
+  auto* times = PDFCast<TPDFDictionary>(objects.Parse("<< /Subtype /Type1 /BaseFont /Times-Roman >>"));
+  fonts.SelectFontDict(courier);
+  fonts.SelectFontDict(courier);
+  EXPECT_EQ(fonts.RecordCount(), 2);
+  while (static_cast<size_t>(fonts.RecordCount()) < TVellixFontCollection::kMaxFonts - 1) fonts.SelectFontDict(times);
+  fonts.SelectFontDict(courier);
+  fonts.SelectFontDict(times);
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Times-Roman");
+  fonts.SelectFontDict(courier);
+  EXPECT_EQ(static_cast<size_t>(fonts.RecordCount()), TVellixFontCollection::kMaxFonts);
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Courier");
+}
+
 }  // namespace
