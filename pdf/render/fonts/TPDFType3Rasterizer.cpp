@@ -1,8 +1,8 @@
 #include "pdf/render/fonts/TPDFType3Rasterizer.h"
 
 #include <cctype>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -65,8 +65,7 @@ void TPDFType3Rasterizer::Load(TPDFDictionary* FontDict) {
     if (!reference) return value;
     return OnFindObject ? OnFindObject(reference) : reference->GetTarget();
   };
-  if (auto* matrix = PDFCast<TPDFArray>(resolve(FontDict->GetValue("FontMatrix")));
-      matrix && matrix->GetCount() == 6) {
+  if (auto* matrix = PDFCast<TPDFArray>(resolve(FontDict->GetValue("FontMatrix"))); matrix && matrix->GetCount() == 6) {
     double* slots[6] = {&fontMatrix_.a, &fontMatrix_.b, &fontMatrix_.c, &fontMatrix_.d, &fontMatrix_.e, &fontMatrix_.f};
     for (int32_t i = 0; i < 6; ++i)
       if (auto* n = PDFCast<TPDFNumeric>(resolve(matrix->GetItem(i))); n && std::isfinite(n->GetValue()))

@@ -136,12 +136,23 @@ std::u16string Unligated(const std::u16string& text) {
   std::u16string out;
   for (char16_t c : text) {
     switch (c) {
-      case 0xFB00: out += u"ff"; break;
-      case 0xFB01: out += u"fi"; break;
-      case 0xFB02: out += u"fl"; break;
-      case 0xFB03: out += u"ffi"; break;
-      case 0xFB04: out += u"ffl"; break;
-      default: out.push_back(c);
+      case 0xFB00:
+        out += u"ff";
+        break;
+      case 0xFB01:
+        out += u"fi";
+        break;
+      case 0xFB02:
+        out += u"fl";
+        break;
+      case 0xFB03:
+        out += u"ffi";
+        break;
+      case 0xFB04:
+        out += u"ffl";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -280,19 +291,19 @@ TEST_P(FontCollectionCorpusTest, WidthsAndTextOfEveryFont) {
   for (const std::string& line : log) ADD_FAILURE() << "font not loaded: " << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, FontCollectionCorpusTest,
-                         ::testing::Values(CorpusCase{"pdf/tracemonkey.pdf", 1}, CorpusCase{"pdf/Embedded_font.pdf", 1},
-                                           CorpusCase{"pdf/simpletype3font.pdf", 1}, CorpusCase{"pdf/cid_cff.pdf", 1},
-                                           CorpusCase{"pdf/TrueType_without_cmap.pdf", 1},
-                                           CorpusCase{"pdf/ArabicCIDTrueType.pdf", 1, false},
-                                           CorpusCase{"pdf/Type3WordSpacing.pdf", 1},
-                                           CorpusCase{"pdf/pdflatex-4-pages.pdf", 1},
-                                           CorpusCase{"pdf/libre-office-link.pdf", 1}),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                           std::string name = info.param.file;
-                           name = name.substr(4, name.size() - 8);
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, FontCollectionCorpusTest,
+    ::testing::Values(CorpusCase{"pdf/tracemonkey.pdf", 1}, CorpusCase{"pdf/Embedded_font.pdf", 1},
+                      CorpusCase{"pdf/simpletype3font.pdf", 1}, CorpusCase{"pdf/cid_cff.pdf", 1},
+                      CorpusCase{"pdf/TrueType_without_cmap.pdf", 1}, CorpusCase{"pdf/ArabicCIDTrueType.pdf", 1, false},
+                      CorpusCase{"pdf/Type3WordSpacing.pdf", 1}, CorpusCase{"pdf/pdflatex-4-pages.pdf", 1},
+                      CorpusCase{"pdf/libre-office-link.pdf", 1}),
+    [](const ::testing::TestParamInfo<CorpusCase>& info) {
+      std::string name = info.param.file;
+      name = name.substr(4, name.size() - 8);
+      std::replace_if(
+          name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+      return name;
+    });
 
 }  // namespace

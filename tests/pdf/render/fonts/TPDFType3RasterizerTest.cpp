@@ -73,8 +73,7 @@ TEST_F(Type3Test, ReducedDrawing) {
       {"0 0 m 100 0 l 100 100 l h f",
        {"BeginPath", "MoveTo 5 7", "LineTo 205 7", "LineTo 205 207", "ClosePath", "FillPath"}},
       {"0 0 100 100 re f", {"BeginPath", "FillPath"}},
-      {"1 0 0 1 10 0 cm 0 0 m 1 2 3 4 5 6 c f",
-       {"BeginPath", "MoveTo 25 7", "CurveTo 27 11 31 15 35 19", "FillPath"}},
+      {"1 0 0 1 10 0 cm 0 0 m 1 2 3 4 5 6 c f", {"BeginPath", "MoveTo 25 7", "CurveTo 27 11 31 15 35 19", "FillPath"}},
       {"BI /W 1 /H 1 /IM true ID x EI 0 0 m f", {"BeginPath", "MoveTo 5 7", "FillPath"}},
       {"m l (a(b)c) 9 m", {"BeginPath", "MoveTo 5 7", "LineTo 5 7", "MoveTo 5 25"}},
   };

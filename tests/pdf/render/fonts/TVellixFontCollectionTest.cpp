@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "../render_test_objects.h"
 #include "FontTestSupport.h"
 #include "pdf/render/fonts/FontSubstitution.h"
 #include "pdf/render/fonts/StandardFontTables.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
 #include "pdf/render/fonts/VellixType1.h"
-#include "../render_test_objects.h"
 
 namespace {
 
@@ -57,8 +57,9 @@ TEST_F(FontCollectionTest, SelectingByReferenceLoadsOnceAndFindsEveryFont) {
 
 TEST_F(FontCollectionTest, AType0FontIsFoundByItsOwnNumber) {
   objects.Add(20, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [21 0 R] >>");
-  objects.Add(21, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) "
-                  "/Ordering (Identity) /Supplement 0 >> /DW 500 /W [3 [600 700] 10 12 250] >>");
+  objects.Add(21,
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Identity) /Supplement 0 >> /DW 500 /W [3 [600 700] 10 12 250] >>");
   fonts.SelectFontRef(Ref(20));
   ASSERT_EQ(fonts.RecordCount(), 1);
   EXPECT_EQ(fonts.IndexOfNumber(20), 0);
@@ -94,8 +95,8 @@ TEST_F(FontCollectionTest, CIDWidthsDefaultWhenWIsMissing) {
   } cases[] = {{"/DW 400", 400}, {"", 1000}, {"/DW 333.5", 334}};
   for (const Case& c : cases) {
     TVellixFontCollection collection;
-    collection.SelectFontDict(PDFCast<TPDFDictionary>(
-        objects.Parse(std::string("<< /Subtype /CIDFontType2 /BaseFont /Y ") + c.dw + " >>")));
+    collection.SelectFontDict(
+        PDFCast<TPDFDictionary>(objects.Parse(std::string("<< /Subtype /CIDFontType2 /BaseFont /Y ") + c.dw + " >>")));
     ASSERT_NE(collection.CurrentFont, nullptr);
     EXPECT_EQ(collection.CurrentFont->CIDWidth(17), c.width) << c.dw;
   }
@@ -125,8 +126,8 @@ TEST_F(FontCollectionTest, ToUnicodeRangesAndChars) {
       {"bad destination gives nothing", "1 beginbfrange <0001> <0002> [<zz> <0043>] endbfrange", 1, ""},
   };
   for (const ToUnicodeCase& c : cases) {
-    std::string cmap = std::string("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange ") + c.body +
-                       " endcmap";
+    std::string cmap =
+        std::string("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange ") + c.body + " endcmap";
     bool oneByte = true;
     TPDFCMap ranges;
     TVellixFontCollection::ParseToUnicode(cmap, oneByte, ranges);
@@ -189,9 +190,17 @@ TEST_F(FontCollectionTest, StandardFontNamesMatchWholeAliases) {
   struct Case {
     const char* name;
     int32_t index;
-  } cases[] = {{"Helvetica-BoldOblique", 7}, {"Helvetica", 5},  {"Arial", 5},         {"ArialNarrow-Bold", 0},
-               {"Roman", 0},                 {"Times-Roman", 9}, {"Dingbats", 0},     {"ZapfDingbats", 14},
-               {"Courier", 1},               {"", 0},            {"Arial,Bold", 6}};
+  } cases[] = {{"Helvetica-BoldOblique", 7},
+               {"Helvetica", 5},
+               {"Arial", 5},
+               {"ArialNarrow-Bold", 0},
+               {"Roman", 0},
+               {"Times-Roman", 9},
+               {"Dingbats", 0},
+               {"ZapfDingbats", 14},
+               {"Courier", 1},
+               {"", 0},
+               {"Arial,Bold", 6}};
   for (const Case& c : cases) EXPECT_EQ(StandardFontIndexOfName(c.name), c.index) << c.name;
 }
 
@@ -250,8 +259,9 @@ TEST_F(FontCollectionTest, InstalledFontChoice) {
 TEST_F(FontCollectionTest, SymbolicTrueTypeDrawsByCodeAndReadsTextFromDifferences) {
   fonts.SetLoadFontPrograms(true);
   objects.Stream("<< >>", ReadFile(fonttest::kDejaVuSans), 8);
-  objects.Add(7, "<< /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FontDescriptor << /Flags 4 /FontFile2 8 0 R >> "
-                 "/Encoding << /Differences [65 /B /C] >> >>");
+  objects.Add(7,
+              "<< /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FontDescriptor << /Flags 4 /FontFile2 8 0 R >> "
+              "/Encoding << /Differences [65 /B /C] >> >>");
   fonts.SelectFontRef(Ref(7));
   const TPDFFontCollectionData& font = *fonts.CurrentFont;
   EXPECT_EQ(font.GlyphNames[65], "CID:65");
@@ -303,8 +313,9 @@ TEST_F(FontCollectionTest, Type1ProgramGivesItsEncodingThenTheDifferences) {
                      std::to_string(parts.encrypted.size()) + " /Length3 " + std::to_string(parts.trailing.size()) +
                      " >>",
                  parts.cleartext + parts.encrypted + parts.trailing, 8);
-  objects.Add(7, "<< /Subtype /Type1 /BaseFont /ABCDEF+Symbolic /FontDescriptor << /Flags 4 /FontFile 8 0 R >> "
-                 "/Encoding << /Differences [65 /B] >> >>");
+  objects.Add(7,
+              "<< /Subtype /Type1 /BaseFont /ABCDEF+Symbolic /FontDescriptor << /Flags 4 /FontFile 8 0 R >> "
+              "/Encoding << /Differences [65 /B] >> >>");
   fonts.SelectFontRef(Ref(7));
   const TPDFFontCollectionData& font = *fonts.CurrentFont;
   EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get()), nullptr);
