@@ -213,8 +213,37 @@ TEST_F(FontCollectionTest, StandardFontWithoutDescriptorTakesTheStandardWidthsAn
   EXPECT_EQ(font.Widths['A'], StandardGlyphWidth(7, "A"));
   EXPECT_EQ(font.Widths['i'], StandardGlyphWidth(7, "i"));
   EXPECT_EQ(font.Ascent, StandardFont(7).ascent);
-  EXPECT_NE(font.Rasterizer, nullptr);
+  auto* substitute = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+  ASSERT_NE(substitute, nullptr);
+  EXPECT_EQ(substitute->Font().family, "Arial");
+  EXPECT_TRUE(substitute->Font().bold);
+  EXPECT_TRUE(substitute->Font().italic);
+  EXPECT_GT(substitute->Parser().GlyphCount(), 0);
   EXPECT_EQ(U8(font.UnicodeText['A']), "A");
+}
+
+TEST_F(FontCollectionTest, HeiseiKakuGoTakesTheBuiltInWidthsAndAGothicSubstitute) {
+  const struct {
+    const char* name;
+    bool bold;
+    bool italic;
+  } cases[] = {{"HeiseiKakuGo-W5", false, false},
+               {"HeiseiKakuGo-W5,Bold", true, false},
+               {"HeiseiKakuGo-W5,BoldItalic", true, true}};
+  for (const auto& c : cases) {
+    TVellixFontCollection collection;  // font programs off: the substitute is made all the same
+    collection.SelectFontDict(
+        PDFCast<TPDFDictionary>(objects.Parse(std::string("<< /Subtype /CIDFontType0 /BaseFont /") + c.name +
+                                              " /DW 900 /W [1 [5]] /FontDescriptor << /Flags 4 >> >>")));
+    const TPDFFontCollectionData& font = *collection.CurrentFont;
+    auto* gothic = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(font.Rasterizer.get());
+    ASSERT_NE(gothic, nullptr) << c.name;
+    EXPECT_EQ(gothic->Font().family, "MS UI Gothic");
+    EXPECT_EQ(gothic->Font().bold, c.bold) << c.name;
+    EXPECT_EQ(gothic->Font().italic, c.italic) << c.name;
+    EXPECT_EQ(font.CIDWidth(1), HeiseiKakuGoW5Width(1) ? HeiseiKakuGoW5Width(1) : 900) << "W is not read";
+    EXPECT_EQ(font.CIDWidth(0x3042), HeiseiKakuGoW5Width(0x3042) ? HeiseiKakuGoW5Width(0x3042) : 900);
+  }
 }
 
 TEST_F(FontCollectionTest, ZapfDingbatsKeepsTheMissingWidthOutsideWidths) {
