@@ -2,6 +2,7 @@
 // A writer of small CFF fonts for the tests of the CFF reader and the Type 2 interpreter.
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,5 +109,38 @@ struct CFFBuilder {
     return body;
   }
 };
+
+// Assembles a Type 2 charstring from numbers, operator names and raw bytes written "#A0".
+inline std::string T2(const std::string& source) {
+  static const std::map<std::string, int> ops{
+      {"hstem", 1},      {"vstem", 3},       {"vmoveto", 4},     {"rlineto", 5},    {"hlineto", 6},
+      {"vlineto", 7},    {"rrcurveto", 8},   {"callsubr", 10},   {"return", 11},    {"endchar", 14},
+      {"hstemhm", 18},   {"hintmask", 19},   {"cntrmask", 20},   {"rmoveto", 21},   {"hmoveto", 22},
+      {"vstemhm", 23},   {"rcurveline", 24}, {"rlinecurve", 25}, {"vvcurveto", 26}, {"hhcurveto", 27},
+      {"callgsubr", 29}, {"vhcurveto", 30},  {"hvcurveto", 31},  {"and", 1203},     {"or", 1204},
+      {"not", 1205},     {"abs", 1209},      {"add", 1210},      {"sub", 1211},     {"div", 1212},
+      {"neg", 1214},     {"eq", 1215},       {"drop", 1218},     {"put", 1220},     {"get", 1221},
+      {"ifelse", 1222},  {"mul", 1224},      {"sqrt", 1226},     {"dup", 1227},     {"exch", 1228},
+      {"index", 1229},   {"roll", 1230},     {"hflex", 1234},    {"flex", 1235},    {"hflex1", 1236},
+      {"flex1", 1237},   {"unknown13", 13}};
+  std::string out;
+  std::istringstream in(source);
+  for (std::string word; in >> word;) {
+    if (auto op = ops.find(word); op != ops.end()) {
+      out += Op(op->second);
+    } else if (word[0] == '#') {
+      out.push_back(static_cast<char>(std::stoi(word.substr(1), nullptr, 16)));
+    } else {
+      const int v = std::stoi(word);
+      if (v >= -107 && v <= 107) {
+        out.push_back(static_cast<char>(v + 139));
+      } else {
+        out.push_back(28);
+        U16(out, static_cast<uint16_t>(v));
+      }
+    }
+  }
+  return out;
+}
 
 }  // namespace fonttest

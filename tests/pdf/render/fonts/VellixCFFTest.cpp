@@ -287,7 +287,7 @@ TEST(VellixCFF, TruncatedAndDamagedFontsFailCleanly) {
     const size_t step = whole.size() > 5000 ? 997 : 1;
     for (size_t cut = 0; cut < whole.size(); cut += step) {
       auto d = LoadBytes(std::string_view(whole).substr(0, cut));
-      for (const std::string& name : d->GlyphNames()) d->GetCharString(name);
+      for (const std::string& name : d->GlyphNames()) d->DrawGlyph(nullptr, kIdentityMatrix, name, 0, 0);
     }
     // Bytes of the header, the INDEXes and the DICTs changed in turn to 0xFF: offsets and counts run wild.
     for (size_t at = 0; at < std::min<size_t>(whole.size(), 400); at += step == 1 ? 1 : 7) {

@@ -6,94 +6,27 @@
 #include <sstream>
 
 #include "FontTestSupport.h"
+#include "Type1TestSupport.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/fonts/VellixType1.h"
 #include "test_env.h"
 
-namespace {
+using fonttest::T1;
 
-// Assembles a Type 1 charstring from numbers and operator names.
-std::string T1(const std::string& source) {
-  static const std::map<std::string, std::string> ops{{"hstem", "\x01"},
-                                                      {"vstem", "\x03"},
-                                                      {"vmoveto", "\x04"},
-                                                      {"rlineto", "\x05"},
-                                                      {"hlineto", "\x06"},
-                                                      {"vlineto", "\x07"},
-                                                      {"rrcurveto", "\x08"},
-                                                      {"closepath", "\x09"},
-                                                      {"callsubr", "\x0a"},
-                                                      {"return", "\x0b"},
-                                                      {"hsbw", "\x0d"},
-                                                      {"endchar", "\x0e"},
-                                                      {"rmoveto", "\x15"},
-                                                      {"hmoveto", "\x16"},
-                                                      {"vhcurveto", "\x1e"},
-                                                      {"hvcurveto", "\x1f"},
-                                                      {"dotsection", std::string("\x0c\x00", 2)},
-                                                      {"vstem3", "\x0c\x01"},
-                                                      {"hstem3", "\x0c\x02"},
-                                                      {"seac", "\x0c\x06"},
-                                                      {"sbw", "\x0c\x07"},
-                                                      {"div", "\x0c\x0c"},
-                                                      {"callothersubr", "\x0c\x10"},
-                                                      {"pop", "\x0c\x11"},
-                                                      {"setcurrentpoint", "\x0c\x21"}};
-  std::string out;
-  std::istringstream in(source);
-  for (std::string word; in >> word;) {
-    if (auto op = ops.find(word); op != ops.end()) {
-      out += op->second;
-      continue;
-    }
-    const int v = std::stoi(word);
-    if (v >= -107 && v <= 107) {
-      out.push_back(static_cast<char>(v + 139));
-    } else if (v >= 108 && v <= 1131) {
-      out.push_back(static_cast<char>(247 + (v - 108) / 256));
-      out.push_back(static_cast<char>((v - 108) % 256));
-    } else if (v <= -108 && v >= -1131) {
-      out.push_back(static_cast<char>(251 + (-v - 108) / 256));
-      out.push_back(static_cast<char>((-v - 108) % 256));
-    } else {
-      out.push_back('\xff');
-      fonttest::U32(out, static_cast<uint32_t>(v));
-    }
-  }
-  return out;
-}
+namespace {
 
 // A Type 1 font with the given glyphs and Subrs, charstrings in the clear (lenIV -1).
 struct Type1Font {
   TPDFStructure store;
   TPDFType1Decoder decoder;
   Type1Font(const std::vector<std::pair<std::string, std::string>>& glyphs, const std::vector<std::string>& subrs) {
-    std::string priv =
-        "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
-        "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n/lenIV -1 def\n";
-    priv += "/Subrs " + std::to_string(subrs.size()) + " array\n";
-    for (size_t i = 0; i < subrs.size(); ++i)
-      priv += "dup " + std::to_string(i) + " " + std::to_string(subrs[i].size()) + " RD " + subrs[i] + " NP\n";
-    priv += "ND\n2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
-    for (const auto& [name, data] : glyphs)
-      priv += "/" + name + " " + std::to_string(data.size()) + " RD " + data + " ND\n";
-    priv += "end\nend\n";
-    std::string encrypted;
-    uint16_t r = 55665;
-    for (unsigned char p : std::string(4, '\0') + priv) {
-      const unsigned char c = p ^ static_cast<unsigned char>(r >> 8);
-      r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
-      encrypted.push_back(static_cast<char>(c));
-    }
-    const std::string clear =
-        "10 dict begin\n/FontName /T def\n/Encoding StandardEncoding def\ncurrentdict end\n"
-        "currentfile eexec\n";
+    const fonttest::Type1Parts parts = fonttest::SplitType1File(fonttest::Type1Program(glyphs, subrs));
     TPDFDictionary* dict = store.NewDictionary();
-    dict->SetValue("Length1", store.NewNumeric(static_cast<double>(clear.size())));
-    dict->SetValue("Length2", store.NewNumeric(static_cast<double>(encrypted.size())));
-    dict->SetValue("Length3", store.NewNumeric(0));
-    decoder.LoadType1Stream(store.NewStreamOf(clear + encrypted, dict));
+    dict->SetValue("Length1", store.NewNumeric(static_cast<double>(parts.cleartext.size())));
+    dict->SetValue("Length2", store.NewNumeric(static_cast<double>(parts.encrypted.size())));
+    dict->SetValue("Length3", store.NewNumeric(static_cast<double>(parts.trailing.size())));
+    decoder.LoadType1Stream(store.NewStreamOf(parts.cleartext + parts.encrypted + parts.trailing, dict));
     decoder.ParseCleartext();
     decoder.ParsePrivate();
   }

@@ -5,10 +5,13 @@
 #include FT_OUTLINE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "CFFTestSupport.h"
 #include "FontTestSupport.h"
+#include "Type1TestSupport.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/fonts/VellixByteReader.h"
@@ -108,8 +111,22 @@ std::vector<Contour> FreeTypeContours(FT_Face face, unsigned glyph) {
   return collector.Take();
 }
 
+// The order of the contours does not change the filled area (FreeType draws the accent of an
+// accented CFF glyph first), so both sides are compared in the order of their starting points.
+void SortContours(std::vector<Contour>& contours) {
+  std::stable_sort(contours.begin(), contours.end(), [](const Contour& a, const Contour& b) {
+    const std::vector<double>& pa = a.back().points;
+    const std::vector<double>& pb = b.back().points;
+    return std::lround(pa[pa.size() - 2] * 8) != std::lround(pb[pb.size() - 2] * 8)
+               ? pa[pa.size() - 2] < pb[pb.size() - 2]
+               : std::lround(pa.back() * 8) < std::lround(pb.back() * 8);
+  });
+}
+
 // Where the two outlines first differ, or "" when they agree within 1/64 unit.
-std::string Difference(const std::vector<Contour>& expected, const std::vector<Contour>& actual) {
+std::string Difference(std::vector<Contour> expected, std::vector<Contour> actual) {
+  SortContours(expected);
+  SortContours(actual);
   if (expected.size() != actual.size())
     return std::to_string(actual.size()) + " contours, FreeType " + std::to_string(expected.size());
   for (size_t c = 0; c < expected.size(); ++c) {
@@ -182,20 +199,94 @@ std::vector<std::string> FontFiles(const char* dir, const char* extension) {
 
 }  // namespace
 
+// A Type 1 font as a FontFile stream, read into the decoder.
+void LoadType1(TPDFStructure& store, TPDFType1Decoder& decoder, const std::string& file) {
+  const fonttest::Type1Parts parts = fonttest::SplitType1File(file);
+  TPDFDictionary* dict = store.NewDictionary();
+  dict->SetValue("Length1", store.NewNumeric(static_cast<double>(parts.cleartext.size())));
+  dict->SetValue("Length2", store.NewNumeric(static_cast<double>(parts.encrypted.size())));
+  dict->SetValue("Length3", store.NewNumeric(static_cast<double>(parts.trailing.size())));
+  ASSERT_TRUE(decoder.LoadType1Stream(store.NewStreamOf(parts.cleartext + parts.encrypted + parts.trailing, dict)));
+  decoder.ParseCleartext();
+  decoder.ParsePrivate();
+}
+
+TEST(VellixType1Outline, AccentsFlexAndHintReplacementAsFreeTypeDrawsThem) {
+  using fonttest::T1;
+  // The flex and hint-replacement subroutines every Type 1 font carries, and one of hints.
+  const std::vector<std::string> subrs{T1("3 0 callothersubr pop pop setcurrentpoint return"),
+                                       T1("0 1 callothersubr return"),
+                                       T1("0 2 callothersubr return"),
+                                       T1("return"),
+                                       T1("1 3 callothersubr pop callsubr return"),
+                                       T1("0 50 hstem return")};
+  const std::string flex =
+      "1 callsubr 50 0 rmoveto 2 callsubr 10 20 rmoveto 2 callsubr 20 10 rmoveto 2 callsubr "
+      "20 0 rmoveto 2 callsubr 20 0 rmoveto 2 callsubr 20 -10 rmoveto 2 callsubr "
+      "10 -20 rmoveto 2 callsubr 50 250 100 0 callsubr ";
+  const std::string program = fonttest::Type1Program(
+      {{".notdef", T1("0 0 hsbw endchar")},
+       {"A", T1("50 600 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar")},
+       {"acute", T1("30 300 hsbw 5 5 rmoveto 10 0 rlineto 0 10 rlineto closepath endchar")},
+       {"Aacute", T1("50 600 hsbw 30 200 300 65 194 seac")},
+       {"B", T1("0 600 hsbw 100 100 rmoveto " + flex +
+                "5 4 callsubr 0 -100 rlineto -150 0 rlineto closepath "
+                "300 300 rmoveto 10 20 30 40 50 60 rrcurveto 5 6 7 8 vhcurveto 1 2 3 4 hvcurveto closepath "
+                "endchar")}},
+      subrs);
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "fixture.t1", program);
+  TPDFStructure store;
+  TPDFType1Decoder decoder;
+  LoadType1(store, decoder, program);
+  ASSERT_EQ(decoder.GlyphNames().size(), 5u);
+  decoder.GetGlyphCommands("B");
+  EXPECT_EQ(std::count(decoder.Commands().begin(), decoder.Commands().end(),
+                       "flex(50,0,10,20,20,10,20,0,20,0,20,-10,10,-20)"),
+            1);
+  ExpectSameOutlines(decoder, (dir / "fixture.t1").string(), true);
+}
+
+TEST(VellixType1Outline, Type2OperatorsAsFreeTypeDrawsThem) {
+  using fonttest::T2;
+  fonttest::CFFBuilder b;
+  std::string charset(1, '\0');
+  for (uint32_t sid : {34u, 125u, 171u, 35u, 36u}) fonttest::U16(charset, sid);  // A acute Aacute B C
+  b.charset = charset;
+  // Nine stems in the glyph, the hint masks in a subroutine; every flex form; curves of every count.
+  b.localSubrs = {T2("hintmask #FF #80 10 0 rlineto return"), T2("10 20 rlineto return")};
+  b.globalSubrs = {T2("cntrmask #00 #00 return")};
+  b.charStrings = {
+      T2("endchar"),
+      T2("600 50 0 rmoveto 100 0 rlineto 0 100 rlineto -100 0 rlineto endchar"),
+      T2("5 5 rmoveto 10 0 rlineto 0 10 rlineto endchar"),
+      T2("600 200 300 65 194 endchar"),
+      T2("1 2 3 4 5 6 7 8 9 10 hstemhm 1 2 3 4 5 6 7 8 vstemhm 100 100 rmoveto -107 callsubr -106 callsubr "
+         "-107 callgsubr 10 20 30 40 50 60 70 80 90 100 110 120 50 flex 10 20 30 40 50 60 70 hflex "
+         "10 5 20 6 30 40 50 7 60 hflex1 10 5 20 6 30 7 40 8 50 9 60 flex1 "
+         "10 20 30 40 50 60 70 80 rcurveline 10 20 30 40 50 60 70 80 rlinecurve -300 -40 -50 hlineto "
+         "endchar"),
+      T2("50 50 rmoveto 1 2 3 4 5 vhcurveto 1 2 3 4 5 6 7 8 9 10 11 12 13 hvcurveto 1 2 3 4 5 6 7 8 vhcurveto "
+         "1 2 3 4 5 6 7 8 9 vvcurveto 1 2 3 4 5 hhcurveto -20 -30 -40 -50 rlineto 200 hmoveto 10 20 vlineto "
+         "endchar"),
+  };
+  const std::string cff = b.Build();
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "fixture.cff", cff);
+  TVellixByteReader reader(cff);
+  TPDFType1Decoder decoder;
+  ASSERT_EQ(decoder.LoadCFF(reader), 1);
+  ASSERT_EQ(decoder.GlyphNames().size(), 6u);
+  ExpectSameOutlines(decoder, (dir / "fixture.cff").string(), false);
+}
+
 TEST(VellixType1Outline, EveryGlyphOfTheUrwType1ProgramsEqualsFreeTypes) {
   const auto files = FontFiles(fonttest::kUrwAfmDir, ".t1");
   ASSERT_EQ(files.size(), 35u);
   for (const std::string& file : files) {
-    const fonttest::Type1Parts parts = fonttest::SplitType1File(testenv::ReadFile(file));
     TPDFStructure store;
-    TPDFDictionary* dict = store.NewDictionary();
-    dict->SetValue("Length1", store.NewNumeric(static_cast<double>(parts.cleartext.size())));
-    dict->SetValue("Length2", store.NewNumeric(static_cast<double>(parts.encrypted.size())));
-    dict->SetValue("Length3", store.NewNumeric(static_cast<double>(parts.trailing.size())));
     TPDFType1Decoder decoder;
-    ASSERT_TRUE(decoder.LoadType1Stream(store.NewStreamOf(parts.cleartext + parts.encrypted + parts.trailing, dict)));
-    decoder.ParseCleartext();
-    decoder.ParsePrivate();
+    LoadType1(store, decoder, testenv::ReadFile(file));
     ExpectSameOutlines(decoder, file, true);
   }
 }

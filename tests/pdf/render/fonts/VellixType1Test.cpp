@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "FontTestSupport.h"
+#include "Type1TestSupport.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "test_env.h"
@@ -257,16 +258,28 @@ TEST(VellixType1, UrwProgramsGiveTheEncodingAndGlyphsOfTheirMetrics) {
 }
 
 TEST(VellixType1, TruncatedProgramsFailCleanly) {
-  const std::string data = testenv::ReadFile(std::string(fonttest::kUrwAfmDir) + "NimbusSans-Regular.t1");
-  size_t l1 = data.find("eexec") + 6;
-  const std::string whole = data.substr(0, 40000);
-  for (size_t cut = 0; cut < whole.size(); cut += cut < 2000 ? 37 : 1999) {
-    const std::string part = whole.substr(0, cut);
-    const Program p{part.substr(0, std::min(l1, part.size())), part.size() > l1 ? part.substr(l1) : "", ""};
-    auto l = Load(p);
-    for (const std::string& name : l->decoder.GlyphNames())
-      l->decoder.DecryptCharString(l->decoder.GetCharString(name));
-    for (int32_t i = 0; i < static_cast<int32_t>(l->decoder.LocalSubrs().size()); ++i) l->decoder.GetSubr(i);
+  // A URW program and a fixture with accents, flex and hint replacement, cut anywhere; what loads is
+  // also drawn, so the interpreter meets the cut charstrings.
+  using fonttest::T1;
+  const std::string fixture = fonttest::Type1Program(
+      {{"A", T1("50 600 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar")},
+       {"acute", T1("30 300 hsbw 5 5 rmoveto 10 0 rlineto endchar")},
+       {"Aacute", T1("50 600 hsbw 30 200 300 65 194 seac")},
+       {"B", T1("0 0 hsbw 1 callsubr 5 5 rmoveto 2 callsubr 50 0 0 0 callsubr 5 4 callsubr endchar")}},
+      {T1("3 0 callothersubr pop pop setcurrentpoint return"), T1("0 1 callothersubr return"),
+       T1("0 2 callothersubr return"), T1("return"), T1("1 3 callothersubr pop callsubr return")});
+  const std::string nimbus =
+      testenv::ReadFile(std::string(fonttest::kUrwAfmDir) + "NimbusSans-Regular.t1").substr(0, 40000);
+  for (const std::string& whole : {fixture, nimbus}) {
+    const size_t l1 = whole.find("eexec") + 6;
+    for (size_t cut = 0; cut < whole.size(); cut += whole.size() < 2000 ? 1 : (cut < 2000 ? 37 : 1999)) {
+      const std::string part = whole.substr(0, cut);
+      const Program p{part.substr(0, std::min(l1, part.size())), part.size() > l1 ? part.substr(l1) : "", ""};
+      auto l = Load(p);
+      for (const std::string& name : l->decoder.GlyphNames())
+        l->decoder.DrawGlyph(nullptr, kIdentityMatrix, name, 0, 0);
+      for (int32_t i = 0; i < static_cast<int32_t>(l->decoder.LocalSubrs().size()); ++i) l->decoder.GetSubr(i);
+    }
   }
   // Declared lengths far beyond the data, and garbage of every byte value.
   std::string garbage;

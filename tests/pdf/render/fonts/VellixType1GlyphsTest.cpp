@@ -1,0 +1,115 @@
+// Glyph outlines from command lines: what each command records, accents, flex, and drawing through the
+// shape cache with the glyph scale, the offset and the caller's matrix.
+#include <gtest/gtest.h>
+
+#include "../graphics/RecordingCanvas.h"
+#include "CFFTestSupport.h"
+#include "pdf/render/fonts/VellixByteReader.h"
+#include "pdf/render/fonts/VellixType1.h"
+
+using namespace fonttest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Build(const Lines& commands, bool* complete = nullptr) {
+  TPDFGenericShape shape;
+  const bool result = TPDFType1Decoder::BuildShape(commands, shape);
+  if (complete) *complete = result;
+  RecordingCanvas canvas;
+  ReplayShape(canvas, shape, kIdentityMatrix);
+  return canvas.calls;
+}
+
+// "0 0 rmoveto 1000 0 rlineto 0 1000 rlineto endchar" as Type 2 bytes.
+const std::string kSquareCorner = std::string("\x8b\x8b\x15\x1c\x03\xe8\x8b\x05\x8b\x1c\x03\xe8\x05\x0e", 14);
+
+std::unique_ptr<TPDFType1Decoder> Font(const std::string& fontMatrix = "") {
+  CFFBuilder b;
+  b.charStrings = {"", kSquareCorner, "", ""};
+  b.fontMatrix = fontMatrix;
+  const std::string data = b.Build();
+  TVellixByteReader reader(data);
+  auto decoder = std::make_unique<TPDFType1Decoder>();
+  decoder->LoadCFF(reader);
+  return decoder;
+}
+
+Lines Draw(TPDFType1Decoder& decoder, std::string_view name, const TPDFMatrix& m, double x, double y,
+           bool* result = nullptr) {
+  RecordingCanvas canvas;
+  const bool drawn = decoder.DrawGlyph(&canvas, m, name, x, y);
+  if (result) *result = drawn;
+  return canvas.calls;
+}
+
+}  // namespace
+
+TEST(VellixType1Glyphs, CommandLinesRecordAPath) {
+  struct Case {
+    Lines commands;
+    Lines calls;
+    bool complete;
+  } cases[] = {
+      {{"hsbw(50,500)", "rmoveto(0,0)", "rlineto(100,0)", "rlineto(0,100)", "closepath", "endchar"},
+       {"MoveTo 50 0", "LineTo 150 0", "LineTo 150 100", "ClosePath"},
+       true},
+      {{"sbw(5,7,500,0)", "rmoveto(1,1)", "rlineto(1,0)"}, {"MoveTo 6 8", "LineTo 7 8", "ClosePath"}, false},
+      // A move closes the figure before it; the last figure is closed at endchar.
+      {{"rmoveto(1,0)", "rlineto(1,0)", "rmoveto(5,5)", "rlineto(0,1)", "endchar", "rlineto(1,1)"},
+       {"MoveTo 1 0", "LineTo 2 0", "ClosePath", "MoveTo 7 5", "LineTo 7 6", "ClosePath", "LineTo 8 7", "ClosePath"},
+       true},
+      {{"rmoveto(0,0)", "rrcurveto(1,2,3,4,5,6) rr"}, {"MoveTo 0 0", "CurveTo 1 2 4 6 9 12", "ClosePath"}, false},
+      {{"rmoveto(0,0)", "flex(10,0,1,1,1,1,1,1,1,1,1,1,1,1)"},
+       {"MoveTo 0 0", "CurveTo 11 1 12 2 13 3", "CurveTo 14 4 15 5 16 6", "ClosePath"},
+       false},
+      {{"rmoveto(0,0)", "t2flex(1,0,1,0,1,0,1,0,1,0,1,0,50)"},
+       {"MoveTo 0 0", "CurveTo 1 0 2 0 3 0", "CurveTo 4 0 5 0 6 0", "ClosePath"},
+       false},
+      {{"setcurrentpoint(30,40)", "rlineto(1,1)"}, {"LineTo 31 41", "ClosePath"}, false},
+      // Hints, unknown operators and left-over numbers draw nothing; missing values read as 0.
+      {{"hstem(1,2)", "hintmask(1,0)", "Unknown: 13", "5", "rmoveto(,)", "rlineto(x,2"},
+       {"MoveTo 0 0", "LineTo 0 2", "ClosePath"},
+       false},
+      // The accent starts at the base's side bearing plus its offset; its own hsbw moves nothing.
+      {{"hsbw(10,600)", "rmoveto(0,0)", "rlineto(1,0)", "closepath", "endchar", "seac(30,200,300)", "hsbw(30,300)",
+        "rmoveto(5,5)", "rlineto(1,0)", "closepath", "endchar"},
+       {"MoveTo 10 0", "LineTo 11 0", "ClosePath", "MoveTo 215 305", "LineTo 216 305", "ClosePath"},
+       true},
+  };
+  for (const Case& c : cases) {
+    bool complete = !c.complete;
+    EXPECT_EQ(Build(c.commands, &complete), c.calls);
+    EXPECT_EQ(complete, c.complete);
+  }
+}
+
+TEST(VellixType1Glyphs, DrawingScalesMovesAndTransformsTheCachedOutline) {
+  auto font = Font();
+  bool result = false;
+  EXPECT_EQ(Draw(*font, "space", kIdentityMatrix, 0, 0, &result),
+            (Lines{"MoveTo 0 0", "LineTo 1000 0", "LineTo 1000 1000", "ClosePath"}));
+  EXPECT_TRUE(result);
+  // Cached: the same figure through another matrix and offset.
+  EXPECT_EQ(Draw(*font, "space", ScalingMatrix(2, 3), 100, 0, &result),
+            (Lines{"MoveTo 200 0", "LineTo 2200 0", "LineTo 2200 3000", "ClosePath"}));
+  EXPECT_TRUE(result);
+  // Glyph scale 0.5: the offset is moved before the scale.
+  auto half = Font(Real("0.0005") + "\x8b\x8b" + Real("0.0005") + "\x8b\x8b");
+  EXPECT_EQ(half->GetWidthScale(), 0.5);
+  EXPECT_EQ(Draw(*half, "space", kIdentityMatrix, 100, 0),
+            (Lines{"MoveTo 50 0", "LineTo 550 0", "LineTo 550 500", "ClosePath"}));
+}
+
+TEST(VellixType1Glyphs, MissingGlyphsAndRequestsWithoutACanvas) {
+  auto font = Font();
+  bool result = true;
+  EXPECT_TRUE(Draw(*font, "nosuchglyph", kIdentityMatrix, 0, 0, &result).empty());
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(Draw(*font, "nosuchglyph", kIdentityMatrix, 0, 0, &result).empty());
+  EXPECT_TRUE(result);
+  // A first request without a canvas still builds the outline for the next one.
+  EXPECT_TRUE(font->DrawGlyph(nullptr, kIdentityMatrix, "space", 0, 0));
+  EXPECT_EQ(Draw(*font, "space", kIdentityMatrix, 0, 0).size(), 4u);
+}
