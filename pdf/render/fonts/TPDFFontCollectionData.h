@@ -1,0 +1,65 @@
+#pragma once
+// One loaded font of a page operation: what text drawing and text extraction need of it (widths, glyph
+// names, the text of each code, the glyph drawer, the CID data) and the ranges of its ToUnicode CMap.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/core/objects/TVellixStringList.h"
+#include "pdf/render/fonts/VellixFontConst.h"
+#include "pdf/render/fonts/VellixFontRasterizer.h"
+
+// Codes Lo to Hi map to Dest (UTF-16 units), the last unit counting up with the code.
+struct TPDFCMapEntry {
+  int32_t Lo = 0;
+  int32_t Hi = 0;
+  std::vector<int32_t> Dest;
+};
+using TPDFCMap = std::vector<TPDFCMapEntry>;
+
+class TPDFFontCollectionData {
+ public:
+  int32_t ObjectNumber = 0;
+  // Advance of each single-byte code in glyph units (1/1000 of the font size; a Type 3 font's own units).
+  std::array<double, 256> Widths{};
+  TGlyphTexts Chars;
+  std::string FontName = "Arial";
+  std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+  TGlyphNames GlyphNames;
+  bool IsComposite = false;
+  // "Default" and "CID:<n>" items, the width in each item's object slot; nullptr for simple fonts.
+  std::unique_ptr<TVellixStringList> CIDWidths;
+  double Ascent = 0;
+  double Descent = 0;
+  // The loader's single-byte texts after ToUnicode.
+  TGlyphTexts WorkingTexts;
+  TGlyphUnicodeTexts UnicodeText;
+  TPDFCMap ToUnicode;
+  int32_t FirstChar = 0;
+  int32_t LastChar = 0;
+  // Two bytes per CID, big-endian.
+  std::string CIDToGIDMap;
+  bool OneByteCodes = false;
+  std::string CMapName;
+  std::string CIDSystemInfo;
+
+  // The width of a CID: its own item, else "Default", else 0.
+  int32_t CIDWidth(uint32_t cid) const;
+
+ private:
+  // CIDWidths by CID, made on the first question (the list holds up to 65536 items).
+  mutable std::unordered_map<uint32_t, int32_t> cidWidthIndex_;
+  mutable int32_t indexedItems_ = -1;
+  mutable int32_t defaultWidth_ = 0;
+};
+
+// The width kept in a CID width list item.
+inline int32_t CIDWidthOfItem(const TVellixStringList& list, int32_t index) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(list.GetObject(index)));
+}
+inline void AddCIDWidth(TVellixStringList& list, const std::string& name, int32_t width) {
+  list.AddObject(name, reinterpret_cast<void*>(static_cast<intptr_t>(width)));
+}

@@ -1,0 +1,484 @@
+// Loading one font dictionary into a record of the font collection: its glyph drawer (embedded
+// program, Type 3 procedures or an installed substitute), widths, glyph names and the text of codes.
+#include <cmath>
+
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/fonts/FontSubstitution.h"
+#include "pdf/render/fonts/StandardFontTables.h"
+#include "pdf/render/fonts/TPDFType3Rasterizer.h"
+#include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/VellixByteReader.h"
+#include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
+#include "pdf/render/fonts/VellixType1.h"
+#include "platform/numbers.h"
+
+struct TVellixFontCollection::Loading {
+  int32_t objectNumber = 0;
+  std::string fontName = "Arial";
+  TGlyphNames glyphNames;
+  std::array<double, 256> widths{};
+  double missingWidth = 750;
+  int32_t encodingId = kStandardEncoding;
+  std::string encodingName;
+  TPDFArray* differences = nullptr;
+  bool differencesSetAside = false;
+  int32_t flags = 0;
+  int32_t standardIndex = 0;
+  bool cidMode = false;
+  bool embeddedOneByte = false;
+  std::unique_ptr<TPDFFontRasterizer> rasterizer;
+  TPDFDictionary* font = nullptr;
+  TPDFDictionary* descriptor = nullptr;
+  std::string subtype;
+  double ascent = 0;
+  double descent = 0;
+  // Why an embedded program was not used, for the log.
+  std::string problem;
+};
+
+namespace {
+
+int32_t RoundInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  v = std::clamp(v, -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(std::nearbyint(v));
+}
+
+std::string Decimal(int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+std::string TVellixFontCollection::ReadStream(TPDFObject* value) const {
+  auto* reference = PDFCast<TPDFIndRef>(value);
+  auto* stream = PDFCast<TPDFStream>(Resolve(value));
+  if (!stream) return {};
+  if (reference && OnDecrypt) OnDecrypt(stream, reference);
+  std::string data;
+  if (!stream->Decode(data)) data.clear();
+  if (reference && OnEncrypt) OnEncrypt(stream, reference);
+  return data;
+}
+
+void TVellixFontCollection::ReadDescriptorMetrics(Loading& load) {
+  if (!load.descriptor) return;
+  if (auto* ascent = PDFCast<TPDFNumeric>(Resolve(load.descriptor->GetValue("Ascent")))) {
+    const int32_t rounded = RoundInt(ascent->GetValue());
+    load.ascent = rounded > 1 ? rounded : ascent->GetValue() * 1000;
+  }
+  if (auto* descent = PDFCast<TPDFNumeric>(Resolve(load.descriptor->GetValue("Descent")))) {
+    const int32_t rounded = RoundInt(descent->GetValue());
+    load.descent = std::abs(rounded) > 1 ? rounded : descent->GetValue() * 1000;
+  }
+  if (auto* flags = PDFCast<TPDFNumeric>(Resolve(load.descriptor->GetValue("Flags"))))
+    load.flags = RoundInt(flags->GetValue());
+}
+
+void TVellixFontCollection::LoadType1Family(Loading& load) {
+  ReadDescriptorMetrics(load);
+  TPDFObject* fontFile = load.descriptor->GetValue("FontFile");
+  if (LoadFontPrograms() && PDFCast<TPDFStream>(Resolve(fontFile))) {
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    decoder->FindObjectHandler = OnFindObject;
+    auto* reference = PDFCast<TPDFIndRef>(fontFile);
+    auto* stream = PDFCast<TPDFStream>(Resolve(fontFile));
+    if (reference && OnDecrypt) OnDecrypt(stream, reference);
+    const bool split = decoder->LoadType1Stream(stream);
+    if (reference && OnEncrypt) OnEncrypt(stream, reference);
+    if (split && decoder->ParseCleartext()) {
+      decoder->ParsePrivate();
+      if (load.encodingName.empty() || (load.flags & 4)) decoder->GetEncoding(load.glyphNames);
+      load.rasterizer = std::move(decoder);
+    } else {
+      load.problem = "its Type 1 program cannot be read";
+    }
+  }
+  TPDFObject* fontFile3 = load.descriptor->GetValue("FontFile3");
+  if (PDFCast<TPDFStream>(Resolve(fontFile3))) {
+    const std::string data = ReadStream(fontFile3);
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    decoder->FindObjectHandler = OnFindObject;
+    TVellixByteReader reader(data);
+    if (!data.empty() && decoder->LoadCFF(reader) == 1 && !decoder->CharStrings().empty()) {
+      if (load.encodingName.empty()) decoder->GetEncoding(load.glyphNames);
+      load.rasterizer = std::move(decoder);
+      load.problem.clear();
+    } else {
+      load.problem = "its CFF program cannot be read";
+    }
+  }
+  if (!load.rasterizer && load.fontName.compare(0, 15, "HeiseiKakuGo-W5") == 0) {
+    auto gothic = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
+    gothic->Font().family = "MS UI Gothic";
+    const std::string style = load.fontName.size() > 15 ? load.fontName.substr(15) : std::string();
+    if (style.compare(0, 5, ",Bold") == 0) gothic->Font().bold = true;
+    if (style.compare(0, 7, ",Italic") == 0) gothic->Font().italic = true;
+    if (style.compare(0, 11, ",BoldItalic") == 0) gothic->Font().bold = gothic->Font().italic = true;
+    load.rasterizer = std::move(gothic);
+  }
+}
+
+void TVellixFontCollection::LoadStandard14(Loading& load) {
+  // Whole aliases only (see StandardFontIndexOfName).
+  load.standardIndex = StandardFontIndexOfName(load.fontName);
+  if (load.standardIndex < 1) return;
+  const TStandardFontInfo& info = StandardFont(load.standardIndex);
+  load.ascent = info.ascent;
+  load.descent = info.descent;
+  if (!LoadFontPrograms()) return;
+  auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
+  if (load.standardIndex == 14) {
+    load.fontName = "ZemDingbats";
+    const std::string dingbats = BuiltinDingbatsFont();
+    rasterizer->Parser().LoadFromString(dingbats);
+    if (rasterizer->Parser().GetCFFOffset() > 0) {
+      // The stand-in dingbats font of this system is a CFF-flavoured OpenType font.
+      auto decoder = std::make_unique<TPDFType1Decoder>();
+      TVellixByteReader reader(dingbats);
+      if (decoder->LoadCFF(reader) == 1) {
+        load.rasterizer = std::move(decoder);
+        return;
+      }
+    }
+    load.rasterizer = std::move(rasterizer);
+    return;
+  }
+  load.fontName = info.substitute;
+  MatchInstalledFont(load.fontName, load.flags, rasterizer->Font());
+  rasterizer->LoadSystemFont();
+  if (rasterizer->IsCFF()) {
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    TVellixByteReader reader(rasterizer->FontData());
+    if (decoder->LoadCFF(reader) == 1) {
+      load.rasterizer = std::move(decoder);
+      return;
+    }
+  }
+  load.rasterizer = std::move(rasterizer);
+}
+
+void TVellixFontCollection::LoadTrueTypeFamily(Loading& load) {
+  ReadDescriptorMetrics(load);
+  if (!LoadFontPrograms()) return;
+  const std::string data = ReadStream(load.descriptor->GetValue("FontFile2"));
+  if (data.empty()) {
+    if (PDFCast<TPDFStream>(Resolve(load.descriptor->GetValue("FontFile2"))))
+      load.problem = "its TrueType program cannot be read";
+    return;
+  }
+  auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
+  rasterizer->Parser().LoadFromString(data);
+  const TPDFTrueTypeParser& parser = rasterizer->Parser();
+  if (parser.GetCFFOffset() > 0) {
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    TVellixByteReader reader(data);
+    if (decoder->LoadCFF(reader) == 1) {
+      load.rasterizer = std::move(decoder);
+      return;
+    }
+    load.problem = "its OpenType program cannot be read";
+    return;
+  }
+  if (parser.Directory().empty() || parser.GlyphCount() == 0) {
+    load.problem = "its TrueType program cannot be read";
+    return;
+  }
+  rasterizer->SetSymbolic(load.flags);
+  if (rasterizer->Symbolic()) {
+    load.cidMode = true;
+    for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
+    load.differencesSetAside = load.differences != nullptr;
+  }
+  load.rasterizer = std::move(rasterizer);
+}
+
+void TVellixFontCollection::LoadSubstitute(Loading& load) {
+  auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
+  MatchInstalledFont(load.fontName, load.flags, rasterizer->Font());
+  rasterizer->LoadSystemFont();
+  if (!load.problem.empty())
+    Log("Font \"" + load.fontName + "\": " + load.problem + "; drawn with the installed font \"" +
+        rasterizer->Font().family + "\"");
+  if (rasterizer->IsCFF()) {
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    TVellixByteReader reader(rasterizer->FontData());
+    if (decoder->LoadCFF(reader) == 1) {
+      load.rasterizer = std::move(decoder);
+      return;
+    }
+  }
+  rasterizer->SetSymbolic(load.flags);
+  if (rasterizer->Symbolic()) {
+    load.cidMode = true;
+    for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
+    load.differencesSetAside = load.differences != nullptr;
+  } else {
+    TGlyphWidths widths{};
+    for (size_t i = 0; i < 256; ++i) widths[i] = RoundInt(load.widths[i]);
+    rasterizer->GetWidths(load.glyphNames, widths);
+    for (size_t i = 0; i < 256; ++i)
+      if (widths[i] != RoundInt(load.widths[i])) load.widths[i] = widths[i];
+  }
+  load.rasterizer = std::move(rasterizer);
+}
+
+std::unique_ptr<TVellixStringList> TVellixFontCollection::ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth) {
+  auto list = std::make_unique<TVellixStringList>();
+  AddCIDWidth(*list, "Default", DefaultWidth);
+  if (!W) return list;
+  auto number = [](TPDFObject* object, double& value) {
+    if (auto* reference = PDFCast<TPDFIndRef>(object)) object = reference->GetTarget();
+    auto* numeric = PDFCast<TPDFNumeric>(object);
+    if (numeric) value = numeric->GetValue();
+    return numeric != nullptr;
+  };
+  int32_t i = 0;
+  const int32_t count = W->GetCount();
+  while (count - i >= 2 && static_cast<size_t>(list->GetCount()) < kMaxCIDWidthItems) {
+    double first = 0;
+    if (!number(W->GetItem(i), first) || first < 0) break;
+    const int64_t c = RoundInt(first);
+    TPDFObject* second = W->GetItem(i + 1);
+    if (auto* reference = PDFCast<TPDFIndRef>(second)) second = reference->GetTarget();
+    double last = 0;
+    if (number(second, last)) {
+      double w = 0;
+      if (i + 2 >= count || !number(W->GetItem(i + 2), w)) break;
+      // CIDs are 16-bit: a range beyond them cannot name a glyph.
+      const int64_t to = std::min<int64_t>(RoundInt(last), 0xFFFF);
+      for (int64_t cid = c; cid <= to && static_cast<size_t>(list->GetCount()) < kMaxCIDWidthItems; ++cid)
+        AddCIDWidth(*list, "CID:" + Decimal(cid), RoundInt(w));
+      i += 3;
+    } else if (auto* widths = PDFCast<TPDFArray>(second)) {
+      for (int32_t k = 0; k < widths->GetCount() && c + k <= 0xFFFF; ++k) {
+        double w = 0;
+        if (number(widths->GetItem(k), w)) AddCIDWidth(*list, "CID:" + Decimal(c + k), RoundInt(w));
+      }
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return list;
+}
+
+std::unique_ptr<TVellixStringList> TVellixFontCollection::BuiltinCIDWidths() {
+  auto list = std::make_unique<TVellixStringList>();
+  AddCIDWidth(*list, "Default", 0);
+  const std::string& blocks = HeiseiKakuGoW5Blocks();
+  for (size_t at = 0; at + 513 <= blocks.size(); at += 513) {
+    const uint32_t high = static_cast<uint8_t>(blocks[at]);
+    for (uint32_t low = 0; low < 256; ++low) {
+      const uint32_t w = (static_cast<uint32_t>(static_cast<uint8_t>(blocks[at + 1 + low * 2])) << 8) |
+                         static_cast<uint8_t>(blocks[at + 2 + low * 2]);
+      if (w != 0) AddCIDWidth(*list, "CID:" + Decimal(high * 256 + low), static_cast<int32_t>(w));
+    }
+  }
+  return list;
+}
+
+void TVellixFontCollection::LoadFont(TPDFObject* FontObject) {
+  if (records_.size() >= kMaxFonts) {
+    Log("Font collection full: a font of the page is not loaded");
+    return;
+  }
+  Loading load;
+  if (auto* reference = PDFCast<TPDFIndRef>(FontObject)) load.objectNumber = reference->GetNumber();
+  EncodingGlyphNames(kStandardEncoding, load.glyphNames);
+  auto* font = PDFCast<TPDFDictionary>(Resolve(FontObject));
+  if (!font) {
+    auto record = std::make_unique<TPDFFontCollectionData>();
+    record->ObjectNumber = load.objectNumber;
+    record->GlyphNames = load.glyphNames;
+    FinishTexts(load, *record);
+    records_.push_back(std::move(record));
+    return;
+  }
+  LoadSimpleOrCID(load, font);
+}
+
+void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font) {
+  load.font = font;
+  load.descriptor = PDFCast<TPDFDictionary>(Resolve(font->GetValue("FontDescriptor")));
+  if (load.descriptor) {
+    if (auto* missing = PDFCast<TPDFNumeric>(Resolve(load.descriptor->GetValue("MissingWidth"))))
+      load.missingWidth = missing->GetValue();
+  }
+  load.widths.fill(load.missingWidth);
+  if (auto* baseFont = PDFCast<TPDFName>(Resolve(font->GetValue("BaseFont")))) load.fontName = baseFont->GetValue();
+
+  auto encodingOfName = [&load](const std::string& name) {
+    load.encodingName = name;
+    if (name == "StandardEncoding") load.encodingId = kStandardEncoding;
+    if (name == "MacRomanEncoding") load.encodingId = kMacRomanEncoding;
+    if (name == "WinAnsiEncoding") load.encodingId = kWinAnsiEncoding;
+    if (name == "PDFDocEncoding") load.encodingId = kPDFDocEncoding;
+    if (name == "MacExpertEncoding") load.encodingId = kMacExpertEncoding;
+  };
+  TPDFObject* encoding = Resolve(font->GetValue("Encoding"));
+  if (auto* name = PDFCast<TPDFName>(encoding)) {
+    encodingOfName(name->GetValue());
+  } else if (auto* dictionary = PDFCast<TPDFDictionary>(encoding)) {
+    if (auto* base = PDFCast<TPDFName>(Resolve(dictionary->GetValue("BaseEncoding")))) encodingOfName(base->GetValue());
+    load.differences = PDFCast<TPDFArray>(Resolve(dictionary->GetValue("Differences")));
+  } else if (PDFCast<TPDFStream>(encoding)) {
+    TPDFCMap ignored;
+    ParseToUnicode(ReadStream(font->GetValue("Encoding")), load.embeddedOneByte, ignored);
+  }
+  EncodingGlyphNames(load.encodingId, load.glyphNames);
+
+  if (auto* subtype = PDFCast<TPDFName>(Resolve(font->GetValue("Subtype")))) load.subtype = subtype->GetValue();
+  const std::string& subtype = load.subtype;
+  const bool type1Family = subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0";
+  if (type1Family && load.descriptor) {
+    LoadType1Family(load);
+  } else if (type1Family) {
+    LoadStandard14(load);
+  } else if ((subtype == "TrueType" || subtype == "CIDFontType2") && load.descriptor) {
+    LoadTrueTypeFamily(load);
+  } else if (subtype == "Type3") {
+    if (LoadFontPrograms()) {
+      auto type3 = std::make_unique<TPDFType3Rasterizer>();
+      type3->OnFindObject = OnFindObject;
+      type3->OnDecrypt = OnDecrypt;
+      type3->OnEncrypt = OnEncrypt;
+      type3->Load(font);
+      load.rasterizer = std::move(type3);
+    }
+  } else if (subtype == "Type0") {
+    const size_t before = records_.size();
+    auto* descendants = PDFCast<TPDFArray>(Resolve(font->GetValue("DescendantFonts")));
+    // A Type0 font may name itself among its descendants; the depth guard ends such a loop.
+    if (descendants && descendants->GetCount() == 1 && type0Depth_ < 2) {
+      ++type0Depth_;
+      LoadFont(descendants->GetItem(0));
+      --type0Depth_;
+    }
+    if (records_.size() == before) {
+      // Without its one descendant the font still needs a record of its own, or it would complete
+      // (and rename) a record of another font.
+      Log("Font \"" + load.fontName + "\": no usable descendant font");
+      auto record = std::make_unique<TPDFFontCollectionData>();
+      record->ObjectNumber = load.objectNumber;
+      record->FontName = load.fontName;
+      record->GlyphNames = load.glyphNames;
+      records_.push_back(std::move(record));
+    }
+    TPDFFontCollectionData& record = *records_.back();
+    record.IsComposite = true;
+    record.CMapName = load.encodingName;
+    record.OneByteCodes = load.embeddedOneByte;
+    load.cidMode = true;
+    load.glyphNames = record.GlyphNames;
+    FinishTexts(load, record);
+    return;
+  }
+
+  if (LoadFontPrograms() && !load.rasterizer) LoadSubstitute(load);
+
+  if (load.differences && !load.differencesSetAside) ApplyDifferences(load.glyphNames, load.differences);
+  if (load.standardIndex >= 1 && load.standardIndex <= 13) {
+    TGlyphWidths widths{};
+    for (size_t i = 0; i < 256; ++i) widths[i] = RoundInt(load.widths[i]);
+    StandardWidths(load.standardIndex, load.glyphNames, widths);
+    for (size_t i = 0; i < 256; ++i) load.widths[i] = widths[i];
+  }
+
+  auto record = std::make_unique<TPDFFontCollectionData>();
+  const bool cidFont = subtype == "CIDFontType0" || subtype == "CIDFontType2";
+  if (cidFont) {
+    load.cidMode = true;
+    if (auto* info = PDFCast<TPDFDictionary>(Resolve(font->GetValue("CIDSystemInfo")))) {
+      std::string text;
+      if (auto* registry = PDFCast<TPDFString>(Resolve(info->GetValue("Registry")))) text += registry->GetValue();
+      text += "-";
+      if (auto* ordering = PDFCast<TPDFString>(Resolve(info->GetValue("Ordering")))) text += ordering->GetValue();
+      text += "-";
+      if (auto* supplement = PDFCast<TPDFNumeric>(Resolve(info->GetValue("Supplement"))))
+        text += Decimal(RoundInt(supplement->GetValue()));
+      record->CIDSystemInfo = text;
+    }
+    int32_t defaultWidth = 1000;
+    if (auto* dw = PDFCast<TPDFNumeric>(Resolve(font->GetValue("DW")))) defaultWidth = RoundInt(dw->GetValue());
+    if (subtype == "CIDFontType0" && load.fontName.compare(0, 15, "HeiseiKakuGo-W5") == 0) {
+      record->CIDWidths = BuiltinCIDWidths();
+      record->CIDWidths->Delete(0);
+      record->CIDWidths->InsertObject(0, "Default", reinterpret_cast<void*>(static_cast<intptr_t>(defaultWidth)));
+    } else {
+      record->CIDWidths = ReadCIDWidths(PDFCast<TPDFArray>(Resolve(font->GetValue("W"))), defaultWidth);
+    }
+    if (subtype == "CIDFontType2") record->CIDToGIDMap = ReadStream(font->GetValue("CIDToGIDMap"));
+    for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
+  } else {
+    auto* first = PDFCast<TPDFNumeric>(Resolve(font->GetValue("FirstChar")));
+    auto* last = PDFCast<TPDFNumeric>(Resolve(font->GetValue("LastChar")));
+    auto* widths = PDFCast<TPDFArray>(Resolve(font->GetValue("Widths")));
+    if (first && last) {
+      record->FirstChar = RoundInt(first->GetValue());
+      record->LastChar = std::min(RoundInt(last->GetValue()), 255);
+    }
+    if (first && last && widths) {
+      for (int32_t i = 0; i < widths->GetCount(); ++i) {
+        const int64_t code = static_cast<int64_t>(record->FirstChar) + i;
+        if (code > record->LastChar) break;
+        if (code < 0) continue;
+        auto* w = PDFCast<TPDFNumeric>(Resolve(widths->GetItem(i)));
+        load.widths[static_cast<size_t>(code)] = w ? w->GetValue() : 0;
+      }
+    }
+  }
+  NamesToChars(load.glyphNames, record->Chars);
+  record->ObjectNumber = load.objectNumber;
+  record->Widths = load.widths;
+  record->FontName = load.fontName;
+  record->Rasterizer = std::move(load.rasterizer);
+  record->GlyphNames = load.glyphNames;
+  record->Ascent = load.ascent;
+  record->Descent = load.descent;
+  TPDFFontCollectionData& kept = *record;
+  records_.push_back(std::move(record));
+  FinishTexts(load, kept);
+}
+
+void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& record) {
+  std::string toUnicode;
+  if (load.font && PDFCast<TPDFStream>(Resolve(load.font->GetValue("ToUnicode"))))
+    toUnicode = ReadStream(load.font->GetValue("ToUnicode"));
+  TGlyphNames names = record.GlyphNames;
+  if (load.cidMode && toUnicode.empty() && load.differencesSetAside) {
+    EncodingGlyphNames(load.encodingId, names);
+    ApplyDifferences(names, load.differences);
+  }
+  NamesToChars(names, record.WorkingTexts);
+  NamesToUnicode(names, record.UnicodeText);
+  if (!toUnicode.empty()) {
+    bool oneByte = false;
+    ParseToUnicode(toUnicode, oneByte, record.ToUnicode);
+    if (load.cidMode) {
+      record.OneByteCodes = record.OneByteCodes || oneByte;
+    } else {
+      record.OneByteCodes = oneByte;
+    }
+    ApplyToUnicodeChars(record.ToUnicode, record.WorkingTexts);
+    ApplyToUnicodeText(record.ToUnicode, record.UnicodeText);
+    record.Chars = record.WorkingTexts;
+  }
+  if (load.subtype == "Type3" && toUnicode.empty()) {
+    // Type 3 glyph names are the keys of the glyph procedures, seldom character names: a code whose
+    // name gives no text stands for itself, or the page's words in such fonts would vanish from its text.
+    for (int32_t code = 32; code < 256; ++code) {
+      const size_t at = static_cast<size_t>(code);
+      if (!record.WorkingTexts[at].empty() || !record.UnicodeText[at].empty()) continue;
+      if (record.GlyphNames[at].empty() || record.GlyphNames[at] == ".notdef") continue;
+      record.WorkingTexts[at] = std::string(1, static_cast<char>(code));
+      record.UnicodeText[at] = std::u16string(1, static_cast<char16_t>(code));
+    }
+  }
+  bool allEmpty = true;
+  for (const std::string& text : record.WorkingTexts) allEmpty = allEmpty && text.empty();
+  if (allEmpty) {
+    for (int32_t code = 0; code < 256; ++code) {
+      record.WorkingTexts[static_cast<size_t>(code)] = std::string(1, static_cast<char>(code));
+      record.UnicodeText[static_cast<size_t>(code)] = std::u16string(1, static_cast<char16_t>(code));
+    }
+  }
+}

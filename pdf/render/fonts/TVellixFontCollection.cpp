@@ -1,0 +1,151 @@
+#include "pdf/render/fonts/TVellixFontCollection.h"
+
+#include <cstdlib>
+
+#include "pdf/core/objects/PDFObjects.h"
+
+int32_t TPDFFontCollectionData::CIDWidth(uint32_t cid) const {
+  if (!CIDWidths) return 0;
+  if (indexedItems_ != CIDWidths->GetCount()) {
+    cidWidthIndex_.clear();
+    defaultWidth_ = 0;
+    bool haveDefault = false;
+    for (int32_t i = 0; i < CIDWidths->GetCount(); ++i) {
+      const std::string& name = CIDWidths->Get(i);
+      if (name == "Default" && !haveDefault) {
+        defaultWidth_ = CIDWidthOfItem(*CIDWidths, i);
+        haveDefault = true;
+      } else if (name.compare(0, 4, "CID:") == 0) {
+        // The first item of a CID counts, as a search of the list finds it first.
+        cidWidthIndex_.emplace(static_cast<uint32_t>(std::strtoul(name.c_str() + 4, nullptr, 10)),
+                               CIDWidthOfItem(*CIDWidths, i));
+      }
+    }
+    indexedItems_ = CIDWidths->GetCount();
+  }
+  const auto found = cidWidthIndex_.find(cid);
+  return found != cidWidthIndex_.end() ? found->second : defaultWidth_;
+}
+
+TVellixFontCollection::TVellixFontCollection() { buildRasterizers = false; }
+
+TVellixFontCollection::~TVellixFontCollection() = default;
+
+void TVellixFontCollection::Log(const std::string& line) const {
+  if (OnLog) OnLog(line);
+}
+
+TPDFObject* TVellixFontCollection::FindObject(TPDFIndRef* Reference) const {
+  if (!Reference) return nullptr;
+  if (OnFindObject) return OnFindObject(Reference);
+  return Reference->GetTarget();
+}
+
+TPDFObject* TVellixFontCollection::Resolve(TPDFObject* value) const {
+  if (auto* reference = PDFCast<TPDFIndRef>(value)) return FindObject(reference);
+  return value;
+}
+
+void TVellixFontCollection::SelectFontRef(TPDFIndRef* Reference) {
+  if (!Reference) return;
+  const int32_t found = IndexOfNumber(Reference->GetNumber());
+  if (found >= 0) {
+    CurrentFont = records_[static_cast<size_t>(found)].get();
+    return;
+  }
+  const size_t before = records_.size();
+  LoadFont(Reference);
+  if (records_.size() == before) return;  // the collection is full
+  // A Type0 font's record is its descendant's, found from now on under the Type0 reference's number.
+  records_.back()->ObjectNumber = Reference->GetNumber();
+  RebuildIndex();
+  CurrentFont = records_.back().get();
+}
+
+void TVellixFontCollection::SelectFontDict(TPDFDictionary* FontDict) {
+  if (!FontDict) return;
+  const size_t before = records_.size();
+  LoadFont(FontDict);
+  if (records_.size() > before) {
+    CurrentFont = records_.back().get();
+    directFonts_[FontDict] = CurrentFont;
+  } else if (const auto found = directFonts_.find(FontDict); found != directFonts_.end()) {
+    CurrentFont = found->second;
+  }
+}
+
+void TVellixFontCollection::SelectFontByNumber(int32_t ObjectNumber) {
+  const int32_t found = IndexOfNumber(ObjectNumber);
+  if (found >= 0) CurrentFont = records_[static_cast<size_t>(found)].get();
+}
+
+int32_t TVellixFontCollection::IndexOfNumber(int32_t ObjectNumber) const {
+  size_t lo = 0;
+  size_t hi = indexNumbers_.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (indexNumbers_[mid] < ObjectNumber)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < indexNumbers_.size() && indexNumbers_[lo] == ObjectNumber) return indexPositions_[lo];
+  return -1;
+}
+
+void TVellixFontCollection::RebuildIndex() {
+  // Records only grow, but a record's number may change after it was indexed (the Type0 step), so the
+  // index is rebuilt from all records.
+  const size_t count = records_.size();
+  indexNumbers_.resize(count);
+  indexPositions_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    indexNumbers_[i] = records_[i]->ObjectNumber;
+    indexPositions_[i] = static_cast<int32_t>(i);
+  }
+  for (size_t gap = count / 2; gap > 0; gap /= 2) {
+    for (size_t i = gap; i < count; ++i) {
+      for (size_t j = i; j >= gap && indexNumbers_[j - gap] > indexNumbers_[j]; j -= gap) {
+        std::swap(indexNumbers_[j - gap], indexNumbers_[j]);
+        std::swap(indexPositions_[j - gap], indexPositions_[j]);
+      }
+    }
+  }
+}
+
+void TVellixFontCollection::DecodeCodes(std::string_view Bytes, TVellixCodeList& Codes) const {
+  Codes.clear();
+  if (Bytes.empty() || !CurrentFont) return;
+  const TPDFFontCollectionData& font = *CurrentFont;
+  if (font.OneByteCodes) {
+    for (const char c : Bytes) Codes.push_back(static_cast<uint8_t>(c));
+    return;
+  }
+  if (font.ToUnicode.empty() && !font.CIDSystemInfo.empty()) {
+    if (!CMapDecodeCodes(font.CMapName, font.CIDSystemInfo, Bytes, Codes)) Codes.clear();
+    return;
+  }
+  for (size_t i = 0; i + 1 < Bytes.size(); i += 2)
+    Codes.push_back((static_cast<uint32_t>(static_cast<uint8_t>(Bytes[i])) << 8) | static_cast<uint8_t>(Bytes[i + 1]));
+}
+
+void TVellixFontCollection::GetCodeUnicode(uint32_t Code, std::u16string& Text) const {
+  Text.clear();
+  if (!CurrentFont) return;
+  const TPDFFontCollectionData& font = *CurrentFont;
+  if (font.IsComposite) {
+    if (font.ToUnicode.empty()) {
+      if (!font.CIDSystemInfo.empty()) Text = CMapCodeToUnicode(font.CMapName, font.CIDSystemInfo, Code);
+      return;
+    }
+    for (const TPDFCMapEntry& entry : font.ToUnicode) {
+      if (static_cast<int64_t>(entry.Lo) <= Code && Code <= static_cast<uint32_t>(std::max(entry.Hi, 0))) {
+        for (const int32_t unit : entry.Dest)
+          Text.push_back(static_cast<char16_t>((static_cast<int64_t>(unit) + Code - entry.Lo) & 0xFFFF));
+        return;
+      }
+    }
+    return;
+  }
+  if (Code < 256) Text = font.UnicodeText[Code];
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The font cache of one page operation. The renderer and the text extractor make a font current when
+// the content selects one; each font is loaded once (by reference) into a record, and the current
+// record answers which codes a string holds and which Unicode text a code stands for.
+//
+// The page output knows this class by its seam TPDFFontCollection, whose buildRasterizers switch is the
+// LoadFontPrograms switch here: off, loading reads metrics and encodings only (an embedded CFF program
+// and the HeiseiKakuGo-W5 substitute are still loaded).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/render/fonts/FontResolver.h"
+#include "pdf/render/fonts/TPDFFontCollectionData.h"
+#include "pdf/render/fonts/VellixCMap.h"
+
+class TPDFObject;
+class TPDFIndRef;
+class TPDFStream;
+class TPDFDictionary;
+class TPDFArray;
+
+class TVellixFontCollection : public TPDFFontCollection {
+ public:
+  // Fonts one collection loads. Direct dictionaries are reloaded on every selection; once the
+  // collection is full, such a dictionary gets the record it was loaded into before.
+  static constexpr size_t kMaxFonts = 4096;
+  // Entries one ToUnicode CMap may give, and units one destination may hold.
+  static constexpr size_t kMaxCMapEntries = 262144;
+  static constexpr size_t kMaxDestUnits = 256;
+  // Items of one CID width list.
+  static constexpr size_t kMaxCIDWidthItems = 65536 * 2;
+
+  TVellixFontCollection();
+  ~TVellixFontCollection() override;
+  TVellixFontCollection(const TVellixFontCollection&) = delete;
+  TVellixFontCollection& operator=(const TVellixFontCollection&) = delete;
+
+  bool LoadFontPrograms() const { return buildRasterizers; }
+  void SetLoadFontPrograms(bool on) { buildRasterizers = on; }
+
+  std::function<TPDFObject*(TPDFIndRef*)> OnFindObject;
+  std::function<void(TPDFStream*, TPDFIndRef*)> OnDecrypt;
+  std::function<void(TPDFStream*, TPDFIndRef*)> OnEncrypt;
+  // Receives a line for each font that cannot be loaded as the document gives it.
+  std::function<void(const std::string&)> OnLog;
+
+  TPDFFontCollectionData* CurrentFont = nullptr;
+
+  void SelectFontRef(TPDFIndRef* Reference);
+  void SelectFontDict(TPDFDictionary* FontDict);
+  void SelectFontByNumber(int32_t ObjectNumber);
+
+  void DecodeCodes(std::string_view Bytes, TVellixCodeList& Codes) const;
+  void GetCodeUnicode(uint32_t Code, std::u16string& Text) const;
+
+  TPDFObject* FindObject(TPDFIndRef* Reference) const;
+  int32_t IndexOfNumber(int32_t ObjectNumber) const;
+  void RebuildIndex();
+
+  static void ParseToUnicode(std::string_view CMapText, bool& OneByte, TPDFCMap& Ranges);
+  static void ApplyToUnicodeChars(const TPDFCMap& Ranges, TGlyphTexts& Texts);
+  static void ApplyToUnicodeText(const TPDFCMap& Ranges, TGlyphUnicodeTexts& Texts);
+
+  // Loading (one record per font; a Type0 font completes its descendant's).
+  void LoadFont(TPDFObject* FontObject);
+  // Sets family and style of the installed font that stands in for the font name and flags.
+  static void MatchInstalledFont(std::string_view FontName, int32_t Flags, TFontSpec& Font);
+  static std::unique_ptr<TVellixStringList> ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth);
+  static std::unique_ptr<TVellixStringList> BuiltinCIDWidths();
+
+  int32_t RecordCount() const { return static_cast<int32_t>(records_.size()); }
+  TPDFFontCollectionData& Record(int32_t index) { return *records_[static_cast<size_t>(index)]; }
+
+  // How deeply Type 3 glyph procedures are running inside each other (see TPDFType3Rasterizer).
+  int32_t Type3Depth = 0;
+
+ private:
+  int32_t type0Depth_ = 0;
+
+ private:
+  struct Loading;
+  // The object a value stands for: a reference resolved once.
+  TPDFObject* Resolve(TPDFObject* value) const;
+  // The decoded bytes of a font stream, with the decrypt events around it.
+  std::string ReadStream(TPDFObject* value) const;
+  void LoadSimpleOrCID(Loading& load, TPDFDictionary* font);
+  void LoadType1Family(Loading& load);
+  void LoadTrueTypeFamily(Loading& load);
+  void LoadSubstitute(Loading& load);
+  void LoadStandard14(Loading& load);
+  void ReadDescriptorMetrics(Loading& load);
+  void FinishTexts(Loading& load, TPDFFontCollectionData& record);
+  void Log(const std::string& line) const;
+
+  std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> directFonts_;
+  std::vector<int32_t> indexNumbers_;
+  std::vector<int32_t> indexPositions_;
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> records_;
+};

@@ -1,0 +1,406 @@
+// The font collection: selection by reference, the index, code decoding, ToUnicode CMaps and the
+// loading of every kind of font from small dictionaries made here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../render_test_objects.h"
+#include "FontTestSupport.h"
+#include "pdf/render/fonts/FontSubstitution.h"
+#include "pdf/render/fonts/StandardFontTables.h"
+#include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
+#include "pdf/render/fonts/VellixType1.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string U8(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? std::string(1, static_cast<char>(c)) : "U+" + std::to_string(int(c));
+  return out;
+}
+
+class FontCollectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fonttest::UseTestFontConfig(); }
+  TPDFIndRef* Ref(int32_t n) { return objects.store.NewIndRef(n, 0); }
+  rendertest::Objects objects;
+  TVellixFontCollection fonts;
+};
+
+TEST_F(FontCollectionTest, SelectingByReferenceLoadsOnceAndFindsEveryFont) {
+  objects.Add(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  objects.Add(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  fonts.SelectFontRef(Ref(9));
+  fonts.SelectFontRef(Ref(9));
+  EXPECT_EQ(fonts.RecordCount(), 1);
+  fonts.SelectFontRef(Ref(4));
+  EXPECT_EQ(fonts.RecordCount(), 2);
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Courier");
+  fonts.SelectFontByNumber(9);
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Helvetica");
+  fonts.SelectFontByNumber(77);  // unknown: unchanged
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Helvetica");
+  fonts.SelectFontRef(Ref(4));
+  EXPECT_EQ(fonts.RecordCount(), 2);
+  EXPECT_EQ(fonts.IndexOfNumber(4), 1);
+  EXPECT_EQ(fonts.IndexOfNumber(9), 0);
+}
+
+TEST_F(FontCollectionTest, AType0FontIsFoundByItsOwnNumber) {
+  objects.Add(20, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [21 0 R] >>");
+  objects.Add(21,
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Identity) /Supplement 0 >> /DW 500 /W [3 [600 700] 10 12 250] >>");
+  fonts.SelectFontRef(Ref(20));
+  ASSERT_EQ(fonts.RecordCount(), 1);
+  EXPECT_EQ(fonts.IndexOfNumber(20), 0);
+  EXPECT_EQ(fonts.IndexOfNumber(21), -1);
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_TRUE(font.IsComposite);
+  EXPECT_EQ(font.CMapName, "Identity-H");
+  EXPECT_EQ(font.CIDSystemInfo, "Adobe-Identity-0");
+  EXPECT_EQ(font.CIDWidth(3), 600);
+  EXPECT_EQ(font.CIDWidth(4), 700);
+  EXPECT_EQ(font.CIDWidth(11), 250);
+  EXPECT_EQ(font.CIDWidth(13), 500);
+  TVellixCodeList codes;
+  fonts.DecodeCodes(std::string("\x00\x41\x01", 3), codes);
+  EXPECT_EQ(codes, TVellixCodeList({0x41}));
+}
+
+TEST_F(FontCollectionTest, AType0FontWithoutDescendantDoesNotTakeAnotherFontsRecord) {
+  objects.Add(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  objects.Add(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Broken /Encoding /Identity-H >>");
+  fonts.SelectFontRef(Ref(4));
+  fonts.SelectFontRef(Ref(5));
+  EXPECT_EQ(fonts.RecordCount(), 2);
+  fonts.SelectFontByNumber(4);
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Courier");
+  EXPECT_FALSE(fonts.CurrentFont->IsComposite);
+}
+
+TEST_F(FontCollectionTest, CIDWidthsDefaultWhenWIsMissing) {
+  struct Case {
+    const char* dw;
+    int32_t width;
+  } cases[] = {{"/DW 400", 400}, {"", 1000}, {"/DW 333.5", 334}};
+  for (const Case& c : cases) {
+    TVellixFontCollection collection;
+    collection.SelectFontDict(
+        PDFCast<TPDFDictionary>(objects.Parse(std::string("<< /Subtype /CIDFontType2 /BaseFont /Y ") + c.dw + " >>")));
+    ASSERT_NE(collection.CurrentFont, nullptr);
+    EXPECT_EQ(collection.CurrentFont->CIDWidth(17), c.width) << c.dw;
+  }
+}
+
+TEST_F(FontCollectionTest, HugeCIDRangesAreBounded) {
+  auto* w = PDFCast<TPDFArray>(objects.Parse("[0 2000000000 5 3 [1 2 3]]"));
+  auto list = TVellixFontCollection::ReadCIDWidths(w, 9);
+  EXPECT_LE(list->GetCount(), 65536 + 1 + 3);
+  EXPECT_EQ(list->Get(0), "Default");
+}
+
+struct ToUnicodeCase {
+  const char* name;
+  const char* body;
+  uint32_t code;
+  const char* text;
+};
+
+TEST_F(FontCollectionTest, ToUnicodeRangesAndChars) {
+  const ToUnicodeCase cases[] = {
+      {"bfrange counts up", "2 beginbfrange <0003> <0005> <0041> endbfrange", 4, "B"},
+      {"bfrange array", "1 beginbfrange <0010> <0011> [<0061> <0062>] endbfrange", 17, "b"},
+      {"bfchar ligature", "1 beginbfchar <0007> <00660069> endbfchar", 7, "fi"},
+      {"bfchar six digits", "1 beginbfchar <0008> <004100> endbfchar", 8, "A"},
+      {"unknown code", "1 beginbfchar <0008> <0041> endbfchar", 9, ""},
+      {"bad destination gives nothing", "1 beginbfrange <0001> <0002> [<zz> <0043>] endbfrange", 1, ""},
+  };
+  for (const ToUnicodeCase& c : cases) {
+    std::string cmap =
+        std::string("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange ") + c.body + " endcmap";
+    bool oneByte = true;
+    TPDFCMap ranges;
+    TVellixFontCollection::ParseToUnicode(cmap, oneByte, ranges);
+    EXPECT_FALSE(oneByte) << c.name;
+    TPDFFontCollectionData record;
+    record.IsComposite = true;
+    record.ToUnicode = ranges;
+    fonts.CurrentFont = &record;
+    std::u16string text;
+    fonts.GetCodeUnicode(c.code, text);
+    EXPECT_EQ(U8(text), c.text) << c.name;
+    fonts.CurrentFont = nullptr;
+  }
+}
+
+TEST_F(FontCollectionTest, TwoDigitCodespaceMeansOneByteCodes) {
+  bool oneByte = false;
+  TPDFCMap ranges;
+  TVellixFontCollection::ParseToUnicode("begincodespacerange <00> <FF> endcodespacerange", oneByte, ranges);
+  EXPECT_TRUE(oneByte);
+  TVellixFontCollection::ParseToUnicode("begincodespacerange <0000> <FFFF> endcodespacerange", oneByte, ranges);
+  EXPECT_FALSE(oneByte);
+  TVellixFontCollection::ParseToUnicode("no codespace at all", oneByte, ranges);
+  EXPECT_TRUE(ranges.empty());
+}
+
+TEST_F(FontCollectionTest, DecodingCodesOfCompositeFonts) {
+  TPDFFontCollectionData record;
+  record.IsComposite = true;
+  fonts.CurrentFont = &record;
+  TVellixCodeList codes;
+  fonts.DecodeCodes("abc", codes);
+  EXPECT_EQ(codes, TVellixCodeList({0x6162}));
+  record.OneByteCodes = true;
+  fonts.DecodeCodes("abc", codes);
+  EXPECT_EQ(codes.size(), 3u);
+  record.OneByteCodes = false;
+  record.CIDSystemInfo = "Adobe-Japan1-4";
+  record.CMapName = "UniJIS-UCS2-H";
+  fonts.DecodeCodes("abcd", codes);
+  EXPECT_TRUE(codes.empty());
+  fonts.CurrentFont = nullptr;
+}
+
+TEST_F(FontCollectionTest, SimpleFontWidthsStopAtCode255) {
+  std::string widths = "[";
+  for (int i = 0; i < 300; ++i) widths += std::to_string(100 + i) + " ";
+  widths += "]";
+  objects.Add(3, "<< /Subtype /TrueType /BaseFont /Foo /FirstChar 32 /LastChar 300 /Widths " + widths +
+                     " /FontDescriptor << /Flags 32 /MissingWidth 111 >> >>");
+  fonts.SelectFontRef(Ref(3));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_EQ(font.LastChar, 255);
+  EXPECT_EQ(font.Widths[32], 100);
+  EXPECT_EQ(font.Widths[255], 100 + 255 - 32);
+  EXPECT_EQ(font.Widths[31], 111);
+}
+
+TEST_F(FontCollectionTest, StandardFontNamesMatchWholeAliases) {
+  struct Case {
+    const char* name;
+    int32_t index;
+  } cases[] = {{"Helvetica-BoldOblique", 7},
+               {"Helvetica", 5},
+               {"Arial", 5},
+               {"ArialNarrow-Bold", 0},
+               {"Roman", 0},
+               {"Times-Roman", 9},
+               {"Dingbats", 0},
+               {"ZapfDingbats", 14},
+               {"Courier", 1},
+               {"", 0},
+               {"Arial,Bold", 6}};
+  for (const Case& c : cases) EXPECT_EQ(StandardFontIndexOfName(c.name), c.index) << c.name;
+}
+
+TEST_F(FontCollectionTest, StandardFontWithoutDescriptorTakesTheStandardWidthsAndASubstitute) {
+  fonts.SetLoadFontPrograms(true);
+  objects.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-BoldOblique /Encoding /WinAnsiEncoding >>");
+  fonts.SelectFontRef(Ref(6));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_EQ(font.FontName, "Arial,BoldItalic");
+  EXPECT_EQ(font.Widths['A'], StandardGlyphWidth(7, "A"));
+  EXPECT_EQ(font.Widths['i'], StandardGlyphWidth(7, "i"));
+  EXPECT_EQ(font.Ascent, StandardFont(7).ascent);
+  auto* substitute = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+  ASSERT_NE(substitute, nullptr);
+  EXPECT_EQ(substitute->Font().family, "Arial");
+  EXPECT_TRUE(substitute->Font().bold);
+  EXPECT_TRUE(substitute->Font().italic);
+  EXPECT_GT(substitute->Parser().GlyphCount(), 0);
+  EXPECT_EQ(U8(font.UnicodeText['A']), "A");
+}
+
+TEST_F(FontCollectionTest, HeiseiKakuGoTakesTheBuiltInWidthsAndAGothicSubstitute) {
+  const struct {
+    const char* name;
+    bool bold;
+    bool italic;
+  } cases[] = {{"HeiseiKakuGo-W5", false, false},
+               {"HeiseiKakuGo-W5,Bold", true, false},
+               {"HeiseiKakuGo-W5,BoldItalic", true, true}};
+  for (const auto& c : cases) {
+    TVellixFontCollection collection;  // font programs off: the substitute is made all the same
+    collection.SelectFontDict(
+        PDFCast<TPDFDictionary>(objects.Parse(std::string("<< /Subtype /CIDFontType0 /BaseFont /") + c.name +
+                                              " /DW 900 /W [1 [5]] /FontDescriptor << /Flags 4 >> >>")));
+    const TPDFFontCollectionData& font = *collection.CurrentFont;
+    auto* gothic = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(font.Rasterizer.get());
+    ASSERT_NE(gothic, nullptr) << c.name;
+    EXPECT_EQ(gothic->Font().family, "MS UI Gothic");
+    EXPECT_EQ(gothic->Font().bold, c.bold) << c.name;
+    EXPECT_EQ(gothic->Font().italic, c.italic) << c.name;
+    EXPECT_EQ(font.CIDWidth(1), HeiseiKakuGoW5Width(1) ? HeiseiKakuGoW5Width(1) : 900) << "W is not read";
+    EXPECT_EQ(font.CIDWidth(0x3042), HeiseiKakuGoW5Width(0x3042) ? HeiseiKakuGoW5Width(0x3042) : 900);
+  }
+}
+
+TEST_F(FontCollectionTest, ZapfDingbatsKeepsTheMissingWidthOutsideWidths) {
+  fonts.SetLoadFontPrograms(true);
+  objects.Add(6, "<< /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 65 /LastChar 66 /Widths [500 600] >>");
+  fonts.SelectFontRef(Ref(6));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_EQ(font.FontName, "ZemDingbats");
+  EXPECT_EQ(font.Widths[65], 500);
+  EXPECT_EQ(font.Widths[67], 750);
+  EXPECT_EQ(font.Widths[10], 750);
+}
+
+TEST_F(FontCollectionTest, InstalledFontChoice) {
+  struct Case {
+    const char* name;
+    int32_t flags;
+    const char* family;
+    bool bold;
+    bool italic;
+  } cases[] = {
+      {"ABCDEF+DejaVuSans-Bold", 0, "DejaVu Sans", true, false},
+      {"DejaVuSans-BoldOblique", 0, "DejaVu Sans", true, true},
+      {"DejaVuSansMono", 0, "DejaVu Sans Mono", false, false},
+      {"abcdef+DejaVuSans", 2, "Times New Roman", false, false},  // lower-case prefix: only it stays
+      {"NoSuchFont", 1, "Courier", false, false},
+      {"NoSuchFont", 64 | 2 | 1, "Times New Roman", false, true},
+      {"NoSuchFont-Bold", 0, "Arial", false, false},
+      {"Courier-Bold", 0, "Courier New", true, false},
+      {"TimesNewRoman-Italic", 0, "Times New Roman", false, true},
+      {"ArialMT", 0, "Arial", false, false},
+  };
+  for (const Case& c : cases) {
+    TFontSpec spec;
+    TVellixFontCollection::MatchInstalledFont(c.name, c.flags, spec);
+    EXPECT_EQ(spec.family, c.family) << c.name;
+    EXPECT_EQ(spec.bold, c.bold) << c.name;
+    EXPECT_EQ(spec.italic, c.italic) << c.name;
+  }
+}
+
+TEST_F(FontCollectionTest, SymbolicTrueTypeDrawsByCodeAndReadsTextFromDifferences) {
+  fonts.SetLoadFontPrograms(true);
+  objects.Stream("<< >>", ReadFile(fonttest::kDejaVuSans), 8);
+  objects.Add(7,
+              "<< /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FontDescriptor << /Flags 4 /FontFile2 8 0 R >> "
+              "/Encoding << /Differences [65 /B /C] >> >>");
+  fonts.SelectFontRef(Ref(7));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_EQ(font.GlyphNames[65], "CID:65");
+  EXPECT_EQ(U8(font.UnicodeText[65]), "B");
+  EXPECT_EQ(U8(font.UnicodeText[66]), "C");
+  EXPECT_NE(dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get()), nullptr);
+}
+
+TEST_F(FontCollectionTest, AnUnreadableEmbeddedFontIsLoggedAndSubstituted) {
+  fonts.SetLoadFontPrograms(true);
+  std::vector<std::string> log;
+  fonts.OnLog = [&log](const std::string& line) { log.push_back(line); };
+  objects.Stream("<< >>", "this is not a font", 8);
+  objects.Add(7, "<< /Subtype /TrueType /BaseFont /Broken /FontDescriptor << /Flags 32 /FontFile2 8 0 R >> >>");
+  fonts.SelectFontRef(Ref(7));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("\"Broken\""), std::string::npos) << log[0];
+  EXPECT_NE(fonts.CurrentFont->Rasterizer, nullptr);
+}
+
+TEST_F(FontCollectionTest, WithoutFontProgramsNoRasterizerIsMade) {
+  objects.Stream("<< >>", ReadFile(fonttest::kDejaVuSans), 8);
+  objects.Add(7, "<< /Subtype /TrueType /BaseFont /X /FontDescriptor << /Flags 32 /FontFile2 8 0 R >> >>");
+  fonts.SelectFontRef(Ref(7));
+  EXPECT_EQ(fonts.CurrentFont->Rasterizer, nullptr);
+}
+
+TEST_F(FontCollectionTest, NonDictionaryFontGetsIdentityTexts) {
+  objects.Add(7, "42");
+  fonts.SelectFontRef(Ref(7));
+  ASSERT_NE(fonts.CurrentFont, nullptr);
+  EXPECT_EQ(U8(fonts.CurrentFont->UnicodeText['A']), "A");
+  EXPECT_EQ(fonts.CurrentFont->Widths['A'], 0);
+}
+
+TEST_F(FontCollectionTest, ASelfReferencingType0FontEnds) {
+  objects.Add(5, "<< /Subtype /Type0 /BaseFont /Loop /Encoding /Identity-H /DescendantFonts [5 0 R] >>");
+  fonts.SelectFontRef(Ref(5));
+  EXPECT_LE(fonts.RecordCount(), 3);
+  EXPECT_NE(fonts.CurrentFont, nullptr);
+}
+
+TEST_F(FontCollectionTest, Type1ProgramGivesItsEncodingThenTheDifferences) {
+  fonts.SetLoadFontPrograms(true);
+  const fonttest::Type1Parts parts =
+      fonttest::SplitType1File(ReadFile(std::string(fonttest::kUrwAfmDir) + "StandardSymbolsPS.t1"));
+  ASSERT_FALSE(parts.encrypted.empty());
+  objects.Stream("<< /Length1 " + std::to_string(parts.cleartext.size()) + " /Length2 " +
+                     std::to_string(parts.encrypted.size()) + " /Length3 " + std::to_string(parts.trailing.size()) +
+                     " >>",
+                 parts.cleartext + parts.encrypted + parts.trailing, 8);
+  objects.Add(7,
+              "<< /Subtype /Type1 /BaseFont /ABCDEF+Symbolic /FontDescriptor << /Flags 4 /FontFile 8 0 R >> "
+              "/Encoding << /Differences [65 /B] >> >>");
+  fonts.SelectFontRef(Ref(7));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get()), nullptr);
+  EXPECT_EQ(font.GlyphNames[0x61], "alpha");
+  EXPECT_EQ(font.GlyphNames[65], "B");
+  EXPECT_EQ(U8(font.UnicodeText[65]), "B");
+}
+
+TEST_F(FontCollectionTest, OpenTypeCFFProgramIsLoadedEvenWithoutFontPrograms) {
+  objects.Stream("<< /Subtype /OpenType >>", ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"),
+                 8);
+  objects.Add(7, "<< /Subtype /Type1 /BaseFont /NimbusSans /FontDescriptor << /Flags 32 /FontFile3 8 0 R >> >>");
+  fonts.SelectFontRef(Ref(7));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get()), nullptr);
+  EXPECT_EQ(font.GlyphNames['A'], "A");
+}
+
+TEST_F(FontCollectionTest, BrokenPrograms) {
+  const struct {
+    const char* fontFile;
+    const char* expected;
+  } cases[] = {
+      {"/FontFile", "Type 1 program"},
+      {"/FontFile3", "CFF program"},
+      {"/FontFile2", "TrueType program"},
+  };
+  for (const auto& c : cases) {
+    TVellixFontCollection collection;
+    collection.SetLoadFontPrograms(true);
+    std::vector<std::string> log;
+    collection.OnLog = [&log](const std::string& line) { log.push_back(line); };
+    objects.Stream("<< /Length1 3 /Length2 3 /Length3 0 >>", "abcdef", 8);
+    const std::string subtype = std::string(c.fontFile) == "/FontFile2" ? "/TrueType" : "/Type1";
+    collection.SelectFontDict(PDFCast<TPDFDictionary>(objects.Parse(
+        "<< /Subtype " + subtype + " /BaseFont /Hurt /FontDescriptor << /Flags 32 " + c.fontFile + " 8 0 R >> >>")));
+    ASSERT_EQ(log.size(), 1u) << c.fontFile;
+    EXPECT_NE(log[0].find(c.expected), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("\"Hurt\""), std::string::npos) << log[0];
+    EXPECT_NE(collection.CurrentFont->Rasterizer, nullptr);
+  }
+}
+
+TEST_F(FontCollectionTest, DirectFontsReloadUntilTheCollectionIsFull) {
+  auto* courier = PDFCast<TPDFDictionary>(objects.Parse("<< /Subtype /Type1 /BaseFont /Courier >>"));
+  auto* times = PDFCast<TPDFDictionary>(objects.Parse("<< /Subtype /Type1 /BaseFont /Times-Roman >>"));
+  fonts.SelectFontDict(courier);
+  fonts.SelectFontDict(courier);
+  EXPECT_EQ(fonts.RecordCount(), 2);
+  while (static_cast<size_t>(fonts.RecordCount()) < TVellixFontCollection::kMaxFonts - 1) fonts.SelectFontDict(times);
+  fonts.SelectFontDict(courier);
+  fonts.SelectFontDict(times);
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Times-Roman");
+  fonts.SelectFontDict(courier);
+  EXPECT_EQ(static_cast<size_t>(fonts.RecordCount()), TVellixFontCollection::kMaxFonts);
+  EXPECT_EQ(fonts.CurrentFont->FontName, "Courier");
+}
+
+}  // namespace
