@@ -170,4 +170,19 @@ std::string PdfText(const std::filesystem::path& pdf, int first, int last, const
   return r.exitCode == 0 ? r.out : std::string();
 }
 
+std::vector<PdfImageRow> PdfImagesList(const std::filesystem::path& pdf) {
+  const JudgeResult list = RunJudge({"pdfimages", "-list", pdf.string()});
+  std::vector<PdfImageRow> rows;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream cells(line);
+    std::vector<std::string> cell;
+    for (std::string c; cells >> c;) cell.push_back(c);
+    // page num type width height color comp bpc enc interp object ID ...; the header and rule lines fail the test
+    if (cell.size() < 12 || cell[0] == "page" || cell[0][0] == '-' || cell[10] == "[inline]") continue;
+    rows.push_back({std::stoi(cell[1]), cell[2], cell[5], std::stoi(cell[7]), cell[8], std::stoi(cell[10])});
+  }
+  return rows;
+}
+
 }  // namespace testenv

@@ -55,4 +55,15 @@ std::map<std::string, std::string> PdfinfoFields(const std::filesystem::path& pd
 // The text of pages first to last (0: all) by pdftotext, UTF-8; empty when it failed.
 std::string PdfText(const std::filesystem::path& pdf, int first = 0, int last = 0, const std::string& password = {});
 
+// One image object's row of `pdfimages -list` (inline images, which have no object, are left out).
+struct PdfImageRow {
+  int number = 0;  // pdfimages' running number, as in the names of `pdfimages -png`
+  std::string type;    // image, smask, mask, stencil
+  std::string colour;  // gray, rgb, cmyk, index, ...
+  int bits = 0;
+  std::string coding;  // image, jpeg, jpx, ccitt, jbig2, ...
+  int object = 0;
+};
+std::vector<PdfImageRow> PdfImagesList(const std::filesystem::path& pdf);
+
 }  // namespace testenv

@@ -15,23 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ListedImage {
-  int number = 0;  // pdfimages' running number
-  int object = 0;
-};
+using ListedImage = testenv::PdfImageRow;
 
-// pdfimages -list rows of CCITT-coded image objects (inline images have no object and are left out).
+// pdfimages -list rows of CCITT-coded image objects.
 std::vector<ListedImage> CcittImages(const fs::path& pdf) {
-  const testenv::JudgeResult list = testenv::RunJudge({"pdfimages", "-list", pdf.string()});
-  std::vector<ListedImage> images;
-  std::istringstream lines(list.out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream cells(line);
-    std::vector<std::string> cell;
-    for (std::string c; cells >> c;) cell.push_back(c);
-    if (cell.size() < 12 || cell[8] != "ccitt" || cell[10] == "[inline]") continue;
-    images.push_back({std::stoi(cell[1]), std::stoi(cell[10])});
-  }
+  std::vector<ListedImage> images = testenv::PdfImagesList(pdf);
+  std::erase_if(images, [](const ListedImage& image) { return image.coding != "ccitt"; });
   return images;
 }
 

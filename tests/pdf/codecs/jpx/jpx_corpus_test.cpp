@@ -18,24 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ListedImage {
-  int number = 0;  // pdfimages' running number
-  int object = 0;
-  std::string colour;
-};
+using ListedImage = testenv::PdfImageRow;
 
+// Grey and RGB JPEG 2000 image objects, as pdfimages lists them.
 std::vector<ListedImage> JpxImages(const fs::path& pdf) {
-  const testenv::JudgeResult list = testenv::RunJudge({"pdfimages", "-list", pdf.string()});
-  std::vector<ListedImage> images;
-  std::istringstream lines(list.out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream cells(line);
-    std::vector<std::string> cell;
-    for (std::string c; cells >> c;) cell.push_back(c);
-    if (cell.size() < 12 || cell[2] != "image" || cell[8] != "jpx" || cell[10] == "[inline]") continue;
-    if (cell[5] != "gray" && cell[5] != "rgb") continue;
-    images.push_back({std::stoi(cell[1]), std::stoi(cell[10]), cell[5]});
-  }
+  std::vector<ListedImage> images = testenv::PdfImagesList(pdf);
+  std::erase_if(images, [](const ListedImage& image) {
+    return image.type != "image" || image.coding != "jpx" || (image.colour != "gray" && image.colour != "rgb");
+  });
   return images;
 }
 

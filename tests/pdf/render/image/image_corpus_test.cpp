@@ -20,28 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ListedImage {
-  int number = 0;  // pdfimages' running number
-  std::string type;
-  std::string colour;
-  int bits = 0;
-  std::string coding;
-  int object = 0;
-};
-
-std::vector<ListedImage> ListImages(const fs::path& pdf) {
-  const testenv::JudgeResult list = testenv::RunJudge({"pdfimages", "-list", pdf.string()});
-  std::vector<ListedImage> images;
-  std::istringstream lines(list.out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream cells(line);
-    std::vector<std::string> cell;
-    for (std::string c; cells >> c;) cell.push_back(c);
-    if (cell.size() < 12 || cell[10] == "[inline]" || cell[0] == "page" || cell[0][0] == '-') continue;
-    images.push_back({std::stoi(cell[1]), cell[2], cell[5], std::stoi(cell[7]), cell[8], std::stoi(cell[10])});
-  }
-  return images;
-}
+using ListedImage = testenv::PdfImageRow;
 
 std::vector<fs::path> CorpusPdfs() {
   std::vector<fs::path> files;
@@ -72,7 +51,7 @@ class ImageCorpus : public ::testing::Test {
 TEST_F(ImageCorpus, FilterChainGivesQpdfsFilteredData) {
   int compared = 0;
   for (const fs::path& pdf : CorpusPdfs()) {
-    const std::vector<ListedImage> images = ListImages(pdf);
+    const std::vector<ListedImage> images = testenv::PdfImagesList(pdf);
     if (images.empty()) continue;
     TPDFDocument document;
     document.SetLoadPassword("");
@@ -123,7 +102,7 @@ TEST_F(ImageCorpus, PicturesEqualPdfimages) {
   testenv::RunJudge({"pdfimages", "-png", (testenv::CorpusDir() / "jbig2" / "bitmap-mmr.pdf").string(),
                      (dir / "jbig2-reference").string()});
   for (const fs::path& pdf : CorpusPdfs()) {
-    std::vector<ListedImage> images = ListImages(pdf);
+    std::vector<ListedImage> images = testenv::PdfImagesList(pdf);
     if (images.empty()) continue;
     TPDFDocument document;
     document.SetLoadPassword("");
