@@ -91,9 +91,7 @@ TImageFilterResult RunImageFilterChain(TPDFObject* filter, TPDFObject* decodePar
       lzw.EarlyChange = ImageParmInt(p, "EarlyChange", 1, resolve) == 1;
       TPDFLZWParms lp;
       if (ImageParmInt(p, "Predictor", 0, resolve) >= 1) lp = PredictorParms(p, resolve);
-      next = lzw.Decode(data, lp, limit);
-      // The LZW decoder undoes only the TIFF predictor; the PNG predictors follow here.
-      if (lp.Predictor >= 10 && !next.empty()) next = UndoPredictor(next, lp);
+      next = lzw.Decode(data, lp, limit);  // with its predictor undone
     } else if (f == "RunLengthDecode" || f == "RL") {
       next = RunLengthDecodeStr(data, limit);
     } else if (f == "FlateDecode" || f == "Fl") {
