@@ -163,7 +163,8 @@ void TContentRun::SetColor(bool fill) {
   } else if (space == "Pattern") {
     // Pattern painting comes with the shading work; the pattern name and any tints are taken and
     // the colour stays as it was rather than turning black.
-    while (!operands_.empty() && operands_.back().front() != '/') operands_.pop_back();
+    for (int i = 0; i < 32 && !operands_.empty() && operands_.back().front() != '/'; ++i) operands_.pop_back();
     PopString();
+    renderer_.NoteError("Rendering incomplete: patterns are not drawn yet");
   }
 }

@@ -82,7 +82,9 @@ void TVellixRenderer::RenderPage() {
 
   CTM = kIdentityMatrix;
   const double s = resolution / 72;
-  MatrixMultiply(CTM, TPDFMatrix{s, 0, 0, -s, 0, double(outputHeight)}, CTM);
+  // The page's top edge sits on the bitmap's top edge; the part pixel that rounding up adds is at the
+  // bottom, as other PDF tools place it.
+  MatrixMultiply(CTM, TPDFMatrix{s, 0, 0, -s, 0, g.height * s}, CTM);
   // Width and height here are the turned ones: the page's own height is the turned width.
   const double W = g.width, H = g.height;
   TPDFMatrix turn;
