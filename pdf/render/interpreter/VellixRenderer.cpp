@@ -13,6 +13,8 @@ namespace {
 // A hostile page box must not ask for a bitmap the machine cannot hold.
 constexpr int64_t kMaxBitmapSide = 30000;
 constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+// A Contents array may name one large stream many times over.
+constexpr size_t kMaxPageContentBytes = size_t(256) << 20;
 
 TPDFDictionary* ResourcesOf(TPDFObject* target, TPDFDictionary* fallback, bool& isPage) {
   isPage = false;
@@ -28,7 +30,8 @@ TPDFDictionary* ResourcesOf(TPDFObject* target, TPDFDictionary* fallback, bool& 
   return !type || type->GetValue() == "XObject" ? fallback : nullptr;
 }
 
-std::string PageContent(TPDFDictionary* page) {
+std::string PageContent(TPDFDictionary* page, bool& cut) {
+  cut = false;
   TPDFObject* contents = page->GetValue("Contents", true);
   if (TPDFStream* stream = PDFCast<TPDFStream>(contents)) return stream->Decode();
   std::string text;
@@ -36,7 +39,12 @@ std::string PageContent(TPDFDictionary* page) {
     // Streams are joined with white space so that a token cannot run on into the next stream.
     for (int32_t i = 0; i < array->GetCount(); ++i)
       if (TPDFStream* stream = PDFCast<TPDFStream>(array->GetItemResolved(i))) {
-        text += stream->Decode();
+        const std::string part = stream->Decode();
+        if (text.size() + part.size() > kMaxPageContentBytes) {
+          cut = true;
+          break;
+        }
+        text += part;
         text += '\n';
       }
   }
@@ -116,8 +124,11 @@ void TVellixRenderer::RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool
   std::string content;
   if (!contentText.empty())
     content = std::string(contentText);
-  else if (isPage)
-    content = PageContent(static_cast<TPDFDictionary*>(target));
+  else if (isPage) {
+    bool cut = false;
+    content = PageContent(static_cast<TPDFDictionary*>(target), cut);
+    if (cut) NoteError("Rendering exception: page content too large");
+  }
   else if (TPDFStream* stream = PDFCast<TPDFStream>(target); stream && hasReference)
     content = stream->Decode();
   size_t position = 1;
