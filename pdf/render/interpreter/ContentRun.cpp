@@ -8,6 +8,7 @@
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/ContentTokenizer.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
+#include "pdf/render/output/VellixEPS.h"
 
 namespace {
 
@@ -16,7 +17,10 @@ constexpr std::string_view kLaterPartsNote = "Rendering incomplete: ";
 }  // namespace
 
 TContentRun::TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDictionary* resources)
-    : renderer_(renderer), canvas_(canvas), resources_(resources) {
+    : renderer_(renderer),
+      canvas_(canvas),
+      eps_(renderer.outputKind == rkEPS ? renderer.eps.get() : nullptr),
+      resources_(resources) {
   operands_.reserve(100);
   stack_.reserve(100);
   state_.CTMCopy = renderer_.CTM;
@@ -70,7 +74,10 @@ TPDFPoint TContentRun::ToOutput(double x, double y) const { return TransformPoin
 
 void TContentRun::SaveState() {
   if (stack_.size() >= kMaxStateDepth) throw std::runtime_error("graphics states nested too deeply");
-  state_.ClipRegion = canvas_.SaveClip();
+  if (eps_)
+    eps_->SaveGState();
+  else
+    state_.ClipRegion = canvas_.SaveClip();
   stack_.push_back(state_);
 }
 
@@ -79,7 +86,10 @@ void TContentRun::RestoreState() {
     state_ = std::move(stack_.back());
     stack_.pop_back();
   }
-  canvas_.RestoreClip(state_.ClipRegion);
+  if (eps_)
+    eps_->RestoreGState();
+  else
+    canvas_.RestoreClip(state_.ClipRegion);
   renderer_.CTM = state_.CTMCopy;
 }
 
@@ -112,7 +122,24 @@ void TContentRun::BeginPathOnce() {
 }
 
 // what: 'S' stroke, 'F' fill, 'B' both.
+void TContentRun::PaintEPS(char what, int rule, bool close) {
+  if (close) eps_->ClosePathCommand();
+  auto colour = [this](const std::string& command) {
+    if (!command.empty()) eps_->SetColor(command);
+  };
+  if (what != 'S') {
+    colour(state_.FillPSColor);
+    if (paintingEnabled_) eps_->FillCommand(rule == 2);
+  }
+  if (what != 'F') {
+    colour(state_.StrokePSColor);
+    if (paintingEnabled_) eps_->StrokeCommand();
+  }
+  pathBegun_ = false;
+}
+
 void TContentRun::Paint(char what, int rule, bool close) {
+  if (eps_) return PaintEPS(what, rule, close);
   if (!paintingEnabled_) {
     canvas_.EndPath();
     pathBegun_ = false;
@@ -180,21 +207,34 @@ bool TContentRun::Execute(std::string_view op) {
     m.c = PopNumber();
     m.b = PopNumber();
     m.a = PopNumber();
+    if (eps_) {
+      const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+      eps_->Concat(values);
+      return true;
+    }
     MatrixMultiply(renderer_.CTM, m, renderer_.CTM);
     state_.CTMCopy = renderer_.CTM;
   } else if (o == "w") {
     const double w = PopNumber();
+    if (eps_) {
+      eps_->SetLineWidth(w);
+      return true;
+    }
     state_.LineWidth = w == 0 ? 72 / renderer_.resolution : w;
   } else if (o == "J") {
     state_.LineCap = static_cast<int32_t>(std::nearbyint(std::clamp(PopNumber(), -1e6, 1e6)));
+    if (eps_) eps_->SetLineCap(state_.LineCap);
   } else if (o == "j") {
     state_.LineJoin = static_cast<int32_t>(std::nearbyint(std::clamp(PopNumber(), -1e6, 1e6)));
+    if (eps_) eps_->SetLineJoin(state_.LineJoin);
   } else if (o == "M") {
     state_.MiterLimit = PopNumber();
+    if (eps_) eps_->SetMiterLimit(state_.MiterLimit);
   } else if (o == "d") {
     SetDash();
   } else if (o == "gs") {
     ExtGState(PopString());
+  } else if (eps_ && ExecuteEPSPath(o)) {
   } else if (o == "m") {
     const double y = PopNumber(), x = PopNumber();
     BeginPathOnce();
@@ -291,6 +331,51 @@ bool TContentRun::Execute(std::string_view op) {
   } else if (o == "SC" || o == "SCN") {
     if (colorLocked) return false;
     SetColor(false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Path construction and clipping for EPS output: the operands as they stand, in user space.
+bool TContentRun::ExecuteEPSPath(const std::string& o) {
+  auto begin = [this] {
+    if (!pathBegun_) eps_->NewPath();
+    pathBegun_ = true;
+  };
+  if (o == "m") {
+    const double y = PopNumber(), x = PopNumber();
+    begin();
+    eps_->MoveToPoint(x, y);
+  } else if (o == "l") {
+    const double y = PopNumber(), x = PopNumber();
+    eps_->LineToPoint(x, y);
+  } else if (o == "c") {
+    double v[6];
+    for (int i = 6; i-- > 0;) v[i] = PopNumber();
+    eps_->CurveToPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
+  } else if (o == "v" || o == "y") {
+    double v[4];
+    for (int i = 4; i-- > 0;) v[i] = PopNumber();
+    if (o == "v")
+      eps_->CurveFromCurrent(v[0], v[1], v[2], v[3]);
+    else
+      eps_->CurveToEnd(v[0], v[1], v[2], v[3]);
+  } else if (o == "re") {
+    const double h = PopNumber(), w = PopNumber(), y = PopNumber(), x = PopNumber();
+    begin();
+    eps_->MoveToPoint(x, y);
+    eps_->LineToPoint(x + w, y);
+    eps_->LineToPoint(x + w, y + h);
+    eps_->LineToPoint(x, y + h);
+    eps_->ClosePathCommand();
+  } else if (o == "h") {
+    // Written, so that a closed subpath that is stroked keeps its closing segment.
+    eps_->ClosePathCommand();
+  } else if (o == "n") {
+    pathBegun_ = false;
+  } else if (o == "W" || o == "W*") {
+    eps_->ClipCommand(o == "W*");
   } else {
     return false;
   }

@@ -12,6 +12,7 @@ class TVellixRenderer;
 class TPDFPinxel;
 class TPDFDictionary;
 class TPDFObject;
+class TPDFEPSExport;
 
 class TContentRun {
  public:
@@ -29,6 +30,7 @@ class TContentRun {
 
  private:
   bool Execute(std::string_view op);
+  bool ExecuteEPSPath(const std::string& op);
   void Push(std::string_view token);
   double PopNumber();
   std::string PopString();
@@ -39,6 +41,7 @@ class TContentRun {
   void ApplyFillState(int rule);
   void BeginPathOnce();
   void Paint(char what, int rule, bool close);
+  void PaintEPS(char what, int rule, bool close);
   void SetDash();
   void ExtGState(const std::string& name);
   void SetColor(bool fill);
@@ -46,6 +49,7 @@ class TContentRun {
 
   TVellixRenderer& renderer_;
   TPDFPinxel& canvas_;
+  TPDFEPSExport* eps_;  // EPS output: operators write here and leave the canvas alone
   TPDFDictionary* resources_;
   std::vector<std::string> operands_;
   std::vector<TPDFGraphicsState> stack_;

@@ -1,5 +1,6 @@
 #include "pdf/render/interpreter/VellixRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -61,7 +62,7 @@ void TVellixRenderer::NoteError(const std::string& text) {
   if (errorText.empty()) errorText = text;
 }
 
-bool TVellixRenderer::SaveEPSToStream(TVellixStream&) { return false; }
+bool TVellixRenderer::SaveEPSToStream(TVellixStream& stream) { return eps && eps->SaveToStream(stream); }
 
 void TVellixRenderer::RenderPage() {
   errorText.clear();
@@ -71,12 +72,25 @@ void TVellixRenderer::RenderPage() {
     errorText = "no page to render";
     return;
   }
+  eps.reset();
+  const TPageGeometry g = PageGeometryOf(page);
+  if (outputKind == rkEPS) {
+    // EPS works in user space and keeps the page unturned.
+    CTM = BaseCTM = kIdentityMatrix;
+    outputWidth = static_cast<int32_t>(std::clamp(std::nearbyint(g.x2), -1e9, 1e9)) + 1;
+    outputHeight = static_cast<int32_t>(std::clamp(std::nearbyint(g.y2), -1e9, 1e9)) + 1;
+    eps = std::make_unique<TPDFEPSExport>();
+    eps->Start(g.x1, g.y1, g.x2, g.y2);
+    TPDFPinxel unattached;
+    RenderContent(unattached, page, false, {});
+    eps->Finish();
+    return;
+  }
   if (outputKind != rkBitmap) {
     outputWidth = outputHeight = 10;
     errorText = "this output kind is not available";
     return;
   }
-  const TPageGeometry g = PageGeometryOf(page);
   const int64_t width = PixelsFor(g.width, resolution), height = PixelsFor(g.height, resolution);
   if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
       width * height > kMaxBitmapPixels) {

@@ -11,6 +11,7 @@
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/output/VellixEPS.h"
 
 class TPDFObject;
 class TPDFDictionary;
@@ -39,6 +40,8 @@ class TVellixRenderer : public TPDFRenderer {
   TPDFMatrix BaseCTM;
   int32_t outputWidth = 0, outputHeight = 0;
   TPDFDictionary* defaultResources = nullptr;
+  // EPS output (kind rkEPS): the writer the content runs write to; empty before such a render.
+  std::unique_ptr<TPDFEPSExport> eps;
   TPDFSimpleColorManager colorManager;
   std::vector<std::unique_ptr<TPDFSeparationColorSpace>> separationSpaces;
   std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> deviceNSpaces;

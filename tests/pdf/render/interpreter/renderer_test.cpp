@@ -43,6 +43,29 @@ struct Ppm {
   std::string rgb;
 };
 
+// A binary PPM, with the comment lines Ghostscript writes into the header.
+Ppm ReadPpm(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  Ppm ppm;
+  int fields[4] = {0, 0, 0, 0};
+  std::string word;
+  for (int i = 0; i < 4 && in >> word;) {
+    if (word.front() == '#') {
+      std::getline(in, word);
+      continue;
+    }
+    fields[i] = i == 0 ? 0 : std::atoi(word.c_str());  // the first word is the magic "P6"
+    ++i;
+  }
+  in.get();
+  ppm.width = fields[1];
+  ppm.height = fields[2];
+  if (ppm.width <= 0 || ppm.height <= 0) return Ppm{};
+  ppm.rgb.resize(size_t(ppm.width) * size_t(ppm.height) * 3);
+  in.read(ppm.rgb.data(), std::streamsize(ppm.rgb.size()));
+  return ppm;
+}
+
 Ppm Pdftoppm(const std::string& pdf, double dpi) {
   const auto dir = std::filesystem::temp_directory_path() / ("tl_r1_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -50,14 +73,7 @@ Ppm Pdftoppm(const std::string& pdf, double dpi) {
   std::ostringstream cmd;
   cmd << "pdftoppm -cropbox -r " << dpi << " -singlefile " << (dir / "in.pdf") << " " << (dir / "out") << " 2>/dev/null";
   Ppm ppm;
-  if (std::system(cmd.str().c_str()) != 0) return ppm;
-  std::ifstream in(dir / "out.ppm", std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> ppm.width >> ppm.height >> maxval;
-  in.get();
-  ppm.rgb.resize(size_t(ppm.width) * size_t(ppm.height) * 3);
-  in.read(ppm.rgb.data(), std::streamsize(ppm.rgb.size()));
+  if (std::system(cmd.str().c_str()) == 0) ppm = ReadPpm(dir / "out.ppm");
   std::filesystem::remove_all(dir);
   return ppm;
 }
@@ -146,6 +162,39 @@ TEST(Renderer, VectorPagesMatchPdftoppm) {
       // clips to whole pixels where the canvas clips with partial coverage.
       EXPECT_GE(Psnr(r.renderer.bitmap, ppm), 30.0);
     }
+}
+
+// EPS output of the same vector pages, rendered by Ghostscript, against pdftoppm.
+TEST(Renderer, EpsOutputMatchesPdftoppm) {
+  const std::string content =
+      "q 0 0 1 rg 20 20 100 60 re f Q 1 0 0 RG 6 w 20 100 m 150 180 l 180 100 130 60 90 140 c S "
+      "q 40 40 80 80 re W n 0.2 g 0 0 200 200 re f Q 0 1 0 RG 2 w 1 0 0 1 100 100 cm 0.9 0.4 0.1 rg "
+      "0 60 m 35 -48 l -57 19 l 57 19 l -35 -48 l h f* 0 0 0 RG 4 w -80 -80 m -20 -80 l -50 -30 l s";
+  const std::string box = "/MediaBox [0 0 200 200]";
+  Rendered r;
+  r.renderer.outputKind = rkEPS;
+  Render(r, box, content, 150);
+  EXPECT_EQ(r.renderer.errorText, "");
+  EXPECT_EQ(r.renderer.outputWidth, 201);
+  ASSERT_TRUE(r.renderer.eps);
+  const auto dir = std::filesystem::temp_directory_path() / ("tl_r1_eps_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "page.eps", std::ios::binary) << r.renderer.eps->Text();
+  const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -dGraphicsAlphaBits=4 -r150 -sDEVICE=ppmraw -sOutputFile=" +
+                          (dir / "eps.ppm").string() + " " + (dir / "page.eps").string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const Ppm eps = ReadPpm(dir / "eps.ppm");
+  std::filesystem::remove_all(dir);
+  const Ppm ref = Pdftoppm(OnePagePdf(box, content), 150);
+  ASSERT_EQ(eps.width, ref.width);
+  ASSERT_EQ(eps.height, ref.height);
+  double sum = 0;
+  for (size_t i = 0; i < ref.rgb.size(); ++i) {
+    const double d = double(static_cast<uint8_t>(eps.rgb[i])) - double(static_cast<uint8_t>(ref.rgb[i]));
+    sum += d * d;
+  }
+  // Two different rasterizers smooth the edges differently; a wrong shape, colour or clip costs far more.
+  EXPECT_GE(10 * std::log10(255.0 * 255.0 * double(ref.rgb.size()) / std::max(sum, 1.0)), 27.0);
 }
 
 TEST(Renderer, HostileContentFailsCleanly) {
