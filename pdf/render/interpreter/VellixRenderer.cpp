@@ -74,16 +74,19 @@ void TVellixRenderer::RenderPage() {
   }
   eps.reset();
   const TPageGeometry g = PageGeometryOf(page);
-  if (outputKind == rkEPS) {
-    // EPS works in user space and keeps the page unturned.
+  if (outputKind == rkEPS || outputKind == rkText) {
+    // EPS and text work in user space and keep the page unturned; nothing is drawn on the canvas.
     CTM = BaseCTM = kIdentityMatrix;
     outputWidth = static_cast<int32_t>(std::clamp(std::nearbyint(g.x2), -1e9, 1e9)) + 1;
     outputHeight = static_cast<int32_t>(std::clamp(std::nearbyint(g.y2), -1e9, 1e9)) + 1;
-    eps = std::make_unique<TPDFEPSExport>();
-    eps->Start(g.x1, g.y1, g.x2, g.y2);
+    if (outputKind == rkText) resolution = 72;
+    if (outputKind == rkEPS) {
+      eps = std::make_unique<TPDFEPSExport>();
+      eps->Start(g.x1, g.y1, g.x2, g.y2);
+    }
     TPDFPinxel unattached;
     RenderContent(unattached, page, false, {});
-    eps->Finish();
+    if (eps) eps->Finish();
     return;
   }
   if (outputKind != rkBitmap) {

@@ -220,6 +220,28 @@ TEST(Renderer, HostileContentFailsCleanly) {
   }
 }
 
+TEST(Renderer, OutputKindsWithoutABitmap) {
+  const struct {
+    uint8_t kind;
+    int32_t width;
+    std::string error;
+  } cases[] = {
+      {rkText, 613, "Rendering incomplete: text is not drawn yet"},
+      {rkEPS, 613, "Rendering incomplete: text is not drawn yet"},
+      {rkWMF, 10, "this output kind is not available"},
+      {rkEMF, 10, "this output kind is not available"},
+      {rkStream, 10, "this output kind is not available"},
+  };
+  for (const auto& c : cases) {
+    Rendered r;
+    r.renderer.outputKind = c.kind;
+    Render(r, "/MediaBox [0 0 612 792] /Rotate 90", "0 0 1 rg 0 0 10 10 re f (a) Tj (b) Tj", 200);
+    EXPECT_EQ(r.renderer.outputWidth, c.width) << int(c.kind);
+    EXPECT_EQ(r.renderer.errorText, c.error) << int(c.kind);
+    EXPECT_TRUE(r.renderer.bitmap.Empty());
+  }
+}
+
 TEST(Renderer, HugePageBoxIsRefused) {
   Rendered r;
   Render(r, "/MediaBox [0 0 1000000000 1000000000]", "", 200);
