@@ -1,0 +1,32 @@
+#include "pdf/render/VellixRenderServices.h"
+
+#include <memory>
+
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/render/interpreter/VellixRenderer.h"
+#include "pdf/render/output/VellixGIF.h"
+
+namespace {
+
+class TVellixRenderServices : public TPDFRenderServices {
+ public:
+  std::unique_ptr<TPDFFontCollection> NewFontCollection() override { return std::make_unique<TPDFFontCollection>(); }
+  std::unique_ptr<TPDFRenderer> NewRenderer(TPDFFontCollection& fonts) override {
+    return std::make_unique<TVellixRenderer>(fonts);
+  }
+  // Text extraction comes with the font work.
+  std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary*, TPDFStructure&, TPDFFontCollection&) override {
+    return nullptr;
+  }
+  std::unique_ptr<TPDFTextFunnel> NewTextFunnel() override { return nullptr; }
+  bool SaveGIFToStream(const platform::Bitmap& page, TVellixStream& stream) override {
+    if (page.Empty()) return false;
+    TPDFGIFWriter writer;
+    writer.SetBitmap(page);
+    return writer.SaveToStream(stream);
+  }
+};
+
+}  // namespace
+
+void InstallVellixRenderServices() { RegisterPDFRenderServices(std::make_shared<TVellixRenderServices>()); }

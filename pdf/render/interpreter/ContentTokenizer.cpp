@@ -1,0 +1,60 @@
+#include "pdf/render/interpreter/ContentTokenizer.h"
+
+namespace {
+
+bool IsWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+bool EndsWord(char c) {
+  return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
+}
+
+}  // namespace
+
+std::string_view TContentTokenizer::Next() {
+  const size_t n = text_.size();
+  for (;;) {
+    while (pos_ < n && IsWhite(text_[pos_])) ++pos_;
+    if (pos_ >= n) return {};
+    if (text_[pos_] != '%') break;
+    while (pos_ < n && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
+  }
+  const size_t start = pos_;
+  const char c = text_[pos_];
+  if (c == '(') {
+    int depth = 1;
+    ++pos_;
+    while (pos_ < n && depth > 0) {
+      const char d = text_[pos_];
+      if (d == '\\') {
+        pos_ += 2;
+        continue;
+      }
+      if (d == '(') ++depth;
+      if (d == ')') --depth;
+      ++pos_;
+    }
+    if (pos_ > n) pos_ = n;
+  } else if (c == '<') {
+    const size_t close = text_.find('>', pos_ + 1);
+    pos_ = close == std::string_view::npos ? n : close + 1;
+  } else if (c == '[' || c == ']' || c == '\'') {
+    ++pos_;
+  } else {
+    ++pos_;
+    while (pos_ < n && !EndsWord(text_[pos_])) ++pos_;
+  }
+  return text_.substr(start, pos_ - start);
+}
+
+void TContentTokenizer::SkipInlineImage() {
+  const size_t n = text_.size();
+  for (size_t at = text_.find("EI", pos_); at != std::string_view::npos; at = text_.find("EI", at + 1)) {
+    const bool before = at > 0 && IsWhite(text_[at - 1]);
+    const bool after = at + 2 >= n || IsWhite(text_[at + 2]);
+    if (before && after) {
+      pos_ = at + 2;
+      return;
+    }
+  }
+  pos_ = n;
+}

@@ -1,0 +1,159 @@
+#include "pdf/render/interpreter/VellixRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/PageGeometry.h"
+#include "pdf/render/interpreter/TIndexedColorSpace.h"
+
+namespace {
+
+// A hostile page box must not ask for a bitmap the machine cannot hold.
+constexpr int64_t kMaxBitmapSide = 30000;
+constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+// A Contents array may name one large stream many times over.
+constexpr size_t kMaxPageContentBytes = size_t(256) << 20;
+
+TPDFDictionary* ResourcesOf(TPDFObject* target, TPDFDictionary* fallback, bool& isPage) {
+  isPage = false;
+  if (TPDFDictionary* page = PDFCast<TPDFDictionary>(target)) {
+    isPage = true;
+    return PDFCast<TPDFDictionary>(InheritedValue(page, "Resources"));
+  }
+  TPDFStream* stream = PDFCast<TPDFStream>(target);
+  if (!stream || !stream->GetDictionary()) return nullptr;
+  TPDFDictionary* dict = stream->GetDictionary();
+  if (TPDFDictionary* own = PDFCast<TPDFDictionary>(InheritedValue(dict, "Resources"))) return own;
+  TPDFName* type = PDFCast<TPDFName>(dict->GetValue("Type", true));
+  return !type || type->GetValue() == "XObject" ? fallback : nullptr;
+}
+
+std::string PageContent(TPDFDictionary* page, bool& cut) {
+  cut = false;
+  TPDFObject* contents = page->GetValue("Contents", true);
+  if (TPDFStream* stream = PDFCast<TPDFStream>(contents)) return stream->Decode();
+  std::string text;
+  if (TPDFArray* array = PDFCast<TPDFArray>(contents)) {
+    // Streams are joined with white space so that a token cannot run on into the next stream.
+    for (int32_t i = 0; i < array->GetCount(); ++i)
+      if (TPDFStream* stream = PDFCast<TPDFStream>(array->GetItemResolved(i))) {
+        const std::string part = stream->Decode();
+        if (text.size() + part.size() > kMaxPageContentBytes) {
+          cut = true;
+          break;
+        }
+        text += part;
+        text += '\n';
+      }
+  }
+  return text;
+}
+
+}  // namespace
+
+TVellixRenderer::TVellixRenderer(TPDFFontCollection& fonts) : fonts_(fonts) { settings.flags[0] = true; }
+
+TVellixRenderer::~TVellixRenderer() = default;
+
+void TVellixRenderer::NoteError(const std::string& text) {
+  if (errorText.empty()) errorText = text;
+}
+
+bool TVellixRenderer::SaveEPSToStream(TVellixStream& stream) { return eps && eps->SaveToStream(stream); }
+
+void TVellixRenderer::RenderPage() {
+  errorText.clear();
+  if (!(resolution > 0) || !std::isfinite(resolution)) resolution = 1;
+  bitmap = platform::Bitmap();
+  if (!page) {
+    errorText = "no page to render";
+    return;
+  }
+  eps.reset();
+  const TPageGeometry g = PageGeometryOf(page);
+  if (outputKind == rkEPS || outputKind == rkText) {
+    // EPS and text work in user space and keep the page unturned; nothing is drawn on the canvas.
+    CTM = BaseCTM = kIdentityMatrix;
+    outputWidth = static_cast<int32_t>(std::clamp(std::nearbyint(g.x2), -1e9, 1e9)) + 1;
+    outputHeight = static_cast<int32_t>(std::clamp(std::nearbyint(g.y2), -1e9, 1e9)) + 1;
+    if (outputKind == rkText) resolution = 72;
+    if (outputKind == rkEPS) {
+      eps = std::make_unique<TPDFEPSExport>();
+      eps->Start(g.x1, g.y1, g.x2, g.y2);
+    }
+    TPDFPinxel unattached;
+    RenderContent(unattached, page, false, {});
+    if (eps) eps->Finish();
+    return;
+  }
+  if (outputKind != rkBitmap) {
+    outputWidth = outputHeight = 10;
+    errorText = "this output kind is not available";
+    return;
+  }
+  const int64_t width = PixelsFor(g.width, resolution), height = PixelsFor(g.height, resolution);
+  if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
+      width * height > kMaxBitmapPixels) {
+    errorText = "page too large to render at this resolution";
+    return;
+  }
+  outputWidth = static_cast<int32_t>(width);
+  outputHeight = static_cast<int32_t>(height);
+  bitmap = platform::Bitmap(outputWidth, outputHeight, platform::PixelFormat::Bgr24);
+  bitmap.Fill(0xFFFFFFFFu);
+
+  CTM = kIdentityMatrix;
+  const double s = resolution / 72;
+  // The page's top edge sits on the bitmap's top edge; the part pixel that rounding up adds is at the
+  // bottom, as other PDF tools place it.
+  MatrixMultiply(CTM, TPDFMatrix{s, 0, 0, -s, 0, g.height * s}, CTM);
+  // Width and height here are the turned ones: the page's own height is the turned width.
+  const double W = g.width, H = g.height;
+  TPDFMatrix turn;
+  if (g.rotation == 90) turn = {0, -1, 1, 0, 0, H};
+  if (g.rotation == 180) turn = {-1, 0, 0, -1, W, H};
+  if (g.rotation == 270) turn = {0, 1, -1, 0, W, 0};
+  MatrixMultiply(CTM, turn, CTM);
+  MatrixMultiply(CTM, TranslationMatrix(-g.x1, -g.y1), CTM);
+
+  TPDFPinxel canvas;
+  if (settings.GDIPlusPageOutput())
+    canvas.AttachCanvas(bitmap, settings);
+  else
+    canvas.SetCanvas(bitmap);
+  BaseCTM = CTM;
+  RenderContent(canvas, page, false, {});
+  canvas.Flush();
+}
+
+void TVellixRenderer::RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool hasReference,
+                                    std::string_view contentText) {
+  if (contentNesting >= kMaxContentNesting) {
+    NoteError("Rendering exception: content nested too deeply");
+    return;
+  }
+  ++contentNesting;
+  bool isPage = false;
+  TPDFDictionary* resources = ResourcesOf(target, defaultResources, isPage);
+  std::string content;
+  if (!contentText.empty())
+    content = std::string(contentText);
+  else if (isPage) {
+    bool cut = false;
+    content = PageContent(static_cast<TPDFDictionary*>(target), cut);
+    if (cut) NoteError("Rendering exception: page content too large");
+  }
+  else if (TPDFStream* stream = PDFCast<TPDFStream>(target); stream && hasReference)
+    content = stream->Decode();
+  size_t position = 1;
+  try {
+    TContentRun run(*this, canvas, resources);
+    run.Run(content, position);
+  } catch (const std::exception& e) {
+    NoteError(std::string("Rendering exception: ") + e.what() + "\r\nToken position " + std::to_string(position));
+  }
+  --contentNesting;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The page renderer: sets up the output for a page (size, rotation, crop box) and runs the page's
+// content through the interpreter onto the raster canvas.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/render/color/VellixColorManagement.h"
+#include "pdf/render/graphics/TPDFMatrix.h"
+#include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/output/VellixEPS.h"
+
+class TPDFObject;
+class TPDFDictionary;
+struct TIndexedColorSpace;
+
+class TVellixRenderer : public TPDFRenderer {
+ public:
+  explicit TVellixRenderer(TPDFFontCollection& fonts);
+  ~TVellixRenderer() override;
+
+  void RenderPage() override;
+  void SetOutputStream(TVellixStream* stream) override { outputStream_ = stream; }
+  void SetTextFunnel(TPDFTextFunnel* funnel) override { funnel_ = funnel; }
+  TPDFTextFunnel* TextFunnel() override { return funnel_; }
+  bool SaveEPSToStream(TVellixStream& stream) override;
+
+  // Runs one content stream: a page (target a page dictionary) or a form or appearance stream. When
+  // contentText is not empty it is run instead of the target's own content. Failures are recorded in
+  // errorText; the first failure of a page is kept.
+  void RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool hasReference, std::string_view contentText);
+
+  // Records a failure unless an earlier one is already recorded.
+  void NoteError(const std::string& text);
+
+  TPDFMatrix CTM;
+  TPDFMatrix BaseCTM;
+  int32_t outputWidth = 0, outputHeight = 0;
+  TPDFDictionary* defaultResources = nullptr;
+  // EPS output (kind rkEPS): the writer the content runs write to; empty before such a render.
+  std::unique_ptr<TPDFEPSExport> eps;
+  TPDFSimpleColorManager colorManager;
+  std::vector<std::unique_ptr<TPDFSeparationColorSpace>> separationSpaces;
+  std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> deviceNSpaces;
+  std::vector<std::unique_ptr<TPDFLabColorSpace>> labSpaces;
+  std::vector<std::unique_ptr<TIndexedColorSpace>> indexedSpaces;
+  // Nesting of content runs (forms, appearances, glyph procedures) that is still allowed.
+  static constexpr int kMaxContentNesting = 12;
+  int contentNesting = 0;
+
+ private:
+  TPDFFontCollection& fonts_;
+  TVellixStream* outputStream_ = nullptr;
+  TPDFTextFunnel* funnel_ = nullptr;
+};
