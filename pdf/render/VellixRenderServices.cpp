@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 #include "pdf/render/output/VellixGIF.h"
 
@@ -10,11 +11,13 @@ namespace {
 
 class TVellixRenderServices : public TPDFRenderServices {
  public:
-  std::unique_ptr<TPDFFontCollection> NewFontCollection() override { return std::make_unique<TPDFFontCollection>(); }
+  std::unique_ptr<TPDFFontCollection> NewFontCollection() override {
+    return std::make_unique<TVellixFontCollection>();
+  }
   std::unique_ptr<TPDFRenderer> NewRenderer(TPDFFontCollection& fonts) override {
     return std::make_unique<TVellixRenderer>(fonts);
   }
-  // Text extraction comes with the font work.
+  // Text extraction and the text funnel are not built yet.
   std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary*, TPDFStructure&, TPDFFontCollection&) override {
     return nullptr;
   }
