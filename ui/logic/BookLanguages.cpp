@@ -129,13 +129,17 @@ void TBookLanguages::SortLanguagesByConfig() {
 }
 
 void TBookLanguages::LoadTexts(const std::string& code) {
-  for (TTextList& list : Lists) list.rows.clear();
+  for (TTextList& list : Lists) {
+    list.rows.clear();
+    list.loaded = false;
+  }
   const std::string folder = InstalledFolder(code);
   for (const platform::FolderEntry& entry : platform::ListFolder(platform::ToNativePath(folder))) {
     if (entry.isFolder) continue;
     const int index = FindTextList(entry.name);
     if (index < 0) continue;
     const platform::XmlDocument doc = platform::XmlDocument::LoadFromFile(platform::ToNativePath(folder + entry.name));
+    Lists[size_t(index)].loaded = true;
     std::vector<TLanguageText>& rows = Lists[size_t(index)].rows;
     for (const platform::XmlNode& element : doc.Root().ChildElements()) {
       if (rows.size() >= kMaxLanguageTexts) {
@@ -150,7 +154,10 @@ void TBookLanguages::LoadTexts(const std::string& code) {
 
 void TBookLanguages::ShowComboLanguage() {
   edited_ = (ComboIndex >= 0 && size_t(ComboIndex) < ComboItems.size()) ? ComboItems[size_t(ComboIndex)] : "";
-  for (TTextList& list : Lists) list.rows.clear();
+  for (TTextList& list : Lists) {
+    list.rows.clear();
+    list.loaded = false;
+  }
   if (!edited_.empty()) LoadTexts(edited_);
 }
 
@@ -196,6 +203,7 @@ bool TBookLanguages::EditText(size_t List, size_t Row, const std::string& Text) 
 void TBookLanguages::SaveLanguageTextList(size_t List) {
   if (List >= Lists.size() || edited_.empty()) return;
   const TTextList& list = Lists[List];
+  if (!list.loaded) return;
   const std::string file = InstalledFolder(edited_) + list.file;
   platform::XmlDocument doc = platform::XmlDocument::LoadFromFile(platform::ToNativePath(file));
   const std::vector<platform::XmlNode> elements = doc.Root().ChildElements();

@@ -25,6 +25,7 @@ struct TTextList {
   const char* view;     // "LVToolbar"
   const char* caption;  // the group's caption, "Toolbar"
   std::vector<TLanguageText> rows;
+  bool loaded = false;  // read from the edited language's file (a missing file leaves it empty)
 };
 
 inline constexpr size_t kTextListCount = 13;
@@ -67,8 +68,9 @@ class TBookLanguages {
 
   // The cell editor wrote a text into a row.
   bool EditText(size_t List, size_t Row, const std::string& Text);
-  // Writes every list into the edited language's files (only element texts whose key matches);
-  // raises on the first file that cannot be read or written. Clears the modified mark.
+  // Writes every list read from a file back into the edited language's files (only element texts
+  // whose key matches); raises on the first file that cannot be read or written. Clears the
+  // modified mark.
   void SaveEditedTexts();
   void SaveLanguageTextList(size_t List);
 

@@ -104,7 +104,6 @@ std::vector<TPictureItem> ThumbStylePictures() {
   AddJpgs(GetResThumbStylePath(true), true, out);
   return out;
 }
-std::vector<std::string> ClipartCategories() { return SubFolders(GetResElementsPath(true)); }
 
 std::string LayoutFileOfPicture(const std::string& PictureFile) {
   std::string file = FolderOf(PictureFile) + "toolbar.swf";

@@ -33,7 +33,7 @@ std::vector<TPictureItem> ButtonStylePictures();  // res\navbtn\S\thumb.jpg, nam
 std::vector<TPictureItem> PreloaderPictures();    // res\preloader\*.jpg, named without extension
 std::vector<TPictureItem> EffectPictures();       // res\effect\*.jpg, named with extension
 std::vector<TPictureItem> ThumbStylePictures();   // res\thumbstyle\*.jpg, named with extension
-std::vector<std::string> ClipartCategories();     // subfolders of res\elements\ ("funny" selected)
+// The clipart categories are ElementPalette's ClipartCategories.
 
 // What a choice writes: the layout template relative to the program folder, the style's name, the
 // preloader movie's file name.
