@@ -18,6 +18,7 @@ class QScrollArea;
 class QStackedWidget;
 class TBookmarkList;
 class TMBook;
+class TLookPanels;
 class TMainSettingsPanel;
 class TNymToolTip;
 class TOutlineView;
@@ -64,6 +65,10 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void StoreAutoPlayControls() override;
   void LoadReflectionControls() override;
   void LoadBookmarkControls() override;
+  void LoadNavBarControls() override;
+  void LoadButtonVisibilityControls() override;
+  void LoadLogoControls() override;
+  void LoadSoundControls() override;
 
   // IDesignPanels (the steps this editor has).
   void SaveDialogIcon(const std::string& iconFile) override;
@@ -73,6 +78,7 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void ShowOutputPath(const std::string& folder) override;
   void PrepareOutlineTree() override;
   void ResetLayoutFile() override;
+  void FillPictureLists() override;
 
   QPushButton* BtnStyle;
   QPushButton* BtnLanguage;
@@ -86,6 +92,7 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   QPushButton* BtnApplyChange;
   TGroupBar* gbCustom;
   TMainSettingsPanel* MainSettings;
+  TLookPanels* Panels;  // navigation bar, buttons, logo, sound, video player
   TOutlineView* Outline;
   TBookmarkList* Bookmarks;
   TNymToolTip* ToolTip;

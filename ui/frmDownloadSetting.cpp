@@ -28,6 +28,7 @@ TDownloadSettingForm::TDownloadSettingForm(TMBook& Book) : TBaseForm("TDownloadS
   auto* pageRow = new QHBoxLayout;
   EdtPage = new QSpinBox(single);
   EdtPage->setObjectName(QStringLiteral("EdtPage"));
+  EdtPage->setMinimumWidth(64);
   tbPage = new QSlider(Qt::Horizontal, single);
   tbPage->setObjectName(QStringLiteral("tbPage"));
   pageRow->addWidget(EdtPage);
