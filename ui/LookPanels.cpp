@@ -112,6 +112,15 @@ void TLookPanels::BuildNavBar() {
   form->addWidget(new QLabel(QStringLiteral("Transparency"), navBar_), row, 0);
   form->addWidget(TbNavBgAlpha, row, 1);
   form->addWidget(LbNavBgAlphaValue, row++, 2);
+  // The controls start as a new look model's bar, which the list's first fill writes into the model.
+  const TNavBarControls start;
+  CbxNavTop->setChecked(start.CbxNavTop);
+  CbxNavBottom->setChecked(start.CbxNavBottom);
+  rbNavBgFile->setChecked(start.rbNavBgFile);
+  rbNavBgColor->setChecked(start.rbNavBgColor);
+  CeNavBgColor->SetColorValue(ColorToFlashRGB(start.CeNavBgColor));
+  edtNavBarHeight->setValue(int(start.edtNavBarHeight));
+  edtNavBarHeight->setEnabled(start.HeightEnabled());
   for (QCheckBox* box : {CbxNavTop, CbxNavBottom})
     connect(box, &QCheckBox::toggled, this, [this, box] { OnNavBarChange(box); });
   for (QRadioButton* radio : {rbNavBgColor, rbNavBgFile})
@@ -217,8 +226,13 @@ void TLookPanels::BuildButtons() {
   row->addWidget(BtnKeyEdit);
   row->addWidget(new QLabel(QStringLiteral("Download"), buttons_));
   row->addWidget(BtnDownloadSetting);
-  row->addWidget(BtnEditInViewMode);
+  row->addStretch(1);
   column->addLayout(row);
+  auto* margins = new QHBoxLayout;
+  margins->addWidget(new QLabel(QStringLiteral("Buttons Margin"), buttons_));
+  margins->addWidget(BtnEditInViewMode);
+  margins->addStretch(1);
+  column->addLayout(margins);
   connect(BtnKeyEdit, &QPushButton::clicked, this, [this] { BtnKeyEditClick(); });
   connect(BtnDownloadSetting, &QPushButton::clicked, this, [this] { BtnDownloadSettingClick(); });
   connect(BtnEditInViewMode, &QPushButton::clicked, this, [this] { BtnEditInViewModeClick(); });
