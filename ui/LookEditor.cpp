@@ -14,6 +14,7 @@
 #include "model/NymUtils.h"
 #include "model/UILang.h"
 #include "ui/BookmarkList.h"
+#include "ui/LanguageSheet.h"
 #include "ui/LookPanels.h"
 #include "ui/MainSettingsPanel.h"
 #include "ui/OutlineView.h"
@@ -115,6 +116,14 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
     other->addWidget(Panels->LogoBox());
     other->addWidget(Panels->VideoPlayerBox());
   }
+  Languages = new TLanguageSheet(tsLanguage);
+  (new QVBoxLayout(tsLanguage))->addWidget(Languages);
+  Languages->OnChanged = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+  Languages->ApplyAllLanguages = [this] {
+    if (ApplyAllLanguages) ApplyAllLanguages();
+  };
   Outline = new TOutlineView;
   Outline->PreviewPage = [this] { return PreviewPage ? PreviewPage() : 0; };
   Outline->OnModified = [this] {
@@ -246,6 +255,7 @@ void TLookEditor::LoadSoundControls() {
   Panels->LoadVideoPlayerControls();
 }
 void TLookEditor::FillPictureLists() { Panels->FillNavBarList(); }
+void TLookEditor::LoadBookLanguages() { Languages->LoadBookLanguages(); }
 void TLookEditor::LoadBookmarkControls() {
   Bookmarks->SetBookmarks(&Book().bookmarks());
   // The mode the book was saved with; the rebuild stores the buttons' mode back into the book.

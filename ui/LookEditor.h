@@ -18,6 +18,7 @@ class QScrollArea;
 class QStackedWidget;
 class TBookmarkList;
 class TMBook;
+class TLanguageSheet;
 class TLookPanels;
 class TMainSettingsPanel;
 class TNymToolTip;
@@ -79,6 +80,7 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void PrepareOutlineTree() override;
   void ResetLayoutFile() override;
   void FillPictureLists() override;
+  void LoadBookLanguages() override;
 
   QPushButton* BtnStyle;
   QPushButton* BtnLanguage;
@@ -92,7 +94,9 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   QPushButton* BtnApplyChange;
   TGroupBar* gbCustom;
   TMainSettingsPanel* MainSettings;
-  TLookPanels* Panels;  // navigation bar, buttons, logo, sound, video player
+  TLookPanels* Panels;
+  TLanguageSheet* Languages;  // the reader languages on tsLanguage
+  std::function<void()> ApplyAllLanguages;  // the language sheet's "Apply"  // navigation bar, buttons, logo, sound, video player
   TOutlineView* Outline;
   TBookmarkList* Bookmarks;
   TNymToolTip* ToolTip;

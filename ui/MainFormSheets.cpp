@@ -25,6 +25,7 @@
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
 #include "ui/BookmarkList.h"
+#include "ui/LanguageSheet.h"
 #include "ui/LookEditor.h"
 #include "ui/MainForm.h"
 #include "ui/OutlineView.h"
@@ -280,7 +281,10 @@ void TMainForm::ShowWait(bool shown) {
 
 TRebuildState TMainForm::RebuildState() {
   TRebuildState state;
-  state.Languages = {{"en", true}};
+  state.Languages = LookEditor->Languages->Rows();
+  if (state.Languages.empty()) state.Languages = {{"en", true}};
+  state.UseSystemLanguage = LookEditor->Languages->CbxUseSysDefault->isChecked();
+  state.SaveEditedLanguageTexts = [this] { LookEditor->Languages->Languages().SaveEditedTexts(); };
   state.BookmarkTagMode = LookEditor->Bookmarks->TagMode();
   state.Outline = &LookEditor->Outline->Source();
   return state;
