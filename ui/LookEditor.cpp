@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -16,6 +17,7 @@
 #include "ui/BookmarkList.h"
 #include "ui/LanguageSheet.h"
 #include "ui/LookPanels.h"
+#include "ui/ThemeLists.h"
 #include "ui/MainSettingsPanel.h"
 #include "ui/OutlineView.h"
 #include "ui/logic/MakerConfig.h"
@@ -116,6 +118,18 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
     other->addWidget(Panels->LogoBox());
     other->addWidget(Panels->VideoPlayerBox());
   }
+  Themes = new TThemeLists(this);
+  Themes->Project = [this]() -> TQBProject& { return Project(); };
+  Themes->Book = [this]() -> TMBook& { return Book(); };
+  Themes->OnChanged = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+  Themes->ShowHint = [this] { ShowApplyChangeHint(); };
+  Themes->ApplyChange = [this] {
+    if (OnApplyChange) OnApplyChange();
+  };
+  Themes->ReloadControls = [this] { LoadLookControls(); };
+  viewer->insertWidget(0, Themes->ThemeFace(), 1);
   Languages = new TLanguageSheet(tsLanguage);
   (new QVBoxLayout(tsLanguage))->addWidget(Languages);
   Languages->OnChanged = [this] {
@@ -139,9 +153,9 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
   gbCustom->AddGroup("GMagazine", QStringLiteral("Magazine"), MainSettings->MagazineGroup());
   gbCustom->AddGroup("GNavBar", QStringLiteral("NavigationBar Settings"), Panels->NavBarGroup());
   gbCustom->AddGroup("GButtonSettings", QStringLiteral("Button Settings"), Panels->ButtonSettingsGroup());
-  gbCustom->AddGroup("GButtonStyle", QStringLiteral("Button Style"), nullptr);
-  gbCustom->AddGroup("GButtonLayout", QStringLiteral("Button Layout"), nullptr);
-  gbCustom->AddGroup("GPreloader", QStringLiteral("Preloader Settings"), nullptr);
+  gbCustom->AddGroup("GButtonStyle", QStringLiteral("Button Style"), Themes->pvNavBtn);
+  gbCustom->AddGroup("GButtonLayout", QStringLiteral("Button Layout"), Themes->pvButtonLayout);
+  gbCustom->AddGroup("GPreloader", QStringLiteral("Preloader Settings"), Themes->PVPreloader);
   gbCustom->AddGroup("GToc", QStringLiteral("Table of contents"), Outline);
   gbCustom->AddGroup("GBookmark", QStringLiteral("Bookmarks"), Bookmarks);
   gbCustom->AddGroup("GThumbnail", QStringLiteral("Thumbnail Style"), nullptr);
@@ -254,7 +268,14 @@ void TLookEditor::LoadSoundControls() {
   Panels->LoadSoundControls();
   Panels->LoadVideoPlayerControls();
 }
-void TLookEditor::FillPictureLists() { Panels->FillNavBarList(); }
+void TLookEditor::FillPictureLists() {
+  Themes->FillAll();
+  Panels->FillNavBarList();
+}
+void TLookEditor::SelectDefaultTheme() { Themes->SelectDefaultTheme(); }
+void TLookEditor::SelectButtonStyleThumb() { Themes->SelectButtonStyleThumb(); }
+void TLookEditor::SelectLayoutThumb() { Themes->SelectLayoutThumb(); }
+void TLookEditor::SelectPreloaderThumb() { Themes->SelectPreloaderThumb(); }
 void TLookEditor::LoadBookLanguages() { Languages->LoadBookLanguages(); }
 void TLookEditor::LoadBookmarkControls() {
   Bookmarks->SetBookmarks(&Book().bookmarks());

@@ -20,6 +20,7 @@ class TBookmarkList;
 class TMBook;
 class TLanguageSheet;
 class TLookPanels;
+class TThemeLists;
 class TMainSettingsPanel;
 class TNymToolTip;
 class TOutlineView;
@@ -81,6 +82,10 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void ResetLayoutFile() override;
   void FillPictureLists() override;
   void LoadBookLanguages() override;
+  void SelectDefaultTheme() override;
+  void SelectButtonStyleThumb() override;
+  void SelectLayoutThumb() override;
+  void SelectPreloaderThumb() override;
 
   QPushButton* BtnStyle;
   QPushButton* BtnLanguage;
@@ -95,7 +100,8 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   TGroupBar* gbCustom;
   TMainSettingsPanel* MainSettings;
   TLookPanels* Panels;
-  TLanguageSheet* Languages;  // the reader languages on tsLanguage
+  TLanguageSheet* Languages;
+  TThemeLists* Themes;  // themes, button layouts and styles, preloaders  // the reader languages on tsLanguage
   std::function<void()> ApplyAllLanguages;  // the language sheet's "Apply"  // navigation bar, buttons, logo, sound, video player
   TOutlineView* Outline;
   TBookmarkList* Bookmarks;
