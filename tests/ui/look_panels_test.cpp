@@ -22,6 +22,8 @@
 #include "ui/ColorEdit.h"
 #include "ui/LookEditor.h"
 #include "ui/LookPanels.h"
+#include "ui/ThemeLists.h"
+#include <QListWidget>
 #include "ui/logic/BookSettings.h"
 
 namespace fs = std::filesystem;
@@ -115,4 +117,35 @@ TEST_F(LookPanelsTest, Screenshot) {
   editor_->show();
   QApplication::processEvents();
   editor_->grab().save(QString::fromUtf8(shots) + "/panels.png");
+}
+
+TEST_F(LookPanelsTest, ThemePictureAppliesTheThemeAndRebuilds) {
+  TThemeLists& t = *editor_->Themes;
+  ASSERT_GT(t.PVTheme->count(), 0);
+  int applied = 0;
+  t.ApplyChange = [&] { ++applied; };
+  project_.SetProjectFile("/srv/books/open.vq");
+  project_.title().value = "Kept title";
+  const auto found = t.PVTheme->findItems(QStringLiteral("ocean01"), Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  changes_ = 0;
+  t.PVTheme->setCurrentItem(found[0]);
+  EXPECT_EQ(applied, 1);
+  EXPECT_GT(changes_, 0);
+  EXPECT_EQ(project_.ProjectFile(), "/srv/books/open.vq");
+  EXPECT_EQ(project_.title().value, "Kept title");
+  TQBProject ocean;
+  ocean.LoadFromFile(testenv::StageDir() / "res" / "templates" / "theme" / "ocean01.xml");
+  EXPECT_EQ(project_.navbar().color, ocean.navbar().color);
+  // A chosen preloader picture names its movie.
+  const auto tunnel = t.PVPreloader->findItems(QStringLiteral("tunnel"), Qt::MatchExactly);
+  ASSERT_EQ(tunnel.size(), 1);
+  t.PVPreloader->setCurrentItem(tunnel[0]);
+  EXPECT_EQ(project_.preloader().filename, "tunnel.swf");
+  if (const char* shots = std::getenv("TL_SCREENSHOTS")) {
+    editor_->resize(380, 700);
+    editor_->show();
+    QApplication::processEvents();
+    editor_->grab().save(QString::fromUtf8(shots) + "/themes.png");
+  }
 }
