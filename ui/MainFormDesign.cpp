@@ -1,7 +1,9 @@
 // The main window's Design tab: the look editor beside the preview, and the window's side of the
 // editor (the models, the flags, the change hint's switch, the outline and bookmarks on New and Open,
 // "Apply Change").
+#include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "qt/SkinWidgets.h"
 #include "ui/BookmarkList.h"
 #include "ui/LookEditor.h"
+#include "ui/logic/LookOptionRules.h"
 #include "ui/MainForm.h"
 #include "ui/OutlineView.h"
 #include "ui/frmWait.h"
@@ -51,6 +54,16 @@ void TMainForm::BuildDesignSheet() {
   LookEditor->PreviewPage = [] { return 0; };
   LookEditor->OnApplyChange = [this] { ApplyLookChange(); };
   LookEditor->ApplyAllLanguages = [this] { ApplyLookChange(TRebuildCaller::ApplyLanguages); };
+  // The help menu's resources page is the same page as the theme sheet's link.
+  MIDownloadRes->setEnabled(true);
+  connect(MIDownloadRes, &QAction::triggered, this, [this] { LookEditor->lbDownResourceClick(); });
+  // The publish sheet's mobile switch is a look setting like the others: the project is changed.
+  connect(CbxMobile, &QCheckBox::clicked, this, [this](bool checked) {
+    if (!controller_.HasModels()) return;
+    WriteMobileSwitch(checked, controller_.Project());
+    controller_.SetModified(true);
+    controller_.SetPreviewStale(true);
+  });
   LookEditor->ShowOutput = [this](const std::string& folder) { EdtFilePath->setText(QString::fromStdString(folder)); };
   LookEditor->SaveIcon = [this](const std::string& iconFile) {
     const QString file = QString::fromStdString(platform::ToNativePath(iconFile).string());
