@@ -177,8 +177,8 @@ void TLanguageSheet::Move(int step) {
   const int row = LVLangs->currentRow();
   bool moved = false;
   Guarded("BtnUpDownLangClick", [&] {
-    moved = languages_.MoveLanguage(row, row + step, [this](const std::string& e) { return AskAboutEdits(e); },
-                                    ApplyAllLanguages);
+    moved = languages_.MoveLanguage(
+        row, row + step, [this](const std::string& e) { return AskAboutEdits(e); }, ApplyAllLanguages);
   });
   if (!moved) return;
   LVLangs->setCurrentRow(row + step);

@@ -21,7 +21,7 @@ class TLanguageSheet : public QWidget {
  public:
   explicit TLanguageSheet(QWidget* parent = nullptr);
 
-  std::function<void()> OnChanged;         // Modified and PreviewStale set
+  std::function<void()> OnChanged;          // Modified and PreviewStale set
   std::function<void()> ApplyAllLanguages;  // "Apply": PrepareBookLanguages, merge, preview reload
 
   void LoadBookLanguages();

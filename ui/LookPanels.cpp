@@ -41,7 +41,9 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high) {
   return spin;
 }
 
-QString Caption(const char* text) { return QString::fromLatin1(text).replace(QStringLiteral("&&"), QStringLiteral("&&")); }
+QString Caption(const char* text) {
+  return QString::fromLatin1(text).replace(QStringLiteral("&&"), QStringLiteral("&&"));
+}
 
 std::string PathSetting(const std::string TPathConfig::*member) {
   try {
@@ -324,10 +326,14 @@ TLogoControls TLookPanels::LogoState() const {
   c.EdtLogoWd = EdtLogoWd->value();
   c.EdtLogoHt = EdtLogoHt->value();
   c.EdtLogoURL = EdtLogoURL->text().toStdString();
-  if (RbLogoLeftTop->isChecked()) c.position = "logo_left_top";
-  else if (RbLogoLeftBottom->isChecked()) c.position = "logo_left_bottom";
-  else if (RbLogoRightBottom->isChecked()) c.position = "logo_right_bottom";
-  else if (RbLogoRightTop->isChecked()) c.position = "logo_right_top";
+  if (RbLogoLeftTop->isChecked())
+    c.position = "logo_left_top";
+  else if (RbLogoLeftBottom->isChecked())
+    c.position = "logo_left_bottom";
+  else if (RbLogoRightBottom->isChecked())
+    c.position = "logo_right_bottom";
+  else if (RbLogoRightTop->isChecked())
+    c.position = "logo_right_top";
   return c;
 }
 

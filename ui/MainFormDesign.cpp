@@ -19,7 +19,6 @@
 #include "qt/SkinWidgets.h"
 #include "ui/BookmarkList.h"
 #include "ui/LookEditor.h"
-#include "ui/logic/LookOptionRules.h"
 #include "ui/MainForm.h"
 #include "ui/OutlineView.h"
 #include "ui/frmWait.h"
@@ -54,16 +53,6 @@ void TMainForm::BuildDesignSheet() {
   LookEditor->PreviewPage = [] { return 0; };
   LookEditor->OnApplyChange = [this] { ApplyLookChange(); };
   LookEditor->ApplyAllLanguages = [this] { ApplyLookChange(TRebuildCaller::ApplyLanguages); };
-  // The help menu's resources page is the same page as the theme sheet's link.
-  MIDownloadRes->setEnabled(true);
-  connect(MIDownloadRes, &QAction::triggered, this, [this] { LookEditor->lbDownResourceClick(); });
-  // The publish sheet's mobile switch is a look setting like the others: the project is changed.
-  connect(CbxMobile, &QCheckBox::clicked, this, [this](bool checked) {
-    if (!controller_.HasModels()) return;
-    WriteMobileSwitch(checked, controller_.Project());
-    controller_.SetModified(true);
-    controller_.SetPreviewStale(true);
-  });
   LookEditor->ShowOutput = [this](const std::string& folder) { EdtFilePath->setText(QString::fromStdString(folder)); };
   LookEditor->SaveIcon = [this](const std::string& iconFile) {
     const QString file = QString::fromStdString(platform::ToNativePath(iconFile).string());

@@ -44,9 +44,8 @@ TThemeLists::TThemeLists(QObject* owner) : QObject(owner) {
   connect(pvButtonLayout, &QListWidget::itemSelectionChanged, this, [this] {
     Choice(pvButtonLayout, [this](const TPictureItem& item) { Project().layoutfile = LayoutFileOfPicture(item.file); });
   });
-  connect(pvNavBtn, &QListWidget::itemSelectionChanged, this, [this] {
-    Choice(pvNavBtn, [this](const TPictureItem& item) { Project().navbtn().name = item.name; });
-  });
+  connect(pvNavBtn, &QListWidget::itemSelectionChanged, this,
+          [this] { Choice(pvNavBtn, [this](const TPictureItem& item) { Project().navbtn().name = item.name; }); });
   connect(PVPreloader, &QListWidget::itemSelectionChanged, this, [this] {
     Choice(PVPreloader,
            [this](const TPictureItem& item) { Project().preloader().filename = PreloaderFileOfPicture(item.file); });
@@ -125,7 +124,9 @@ void TThemeLists::SelectDefaultTheme() {
 }
 
 void TThemeLists::SelectLayoutThumb() { Select(pvButtonLayout, FindLayoutPicture(layouts_, Project().layoutfile)); }
-void TThemeLists::SelectButtonStyleThumb() { Select(pvNavBtn, FindButtonStylePicture(styles_, Project().navbtn().name)); }
+void TThemeLists::SelectButtonStyleThumb() {
+  Select(pvNavBtn, FindButtonStylePicture(styles_, Project().navbtn().name));
+}
 void TThemeLists::SelectPreloaderThumb() {
   Select(PVPreloader, FindPreloaderPicture(preloaders_, Project().preloader().filename));
 }

@@ -20,10 +20,10 @@ class TThemeLists : public QObject {
 
   std::function<TQBProject&()> Project;
   std::function<TMBook&()> Book;
-  std::function<void()> OnChanged;      // Modified and PreviewStale set
-  std::function<void()> ShowHint;       // ShowApplyChangeHint
-  std::function<void()> ApplyChange;    // the working book rebuilt, the preview reloaded
-  std::function<void()> ReloadControls; // LoadLookControls after a theme
+  std::function<void()> OnChanged;       // Modified and PreviewStale set
+  std::function<void()> ShowHint;        // ShowApplyChangeHint
+  std::function<void()> ApplyChange;     // the working book rebuilt, the preview reloaded
+  std::function<void()> ReloadControls;  // LoadLookControls after a theme
   std::function<void(TMPage&, bool)> SetSimplePage;
 
   QWidget* ThemeFace();  // cbxCategory above PVTheme

@@ -32,7 +32,8 @@ TBtnMarginsForm::TBtnMarginsForm(TQBButtons& Buttons) : TBaseForm("TBtnMarginsFo
   auto* page = new QLabel(Pnl);
   page->setGeometry(60, 30, 311, 240);
   page->setStyleSheet(QStringLiteral("background: #f4f1ea;"));
-  const QPixmap picture(QString::fromStdString((platform::ProgramFolder() / "skin" / "en" / "other" / "btnmargin.png").string()));
+  const QPixmap picture(
+      QString::fromStdString((platform::ProgramFolder() / "skin" / "en" / "other" / "btnmargin.png").string()));
   if (picture.isNull()) WriteLog("[TBtnMarginsForm]: skin\\en\\other\\btnmargin.png not loaded");
   const char* names[] = {"BtnLeftTop", "BtnRightTop", "BtnLeftBottom", "BtnRightBottom"};
   for (size_t i = 0; i < 4; ++i) {

@@ -42,8 +42,9 @@ TDownloadSettingForm::TDownloadSettingForm(TMBook& Book) : TBaseForm("TDownloadS
   singleColumn->addLayout(fileRow);
   column->addWidget(single);
   auto* note = new QLabel(
-      QStringLiteral("Info: The download file is based on {output}\\files directory, it is a relative path. If you change "
-                     "the settings, please make sure the files you set exist in the path.You can also set URL to them."),
+      QStringLiteral(
+          "Info: The download file is based on {output}\\files directory, it is a relative path. If you change "
+          "the settings, please make sure the files you set exist in the path.You can also set URL to them."),
       pnlCenter);
   note->setWordWrap(true);
   column->addWidget(note);

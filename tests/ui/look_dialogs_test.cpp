@@ -11,13 +11,13 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "input_events.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/UILang.h"
 #include "qt/SkinWidgets.h"
 #include "qt/VirtualKeys.h"
-#include "input_events.h"
 #include "qt_test_app.h"
 #include "test_env.h"
 #include "ui/HotKeyEdit.h"
@@ -62,10 +62,10 @@ TEST_F(LookDialogsTest, HotKeyEditStoresWindowsKeyCodesAndShowsThemBack) {
     uint16_t code;
     const char* shown;
   } cases[] = {
-      {Qt::Key_Left, 37, "Left"},  {Qt::Key_Right, 39, "Right"}, {Qt::Key_Home, 36, "Home"},
-      {Qt::Key_End, 35, "End"},    {Qt::Key_F11, 122, "F11"},    {Qt::Key_Up, 38, "Up"},
-      {Qt::Key_Down, 40, "Down"},  {Qt::Key_A, 65, "A"},         {Qt::Key_Z, 90, "Z"},
-      {Qt::Key_5, 53, "5"},        {Qt::Key_F1, 112, "F1"},      {Qt::Key_PageDown, 34, "PageDown"},
+      {Qt::Key_Left, 37, "Left"},   {Qt::Key_Right, 39, "Right"}, {Qt::Key_Home, 36, "Home"},
+      {Qt::Key_End, 35, "End"},     {Qt::Key_F11, 122, "F11"},    {Qt::Key_Up, 38, "Up"},
+      {Qt::Key_Down, 40, "Down"},   {Qt::Key_A, 65, "A"},         {Qt::Key_Z, 90, "Z"},
+      {Qt::Key_5, 53, "5"},         {Qt::Key_F1, 112, "F1"},      {Qt::Key_PageDown, 34, "PageDown"},
       {Qt::Key_Space, 32, "Space"}, {Qt::Key_Escape, 27, "Esc"},
   };
   THotKeyEdit edit;

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <QListWidget>
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -23,7 +24,6 @@
 #include "ui/LookEditor.h"
 #include "ui/LookPanels.h"
 #include "ui/ThemeLists.h"
-#include <QListWidget>
 #include "ui/logic/BookSettings.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +38,8 @@ class LookPanelsTest : public ::testing::Test {
     InitializeUILanguage(testenv::StageDir() / "UILanguages" / "UILangCFG.xml");
     InitializeAppLog();
     const fs::path res = testenv::Home() / "res";
-    if (!fs::exists(res / "navbar")) fs::copy(testenv::StageDir() / "res", res, fs::copy_options::recursive | fs::copy_options::skip_existing);
+    if (!fs::exists(res / "navbar"))
+      fs::copy(testenv::StageDir() / "res", res, fs::copy_options::recursive | fs::copy_options::skip_existing);
     InitializePathGetter();
     InitNewBook(book_);
     editor_ = std::make_unique<TLookEditor>();
@@ -112,7 +113,8 @@ TEST_F(LookPanelsTest, Screenshot) {
   if (!shots) GTEST_SKIP();
   editor_->BtnCustomizeClick();
   editor_->gbCustom->CollapseAll();
-  for (const char* group : {"GNavBar", "GButtonSettings", "GSound", "GOtherSettings"}) editor_->gbCustom->SetOpen(group, true);
+  for (const char* group : {"GNavBar", "GButtonSettings", "GSound", "GOtherSettings"})
+    editor_->gbCustom->SetOpen(group, true);
   editor_->resize(380, 1900);
   editor_->show();
   QApplication::processEvents();

@@ -19,10 +19,7 @@ void StoreButtonMargins(const TButtonMargins& M, TQBButtons& B) {
 }
 
 std::array<TPoint2, 4> MarginPicturePositions(const TButtonMargins& M, int W, int H, int w, int h) {
-  return {{{M.lt_x, M.lt_y},
-           {W - w - M.rt_x, M.lt_y},
-           {M.lb_x, H - h - M.lb_y},
-           {W - w - M.rb_x, H - h - M.lb_y}}};
+  return {{{M.lt_x, M.lt_y}, {W - w - M.rt_x, M.lt_y}, {M.lb_x, H - h - M.lb_y}, {W - w - M.rb_x, H - h - M.lb_y}}};
 }
 
 bool ParseMargin(const std::string& Text, int32_t& Value) {

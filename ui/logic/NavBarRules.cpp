@@ -19,9 +19,7 @@ bool PlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
 }
 
-int SpinValue(double value, int low, int high) {
-  return int(std::clamp<int64_t>(platform::Round(value), low, high));
-}
+int SpinValue(double value, int low, int high) { return int(std::clamp<int64_t>(platform::Round(value), low, high)); }
 }  // namespace
 
 TNavBarInfo ReadNavBarInfo(const std::string& StyleName) {

@@ -38,7 +38,7 @@ struct TNavBarControls {
   double edtNavBarLeft = 0;
   double edtNavBarRight = 0;
   double edtNavBarHeight = 45;
-  int TbNavBgAlpha = 0;              // 0..100
+  int TbNavBgAlpha = 0;  // 0..100
   // What the group shows besides the model.
   bool HeightEnabled() const { return rbNavBgColor; }
   std::string AlphaLabel() const { return std::to_string(TbNavBgAlpha) + "%"; }

@@ -18,8 +18,8 @@ fs::path Installed(const std::string& relative) { return logictest::Program("res
 
 std::string ToolbarOf(const std::string& code, const std::string& next) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language id=\"" + code +
-         "\">\n  <text name=\"LNG_NEXT\" label=\"Next\">" + next +
-         "</text>\n  <text name=\"LNG_NOLABEL\">" + code + " plain</text>\n</language>\n";
+         "\">\n  <text name=\"LNG_NEXT\" label=\"Next\">" + next + "</text>\n  <text name=\"LNG_NOLABEL\">" + code +
+         " plain</text>\n</language>\n";
 }
 
 // en, de and fr installed, each with toolbar.xml and zoom.xml; langcfg.xml as given (none: removed).
@@ -29,8 +29,9 @@ void MakeLanguages(const char* langcfg) {
   for (const char* code : {"de", "en", "fr"}) {
     fs::create_directories(Installed(code));
     testenv::WriteFile(Installed(std::string(code) + "/toolbar.xml"), ToolbarOf(code, std::string(code) + " next"));
-    testenv::WriteFile(Installed(std::string(code) + "/zoom.xml"),
-                       "<language id=\"" + std::string(code) + "\"><text name=\"LNG_ZOOM\" label=\"Zoom\">z</text></language>");
+    testenv::WriteFile(
+        Installed(std::string(code) + "/zoom.xml"),
+        "<language id=\"" + std::string(code) + "\"><text name=\"LNG_ZOOM\" label=\"Zoom\">z</text></language>");
   }
   if (langcfg) testenv::WriteFile(Installed("langcfg.xml"), langcfg);
 }
@@ -72,9 +73,9 @@ TEST(BookLanguages, ChecksAndOrderFromTheConfiguration) {
 TEST(BookLanguages, SwitchingTheEditedLanguageWithEachAnswer) {
   struct Case {
     TAnswer answer;
-    std::string en, de;      // toolbar.xml afterwards
-    std::string shown;       // the language the lists show
-    int combo;               // the combo's index
+    std::string en, de;  // toolbar.xml afterwards
+    std::string shown;   // the language the lists show
+    int combo;           // the combo's index
     bool stillModified;
     int applied;
   };
@@ -135,7 +136,8 @@ TEST(BookLanguages, KeysArePerRowAndUnknownKeysChangeNothing) {
 }
 
 TEST(BookLanguages, DeleteAddAndMove) {
-  MakeLanguages("<Items><Item name=\"en\">True</Item><Item name=\"de\">True</Item><Item name=\"fr\">True</Item></Items>");
+  MakeLanguages(
+      "<Items><Item name=\"en\">True</Item><Item name=\"de\">True</Item><Item name=\"fr\">True</Item></Items>");
   TBookLanguages l;
   l.Load();
   EXPECT_EQ(l.DeleteLanguage(0, [](const std::string&) { return true; }), TBookLanguages::TDeleteResult::BaseLanguage);
@@ -149,7 +151,11 @@ TEST(BookLanguages, DeleteAddAndMove) {
   l.CurrentLanguageChanged(nullptr, nullptr);
   ASSERT_EQ(l.EditedLanguage(), "de");
   std::string confirmed;
-  EXPECT_EQ(l.DeleteLanguage(1, [&](const std::string& code) { confirmed = code; return true; }),
+  EXPECT_EQ(l.DeleteLanguage(1,
+                             [&](const std::string& code) {
+                               confirmed = code;
+                               return true;
+                             }),
             TBookLanguages::TDeleteResult::Deleted);
   EXPECT_EQ(confirmed, "de");
   EXPECT_EQ(RowsOf(l), (std::vector<std::pair<std::string, bool>>{{"en", true}, {"fr", true}}));

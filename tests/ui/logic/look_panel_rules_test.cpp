@@ -46,7 +46,8 @@ TEST(ButtonMarginRules, PicturePositionsAndParsing) {
     const char* text;
     bool ok;
     int value;
-  } cases[] = {{"30", true, 30}, {" 9999 ", true, 9999}, {"10000", false, 0}, {"-1", false, 0}, {"3a", false, 0}, {"", false, 0}};
+  } cases[] = {{"30", true, 30}, {" 9999 ", true, 9999}, {"10000", false, 0},
+               {"-1", false, 0}, {"3a", false, 0},       {"", false, 0}};
   for (const Case& c : cases) {
     int32_t v = -5;
     EXPECT_EQ(ParseMargin(c.text, v), c.ok) << c.text;
@@ -186,7 +187,8 @@ TEST(LookOptionRules, VisibilitySoundAndVideoSkin) {
   struct Case {
     int position;
     int64_t value;
-  } cases[] = {{0, 0xFF123456}, {255, 0x00123456}, {127, 0x80123456}, {51, 0xCC123456}, {-4, 0xFF123456}, {300, 0x00123456}};
+  } cases[] = {{0, 0xFF123456},  {255, 0x00123456}, {127, 0x80123456},
+               {51, 0xCC123456}, {-4, 0xFF123456},  {300, 0x00123456}};
   for (const Case& c : cases) {
     EXPECT_EQ(VideoSkinColor(0x123456, c.position), c.value) << c.position;
     EXPECT_EQ(VideoSkinColor(0x123456, c.position) >> 32, 0) << "the alpha stays inside its byte";
