@@ -5,3 +5,5 @@
 
 // 0 for keys without a code.
 uint16_t VirtualKeyOf(int qtKey);
+// The Qt key number of a virtual-key code, for showing a stored key; 0 for codes without one.
+int QtKeyOfVirtualKey(uint16_t code);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -14,6 +15,9 @@
 #include "model/NymUtils.h"
 #include "model/UILang.h"
 #include "ui/BookmarkList.h"
+#include "ui/LanguageSheet.h"
+#include "ui/LookPanels.h"
+#include "ui/ThemeLists.h"
 #include "ui/MainSettingsPanel.h"
 #include "ui/OutlineView.h"
 #include "ui/logic/MakerConfig.h"
@@ -103,6 +107,37 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
     if (SetModifiedAndStale) SetModifiedAndStale();
   };
   MainSettings->AskApplyHint = [this](bool restricted, TControlKind kind) { AskApplyHint(restricted, kind); };
+  Panels = new TLookPanels(this);
+  Panels->Project = [this]() -> TQBProject& { return Project(); };
+  Panels->Book = [this]() -> TMBook& { return Book(); };
+  Panels->OnChanged = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+  Panels->AskApplyHint = [this](bool restricted, TControlKind kind) { AskApplyHint(restricted, kind); };
+  if (QLayout* other = MainSettings->OtherSettingsGroup() ? MainSettings->OtherSettingsGroup()->layout() : nullptr) {
+    other->addWidget(Panels->LogoBox());
+    other->addWidget(Panels->VideoPlayerBox());
+  }
+  Themes = new TThemeLists(this);
+  Themes->Project = [this]() -> TQBProject& { return Project(); };
+  Themes->Book = [this]() -> TMBook& { return Book(); };
+  Themes->OnChanged = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+  Themes->ShowHint = [this] { ShowApplyChangeHint(); };
+  Themes->ApplyChange = [this] {
+    if (OnApplyChange) OnApplyChange();
+  };
+  Themes->ReloadControls = [this] { LoadLookControls(); };
+  viewer->insertWidget(0, Themes->ThemeFace(), 1);
+  Languages = new TLanguageSheet(tsLanguage);
+  (new QVBoxLayout(tsLanguage))->addWidget(Languages);
+  Languages->OnChanged = [this] {
+    if (SetModifiedAndStale) SetModifiedAndStale();
+  };
+  Languages->ApplyAllLanguages = [this] {
+    if (ApplyAllLanguages) ApplyAllLanguages();
+  };
   Outline = new TOutlineView;
   Outline->PreviewPage = [this] { return PreviewPage ? PreviewPage() : 0; };
   Outline->OnModified = [this] {
@@ -116,15 +151,15 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
 
   gbCustom->AddGroup("GMainSettings", QStringLiteral("Main Settings"), MainSettings->MainSettingsGroup());
   gbCustom->AddGroup("GMagazine", QStringLiteral("Magazine"), MainSettings->MagazineGroup());
-  gbCustom->AddGroup("GNavBar", QStringLiteral("NavigationBar Settings"), nullptr);
-  gbCustom->AddGroup("GButtonSettings", QStringLiteral("Button Settings"), nullptr);
-  gbCustom->AddGroup("GButtonStyle", QStringLiteral("Button Style"), nullptr);
-  gbCustom->AddGroup("GButtonLayout", QStringLiteral("Button Layout"), nullptr);
-  gbCustom->AddGroup("GPreloader", QStringLiteral("Preloader Settings"), nullptr);
+  gbCustom->AddGroup("GNavBar", QStringLiteral("NavigationBar Settings"), Panels->NavBarGroup());
+  gbCustom->AddGroup("GButtonSettings", QStringLiteral("Button Settings"), Panels->ButtonSettingsGroup());
+  gbCustom->AddGroup("GButtonStyle", QStringLiteral("Button Style"), Themes->pvNavBtn);
+  gbCustom->AddGroup("GButtonLayout", QStringLiteral("Button Layout"), Themes->pvButtonLayout);
+  gbCustom->AddGroup("GPreloader", QStringLiteral("Preloader Settings"), Themes->PVPreloader);
   gbCustom->AddGroup("GToc", QStringLiteral("Table of contents"), Outline);
   gbCustom->AddGroup("GBookmark", QStringLiteral("Bookmarks"), Bookmarks);
   gbCustom->AddGroup("GThumbnail", QStringLiteral("Thumbnail Style"), nullptr);
-  gbCustom->AddGroup("GSound", QStringLiteral("Sound"), nullptr);
+  gbCustom->AddGroup("GSound", QStringLiteral("Sound"), Panels->SoundGroup());
   gbCustom->AddGroup("GOtherSettings", QStringLiteral("Other Settings"), MainSettings->OtherSettingsGroup());
   Outline->setMinimumHeight(220);
   Bookmarks->setMinimumHeight(200);
@@ -226,6 +261,22 @@ void TLookEditor::LoadPaginationControls() { MainSettings->LoadPaginationControl
 void TLookEditor::LoadZoomControls() { MainSettings->LoadZoomControls(); }
 void TLookEditor::StoreAutoPlayControls() { MainSettings->StoreAutoPlayControls(); }
 void TLookEditor::LoadReflectionControls() { MainSettings->LoadReflectionControls(); }
+void TLookEditor::LoadNavBarControls() { Panels->LoadNavBarControls(); }
+void TLookEditor::LoadButtonVisibilityControls() { Panels->LoadButtonVisibilityControls(); }
+void TLookEditor::LoadLogoControls() { Panels->LoadLogoControls(); }
+void TLookEditor::LoadSoundControls() {
+  Panels->LoadSoundControls();
+  Panels->LoadVideoPlayerControls();
+}
+void TLookEditor::FillPictureLists() {
+  Themes->FillAll();
+  Panels->FillNavBarList();
+}
+void TLookEditor::SelectDefaultTheme() { Themes->SelectDefaultTheme(); }
+void TLookEditor::SelectButtonStyleThumb() { Themes->SelectButtonStyleThumb(); }
+void TLookEditor::SelectLayoutThumb() { Themes->SelectLayoutThumb(); }
+void TLookEditor::SelectPreloaderThumb() { Themes->SelectPreloaderThumb(); }
+void TLookEditor::LoadBookLanguages() { Languages->LoadBookLanguages(); }
 void TLookEditor::LoadBookmarkControls() {
   Bookmarks->SetBookmarks(&Book().bookmarks());
   // The mode the book was saved with; the rebuild stores the buttons' mode back into the book.

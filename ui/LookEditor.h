@@ -18,6 +18,9 @@ class QScrollArea;
 class QStackedWidget;
 class TBookmarkList;
 class TMBook;
+class TLanguageSheet;
+class TLookPanels;
+class TThemeLists;
 class TMainSettingsPanel;
 class TNymToolTip;
 class TOutlineView;
@@ -64,6 +67,10 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void StoreAutoPlayControls() override;
   void LoadReflectionControls() override;
   void LoadBookmarkControls() override;
+  void LoadNavBarControls() override;
+  void LoadButtonVisibilityControls() override;
+  void LoadLogoControls() override;
+  void LoadSoundControls() override;
 
   // IDesignPanels (the steps this editor has).
   void SaveDialogIcon(const std::string& iconFile) override;
@@ -73,6 +80,12 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void ShowOutputPath(const std::string& folder) override;
   void PrepareOutlineTree() override;
   void ResetLayoutFile() override;
+  void FillPictureLists() override;
+  void LoadBookLanguages() override;
+  void SelectDefaultTheme() override;
+  void SelectButtonStyleThumb() override;
+  void SelectLayoutThumb() override;
+  void SelectPreloaderThumb() override;
 
   QPushButton* BtnStyle;
   QPushButton* BtnLanguage;
@@ -86,6 +99,10 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   QPushButton* BtnApplyChange;
   TGroupBar* gbCustom;
   TMainSettingsPanel* MainSettings;
+  TLookPanels* Panels;
+  TLanguageSheet* Languages;
+  TThemeLists* Themes;  // themes, button layouts and styles, preloaders  // the reader languages on tsLanguage
+  std::function<void()> ApplyAllLanguages;  // the language sheet's "Apply"  // navigation bar, buttons, logo, sound, video player
   TOutlineView* Outline;
   TBookmarkList* Bookmarks;
   TNymToolTip* ToolTip;

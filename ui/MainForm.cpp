@@ -1,6 +1,8 @@
 #include "ui/MainForm.h"
 #include "ui/MainFormPreview.h"
 
+#include "ui/LookEditor.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
@@ -300,7 +302,8 @@ void TMainForm::BuildMenus() {
   miHelpDocument = item(pmHelp, "miHelpDocument", QStringLiteral("Help"));
   miUpdate = item(pmHelp, "miUpdate", QStringLiteral("Check For Update"));
   MIDownloadRes = item(pmHelp, "MIDownloadRes", QStringLiteral("Download Resources"));
-  MIDownloadRes->setEnabled(false);
+  // The resources page, the same as the theme sheet's link.
+  connect(MIDownloadRes, &QAction::triggered, this, [this] { LookEditor->lbDownResourceClick(); });
   pmHelp->addSeparator();
   miAbout = item(pmHelp, "miAbout", QStringLiteral("About"));
   connect(miHelpDocument, &QAction::triggered, this, [this] { miHelpDocumentClick(); });

@@ -227,7 +227,7 @@ class TMainForm : public TBareForm,
   void PreparePublishTab();
   void OnDesignTabTimer();
   void BuildDesignSheet();
-  void ApplyLookChange();
+  void ApplyLookChange(TRebuildCaller caller = TRebuildCaller::ApplyChange);
 
   TMainFormController controller_;
   TProjectCommands projectCommands_{controller_, *this};

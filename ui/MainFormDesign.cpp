@@ -1,7 +1,9 @@
 // The main window's Design tab: the look editor beside the preview, and the window's side of the
 // editor (the models, the flags, the change hint's switch, the outline and bookmarks on New and Open,
 // "Apply Change").
+#include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -51,6 +53,7 @@ void TMainForm::BuildDesignSheet() {
   // The preview reports no page yet: new entries point to the first page.
   LookEditor->PreviewPage = [] { return 0; };
   LookEditor->OnApplyChange = [this] { ApplyLookChange(); };
+  LookEditor->ApplyAllLanguages = [this] { ApplyLookChange(TRebuildCaller::ApplyLanguages); };
   LookEditor->ShowOutput = [this](const std::string& folder) { EdtFilePath->setText(QString::fromStdString(folder)); };
   LookEditor->SaveIcon = [this](const std::string& iconFile) {
     const QString file = QString::fromStdString(platform::ToNativePath(iconFile).string());
@@ -88,11 +91,11 @@ void TMainForm::ClearOutlineAndBookmarks() {
 
 void TMainForm::ReloadOutline() { LookEditor->Outline->Outline2VirtualTV(); }
 
-void TMainForm::ApplyLookChange() {
+void TMainForm::ApplyLookChange(TRebuildCaller caller) {
   {
     TWaitWindowScope wait;
     try {
-      RebuildWorkingBook(TRebuildCaller::ApplyChange, controller_.Book(), controller_.Project(), RebuildState());
+      RebuildWorkingBook(caller, controller_.Book(), controller_.Project(), RebuildState());
     } catch (const std::exception& e) {
       WriteLog("[MainForm.BtnApplyChangeClick]: Error: " + std::string(e.what()));
       return;

@@ -25,7 +25,9 @@
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
 #include "ui/BookmarkList.h"
+#include "ui/LanguageSheet.h"
 #include "ui/LookEditor.h"
+#include "ui/logic/LookOptionRules.h"
 #include "ui/MainForm.h"
 #include "ui/OutlineView.h"
 #include "ui/PageEditSheet.h"
@@ -167,6 +169,13 @@ void TMainForm::BuildPublishSheet() {
   CbxMobile = new QCheckBox(QStringLiteral("Also create mobile version."), tsPublish);
   CbxMobile->setObjectName(QStringLiteral("CbxMobile"));
   CbxMobile->setChecked(true);
+  // The mobile switch is a look setting like the others: the project is changed.
+  connect(CbxMobile, &QCheckBox::clicked, this, [this](bool checked) {
+    if (!controller_.HasModels()) return;
+    WriteMobileSwitch(checked, controller_.Project());
+    controller_.SetModified(true);
+    controller_.SetPreviewStale(true);
+  });
   lbMobileInfo1 =
       new QLabel(QStringLiteral("Make output turnleaf work on IPad, Iphone and android mobile devices."), tsPublish);
   lbMobileInfo1->setObjectName(QStringLiteral("lbMobileInfo1"));
@@ -280,7 +289,10 @@ void TMainForm::ShowWait(bool shown) {
 
 TRebuildState TMainForm::RebuildState() {
   TRebuildState state;
-  state.Languages = {{"en", true}};
+  state.Languages = LookEditor->Languages->Rows();
+  if (state.Languages.empty()) state.Languages = {{"en", true}};
+  state.UseSystemLanguage = LookEditor->Languages->CbxUseSysDefault->isChecked();
+  state.SaveEditedLanguageTexts = [this] { LookEditor->Languages->Languages().SaveEditedTexts(); };
   state.BookmarkTagMode = LookEditor->Bookmarks->TagMode();
   state.Outline = &LookEditor->Outline->Source();
   return state;
