@@ -12,9 +12,9 @@
 #include "pdf/render/fonts/VellixTrueTypeParser.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
 
-// Reads the installed font the spec names into the parser, the way the Windows font-data call hands
+// Reads the installed font the request names into the parser, the way the Windows font-data call hands
 // it out; a font that cannot be found or read, or is too large, is replaced by kFallbackFontFamily
-// (the spec's family changes with it). Returns the bytes read.
+// (the request's family changes with it). Returns the bytes read.
 std::string LoadInstalledFont(TFontSpec& spec, TPDFTrueTypeParser& parser);
 
 class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
