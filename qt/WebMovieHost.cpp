@@ -11,6 +11,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "model/NymLog.h"
 #include "platform/launcher.h"
@@ -122,7 +125,11 @@ class TMoviePageObject : public QWebEnginePage {
 
 }  // namespace
 
-void PrepareWebEngine() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+void PrepareWebEngine() {
+  // Chromium refuses to start its sandbox as root; a program started by root would show no page at all.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 void TWebMovieBridge::flashCall(const QString& request) {
   if (request.size() > TWebMovieHost::kMaxReport) {

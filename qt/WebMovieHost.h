@@ -15,7 +15,7 @@ class QWebChannel;
 class TWebMovieBridge;
 
 // What Qt WebEngine needs before the application object is made (a shared graphics context for the
-// views). Each program calls it first thing in main().
+// views; as root, Chromium without its sandbox). Each program calls it first thing in main().
 void PrepareWebEngine();
 
 class TWebMovieHost : public QWebEngineView {
