@@ -168,8 +168,8 @@ class Editor:
 
 def pixel(shot, x, y):
     at = "p{%d,%d}" % (x, y)
-    spec = ",".join("%[fx:int(255*" + at + "." + c + ")]" for c in "rgb")
-    out = subprocess.run(["convert", shot, "-format", spec, "info:"], capture_output=True, text=True)
+    pixel_format = ",".join("%[fx:int(255*" + at + "." + c + ")]" for c in "rgb")
+    out = subprocess.run(["convert", shot, "-format", pixel_format, "info:"], capture_output=True, text=True)
     return tuple(int(v) for v in out.stdout.strip().split(","))
 
 

@@ -10,7 +10,7 @@
 
 namespace jpx {
 
-// The enumerated colour space of the JP2 colour specification box, where it is one of these three.
+// The enumerated colour space of the JP2 colour box ("colr"), where it is one of these three.
 enum class ColourSpace { None = 0, sRGB = 16, Greyscale = 17, sYCC = 18 };
 
 // Channel types: what a component carries, from the JP2 channel definition box.

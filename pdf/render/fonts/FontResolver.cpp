@@ -89,13 +89,13 @@ FontFileLayout Layout(const TInstalledFontFile& font) {
 
 }  // namespace
 
-std::optional<TInstalledFontFile> FindInstalledFont(const TFontSpec& spec) {
+std::optional<TInstalledFontFile> FindInstalledFont(const TFontRequest& request) {
   std::lock_guard lock(gFontconfigMutex);
   PatternPtr pattern(FcPatternCreate());
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.family.c_str()));
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern.get(), FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  if (const char* language = CharsetLanguage(spec.charset); *language)
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (const char* language = CharsetLanguage(request.charset); *language)
     FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
   FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
@@ -167,10 +167,10 @@ const TVellixStringList& InstalledFontFamilies(int32_t charset) {
 }
 
 std::string BuiltinDingbatsFont() {
-  TFontSpec spec;
-  spec.family = "D050000L";
-  const auto font = FindInstalledFont(spec);
+  TFontRequest request;
+  request.family = "D050000L";
+  const auto font = FindInstalledFont(request);
   // fontconfig gives its nearest font when the dingbats font is missing; only the real one serves.
-  if (!font || font->family != spec.family) return {};
+  if (!font || font->family != request.family) return {};
   return ReadInstalledFontData(*font);
 }

@@ -9,7 +9,7 @@
 class TVellixStringList;
 
 // The installed font a rasterizer reads: what a VCL font carried (family, style, character set).
-struct TFontSpec {
+struct TFontRequest {
   std::string family = "Arial";
   bool bold = false;
   bool italic = false;
@@ -35,7 +35,7 @@ constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
 
 // The installed font file fontconfig matches best for the family and style; none when fontconfig has no
 // font at all.
-std::optional<TInstalledFontFile> FindInstalledFont(const TFontSpec& spec);
+std::optional<TInstalledFontFile> FindInstalledFont(const TFontRequest& request);
 
 // The size of the font data: table 0 gives the bytes from the face's own table directory to the end of
 // its file; kCollectionTag gives the whole file's size when it is a collection and an error otherwise.

@@ -53,7 +53,7 @@ bool CutSuffix(std::string& name, std::string_view suffix) {
 }
 }  // namespace
 
-void TVellixFontCollection::MatchInstalledFont(std::string_view FontName, int32_t Flags, TFontSpec& Font) {
+void TVellixFontCollection::MatchInstalledFont(std::string_view FontName, int32_t Flags, TFontRequest& Font) {
   std::string name = CleanFontNameForMatch(FontName);
   const int32_t standard = StandardFontIndexOfName(name);
   if (standard) name = StandardFont(standard).substitute;

@@ -70,7 +70,7 @@ class TVellixFontCollection : public TPDFFontCollection {
   // Loading (one record per font; a Type0 font completes its descendant's).
   void LoadFont(TPDFObject* FontObject);
   // Sets family and style of the installed font that stands in for the font name and flags.
-  static void MatchInstalledFont(std::string_view FontName, int32_t Flags, TFontSpec& Font);
+  static void MatchInstalledFont(std::string_view FontName, int32_t Flags, TFontRequest& Font);
   static std::unique_ptr<TVellixStringList> ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth);
   static std::unique_ptr<TVellixStringList> BuiltinCIDWidths();
 

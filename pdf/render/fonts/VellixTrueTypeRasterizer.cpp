@@ -56,13 +56,13 @@ bool GlyphNameNumber(std::string_view name, uint32_t& number) {
   return error == std::errc() && end != first && (*first >= '0' && *first <= '9');
 }
 
-std::string LoadInstalledFont(TFontSpec& spec, TPDFTrueTypeParser& parser) {
-  auto file = FindInstalledFont(spec);
+std::string LoadInstalledFont(TFontRequest& request, TPDFTrueTypeParser& parser) {
+  auto file = FindInstalledFont(request);
   int64_t collectionSize = file ? InstalledFontDataSize(*file, kCollectionTag) : kFontDataError;
   int64_t fontSize = file ? InstalledFontDataSize(*file, 0) : kFontDataError;
   if (!file || fontSize < 0 || fontSize > kMaxInstalledFontSize) {
-    spec.family = kFallbackFontFamily;
-    file = FindInstalledFont(spec);
+    request.family = kFallbackFontFamily;
+    file = FindInstalledFont(request);
     fontSize = file ? InstalledFontDataSize(*file, 0) : kFontDataError;
     collectionSize = 0;
   }
@@ -73,9 +73,9 @@ std::string LoadInstalledFont(TFontSpec& spec, TPDFTrueTypeParser& parser) {
   }
   parser.LoadFromString(data);
   // fontconfig may match a font file of a kind we do not read (a Type 1 font): use the fallback.
-  if (parser.SfntVersion() == 0 && spec.family != kFallbackFontFamily) {
-    spec.family = kFallbackFontFamily;
-    return LoadInstalledFont(spec, parser);
+  if (parser.SfntVersion() == 0 && request.family != kFallbackFontFamily) {
+    request.family = kFallbackFontFamily;
+    return LoadInstalledFont(request, parser);
   }
   return data;
 }

@@ -15,7 +15,7 @@
 // Reads the installed font the request names into the parser, the way the Windows font-data call hands
 // it out; a font that cannot be found or read, or is too large, is replaced by kFallbackFontFamily
 // (the request's family changes with it). Returns the bytes read.
-std::string LoadInstalledFont(TFontSpec& spec, TPDFTrueTypeParser& parser);
+std::string LoadInstalledFont(TFontRequest& request, TPDFTrueTypeParser& parser);
 
 class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
  public:
@@ -27,7 +27,7 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   double GetWidthScale() override { return 1.0; }
 
   // The installed font LoadSystemFont reads (the loader sets family and style).
-  TFontSpec& Font() { return font_; }
+  TFontRequest& Font() { return font_; }
   TPDFTrueTypeParser& Parser() { return parser_; }
   // Symbolic when the font descriptor's flags have the value 4 set.
   void SetSymbolic(int32_t flags) { symbolic_ = (flags & 4) != 0; }
@@ -47,7 +47,7 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   // Glyph name to its outline in glyph space, as long as the kept outlines stay within their limit.
   std::map<std::string, std::unique_ptr<TPDFGenericShape>, std::less<>> shapes_;
   size_t cachedCommands_ = 0;
-  TFontSpec font_;
+  TFontRequest font_;
   bool cff_ = false;
   std::string fontData_;
 };
@@ -59,7 +59,7 @@ class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
   bool DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName, double X,
                  double Y) override;
   double GetWidthScale() override { return 1.0; }
-  TFontSpec& Font() { return font_; }
+  TFontRequest& Font() { return font_; }
 
   // The font size the system's outline service would be asked for: one em of about 1000 pixels.
   static int32_t OutlineFontSize(int32_t pixelsPerInch);
@@ -69,7 +69,7 @@ class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
  private:
   void EnsureLoaded();
 
-  TFontSpec font_;
+  TFontRequest font_;
   TPDFTrueTypeParser parser_;
   bool loaded_ = false;
 };

@@ -23,7 +23,7 @@ std::string Box(const char* type, const std::string& payload) {
   return Be32(uint32_t(8 + payload.size())) + type + payload;
 }
 
-// A JP2 file around a codestream: signature, file type, header (image header, colour specification
+// A JP2 file around a codestream: signature, file type, header (image header, colour box
 // with an enumerated colour space, optional channel definitions) and the codestream box.
 std::string Jp2Around(const std::string& codestream, int width, int height, int components, uint32_t enumcs,
                       const std::vector<std::array<int, 3>>& channels = {}) {

@@ -277,11 +277,11 @@ TEST_F(FontCollectionTest, InstalledFontChoice) {
       {"ArialMT", 0, "Arial", false, false},
   };
   for (const Case& c : cases) {
-    TFontSpec spec;
-    TVellixFontCollection::MatchInstalledFont(c.name, c.flags, spec);
-    EXPECT_EQ(spec.family, c.family) << c.name;
-    EXPECT_EQ(spec.bold, c.bold) << c.name;
-    EXPECT_EQ(spec.italic, c.italic) << c.name;
+    TFontRequest request;
+    TVellixFontCollection::MatchInstalledFont(c.name, c.flags, request);
+    EXPECT_EQ(request.family, c.family) << c.name;
+    EXPECT_EQ(request.bold, c.bold) << c.name;
+    EXPECT_EQ(request.italic, c.italic) << c.name;
   }
 }
 
