@@ -1,30 +1,16 @@
 // Vector-only pages of the corpus drawn through the document facade against pdftoppm at 150 dpi.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/graphics/png_codec.h"
+#include "tests/pdf/render/graphics/ReferenceRender.h"
 #include "tests/support/test_env.h"
 
 namespace {
-
-double Psnr(const platform::Bitmap& a, const platform::Bitmap& b) {
-  double sum = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) {
-      const uint32_t p = a.GetPixel(x, y), q = b.GetPixel(x, y);
-      for (int shift : {0, 8, 16}) {
-        const double d = double((p >> shift) & 255) - double((q >> shift) & 255);
-        sum += d * d;
-      }
-    }
-  const double mse = sum / (3.0 * a.Width() * a.Height());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 TEST(CorpusPages, VectorPagesMatchPdftoppmAt150Dpi) {
   InstallVellixRenderServices();
@@ -50,7 +36,7 @@ TEST(CorpusPages, VectorPagesMatchPdftoppmAt150Dpi) {
     const platform::Bitmap b = platform::DecodePng(testenv::ReadFile(dir / "ref.png"));
     ASSERT_EQ(a.Width(), b.Width());
     ASSERT_EQ(a.Height(), b.Height());
-    EXPECT_GE(Psnr(a, b), 35.0);
+    EXPECT_GE(reference::Psnr(a, b), 35.0);
   }
   RegisterPDFRenderServices(nullptr);
 }
