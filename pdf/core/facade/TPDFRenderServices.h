@@ -7,10 +7,12 @@
 //
 // The GIF writer with its colour quantizer belongs to the rendering library too and is reached through
 // the services; the TIFF writer, which only hands the bitmap to the platform codec, is here.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/core/facade/TGDIPlusSettings.h"
 #include "platform/graphics/bitmap.h"
@@ -37,10 +39,36 @@ class TPDFFontCollection {
   bool buildRasterizers = false;
 };
 
+// A point of the page in points (used by the text funnel's records).
+struct TPDFFunnelPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// Where the renderer's text output saw an image drawn: its name operand, its reference text ("12.0.R")
+// and its corners on the page (upper-left, upper-right, lower-right, lower-left of the unit square).
+struct TPDFTextFunnelImage {
+  std::string name;
+  std::string reference;
+  TPDFFunnelPoint corners[4];
+};
+
 // Collector of positioned text blocks (renderer kind rkText).
 class TPDFTextFunnel {
  public:
   virtual ~TPDFTextFunnel() = default;
+  // One run of shown text. matrix = a b c d e f maps the run's box (x, y)..(x + width, y + height) to
+  // the page; size is the font size on the page; values holds each character's advance before the
+  // matrix, one per character of text. Consecutive runs of one line join into one block.
+  virtual void AddRun(const std::array<double, 6>& matrix, const std::u16string& text, const std::string& colour,
+                      const std::string& fontName, double size, double x, double y, double width, double height,
+                      const std::vector<double>& values) = 0;
+  virtual void AddImage(const TPDFTextFunnelImage& image) = 0;
+  // Empties blocks and images (the renderer calls it at the start of every page).
+  virtual void Clear() = 0;
+  // false: the next run starts a new block; every run sets it back to true.
+  virtual void SetJoinNext(bool value) = 0;
+  virtual bool JoinNext() const = 0;
   // One line per block: quoted font name, a second value, size, four corner points in the funnel's
   // units and origin, quoted text; character positions when charDetails is on.
   virtual void GetText(std::u16string& text) = 0;

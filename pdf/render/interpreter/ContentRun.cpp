@@ -23,6 +23,12 @@ TContentRun::TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDict
       resources_(resources) {
   operands_.reserve(100);
   stack_.reserve(100);
+  if (renderer_.UseSavedState) {
+    renderer_.UseSavedState = false;
+    state_ = renderer_.SavedState;
+    state_.TextMatrix = kIdentityMatrix;
+    state_.TextLineMatrix = kIdentityMatrix;
+  }
   state_.CTMCopy = renderer_.CTM;
 }
 

@@ -66,6 +66,7 @@ bool TVellixRenderer::SaveEPSToStream(TVellixStream& stream) { return eps && eps
 
 void TVellixRenderer::RenderPage() {
   errorText.clear();
+  UseSavedState = false;
   if (!(resolution > 0) || !std::isfinite(resolution)) resolution = 1;
   bitmap = platform::Bitmap();
   if (!page) {

@@ -50,6 +50,10 @@ class TVellixRenderer : public TPDFRenderer {
   // Nesting of content runs (forms, appearances, glyph procedures) that is still allowed.
   static constexpr int kMaxContentNesting = 12;
   int contentNesting = 0;
+  // A form or glyph procedure starts from the caller's state: set SavedState and UseSavedState before
+  // RenderContent; the next run takes it and clears the flag.
+  TPDFGraphicsState SavedState;
+  bool UseSavedState = false;
 
  private:
   TPDFFontCollection& fonts_;

@@ -252,6 +252,12 @@ class FakeFunnel : public TPDFTextFunnel {
   void GetText(std::u16string& text) override {
     text = u"corner " + std::u16string(1, char16_t(u'0' + originCorner)) + (charDetails ? u" chars" : u"");
   }
+  void AddRun(const std::array<double, 6>&, const std::u16string&, const std::string&, const std::string&, double,
+              double, double, double, double, const std::vector<double>&) override {}
+  void AddImage(const TPDFTextFunnelImage&) override {}
+  void Clear() override {}
+  void SetJoinNext(bool) override {}
+  bool JoinNext() const override { return true; }
 };
 
 class FakeRenderer : public TPDFRenderer {
