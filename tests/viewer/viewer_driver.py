@@ -349,8 +349,16 @@ def checks(args):
         # A link area on page 1 opens its target page.
         b.key("Home", "Home", 36)
         b.wait(READY + " && Turnleaf.viewer.current === 0", 10)
-        area = b.js("(function(){var a=document.querySelector('.tl-slot .tl-area.tl-link'); if(!a) return null;"
-                    "var r=a.getBoundingClientRect(); return [r.left+r.width/2, r.top+r.height/2];})()")
+        # The spread may still be settling after the turn: click only once the area stays put.
+        where = ("(function(){var a=document.querySelector('.tl-slot .tl-area.tl-link'); if(!a) return null;"
+                 "var r=a.getBoundingClientRect(); return [r.left+r.width/2, r.top+r.height/2];})()")
+        area = b.js(where)
+        for _ in range(20):
+            b.pump(0.15)
+            again = b.js(where)
+            if again == area:
+                break
+            area = again
         if not area:
             report("link_area", False, "no link area on the first spread")
         else:
