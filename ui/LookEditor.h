@@ -106,7 +106,7 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   TMainSettingsPanel* MainSettings;
   TLookPanels* Panels;
   TLanguageSheet* Languages;
-  TThemeLists* Themes;        // themes, button layouts and styles, thumbnail styles, preloaders
+  TThemeLists* Themes;                      // themes, button layouts and styles, thumbnail styles, preloaders
   std::function<void()> ApplyAllLanguages;  // the language sheet's "Apply"
   TOutlineView* Outline;
   TBookmarkList* Bookmarks;

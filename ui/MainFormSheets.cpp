@@ -29,7 +29,6 @@
 #include "ui/BookmarkList.h"
 #include "ui/LanguageSheet.h"
 #include "ui/LookEditor.h"
-#include "ui/logic/LookOptionRules.h"
 #include "ui/MainForm.h"
 #include "ui/OutlineView.h"
 #include "ui/PageEditSheet.h"
@@ -43,6 +42,7 @@
 #include "ui/frmSaveAsTemplate.h"
 #include "ui/frmWait.h"
 #include "ui/logic/BookSettings.h"
+#include "ui/logic/LookOptionRules.h"
 #include "ui/logic/PageStripLogic.h"
 #include "ui/logic/WorkingBook.h"
 

@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>

@@ -33,7 +33,6 @@ bool PlainName(const std::string& code) {
   return !code.empty() && code != "." && code != ".." && code.find_first_of("\\/:") == std::string::npos;
 }
 
-
 std::vector<platform::XmlNode> ConfigItems(const platform::XmlDocument& doc) {
   std::vector<platform::XmlNode> items;
   const platform::XmlNode root = doc.Root();
