@@ -97,14 +97,6 @@ void TThemeLists::Choice(QListWidget* list, const std::function<void(const TPict
   if (OnChanged) OnChanged();
 }
 
-void TThemeLists::FillAll() {
-  FillThemeCategories();
-  FillButtonStyleList();
-  FillLayoutList();
-  FillThumbStyleList();
-  FillPreloaderList();
-}
-
 void TThemeLists::FillThemeCategories() {
   selecting_ = true;
   categories_ = ThemeCategories();

@@ -42,7 +42,6 @@ class TThemeLists : public QObject {
   QAction* mi120x90;   // "120x120"
   QAction* mi240x180;  // "240x240"
 
-  void FillAll();  // the fillers below, in their order
   void FillThemeCategories();
   void FillButtonStyleList();
   void FillLayoutList();
