@@ -53,6 +53,10 @@ void TGroupBar::CollapseAll() {
   for (const auto& [name, entry] : groups_) SetOpen(name, false);
 }
 
+void TGroupBar::ExpandAll() {
+  for (const auto& [name, entry] : groups_) SetOpen(name, true);
+}
+
 QWidget* TGroupBar::Group(const std::string& name) const {
   const auto found = groups_.find(name);
   return found == groups_.end() ? nullptr : found->second.face;

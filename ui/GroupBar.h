@@ -18,6 +18,7 @@ class TGroupBar : public QWidget {
   void SetOpen(const std::string& name, bool open);
   bool IsOpen(const std::string& name) const;
   void CollapseAll();
+  void ExpandAll();
   QWidget* Group(const std::string& name) const;
 
  private:

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTreeWidget>
@@ -85,6 +86,17 @@ TLanguageSheet::TLanguageSheet(QWidget* parent) : QWidget(parent) {
       if (languages_.EditText(i, size_t(view->indexOfTopLevelItem(item)), item->text(1).toStdString())) Changed();
     });
   }
+  PmLangs = new QMenu(GbLangs);
+  PmLangs->setObjectName(QStringLiteral("PmLangs"));
+  MMLangExpand = PmLangs->addAction(QStringLiteral("Expand All"));
+  MMLangExpand->setObjectName(QStringLiteral("MMLangExpand"));
+  MMLangCollapse = PmLangs->addAction(QStringLiteral("Collapse All"));
+  MMLangCollapse->setObjectName(QStringLiteral("MMLangCollapse"));
+  connect(MMLangExpand, &QAction::triggered, this, [this] { MMLangExpandClick(); });
+  connect(MMLangCollapse, &QAction::triggered, this, [this] { MMLangCollapseClick(); });
+  GbLangs->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(GbLangs, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PmLangs->popup(GbLangs->mapToGlobal(at)); });
   scroll->setWidget(GbLangs);
   column->addWidget(scroll, 1);
 
@@ -184,6 +196,9 @@ void TLanguageSheet::Move(int step) {
   LVLangs->setCurrentRow(row + step);
   Changed();
 }
+
+void TLanguageSheet::MMLangExpandClick() { GbLangs->ExpandAll(); }
+void TLanguageSheet::MMLangCollapseClick() { GbLangs->CollapseAll(); }
 
 void TLanguageSheet::BtnAdvancedLangsClick() { PnlLangs->setVisible(!PnlLangs->isVisible()); }
 

@@ -8,9 +8,11 @@
 
 #include "ui/logic/BookLanguages.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -35,6 +37,8 @@ class TLanguageSheet : public QWidget {
   void BtnUpLangClick() { Move(-1); }
   void BtnDownLangClick() { Move(+1); }
   void BtnAdvancedLangsClick();
+  void MMLangExpandClick();
+  void MMLangCollapseClick();
 
   QComboBox* CbxCurLangs;
   QCheckBox* CbxUseSysDefault;
@@ -47,6 +51,9 @@ class TLanguageSheet : public QWidget {
   QPushButton* BtnAddLang;
   QPushButton* BtnApplyAllLangs;
   TGroupBar* GbLangs;
+  QMenu* PmLangs;  // the group bar's menu
+  QAction* MMLangExpand;
+  QAction* MMLangCollapse;
   std::array<QTreeWidget*, kTextListCount> TextLists;
 
  private:

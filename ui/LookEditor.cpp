@@ -17,9 +17,9 @@
 #include "ui/BookmarkList.h"
 #include "ui/LanguageSheet.h"
 #include "ui/LookPanels.h"
-#include "ui/ThemeLists.h"
 #include "ui/MainSettingsPanel.h"
 #include "ui/OutlineView.h"
+#include "ui/ThemeLists.h"
 #include "ui/logic/MakerConfig.h"
 #include "ui/logic/WorkingBook.h"
 #include "ui/uNymToolTip.h"
@@ -129,6 +129,7 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
     if (OnApplyChange) OnApplyChange();
   };
   Themes->ReloadControls = [this] { LoadLookControls(); };
+  Themes->ThemeSheetShowing = [this] { return PcTemplate->currentWidget() == tsViewer; };
   viewer->insertWidget(0, Themes->ThemeFace(), 1);
   Languages = new TLanguageSheet(tsLanguage);
   (new QVBoxLayout(tsLanguage))->addWidget(Languages);
@@ -158,7 +159,7 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
   gbCustom->AddGroup("GPreloader", QStringLiteral("Preloader Settings"), Themes->PVPreloader);
   gbCustom->AddGroup("GToc", QStringLiteral("Table of contents"), Outline);
   gbCustom->AddGroup("GBookmark", QStringLiteral("Bookmarks"), Bookmarks);
-  gbCustom->AddGroup("GThumbnail", QStringLiteral("Thumbnail Style"), nullptr);
+  gbCustom->AddGroup("GThumbnail", QStringLiteral("Thumbnail Style"), Themes->pvThumbStyle);
   gbCustom->AddGroup("GSound", QStringLiteral("Sound"), Panels->SoundGroup());
   gbCustom->AddGroup("GOtherSettings", QStringLiteral("Other Settings"), MainSettings->OtherSettingsGroup());
   Outline->setMinimumHeight(220);
@@ -269,8 +270,17 @@ void TLookEditor::LoadSoundControls() {
   Panels->LoadVideoPlayerControls();
 }
 void TLookEditor::FillPictureLists() {
-  Themes->FillAll();
+  Themes->FillThemeCategories();
+  Themes->FillButtonStyleList();
+  Themes->FillLayoutList();
+  Themes->FillThumbStyleList();
+  if (FillEffectList) FillEffectList();
   Panels->FillNavBarList();
+  Themes->FillPreloaderList();
+  if (FillClipartCategories) FillClipartCategories();
+}
+void TLookEditor::ShowStageSize(int swfwd, int swfht) {
+  if (ShowStageSizeOn) ShowStageSizeOn(swfwd, swfht);
 }
 void TLookEditor::SelectDefaultTheme() { Themes->SelectDefaultTheme(); }
 void TLookEditor::SelectButtonStyleThumb() { Themes->SelectButtonStyleThumb(); }

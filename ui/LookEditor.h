@@ -43,6 +43,10 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   std::function<void(const std::string&)> SaveIcon;    // the window's icon saved as that file
   std::function<void(const std::string&)> ShowOutput;  // the publish sheet's output folder
   std::function<void(const std::vector<TLayoutAdjustment>&)> AdjustLayout;
+  // The page editor's palettes, filled with the look editor's picture lists.
+  std::function<void()> FillEffectList;
+  std::function<void()> FillClipartCategories;
+  std::function<void(int, int)> ShowStageSizeOn;  // the publish sheet's EdtSWFWd and EdtSWFHt
 
   // LoadLookControls: every loader in its order.
   void LoadLookControls();
@@ -79,6 +83,7 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void OpenMainSettingsGroup() override;
   void ShowOutputPath(const std::string& folder) override;
   void PrepareOutlineTree() override;
+  void ShowStageSize(int swfwd, int swfht) override;
   void ResetLayoutFile() override;
   void FillPictureLists() override;
   void LoadBookLanguages() override;
@@ -101,8 +106,8 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   TMainSettingsPanel* MainSettings;
   TLookPanels* Panels;
   TLanguageSheet* Languages;
-  TThemeLists* Themes;  // themes, button layouts and styles, preloaders  // the reader languages on tsLanguage
-  std::function<void()> ApplyAllLanguages;  // the language sheet's "Apply"  // navigation bar, buttons, logo, sound, video player
+  TThemeLists* Themes;                      // themes, button layouts and styles, thumbnail styles, preloaders
+  std::function<void()> ApplyAllLanguages;  // the language sheet's "Apply"
   TOutlineView* Outline;
   TBookmarkList* Bookmarks;
   TNymToolTip* ToolTip;

@@ -23,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
+class QSpinBox;
 class QToolButton;
 class TPageEditSheet;
 class TPageStrip;
@@ -100,6 +101,7 @@ class TMainForm : public TBareForm,
   TBitmapButton* BtnImport;
   TBitmapButton* BtnImport_Big;
   TBitmapButton* BtnDeleteFile;
+  TBitmapButton* BtnBackgroundMusic;  // the book's background music
   QSlider* TbPageThumb2;
   // The publish sheet.
   TBitmapButton* BtnPublishHTML;
@@ -112,6 +114,8 @@ class TMainForm : public TBareForm,
   QLineEdit* EdtFilePath;
   QToolButton* EdtFilePathButton;
   QLineEdit* EdtFileName;
+  QSpinBox* EdtSWFWd;  // the book movie's stage size
+  QSpinBox* EdtSWFHt;
   QGroupBox* gbHtmlMeta;
   QLineEdit* EdtTagTitle;
   QLineEdit* EdtTagKeywords;
@@ -191,6 +195,9 @@ class TMainForm : public TBareForm,
   void DropCells(const std::vector<int>& selected, int target);
   void BtnPublishHTMLClick(TBitmapButton* sender);
   void BtnStartClick();
+  void BtnBackgroundMusicClick();
+  void EdtSWFWdChange();
+  void ShowStageSize(int swfwd, int swfht);
   void EdtFilePathButtonClick();
   void EdtTagTitleChange();
   void ShowHtmlMeta();

@@ -22,6 +22,7 @@
 #include "ui/MainForm.h"
 #include "ui/MainFormPreview.h"
 #include "ui/OutlineView.h"
+#include "ui/PageEditSheet.h"
 #include "ui/frmWait.h"
 #include "ui/logic/MakerConfig.h"
 #include "ui/logic/WorkingBook.h"
@@ -55,6 +56,13 @@ void TMainForm::BuildDesignSheet() {
   LookEditor->OnApplyChange = [this] { ApplyLookChange(); };
   LookEditor->ApplyAllLanguages = [this] { ApplyLookChange(TRebuildCaller::ApplyLanguages); };
   LookEditor->ShowOutput = [this](const std::string& folder) { EdtFilePath->setText(QString::fromStdString(folder)); };
+  LookEditor->ShowStageSizeOn = [this](int swfwd, int swfht) { ShowStageSize(swfwd, swfht); };
+  LookEditor->FillEffectList = [this] {
+    if (pageEdit_) pageEdit_->FillEffectList();
+  };
+  LookEditor->FillClipartCategories = [this] {
+    if (pageEdit_) pageEdit_->FillClipartCategories();
+  };
   LookEditor->SaveIcon = [this](const std::string& iconFile) {
     const QString file = QString::fromStdString(platform::ToNativePath(iconFile).string());
     QDir().mkpath(QFileInfo(file).absolutePath());

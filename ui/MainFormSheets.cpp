@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -27,7 +29,6 @@
 #include "ui/BookmarkList.h"
 #include "ui/LanguageSheet.h"
 #include "ui/LookEditor.h"
-#include "ui/logic/LookOptionRules.h"
 #include "ui/MainForm.h"
 #include "ui/OutlineView.h"
 #include "ui/PageEditSheet.h"
@@ -41,6 +42,7 @@
 #include "ui/frmSaveAsTemplate.h"
 #include "ui/frmWait.h"
 #include "ui/logic/BookSettings.h"
+#include "ui/logic/LookOptionRules.h"
 #include "ui/logic/PageStripLogic.h"
 #include "ui/logic/WorkingBook.h"
 
@@ -76,6 +78,7 @@ void TMainForm::BuildFileSheet() {
   bar->setContentsMargins(8, 4, 8, 4);
   BtnImport = SheetButton(PnlImportBar, "BtnImport", QStringLiteral("Import"), QSize(70, 23));
   BtnDeleteFile = SheetButton(PnlImportBar, "BtnDeleteFile", QStringLiteral("Delete"), QSize(70, 23));
+  BtnBackgroundMusic = SheetButton(PnlImportBar, "BtnBackgroundMusic", QStringLiteral("Music"), QSize(70, 23));
   TbPageThumb2 = new QSlider(Qt::Horizontal, PnlImportBar);
   TbPageThumb2->setObjectName(QStringLiteral("TbPageThumb2"));
   TbPageThumb2->setRange(5, 15);
@@ -83,10 +86,12 @@ void TMainForm::BuildFileSheet() {
   TbPageThumb2->setFixedWidth(120);
   bar->addWidget(BtnImport);
   bar->addWidget(BtnDeleteFile);
+  bar->addWidget(BtnBackgroundMusic);
   bar->addStretch(1);
   bar->addWidget(TbPageThumb2);
   connect(BtnImport, &QAbstractButton::clicked, this, [this] { BtnImportClick(); });
   connect(BtnDeleteFile, &QAbstractButton::clicked, this, [this] { DeletePages(); });
+  connect(BtnBackgroundMusic, &QAbstractButton::clicked, this, [this] { BtnBackgroundMusicClick(); });
   connect(TbPageThumb2, &QSlider::valueChanged, this, [this](int position) { PvPage->SetThumbPosition(position); });
 
   PvPage->OnDropCells = [this](const std::vector<int>& selected, int target) { DropCells(selected, target); };
@@ -141,6 +146,20 @@ void TMainForm::BuildPublishSheet() {
   EdtFileName = Edit(gbOutput, "EdtFileName", QStringLiteral("magazine"));
   output->addRow(QStringLiteral("File Folder"), pathRow);
   output->addRow(QStringLiteral("File Name"), EdtFileName);
+  auto* sizeRow = new QHBoxLayout;
+  EdtSWFWd = new QSpinBox(gbOutput);
+  EdtSWFWd->setObjectName(QStringLiteral("EdtSWFWd"));
+  EdtSWFHt = new QSpinBox(gbOutput);
+  EdtSWFHt->setObjectName(QStringLiteral("EdtSWFHt"));
+  for (QSpinBox* spin : {EdtSWFWd, EdtSWFHt}) {
+    spin->setRange(kStageSizeMin, kStageSizeMax);
+    connect(spin, &QSpinBox::valueChanged, this, [this] { EdtSWFWdChange(); });
+  }
+  sizeRow->addWidget(EdtSWFWd);
+  sizeRow->addWidget(new QLabel(QStringLiteral("x"), gbOutput));
+  sizeRow->addWidget(EdtSWFHt);
+  sizeRow->addStretch(1);
+  output->addRow(QStringLiteral("Book Size"), sizeRow);
   column->addWidget(gbOutput);
 
   gbHtmlMeta = new QGroupBox(QStringLiteral("HTML Meta Settings"), tsPublish);
@@ -216,6 +235,34 @@ void TMainForm::RefreshFromProject() {
   SetBigImportVisible(!HasPages());
   if (controller_.HasModels()) EdtExeTitle->setText(QString::fromStdString(controller_.Project().exetitle));
   if (controller_.HasModels()) LookEditor->LoadLookControls();
+  // An opened project brings its own stage size.
+  if (controller_.HasModels()) ShowStageSize(controller_.Project().swfwd, controller_.Project().swfht);
+}
+
+void TMainForm::ShowStageSize(int swfwd, int swfht) {
+  const QSignalBlocker quietWidth(EdtSWFWd);
+  const QSignalBlocker quietHeight(EdtSWFHt);
+  EdtSWFWd->setValue(swfwd);
+  EdtSWFHt->setValue(swfht);
+}
+
+void TMainForm::EdtSWFWdChange() {
+  if (!controller_.HasModels()) return;
+  WriteStageSize(EdtSWFWd->value(), EdtSWFHt->value(), controller_.Project());
+  // Saved with the project like every other look setting.
+  controller_.SetModified(true);
+  controller_.SetPreviewStale(true);
+}
+
+void TMainForm::BtnBackgroundMusicClick() {
+  if (!controller_.HasModels()) return;
+  platform::FileDialogOptions options;  // no filter: any file
+  std::vector<std::string> files;
+  if (!platform::Ui().ChooseOpenFiles(options, files) || files.empty()) return;
+  SetBackgroundSoundFile(files.front(), controller_.Book());
+  // The book changed: saved and rebuilt like every other edit.
+  controller_.SetModified(true);
+  controller_.SetPreviewStale(true);
 }
 
 void TMainForm::FillPageStrip() {
@@ -266,8 +313,10 @@ int TMainForm::LoadProjectFile(const std::string& file, TQBProject& project, TMB
   return ShowLoadProjectForm(file, project, book);
 }
 
-void TMainForm::AfterProjectChange(bool) {
+void TMainForm::AfterProjectChange(bool opened) {
   CopyVideoSkin();
+  // The opened project's working book holds its own language list: its checks and order are shown.
+  if (opened) LookEditor->LoadBookLanguages();
   // Also after a failed open: the earlier project's working book, and its toc.xml, are back.
   ReloadOutline();
   pageEdit_->Editor().Bridge().PreparePageEditorMovies();

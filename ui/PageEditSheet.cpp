@@ -99,9 +99,11 @@ QListWidget* Palette(QWidget* parent, const char* name, int cell) {
 }
 
 // A cell shows the preview picture and keeps the path text it came from.
-void AddPaletteCell(QListWidget* palette, const std::string& file) {
+// Clipart cells are captioned without the extension, effect cells with it.
+void AddPaletteCell(QListWidget* palette, const std::string& file, bool withExtension = false) {
   const QString picture = QString::fromStdString(platform::ToNativePath(file).string());
-  auto* item = new QListWidgetItem(QIcon(picture), QString::fromStdString(PaletteCaptionOf(file)), palette);
+  const std::string caption = withExtension ? platform::ExtractFileName(file) : PaletteCaptionOf(file);
+  auto* item = new QListWidgetItem(QIcon(picture), QString::fromStdString(caption), palette);
   item->setData(kFileRole, QString::fromStdString(file));
 }
 
@@ -265,6 +267,11 @@ void TPageEditSheet::ShowToolPage(int page) {
 }
 
 void TPageEditSheet::FillPalettes() {
+  FillClipartCategories();
+  FillEffectList();
+}
+
+void TPageEditSheet::FillClipartCategories() {
   {
     const QSignalBlocker blocker(CbxElemCategory);
     CbxElemCategory->clear();
@@ -273,10 +280,11 @@ void TPageEditSheet::FillPalettes() {
     CbxElemCategory->setCurrentIndex(chosen);
   }
   FillCategory(CbxElemCategory->currentText());
+}
+
+void TPageEditSheet::FillEffectList() {
   PVEffect->clear();
-  for (const std::string& file : EffectFiles()) {
-    AddPaletteCell(PVEffect, file);
-  }
+  for (const std::string& file : EffectFiles()) AddPaletteCell(PVEffect, file, true);
 }
 
 void TPageEditSheet::FillCategory(const QString& category) {

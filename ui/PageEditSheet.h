@@ -33,7 +33,9 @@ class TPageEditSheet : public QObject, public IPageEditView, public IElementDial
 
   TPageEditor& Editor() { return *editor_; }
   // The clipart categories ("funny" chosen) and the effects, read from the resource folders.
-  void FillPalettes();
+  void FillPalettes();  // both of these
+  void FillClipartCategories();
+  void FillEffectList();
 
   // Left panel.
   QWidget* PnlElemTools;

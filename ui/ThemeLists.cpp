@@ -1,7 +1,9 @@
 #include "ui/ThemeLists.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include "model/MBook.h"
@@ -35,6 +37,20 @@ TThemeLists::TThemeLists(QObject* owner) : QObject(owner) {
   pvButtonLayout = PictureList("pvButtonLayout", QSize(115, 86));
   pvNavBtn = PictureList("pvNavBtn", QSize(115, 40));
   PVPreloader = PictureList("PVPreloader", QSize(80, 60));
+  pvThumbStyle = PictureList("pvThumbStyle", QSize(115, 86));
+  pmThumbSize = new QMenu(PVTheme);
+  pmThumbSize->setObjectName(QStringLiteral("pmThumbSize"));
+  mi120x90 = pmThumbSize->addAction(QStringLiteral("120x120"));
+  mi120x90->setObjectName(QStringLiteral("mi120x90"));
+  mi240x180 = pmThumbSize->addAction(QStringLiteral("240x240"));
+  mi240x180->setObjectName(QStringLiteral("mi240x180"));
+  connect(mi120x90, &QAction::triggered, this, [this] { mi120x90Click(); });
+  connect(mi240x180, &QAction::triggered, this, [this] { mi240x180Click(); });
+  for (QListWidget* list : {PVTheme, pvButtonLayout}) {
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint& at) { pmThumbSize->popup(list->viewport()->mapToGlobal(at)); });
+  }
   connect(cbxCategory, &QComboBox::currentIndexChanged, this, [this] {
     if (!selecting_) cbxCategoryChange();
   });
@@ -81,7 +97,7 @@ void TThemeLists::Choice(QListWidget* list, const std::function<void(const TPict
   if (OnChanged) OnChanged();
 }
 
-void TThemeLists::FillAll() {
+void TThemeLists::FillThemeCategories() {
   selecting_ = true;
   categories_ = ThemeCategories();
   cbxCategory->clear();
@@ -89,9 +105,18 @@ void TThemeLists::FillAll() {
   cbxCategory->setCurrentIndex(cbxCategory->findText(QString::fromLatin1(kStartThemeCategory)));
   selecting_ = false;
   cbxCategoryChange();
-  Fill(pvButtonLayout, LayoutPictures(), layouts_);
-  Fill(pvNavBtn, ButtonStylePictures(), styles_);
-  Fill(PVPreloader, PreloaderPictures(), preloaders_);
+}
+
+void TThemeLists::FillButtonStyleList() { Fill(pvNavBtn, ButtonStylePictures(), styles_); }
+void TThemeLists::FillLayoutList() { Fill(pvButtonLayout, LayoutPictures(), layouts_); }
+void TThemeLists::FillThumbStyleList() { Fill(pvThumbStyle, ThumbStylePictures(), thumbStyles_); }
+void TThemeLists::FillPreloaderList() { Fill(PVPreloader, PreloaderPictures(), preloaders_); }
+
+void TThemeLists::ThumbSize(bool large) {
+  const TThumbSizeChoice choice = ThumbSizeChoice(large, ThemeSheetShowing && ThemeSheetShowing());
+  QListWidget* list = choice.themes ? PVTheme : pvButtonLayout;
+  list->setIconSize(QSize(choice.size, choice.size));
+  list->setMinimumHeight(choice.size + 60);
 }
 
 void TThemeLists::cbxCategoryChange() {

@@ -1,14 +1,17 @@
 #pragma once
 // The picture lists of the look editor: themes (with their categories) on the theme sheet, button
-// layouts, button styles and preloaders in their groups. The rules are ThemeRules' (ui/logic).
+// layouts, button styles, thumbnail styles and preloaders in their groups, and the size menu of the
+// theme and layout lists. The rules are ThemeRules' (ui/logic).
 #include <QObject>
 #include <functional>
 #include <vector>
 
 #include "ui/logic/ThemeRules.h"
 
+class QAction;
 class QComboBox;
 class QListWidget;
+class QMenu;
 class QWidget;
 class TMBook;
 class TQBProject;
@@ -25,6 +28,7 @@ class TThemeLists : public QObject {
   std::function<void()> ApplyChange;     // the working book rebuilt, the preview reloaded
   std::function<void()> ReloadControls;  // LoadLookControls after a theme
   std::function<void(TMPage&, bool)> SetSimplePage;
+  std::function<bool()> ThemeSheetShowing;  // tsViewer is the look editor's sheet
 
   QWidget* ThemeFace();  // cbxCategory above PVTheme
   QComboBox* cbxCategory;
@@ -32,8 +36,19 @@ class TThemeLists : public QObject {
   QListWidget* pvButtonLayout;
   QListWidget* pvNavBtn;
   QListWidget* PVPreloader;
+  QListWidget* pvThumbStyle;  // shown only: a thumbnail style is not chosen here
+  // The size menu of PVTheme and pvButtonLayout.
+  QMenu* pmThumbSize;
+  QAction* mi120x90;   // "120x120"
+  QAction* mi240x180;  // "240x240"
 
-  void FillAll();
+  void FillThemeCategories();
+  void FillButtonStyleList();
+  void FillLayoutList();
+  void FillThumbStyleList();
+  void FillPreloaderList();
+  void mi120x90Click() { ThumbSize(false); }
+  void mi240x180Click() { ThumbSize(true); }
   void cbxCategoryChange();
   void PVThemeImageSelect();
   void SelectDefaultTheme();
@@ -45,10 +60,11 @@ class TThemeLists : public QObject {
   void Fill(QListWidget* list, const std::vector<TPictureItem>& items, std::vector<TPictureItem>& kept);
   void Select(QListWidget* list, int index);
   void Choice(QListWidget* list, const std::function<void(const TPictureItem&)>& store);
+  void ThumbSize(bool large);
 
   QWidget* themeFace_ = nullptr;
   std::vector<std::string> categories_;
-  std::vector<TPictureItem> themes_, layouts_, styles_, preloaders_;
+  std::vector<TPictureItem> themes_, layouts_, styles_, preloaders_, thumbStyles_;
   int themeIndex_ = 0;
   bool selecting_ = false;
 };

@@ -2,6 +2,7 @@
 // the question on switching with Cancel keeping the edited language's texts.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include "platform/ui_services.h"
 #include "qt_test_app.h"
 #include "test_env.h"
+#include "ui/GroupBar.h"
 #include "ui/LanguageSheet.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +54,30 @@ TEST(LanguageSheet, ShowsRowsEditsAndAsksOnSwitch) {
   EXPECT_EQ(sheet.CbxCurLangs->currentText(), QStringLiteral("en")) << "Cancel: back on the edited language";
   EXPECT_EQ(sheet.TextLists[0]->topLevelItem(0)->text(1), QStringLiteral("Cover"));
 
+  // The group bar's menu opens or closes every group; at start only "Toolbar" is open.
+  const auto openGroups = [&] {
+    int open = 0;
+    for (const TTextList& list : sheet.Languages().Lists) open += sheet.GbLangs->IsOpen(list.view) ? 1 : 0;
+    return open;
+  };
+  EXPECT_EQ(openGroups(), 1);
+  EXPECT_TRUE(sheet.GbLangs->IsOpen("LVToolbar"));
+  EXPECT_EQ(sheet.MMLangExpand->text(), QStringLiteral("Expand All"));
+  EXPECT_EQ(sheet.MMLangCollapse->text(), QStringLiteral("Collapse All"));
+  const struct {
+    QAction* action;
+    int open;
+  } steps[] = {{sheet.MMLangExpand, int(kTextListCount)}, {sheet.MMLangCollapse, 0}, {sheet.MMLangExpand, 13}};
+  for (const auto& step : steps) {
+    step.action->trigger();
+    EXPECT_EQ(openGroups(), step.open) << step.action->text().toStdString();
+    EXPECT_EQ(sheet.GbLangs->Group("LVPassword")->isVisibleTo(sheet.GbLangs), step.open > 0);
+  }
+  EXPECT_EQ(changes, 1) << "opening groups changes nothing";
+
   if (const char* shots = std::getenv("TL_SCREENSHOTS")) {
+    sheet.MMLangCollapse->trigger();
+    sheet.GbLangs->SetOpen("LVToolbar", true);
     sheet.BtnAdvancedLangsClick();
     sheet.resize(380, 700);
     sheet.show();

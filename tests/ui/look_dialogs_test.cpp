@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -118,7 +120,19 @@ TEST_F(LookDialogsTest, KeyDialogResetOkAndCancel) {
 TEST_F(LookDialogsTest, MarginPreviewAndOk) {
   TQBProject project;
   TQBButtons& b = project.navbtn();
-  WhenShown<TBtnMarginsForm>([](TBtnMarginsForm& f) {
+  // The group picture the program ships beside itself.
+  const std::filesystem::path other = testenv::Home() / "skin" / "en" / "other";
+  std::filesystem::create_directories(other);
+  std::filesystem::copy_file(testenv::StageDir() / "skin" / "en" / "other" / "btnmargin.png", other / "btnmargin.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  const QImage shipped(QString::fromStdString((other / "btnmargin.png").string()));
+  ASSERT_FALSE(shipped.isNull());
+  WhenShown<TBtnMarginsForm>([&shipped](TBtnMarginsForm& f) {
+    for (QLabel* picture : f.Pictures) {
+      ASSERT_FALSE(picture->pixmap().isNull()) << picture->objectName().toStdString();
+      EXPECT_EQ(picture->size(), shipped.size());
+      EXPECT_TRUE(picture->pixmap().toImage() == QPixmap::fromImage(shipped).toImage());
+    }
     f.EdtLeftBottomY->setText(QStringLiteral("30"));
     const int bottom = f.Pnl->height() - f.Pictures[2]->height() - 30;
     EXPECT_EQ(f.Pictures[2]->y(), bottom);

@@ -11,7 +11,10 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <QAction>
 #include <QListWidget>
+#include <QStackedWidget>
+
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -25,6 +28,7 @@
 #include "ui/LookPanels.h"
 #include "ui/ThemeLists.h"
 #include "ui/logic/BookSettings.h"
+#include "ui/logic/ThemeRules.h"
 
 namespace fs = std::filesystem;
 
@@ -150,4 +154,74 @@ TEST_F(LookPanelsTest, ThemePictureAppliesTheThemeAndRebuilds) {
     QApplication::processEvents();
     editor_->grab().save(QString::fromUtf8(shots) + "/themes.png");
   }
+}
+
+TEST_F(LookPanelsTest, ThumbnailStylesAndTheSizeMenu) {
+  TThemeLists& t = *editor_->Themes;
+  // The thumbnail styles fill their group, each named with its extension; choosing one changes nothing.
+  EXPECT_EQ(editor_->gbCustom->Group("GThumbnail"), t.pvThumbStyle);
+  const std::vector<TPictureItem> styles = ThumbStylePictures();
+  ASSERT_GT(styles.size(), 0u);
+  ASSERT_EQ(t.pvThumbStyle->count(), int(styles.size()));
+  EXPECT_TRUE(t.pvThumbStyle->item(0)->text().endsWith(QStringLiteral(".jpg")));
+  changes_ = 0;
+  t.pvThumbStyle->setCurrentRow(0);
+  EXPECT_EQ(changes_, 0);
+
+  // The size menu sizes the theme pictures on the theme sheet, the layout pictures elsewhere.
+  struct Case {
+    bool themeSheet;
+    QAction* action;
+    QListWidget* list;
+    int size;
+  };
+  const Case cases[] = {
+      {true, t.mi240x180, t.PVTheme, 240},
+      {true, t.mi120x90, t.PVTheme, 120},
+      {false, t.mi240x180, t.pvButtonLayout, 220},
+      {false, t.mi120x90, t.pvButtonLayout, 115},
+  };
+  EXPECT_EQ(t.mi120x90->text(), QStringLiteral("120x120"));
+  EXPECT_EQ(t.mi240x180->text(), QStringLiteral("240x240"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.themeSheet ? "theme sheet" : "advanced settings");
+    if (c.themeSheet)
+      editor_->BtnBackCategoryClick();
+    else
+      editor_->BtnCustomizeClick();
+    const QSize other = (c.list == t.PVTheme ? t.pvButtonLayout : t.PVTheme)->iconSize();
+    c.action->trigger();
+    EXPECT_EQ(c.list->iconSize(), QSize(c.size, c.size));
+    EXPECT_EQ((c.list == t.PVTheme ? t.pvButtonLayout : t.PVTheme)->iconSize(), other);
+  }
+  EXPECT_EQ(changes_, 0);
+
+  if (const char* shots = std::getenv("TL_SCREENSHOTS")) {
+    editor_->BtnCustomizeClick();
+    editor_->gbCustom->CollapseAll();
+    editor_->gbCustom->SetOpen("GThumbnail", true);
+    editor_->gbCustom->SetOpen("GButtonLayout", true);
+    editor_->resize(380, 700);
+    editor_->show();
+    QApplication::processEvents();
+    editor_->grab().save(QString::fromUtf8(shots) + "/thumbstyles.png");
+  }
+}
+
+TEST_F(LookPanelsTest, PictureListsFillThePageEditorsPalettesToo) {
+  std::vector<std::string> order;
+  editor_->FillEffectList = [&] { order.push_back("effects"); };
+  editor_->FillClipartCategories = [&] { order.push_back("clipart"); };
+  editor_->FillPictureLists();
+  EXPECT_EQ(order, (std::vector<std::string>{"effects", "clipart"}));
+  int shownWidth = 0, shownHeight = 0;
+  editor_->ShowStageSizeOn = [&](int w, int h) {
+    shownWidth = w;
+    shownHeight = h;
+  };
+  project_.swfwd = 1024;
+  project_.swfht = 700;
+  InitDesignPanels(*editor_, project_, "1");
+  EXPECT_EQ(shownWidth, 1024);
+  EXPECT_EQ(shownHeight, 700);
 }

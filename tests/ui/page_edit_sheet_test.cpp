@@ -170,6 +170,9 @@ TEST_F(PageEditSheetTest, PropertiesAndToolsForwardToTheRules) {
   EXPECT_EQ("funny", sheet.CbxElemCategory->currentText());
   ASSERT_GT(sheet.PVElem->count(), 0);
   ASSERT_GT(sheet.PVEffect->count(), 0);
+  // Effect cells are named with their extension, clipart cells without.
+  EXPECT_TRUE(sheet.PVEffect->item(0)->text().endsWith(QStringLiteral(".jpg")));
+  EXPECT_FALSE(sheet.PVElem->item(0)->text().contains(QLatin1Char('.')));
   MakerWindowTest::Screenshot(*form, "page_edit_clipart");
   emit sheet.PVElem->itemDoubleClicked(sheet.PVElem->item(0));
   EXPECT_EQ(2, form->Controller().CurrentChapter().Pages().GetItem(2)->elem().Count());

@@ -33,8 +33,6 @@ bool PlainName(const std::string& code) {
   return !code.empty() && code != "." && code != ".." && code.find_first_of("\\/:") == std::string::npos;
 }
 
-std::string LangConfigFile() { return GetResLanguagesPath(true) + "langcfg.xml"; }
-
 std::vector<platform::XmlNode> ConfigItems(const platform::XmlDocument& doc) {
   std::vector<platform::XmlNode> items;
   const platform::XmlNode root = doc.Root();
@@ -45,6 +43,14 @@ std::vector<platform::XmlNode> ConfigItems(const platform::XmlDocument& doc) {
 }
 
 }  // namespace
+
+std::string LanguageConfigFile() {
+  // The book's own list, written by every rebuild and stored in the project, holds over the list the
+  // program was installed with.
+  const std::string working = GetWorkLanguagesPath(true) + "langcfg.xml";
+  if (platform::FileExists(platform::ToNativePath(working))) return working;
+  return GetResLanguagesPath(true) + "langcfg.xml";
+}
 
 int FindTextList(const std::string& FileName) {
   for (size_t i = 0; i < kRegistry.size(); ++i)
@@ -86,8 +92,16 @@ void TBookLanguages::Load() {
     if (Rows.size() >= kMaxBookLanguages) break;
     if (entry.isFolder && entry.name != ".svn") Rows.push_back({entry.name, false});
   }
-  LoadLanguageChecks();
-  SortLanguagesByConfig();
+  try {
+    LoadLanguageChecks();
+    SortLanguagesByConfig();
+  } catch (const std::exception& e) {
+    // A damaged list (it may come from a project file) costs the book's choice, not the sheet: the
+    // first language is offered, as without a list.
+    WriteLog("[LoadLanguageChecks]: Error: " + std::string(e.what()));
+    for (TBookLanguageRow& row : Rows) row.checked = false;
+    if (!Rows.empty()) Rows[0].checked = true;
+  }
   ComboItems.clear();
   for (const TBookLanguageRow& row : Rows) ComboItems.push_back(row.code);
   ComboIndex = ComboItems.empty() ? -1 : 0;
@@ -97,11 +111,11 @@ void TBookLanguages::Load() {
 }
 
 void TBookLanguages::LoadLanguageChecks() {
-  if (!platform::FileExists(platform::ToNativePath(LangConfigFile()))) {
+  if (!platform::FileExists(platform::ToNativePath(LanguageConfigFile()))) {
     if (!Rows.empty()) Rows[0].checked = true;
     return;
   }
-  const platform::XmlDocument doc = platform::XmlDocument::LoadFromFile(platform::ToNativePath(LangConfigFile()));
+  const platform::XmlDocument doc = platform::XmlDocument::LoadFromFile(platform::ToNativePath(LanguageConfigFile()));
   for (const platform::XmlNode& item : ConfigItems(doc)) {
     const std::string name = item.Attribute("name");
     for (TBookLanguageRow& row : Rows) {
@@ -114,8 +128,8 @@ void TBookLanguages::LoadLanguageChecks() {
 }
 
 void TBookLanguages::SortLanguagesByConfig() {
-  if (!platform::FileExists(platform::ToNativePath(LangConfigFile()))) return;
-  const platform::XmlDocument doc = platform::XmlDocument::LoadFromFile(platform::ToNativePath(LangConfigFile()));
+  if (!platform::FileExists(platform::ToNativePath(LanguageConfigFile()))) return;
+  const platform::XmlDocument doc = platform::XmlDocument::LoadFromFile(platform::ToNativePath(LanguageConfigFile()));
   const std::vector<platform::XmlNode> items = ConfigItems(doc);
   for (size_t i = 0; i < items.size() && i < Rows.size(); ++i) {
     const std::string name = items[i].Attribute("name");

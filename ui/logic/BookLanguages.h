@@ -32,6 +32,10 @@ inline constexpr size_t kTextListCount = 13;
 inline constexpr size_t kMaxLanguageTexts = 5000;  // rows read from one text file
 inline constexpr size_t kMaxBookLanguages = 500;   // installed language folders listed
 
+// The langcfg.xml the checks and order are read from: the working book's when it has one (the
+// languages the open project offers), else the installed one.
+std::string LanguageConfigFile();
+
 // The registered list index of a file name (compared in any case); -1 when none.
 int FindTextList(const std::string& FileName);
 
@@ -51,7 +55,7 @@ class TBookLanguages {
   const std::string& EditedLanguage() const { return edited_; }
   bool TextsModified() const { return modified_; }
 
-  // Every installed language as an unchecked row, the checks and order of langcfg.xml, the combo
+  // Every installed language as an unchecked row, the checks and order of LanguageConfigFile, the combo
   // filled from the rows with the first one edited. A text file that cannot be read raises after the
   // lists before it were filled.
   void Load();

@@ -58,4 +58,7 @@ void LoadVideoPlayer(const TQBProject& Project, uint32_t& RgbColor, int& TrackPo
 inline constexpr const char* kVideoSkinNames[] = {"01"};
 
 void WriteMobileSwitch(bool Checked, TQBProject& Project);
+// The publish sheet's stage size edits take whole pixels in this range.
+inline constexpr int kStageSizeMin = 1;
+inline constexpr int kStageSizeMax = 9999;
 void WriteStageSize(double Width, double Height, TQBProject& Project);

@@ -105,6 +105,11 @@ std::vector<TPictureItem> ThumbStylePictures() {
   return out;
 }
 
+TThumbSizeChoice ThumbSizeChoice(bool Large, bool ThemeSheetShowing) {
+  if (ThemeSheetShowing) return {true, Large ? 240 : 120};
+  return {false, Large ? 220 : 115};
+}
+
 std::string LayoutFileOfPicture(const std::string& PictureFile) {
   std::string file = FolderOf(PictureFile) + "toolbar.swf";
   const std::string& base = BaseFolder;

@@ -35,6 +35,15 @@ std::vector<TPictureItem> EffectPictures();       // res\effect\*.jpg, named wit
 std::vector<TPictureItem> ThumbStylePictures();   // res\thumbstyle\*.jpg, named with extension
 // The clipart categories are ElementPalette's ClipartCategories.
 
+// The size menu of the theme and layout lists, "120x120" (Large false) and "240x240" (Large true):
+// on the theme sheet it sizes the theme pictures, elsewhere the button layout pictures.
+struct TThumbSizeChoice {
+  bool themes = true;  // PVTheme, else pvButtonLayout
+  int size = 0;        // width and height
+  bool operator==(const TThumbSizeChoice&) const = default;
+};
+TThumbSizeChoice ThumbSizeChoice(bool Large, bool ThemeSheetShowing);
+
 // What a choice writes: the layout template relative to the program folder, the style's name, the
 // preloader movie's file name.
 std::string LayoutFileOfPicture(const std::string& PictureFile);

@@ -70,6 +70,43 @@ TEST(BookLanguages, ChecksAndOrderFromTheConfiguration) {
   }
 }
 
+TEST(BookLanguages, TheBooksOwnListHoldsOverTheInstalledOne) {
+  // The installed list offers en alone; the open project's working copy offers fr then de.
+  MakeLanguages("<Items><Item name=\"en\">True</Item></Items>");
+  {
+    TBookLanguages l;
+    l.Load();
+    EXPECT_EQ(RowsOf(l), (std::vector<std::pair<std::string, bool>>{{"en", true}, {"de", false}, {"fr", false}}));
+    l.Rows = {{"fr", true}, {"de", true}, {"en", false}};
+    EXPECT_EQ(WriteLangConfig(l.Rows), "fr,de");
+  }
+  const std::string installed = testenv::ReadFile(Installed("langcfg.xml"));
+  struct Case {
+    const char* working;  // the working copy as written, nullptr: as WriteLangConfig left it
+    std::vector<std::pair<std::string, bool>> rows;
+  };
+  const Case cases[] = {
+      {nullptr, {{"fr", true}, {"de", true}, {"en", false}}},
+      // A damaged list from a project file: the first language is offered, nothing else is lost.
+      {"<Items><Item name=\"fr\">True</Item>", {{"de", true}, {"en", false}, {"fr", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.working ? c.working : "as written");
+    if (c.working) testenv::WriteFile(logictest::Work("res/languages/langcfg.xml"), c.working);
+    EXPECT_EQ(LanguageConfigFile(), GetWorkLanguagesPath(true) + "langcfg.xml");
+    TBookLanguages l;
+    l.Load();
+    EXPECT_EQ(RowsOf(l), c.rows);
+    EXPECT_EQ(l.EditedLanguage(), c.rows[0].first);
+    EXPECT_EQ(l.Lists[kToolbar].rows.size(), 2u);
+  }
+  EXPECT_EQ(testenv::ReadFile(Installed("langcfg.xml")), installed) << "the installed list is never written";
+  EXPECT_NE(logictest::LogText().find("[LoadLanguageChecks]: Error:"), std::string::npos);
+  // Without a working copy (a new project) the installed list is read again.
+  fs::remove(logictest::Work("res/languages/langcfg.xml"));
+  EXPECT_EQ(LanguageConfigFile(), GetResLanguagesPath(true) + "langcfg.xml");
+}
+
 TEST(BookLanguages, SwitchingTheEditedLanguageWithEachAnswer) {
   struct Case {
     TAnswer answer;
