@@ -11,6 +11,7 @@
 #include "pdf/render/interpreter/TextOperators.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
+#include "tests/pdf/render/output/EpsScript.h"
 #include "tests/pdf/render/render_test_objects.h"
 
 namespace {
@@ -249,6 +250,29 @@ TEST(TextShowing, TextOutputCollectsRuns) {
   TextRunner r;
   r.renderer.outputKind = rkText;
   EXPECT_NEAR(r.Run("BT /F1 10 Tf (A B) Tj ET").TextMatrix.e, 12.5, 1e-9);
+}
+
+TEST(TextShowing, EpsOutputDrawsGlyphsInUserSpace) {
+  TextRunner r;
+  r.renderer.outputKind = rkEPS;
+  r.renderer.eps = std::make_unique<TPDFEPSExport>();
+  r.renderer.eps->Start(0, 0, 200, 100);
+  // Glyph A (fill and stroke) at x 15..55, y 30..70; the Type 3 square at x 70..110, y 30..70; a
+  // translation by the content moves both by 50 to the right through the writer's own matrix.
+  r.Run("1 0 0 rg 0 0 1 RG 6 w q 1 0 0 1 50 0 cm BT 2 Tr /F1 50 Tf 10 30 Td (A) Tj 0 Tr /T3 50 Tf 50 0 Td (a) Tj ET Q");
+  r.renderer.eps->Finish();
+  EXPECT_EQ(r.renderer.errorText, "");
+  int exitCode = -1;
+  std::string log;
+  const platform::Bitmap page = epstest::RenderEps(r.renderer.eps->Text(), exitCode, log);
+  ASSERT_EQ(exitCode, 0) << log;
+  ASSERT_EQ(page.Width(), 200);
+  ASSERT_EQ(page.Height(), 100);
+  auto rgb = [&page](int x, int userY) { return page.GetPixel(x, 100 - userY) & 0xFFFFFF; };
+  EXPECT_EQ(rgb(85, 50), 0xFF0000u);   // inside A
+  EXPECT_EQ(rgb(66, 70), 0x0000FFu);   // A's outline is stroked
+  EXPECT_EQ(rgb(140, 50), 0xFF0000u);  // the Type 3 square in the text colour
+  EXPECT_EQ(rgb(35, 50), 0xFFFFFFu);   // nothing where the untranslated text would be
 }
 
 TEST(TextShowing, ColorToHex) {
