@@ -275,6 +275,25 @@ TEST(TextShowing, EpsOutputDrawsGlyphsInUserSpace) {
   EXPECT_EQ(rgb(35, 50), 0xFFFFFFu);   // nothing where the untranslated text would be
 }
 
+// Under the sanitizers: no overflow reaches the canvas, and the transformation is restored.
+TEST(TextShowing, AbsurdValuesFailNowhere) {
+  const char* contents[] = {
+      "BT /F1 1e300 Tf (AAAA) Tj ET",
+      "BT /F1 10 Tf 1e300 Tz (AAAA) Tj ET 0 0 1 1 re f",
+      "BT /F1 10 Tf [(A) 1e308 (A) -1e308 (A)] TJ ET",
+      "BT 1e300 0 0 1e300 1e300 1e300 Tm /F1 10 Tf 7 Tr (AB) Tj ET 0 0 10 10 re f",
+      "BT /C0 10 Tf <0001000200> Tj /C0 -10 Tf <0001> Tj ET",
+      "BT /T3 1e-300 Tf (aaa) Tj /T3 -50 Tf (a) Tj ET",
+      "BT /F1 10 Tf 2 1 \" (A) ' TJ Tj ET",
+  };
+  for (const char* content : contents) {
+    TextRunner r;
+    r.Run(content);
+    EXPECT_EQ(r.renderer.CTM, kIdentityMatrix) << content;
+    EXPECT_EQ(r.renderer.errorText, "") << content;
+  }
+}
+
 TEST(TextShowing, ColorToHex) {
   EXPECT_EQ(ColorToHex(RGBColor(0x12, 0xAB, 0x0F)), "#12AB0F");
   EXPECT_EQ(ColorToHex(RGBColor(255, 255, 255)), "#FFFFFF");
