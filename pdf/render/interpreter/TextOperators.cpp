@@ -16,6 +16,7 @@
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/fonts/TPDFType3Rasterizer.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/VellixCMap.h"
 #include "pdf/render/fonts/VellixType1.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/ContentRun.h"
@@ -106,6 +107,14 @@ bool Unreadable(const std::u16string& text) {
   for (char16_t c : text)
     if (c < u' ') return true;
   return false;
+}
+
+// The built-in code-to-CID map of a Shift-JIS CMap (its resource number); 0 for a CMap whose codes are
+// the CIDs themselves.
+int32_t ShiftJISCIDMap(const std::string& cmapName) {
+  if (cmapName == "90msp-RKSJ-H") return 11102;
+  if (cmapName == "90ms-RKSJ-H") return 11103;
+  return 0;
 }
 
 }  // namespace
@@ -352,6 +361,7 @@ void TContentRun::ShowText() {
                             dynamic_cast<TPDFType1Decoder*>(rasterizer) != nullptr;
   TVellixCodeList codes;
   std::u16string unicode;
+  const int32_t cidMap = font->IsComposite ? ShiftJISCIDMap(font->CMapName) : 0;
   for (size_t i = first; i < operands_.size(); ++i) {
     const std::string& token = operands_[i];
     std::string bytes;
@@ -370,20 +380,24 @@ void TContentRun::ShowText() {
       continue;
     }
     if (font->IsComposite) {
-      // Codes as the font's CMap splits the string: a two-byte code is one character.
-      fonts->DecodeCodes(bytes, codes);
+      // Codes as the font's CMap splits the string: a two-byte code is one character. A Shift-JIS
+      // CMap splits by its own table even when a ToUnicode CMap is present, and its codes are not
+      // CIDs: widths and glyphs are found by the CID the table gives.
+      codes.clear();
+      if (!cidMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes)) fonts->DecodeCodes(bytes, codes);
       const double spacing = state_.CharSpacing * spacingUnits;
       for (const uint32_t code : codes) {
-        double advance = font->CIDWidths ? font->CIDWidth(code) : E;
+        const uint32_t cid = cidMap ? BuiltinCMap(cidMap).GetValue(0, code) : code;
+        double advance = font->CIDWidths ? font->CIDWidth(cid) : E;
         advance += spacing;
         if (draw) {
           std::string glyphName;
           if (font->CIDToGIDMap.empty()) {
             // A CID-keyed CFF program finds its glyphs by CID through its own charset.
-            glyphName = (cffNamesCIDs ? "CID:" : "GID:") + std::to_string(code);
-          } else if (size_t(code) * 2 + 1 < font->CIDToGIDMap.size()) {
-            const auto hi = static_cast<uint8_t>(font->CIDToGIDMap[code * 2]);
-            const auto lo = static_cast<uint8_t>(font->CIDToGIDMap[code * 2 + 1]);
+            glyphName = (cffNamesCIDs ? "CID:" : "GID:") + std::to_string(cid);
+          } else if (size_t(cid) * 2 + 1 < font->CIDToGIDMap.size()) {
+            const auto hi = static_cast<uint8_t>(font->CIDToGIDMap[size_t(cid) * 2]);
+            const auto lo = static_cast<uint8_t>(font->CIDToGIDMap[size_t(cid) * 2 + 1]);
             glyphName = "GID:" + std::to_string(hi << 8 | lo);
           }
           // A code beyond the end of the CIDToGIDMap has no glyph and draws nothing.

@@ -64,7 +64,7 @@ std::string SimpleWidths(int a, int b) {
 }
 
 constexpr const char* kResources =
-    "<< /Font << /F1 12 0 R /F2 13 0 R /C0 14 0 R /T3 20 0 R >>"
+    "<< /Font << /F1 12 0 R /F2 13 0 R /C0 14 0 R /T3 20 0 R /J0 17 0 R >>"
     " /ExtGState << /GS1 << /Type /ExtGState /Font [13 0 R 24] >> >> >>";
 
 struct TextRunner {
@@ -96,6 +96,16 @@ struct TextRunner {
                    "<FFFF>\nendcodespacerange\n3 beginbfchar\n<0001> <0041>\n<0002> <0042>\n<0020> <0020>\nendbfchar\n"
                    "endcmap CMapName currentdict /CMap defineresource pop end end\n",
                    16);
+    // Shift-JIS codes: 0x41 is CID 264, 0x82A0 CID 843; a ToUnicode CMap whose code space starts with
+    // one-byte codes.
+    objects.Add(17, "<< /Type /Font /Subtype /Type0 /BaseFont /Box /Encoding /90ms-RKSJ-H /DescendantFonts [18 0 R]"
+                    " /ToUnicode 19 0 R >>");
+    objects.Add(18, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Box /CIDSystemInfo << /Registry (Adobe)"
+                    " /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 11 0 R /DW 1000 /W [264 [300] 843 [700]] >>");
+    objects.Stream("<< >>",
+                   "begincmap\n2 begincodespacerange\n<00> <80>\n<8140> <9FFC>\nendcodespacerange\n2 beginbfchar\n"
+                   "<41> <0041>\n<82A0> <3042>\nendbfchar\nendcmap\n",
+                   19);
     objects.Add(20, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0]"
                     " /CharProcs << /sq 21 0 R /nest 22 0 R /sel 23 0 R >> /Encoding << /Type /Encoding"
                     " /Differences [97 /sq /nest /sel] >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000]"
@@ -140,6 +150,7 @@ TEST(TextShowing, TextStateAndAdvance) {
       {"BT /F1 10 Tf 2 Tw (A A) Tj ET", 14.5, 0},          // word spacing on code 32 of a simple font
       {"BT /C0 10 Tf 2 Tw <000100200001> Tj ET", 30, 0},  // ... but not in a composite font
       {"BT /C0 10 Tf <00010002> Tj ET", 20, 0},            // two-byte codes: two glyphs, not four
+      {"BT /J0 10 Tf <4182A0> Tj ET", 10, 0},              // one- and two-byte codes, widths by CID
       {"BT /F1 10 Tf 5 6 Td 0 -12 TD T* ET", 5, -18},
       {"BT /F1 10 Tf 14 TL (A) ' ET", 5, -14},
       {"BT /F1 10 Tf 2 1 (A A) \" ET", 17.5, 0},
@@ -227,6 +238,7 @@ TEST(TextShowing, TextOutputCollectsRuns) {
       // A code without Unicode text keeps the others of its string.
       {"BT /C0 10 Tf <000100990002> Tj ET", {{u"AB", 0, 3000, true}}},
       {"BT /C0 10 Tf <000100200002> Tj ET", {{u"A", 0, 1000, false}, {u"B", 2000, 1000, false}}},
+      {"BT /J0 10 Tf <4182A0> Tj ET", {{u"A\u3042", 0, 1000, true}}},
       {"BT /F1 0 Tf (A) Tj ET", {}},
   };
   for (const auto& c : cases) {
