@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "pdf/core/facade/TVellix.h"
@@ -42,6 +43,8 @@ const TextPage kPages[] = {
     {"pdf/pdflatex-4-pages.pdf", 1, 24, kBodyText},
     {"pdf/pdflatex-4-pages.pdf", 2, 24, kBodyText},
 };
+
+void PrintTo(const TextPage& page, std::ostream* out) { *out << page.file << " page " << page.page; }
 
 class CorpusTextPages : public ::testing::TestWithParam<TextPage> {};
 
