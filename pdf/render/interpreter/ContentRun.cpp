@@ -30,6 +30,7 @@ TContentRun::TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDict
     state_.TextLineMatrix = kIdentityMatrix;
   }
   state_.CTMCopy = renderer_.CTM;
+  patternBase_ = renderer_.CTM;
 }
 
 void TContentRun::Run(std::string_view content, size_t& position) {
@@ -151,6 +152,7 @@ void TContentRun::Paint(char what, int rule, bool close) {
     pathBegun_ = false;
     return;
   }
+  if (PaintWithPattern(what, rule, close)) return;
   if (what != 'F') ApplyStrokeState();
   if (what != 'S') ApplyFillState(rule);
   if (close) canvas_.ClosePath();
@@ -316,9 +318,11 @@ bool TContentRun::Execute(std::string_view op) {
       if (o == "\"") operands_.resize(operands_.size() - std::min<size_t>(2, operands_.size()));
     }
     renderer_.NoteError(std::string(kLaterPartsNote) + "text is not drawn yet");
-  } else if (o == "Do" || o == "sh") {
+  } else if (o == "sh") {
+    PaintShading(PopString());
+  } else if (o == "Do") {
     PopString();
-    renderer_.NoteError(std::string(kLaterPartsNote) + (o == "Do" ? "XObjects are not drawn yet" : "shadings are not drawn yet"));
+    renderer_.NoteError(std::string(kLaterPartsNote) + "XObjects are not drawn yet");
   } else if (o == "g" || o == "rg" || o == "k") {
     if (colorLocked) return false;
     state_.FillColorSpace = o == "g" ? "DeviceGray" : o == "rg" ? "DeviceRGB" : "DeviceCMYK";

@@ -54,6 +54,8 @@ class TVellixRenderer : public TPDFRenderer {
   // RenderContent; the next run takes it and clears the flag.
   TPDFGraphicsState SavedState;
   bool UseSavedState = false;
+  // Tiling patterns whose cells are being drawn: a cell that uses its own pattern is not drawn again.
+  std::vector<const TPDFObject*> patternsInProgress;
 
  private:
   TPDFFontCollection& fonts_;
