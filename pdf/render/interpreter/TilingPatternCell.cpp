@@ -36,26 +36,48 @@ struct Cell {
 
 class TilingSource : public TPDFPixelSource {
  public:
-  TilingSource(Cell cell, const TPDFMatrix& deviceToCell) : cell_(std::move(cell)), toCell_(deviceToCell) {}
+  // smooth: the cell's pixels do not sit on the device's, so samples are blended from the four
+  // nearest cell pixels.
+  TilingSource(Cell cell, const TPDFMatrix& deviceToCell, bool smooth)
+      : cell_(std::move(cell)), toCell_(deviceToCell), smooth_(smooth) {}
 
   void Row(int y, int x, int count, uint32_t* out) override {
     for (int i = 0; i < count; ++i) {
       const TPDFPoint p = TransformPoint(toCell_, x + i + 0.5, y + 0.5);
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e9 || std::fabs(p.y) > 1e9) {
         out[i] = 0;
         continue;
       }
-      double u = std::fmod(std::floor(p.x), double(cell_.width));
-      double v = std::fmod(std::floor(p.y), double(cell_.height));
-      if (u < 0) u += cell_.width;
-      if (v < 0) v += cell_.height;
-      out[i] = cell_.pixels[size_t(v) * size_t(cell_.width) + size_t(u)];
+      if (!smooth_) {
+        out[i] = At(int64_t(std::floor(p.x)), int64_t(std::floor(p.y)));
+        continue;
+      }
+      const double fx = p.x - 0.5, fy = p.y - 0.5;
+      const int64_t u = int64_t(std::floor(fx)), v = int64_t(std::floor(fy));
+      const double wx = fx - double(u), wy = fy - double(v);
+      const uint32_t c00 = At(u, v), c10 = At(u + 1, v), c01 = At(u, v + 1), c11 = At(u + 1, v + 1);
+      uint32_t pixel = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const double top = ((c00 >> shift) & 255) * (1 - wx) + ((c10 >> shift) & 255) * wx;
+        const double bottom = ((c01 >> shift) & 255) * (1 - wx) + ((c11 >> shift) & 255) * wx;
+        pixel |= uint32_t(std::lround(top * (1 - wy) + bottom * wy)) << shift;
+      }
+      out[i] = pixel;
     }
   }
 
  private:
+  uint32_t At(int64_t u, int64_t v) const {
+    u %= cell_.width;
+    v %= cell_.height;
+    if (u < 0) u += cell_.width;
+    if (v < 0) v += cell_.height;
+    return cell_.pixels[size_t(v) * size_t(cell_.width) + size_t(u)];
+  }
+
   Cell cell_;
   TPDFMatrix toCell_;
+  bool smooth_;
 };
 
 // The cell's content drawn onto a bitmap of the given background; the cell's own drawing errors go to
@@ -129,6 +151,7 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
   if (!InvertMatrix(toDevice, deviceToPattern)) return nullptr;
   MatrixMultiply(deviceToCell, deviceToPattern, patternToCell);
   bool repeatAround = bbox[2] - bbox[0] > xStep || bbox[3] - bbox[1] > yStep;
+  bool smooth = true;
   // When cell pixels and device pixels have one size and direction, the cell is drawn at the device's
   // pixel phase, so that its edges are smoothed as the device would smooth them; the content then
   // wraps around the cell's sides.
@@ -137,6 +160,7 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
       std::fabs(deviceToCell.b) < kSame && std::fabs(deviceToCell.c) < kSame) {
     const double dx = std::nearbyint(deviceToCell.e) - deviceToCell.e;
     const double dy = std::nearbyint(deviceToCell.f) - deviceToCell.f;
+    smooth = false;
     if (dx != 0 || dy != 0) {
       patternToCell.e += dx;
       patternToCell.f += dy;
@@ -176,5 +200,5 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
       }
       cell.pixels[size_t(y) * size_t(width) + size_t(x)] = pixel | (alpha << 24);
     }
-  return std::make_unique<TilingSource>(std::move(cell), deviceToCell);
+  return std::make_unique<TilingSource>(std::move(cell), deviceToCell, smooth);
 }

@@ -1,5 +1,5 @@
-// Shadings and pattern colours drawn by the page renderer, judged against MuPDF (`mutool draw`) at
-// 150 dpi; broken shadings paint nothing; patterns that draw themselves end.
+// Shadings and pattern colours drawn by the page renderer, judged against MuPDF (`mutool draw`), once
+// Poppler (`pdftoppm`), at 150 dpi; broken shadings paint nothing; patterns that draw themselves end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,6 +30,9 @@ struct Fixture {
   std::string resources;  // inside the page's /Resources dictionary
   std::string content;
   std::vector<FixtureObject> objects;  // numbered from 5
+  // Judged by pdftoppm instead: MuPDF places the cells of a sheared pattern differently from Poppler
+  // and from us (Poppler and MuPDF disagree by 22 dB on that fixture).
+  bool byPdftoppm = false;
 };
 
 // 192 points are 400 pixels at 150 dpi, and every multiple of 12 points a whole pixel: clip edges then
@@ -94,7 +97,19 @@ const FixtureObject kRedYellow{22, "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C
 const FixtureObject kYellowBlue{23, "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.2 1] /N 2"};
 const FixtureObject kRedToPale{24, "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0.75 0.8 1] /N 1"};
 
-std::vector<Fixture> MutoolFixtures() {
+platform::Bitmap PdftoppmAt150(const std::string& pdf) {
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "in.pdf", pdf);
+  const testenv::JudgeResult result = testenv::RunJudge(
+      {"pdftoppm", "-r", "150", "-png", "-singlefile", (dir / "in.pdf").string(), (dir / "out").string()});
+  if (result.exitCode != 0) {
+    ADD_FAILURE() << "pdftoppm failed: " << result.Output();
+    return {};
+  }
+  return platform::DecodePng(testenv::ReadFile(dir / "out.png")).ConvertTo(platform::PixelFormat::Bgr24);
+}
+
+std::vector<Fixture> JudgedFixtures() {
   const std::string shading = "/Shading << /Sh0 5 0 R >>";
   return {
       {"axial", shading, "q 12 24 168 144 re W n /Sh0 sh Q",
@@ -137,6 +152,12 @@ std::vector<Fixture> MutoolFixtures() {
        {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
                   "/Matrix [1 0 0 1 0.1 0.1] /Resources << >>",
                "1 0 0 rg 0 0 12 12 re f 0 0 1 rg 12 12 12 12 re f 0 0.6 0 rg 14.4 2.4 7.2 7.2 re f")}},
+      {"sheared tiling pattern whose BBox is larger than its steps", "/Pattern << /P0 5 0 R >>",
+       "/Pattern cs /P0 scn 24 24 144 144 re f",
+       {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 2 /BBox [0 0 100 100] /XStep 20 /YStep 20 "
+                  "/Matrix [1.4 1 -0.5 0.7 0 0] /Resources << >>",
+               "0.8 0 0 rg 2 2 12 8 re f 0 0 0.8 rg 8 8 8 8 re f")},
+       true},
       {"uncoloured tiling pattern with a matrix", "/Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
        "/CS0 cs 0.1 0.5 0.1 /P0 scn 24 24 144 144 re f",
        {Stream(5, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
@@ -145,23 +166,24 @@ std::vector<Fixture> MutoolFixtures() {
   };
 }
 
-TEST(Shadings, MatchMutoolAt150Dpi) {
-  const std::vector<Fixture> fixtures = MutoolFixtures();
+TEST(Shadings, MatchMutoolOrPdftoppmAt150Dpi) {
+  const std::vector<Fixture> fixtures = JudgedFixtures();
   for (size_t i = 0; i < fixtures.size(); ++i) {
     const Fixture& f = fixtures[i];
     SCOPED_TRACE(f.name);
     Rendered r;
     Render(r, f);
     EXPECT_EQ(r.renderer.errorText, "");
-    const platform::Bitmap reference = MutoolAt150(FixturePdf(f));
+    const platform::Bitmap reference = f.byPdftoppm ? PdftoppmAt150(FixturePdf(f)) : MutoolAt150(FixturePdf(f));
     ASSERT_EQ(r.renderer.bitmap.Width(), reference.Width());
     ASSERT_EQ(r.renderer.bitmap.Height(), reference.Height());
     EXPECT_GE(reference::Psnr(r.renderer.bitmap, reference), 30.0);
-    // For a look at a difference: TL_SHADING_PICTURES names a folder for both pictures.
+    // For a look at a difference: TL_SHADING_PICTURES names a folder for both pictures and the PDF.
     if (const char* folder = std::getenv("TL_SHADING_PICTURES")) {
       const std::string stem = std::string(folder) + "/" + std::to_string(i);
       testenv::WriteFile(stem + "_ours.png", platform::EncodePng(r.renderer.bitmap));
       testenv::WriteFile(stem + "_mutool.png", platform::EncodePng(reference));
+      testenv::WriteFile(stem + ".pdf", FixturePdf(f));
     }
   }
 }
@@ -206,7 +228,7 @@ TEST(Shadings, SelfDrawingTilingPatternsEnd) {
 // EPS output cannot paint shadings; what it writes stays a file Ghostscript reads, and a pattern fill
 // falls back to the pattern's middle colour.
 TEST(Shadings, EpsOutputStaysReadable) {
-  const Fixture f = MutoolFixtures()[6];  // shading pattern fill and stroke
+  const Fixture f = JudgedFixtures()[6];  // shading pattern fill and stroke
   Rendered r;
   Render(r, f, rkEPS);
   ASSERT_TRUE(r.renderer.eps);
