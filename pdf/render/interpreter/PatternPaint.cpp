@@ -1,10 +1,14 @@
 #include "pdf/render/interpreter/PatternPaint.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/render/interpreter/TilingPatternCell.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
+#include "pdf/render/shading/MeshShading.h"
 #include "pdf/render/shading/ShadingPixelSources.h"
 #include "pdf/render/shading/TPDFShading.h"
 
@@ -56,6 +60,30 @@ uint32_t TintsColor(TVellixRenderer& renderer, const std::vector<double>& tints)
   return 0xFF000000u;
 }
 
+std::unique_ptr<TPDFPixelSource> MakeSourceOfShading(TVellixRenderer& renderer, TPDFShading& shading,
+                                                     TPDFObject* object, const TPDFMatrix& toDevice,
+                                                     bool withBackground) {
+  if (shading.Type < 4) return MakeShadingSource(shading, toDevice, withBackground);
+  std::vector<TMeshTriangle> triangles;
+  std::string problem;
+  if (!ReadMeshTriangles(shading, object, triangles, problem) || triangles.empty()) return nullptr;
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  for (const TMeshTriangle& t : triangles)
+    for (const TMeshVertex& v : t.v) {
+      const TPDFPoint p = TransformPoint(toDevice, v.x, v.y);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+  const int x0 = int(std::clamp(std::floor(left), 0.0, double(renderer.outputWidth)));
+  const int x1 = int(std::clamp(std::ceil(right), 0.0, double(renderer.outputWidth)));
+  const int y0 = int(std::clamp(std::floor(top), 0.0, double(renderer.outputHeight)));
+  const int y1 = int(std::clamp(std::ceil(bottom), 0.0, double(renderer.outputHeight)));
+  return MakeMeshSource(shading, triangles, toDevice, x0, y0, x1, y1);
+}
+
 TPatternPaint::~TPatternPaint() = default;
 
 std::unique_ptr<TPatternPaint> TPatternPaint::Make(TVellixRenderer& renderer, TPDFObject* pattern,
@@ -69,7 +97,8 @@ std::unique_ptr<TPatternPaint> TPatternPaint::Make(TVellixRenderer& renderer, TP
   if (type == 2) {
     paint->shading_ = std::make_unique<TPDFShading>(renderer.colorManager);
     if (!paint->shading_->Load(dict->GetValue("Shading"))) return nullptr;
-    paint->source_ = MakeShadingSource(*paint->shading_, toDevice, true);
+    paint->source_ =
+        MakeSourceOfShading(renderer, *paint->shading_, dict->GetValue("Shading", true), toDevice, true);
   } else if (type == 1) {
     // The tiling source applies the pattern's Matrix itself.
     paint->source_ = MakeTilingSource(renderer, PDFCast<TPDFStream>(pattern), base, TintsColor(renderer, selection.tints));

@@ -36,5 +36,12 @@ class TPatternPaint {
 // for a coloured tiling pattern and for what cannot be read.
 uint32_t PatternRepresentativeColor(TVellixRenderer& renderer, TPDFObject* pattern, const TPatternSelection& selection);
 
+// The source painting the shading (loaded from `object`), whose space maps to device pixels by
+// `toDevice`: see MakeShadingSource; a mesh shading is drawn within the page. Null when it cannot be
+// painted.
+std::unique_ptr<TPDFPixelSource> MakeSourceOfShading(TVellixRenderer& renderer, TPDFShading& shading,
+                                                     TPDFObject* object, const TPDFMatrix& toDevice,
+                                                     bool withBackground);
+
 // The colour of an uncoloured pattern's tints: one grey, three RGB or four CMYK values.
 uint32_t TintsColor(TVellixRenderer& renderer, const std::vector<double>& tints);

@@ -25,11 +25,7 @@ void TContentRun::PaintShading(const std::string& name) {
   TPDFObject* object = shadings->GetValue(std::string_view(name).substr(1), true);
   TPDFShading shading(renderer_.colorManager);
   if (!object || !shading.Load(object)) return;
-  if (shading.Type >= 4) {
-    renderer_.NoteError("Rendering incomplete: mesh shadings are not drawn");
-    return;
-  }
-  std::unique_ptr<TPDFPixelSource> source = MakeShadingSource(shading, renderer_.CTM, false);
+  std::unique_ptr<TPDFPixelSource> source = MakeSourceOfShading(renderer_, shading, object, renderer_.CTM, false);
   if (!source) return;
   std::vector<TPDFPoint> area;
   if (shading.HasBBox) {
@@ -49,12 +45,15 @@ void TContentRun::SelectPattern(bool fill) {
     selection.tints.insert(selection.tints.begin(), PopNumber());
   if (selection.tints.size() > kMaxPatternTints)
     selection.tints.erase(selection.tints.begin(), selection.tints.end() - kMaxPatternTints);
-  const uint32_t argb = PatternRepresentativeColor(renderer_, FindPattern(resources_, selection), selection);
+  TPDFObject* pattern = FindPattern(resources_, selection);
+  (fill ? state_.FillPattern : state_.StrokePattern) = selection;
+  // A pattern that is not there leaves the colour as it was.
+  if (!pattern) return;
+  const uint32_t argb = PatternRepresentativeColor(renderer_, pattern, selection);
   const uint8_t r = uint8_t(argb >> 16), g = uint8_t(argb >> 8), b = uint8_t(argb);
   (fill ? state_.FillColor : state_.StrokeColor) = RGBColor(r, g, b);
   (fill ? state_.FillPSColor : state_.StrokePSColor) =
       FormatColorNumber(r / 255.0) + FormatColorNumber(g / 255.0) + FormatColorNumber(b / 255.0) + "setrgbcolor";
-  (fill ? state_.FillPattern : state_.StrokePattern) = std::move(selection);
 }
 
 // A paint whose fill or stroke side has a Pattern colour; false when neither side's pattern can be

@@ -73,7 +73,11 @@ bool TPDFShading::Load(TPDFObject* shading) {
     } catch (const std::exception&) {
     }
   }
-  if (Type >= 4) return true;
+  if (Type >= 4) {
+    // A mesh's vertices carry either colours or the input of its Function.
+    if (dict->GetValue("Function") && !LoadFunctions(dict->GetValue("Function"))) return Fail("unusable Function");
+    return true;
+  }
 
   if (!LoadFunctions(dict->GetValue("Function"))) return Fail("missing or unusable Function");
   if (Type == 1) {

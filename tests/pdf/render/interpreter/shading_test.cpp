@@ -163,6 +163,16 @@ std::vector<Fixture> JudgedFixtures() {
        {Stream(5, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
                   "/Matrix [1 0 0 1 12 0] /Resources << >>",
                "0 0 12 12 re f 12 12 12 12 re f")}},
+      {"free-form triangles", shading, "/Sh0 sh",
+       {Stream(5, "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+                  "/Decode [0 192 0 192 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
+               "00 14 14 FF 00 00  00 AA 1E 00 FF 00  00 5A AA 00 00 FF  01 B4 A0 FF FF 00 >")}},
+      {"Coons patch through a function", shading, "/Sh0 sh",
+       {Stream(5, "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+                  "/Decode [0 192 0 192 0 1] /Function 21 0 R /Filter /ASCIIHexDecode",
+               "00 18 18 14 46 1C 78 18 A8 46 AC 78 A0 A8 A8 AC 78 A0 46 A8 18 78 1E 46 14 "
+               "00 55 AA FF >"),
+        kStitched, kRedYellow, kYellowBlue}},
   };
 }
 
@@ -198,6 +208,8 @@ TEST(Shadings, BrokenShadingsPaintNothing) {
       "/ShadingType 9 /ColorSpace /DeviceRGB",                                               // unknown kind
       "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function [20 0 R 20 0 R]", // two for three
       "/ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 0 0] /Function 20 0 R",        // flat matrix
+      "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "      // no stream
+      "/BitsPerFlag 8 /Decode [0 1 0 1 0 1 0 1 0 1]",
   };
   Rendered plain;
   Render(plain, {"plain", "", "0 1 0 rg 50 50 100 100 re f", {}});
@@ -208,6 +220,25 @@ TEST(Shadings, BrokenShadingsPaintNothing) {
                {{5, e}, kRedToBlue}});
     EXPECT_EQ(r.renderer.errorText, "");
     EXPECT_GE(reference::Psnr(r.renderer.bitmap, plain.renderer.bitmap), 99.0);
+  }
+}
+
+// Mesh data that lies about itself paints nothing, or what it holds, and ends.
+TEST(Shadings, HostileMeshDataEnds) {
+  const std::string cases[] = {
+      "/ShadingType 5 /VerticesPerRow 2000000000 /BitsPerCoordinate 8 /BitsPerComponent 8",
+      "/ShadingType 4 /BitsPerCoordinate 7 /BitsPerComponent 8 /BitsPerFlag 8",
+      "/ShadingType 6 /BitsPerCoordinate 32 /BitsPerComponent 16 /BitsPerFlag 8 /Function 20 0 R",
+      "/ShadingType 4 /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1e300 0 -1e300 0 1 0 1 0 1]",
+  };
+  std::string data(4096, '\x01');  // every patch after the first reuses an edge; every vertex is tiny
+  for (const std::string& entries : cases) {
+    SCOPED_TRACE(entries);
+    Rendered r;
+    Render(r, {"hostile mesh", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh 0 1 0 rg 50 50 100 100 re f",
+               {Stream(5, entries + " /ColorSpace /DeviceRGB /Decode [0 192 0 192 0 1 0 1 0 1]", data), kRedToBlue}});
+    EXPECT_EQ(r.renderer.errorText, "");
+    EXPECT_EQ(r.renderer.bitmap.GetPixel(150, 150) & 0xFFFFFFu, 0x00FF00u);
   }
 }
 
