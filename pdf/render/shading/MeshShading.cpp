@@ -297,7 +297,7 @@ class MeshSource : public TPDFPixelSource {
         if (table) {
           const double t = w[0] * v[0].t + w[1] * v[1].t + w[2] * v[2].t;
           const double s = t1 != t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 0;
-          colour = (*table)[size_t(std::lround(s * kTableSize))];
+          colour = (*table)[size_t(std::lround(s * double(table->size() - 1)))];
           if (colour == 0) continue;
         }
         float* sum = &sums_[(size_t(py) * size_t(width_) + size_t(px)) * 4];
@@ -390,9 +390,10 @@ std::unique_ptr<TPDFPixelSource> MakeMeshSource(TPDFShading& shading, const std:
         t1 = first ? v.t : std::max(t1, v.t);
         first = false;
       }
-    table.resize(kTableSize + 1);
-    for (int i = 0; i <= kTableSize; ++i)
-      if (!shading.ColorAt(t0 + (t1 - t0) * i / kTableSize, 0, table[size_t(i)])) table[size_t(i)] = 0;
+    const int steps = shading.SampleBudget(kTableSize);
+    table.resize(size_t(steps) + 1);
+    for (int i = 0; i <= steps; ++i)
+      if (!shading.ColorAt(t0 + (t1 - t0) * i / steps, 0, table[size_t(i)])) table[size_t(i)] = 0;
   }
   for (const TMeshTriangle& t : triangles) {
     TMeshVertex v[3] = {t.v[0], t.v[1], t.v[2]};

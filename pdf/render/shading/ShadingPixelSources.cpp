@@ -55,11 +55,13 @@ class ShadingSource : public TPDFPixelSource {
 class ParametricSource : public ShadingSource {
  public:
   ParametricSource(TPDFShading& shading, const TPDFMatrix& deviceToShading, bool withBackground)
-      : ShadingSource(shading, deviceToShading, withBackground), table_(kTableSize + 1) {
+      : ShadingSource(shading, deviceToShading, withBackground),
+        steps_(shading.SampleBudget(kTableSize)),
+        table_(size_t(steps_) + 1) {
     const double t0 = shading.Domain[0], t1 = shading.Domain[1];
-    for (int i = 0; i <= kTableSize; ++i) {
+    for (int i = 0; i <= steps_; ++i) {
       uint32_t argb = 0;
-      if (!shading.ColorAt(t0 + (t1 - t0) * i / kTableSize, 0, argb)) argb = 0;
+      if (!shading.ColorAt(t0 + (t1 - t0) * i / steps_, 0, argb)) argb = 0;
       table_[size_t(i)] = argb;
     }
   }
@@ -73,11 +75,12 @@ class ParametricSource : public ShadingSource {
       if (!shading_.Extend[1]) return outside_;
       s = 1;
     }
-    const double at = s * kTableSize;
-    const int i = std::min(int(at), kTableSize - 1);
+    const double at = s * steps_;
+    const int i = std::min(int(at), steps_ - 1);
     return Blend(table_[size_t(i)], table_[size_t(i) + 1], at - i);
   }
 
+  int steps_;
   std::vector<uint32_t> table_;
 };
 
@@ -144,6 +147,11 @@ class FunctionSource : public ShadingSource {
     const double yLength = std::hypot(domainToDevice.c, domainToDevice.d) * (d[3] - d[2]);
     columns_ = std::clamp(int(std::min(xLength, 1e6) / 2) + 2, 2, kMaxGridSide);
     rows_ = std::clamp(int(std::min(yLength, 1e6) / 2) + 2, 2, kMaxGridSide);
+    const int budget = shading.SampleBudget(kMaxGridSide * kMaxGridSide);
+    while (columns_ * rows_ > budget && (columns_ > 2 || rows_ > 2)) {
+      columns_ = std::max(2, columns_ / 2);
+      rows_ = std::max(2, rows_ / 2);
+    }
     grid_.resize(size_t(columns_) * size_t(rows_));
     for (int j = 0; j < rows_; ++j)
       for (int i = 0; i < columns_; ++i) {

@@ -1,5 +1,6 @@
 #include "pdf/render/shading/TPDFShading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -27,13 +28,40 @@ bool ReadNumbers(TPDFObject* object, int count, double* out) {
   return true;
 }
 
+// Calculator program text the function may run in one evaluation (a stitching function runs one of
+// its functions); `visits` bounds the functions looked at, as the function builder bounds those built.
+size_t ProgramBytes(TPDFObject* function, int depth, int& visits) {
+  function = Resolved(function);
+  if (depth > kMaxStitchingDepth || !function || --visits < 0) return 0;
+  if (TPDFStream* stream = PDFCast<TPDFStream>(function)) {
+    TPDFDictionary* dict = stream->GetDictionary();
+    return dict && dict->GetInteger("FunctionType", 0) == 4 ? stream->GetData().size() : 0;
+  }
+  TPDFDictionary* dict = PDFCast<TPDFDictionary>(function);
+  TPDFArray* parts = dict && dict->GetInteger("FunctionType", 0) == 3 ? PDFCast<TPDFArray>(dict->GetValue("Functions", true))
+                                                                      : nullptr;
+  size_t most = 0;
+  for (int32_t i = 0; parts && i < parts->GetCount() && visits > 0; ++i)
+    most = std::max(most, ProgramBytes(parts->GetItem(i), depth + 1, visits));
+  return most;
+}
+
 }  // namespace
+
+int TPDFShading::SampleBudget(int wanted) const {
+  // About this much program text is read for one shading before its sampling gets coarser.
+  constexpr size_t kProgramWork = size_t(1) << 24;
+  const size_t affordable = kProgramWork / std::max<size_t>(CalculatorBytes, 1);
+  return int(std::clamp<size_t>(affordable, 16, size_t(std::max(wanted, 16))));
+}
 
 bool TPDFShading::LoadFunctions(TPDFObject* entry) {
   entry = Resolved(entry);
   if (TPDFArray* array = PDFCast<TPDFArray>(entry)) {
     if (array->GetCount() < 1 || array->GetCount() > kMaxFunctions) return false;
     for (int32_t i = 0; i < array->GetCount(); ++i) {
+      int visits = kMaxFunctionsBuilt;
+      CalculatorBytes += ProgramBytes(array->GetItem(i), 0, visits);
       std::unique_ptr<TPDFFunction> f = CreatePDFFunction(array->GetItemResolved(i));
       if (!f) return false;
       Functions.push_back(std::move(f));
@@ -43,6 +71,8 @@ bool TPDFShading::LoadFunctions(TPDFObject* entry) {
   std::unique_ptr<TPDFFunction> f = CreatePDFFunction(entry);
   if (!f) return false;
   Functions.push_back(std::move(f));
+  int visits = kMaxFunctionsBuilt;
+  CalculatorBytes = ProgramBytes(entry, 0, visits);
   return true;
 }
 

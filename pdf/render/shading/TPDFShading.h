@@ -22,6 +22,9 @@ class TPDFShading {
   // The colour for the functions' inputs (one for kinds 2 and 3, two for kind 1); false when a
   // function fails there.
   bool ColorAt(double t0, double t1, uint32_t& argb);
+  // How many function evaluations to spend, at most `wanted` and fewer for long calculator programs (at
+  // least 16).
+  int SampleBudget(int wanted) const;
   // One colour that stands for the shading: its colour in the middle of its domain (grey when even
   // that fails).
   uint32_t RepresentativeColor();
@@ -41,6 +44,8 @@ class TPDFShading {
   bool HasBackground = false;
   uint32_t Background = 0;
   std::string Problem;
+  // The longest calculator program one evaluation may run, in bytes.
+  size_t CalculatorBytes = 0;
 
  private:
   bool Fail(std::string why) {

@@ -242,6 +242,22 @@ TEST(Shadings, HostileMeshDataEnds) {
   }
 }
 
+// A long calculator program is sampled more coarsely rather than run for every grid point and step.
+TEST(Shadings, LongCalculatorProgramsEnd) {
+  std::string program = "{ ";
+  for (int i = 0; i < 50000; ++i) program += "dup pop ";
+  program += "pop pop 1 0 0 }";
+  for (const char* kind : {"/ShadingType 1", "/ShadingType 2 /Coords [0 0 192 0]"}) {
+    SCOPED_TRACE(kind);
+    Rendered r;
+    Render(r, {"long program", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh",
+               {{5, std::string(kind) + " /ColorSpace /DeviceRGB /Matrix [192 0 0 192 0 0] /Function 6 0 R"},
+                Stream(6, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", program)}});
+    EXPECT_EQ(r.renderer.errorText, "");
+    EXPECT_EQ(r.renderer.bitmap.GetPixel(200, 200) & 0xFFFFFFu, 0xFF0000u);
+  }
+}
+
 // Patterns whose cells draw themselves, directly or through each other, end and still paint.
 TEST(Shadings, SelfDrawingTilingPatternsEnd) {
   Rendered r;
