@@ -242,6 +242,8 @@ bool TContentRun::Execute(std::string_view op) {
     SetDash();
   } else if (o == "gs") {
     ExtGState(PopString());
+  } else if (o == "sh") {
+    PaintShading(PopString());
   } else if (eps_ && ExecuteEPSPath(o)) {
   } else if (o == "m") {
     const double y = PopNumber(), x = PopNumber();
@@ -318,11 +320,9 @@ bool TContentRun::Execute(std::string_view op) {
       if (o == "\"") operands_.resize(operands_.size() - std::min<size_t>(2, operands_.size()));
     }
     renderer_.NoteError(std::string(kLaterPartsNote) + "text is not drawn yet");
-  } else if (o == "sh") {
-    PaintShading(PopString());
-  } else if (o == "Do") {
+  } else if (o == "Do" || o == "sh") {
     PopString();
-    renderer_.NoteError(std::string(kLaterPartsNote) + "XObjects are not drawn yet");
+    renderer_.NoteError(std::string(kLaterPartsNote) + (o == "Do" ? "XObjects are not drawn yet" : "shadings are not drawn yet"));
   } else if (o == "g" || o == "rg" || o == "k") {
     if (colorLocked) return false;
     state_.FillColorSpace = o == "g" ? "DeviceGray" : o == "rg" ? "DeviceRGB" : "DeviceCMYK";
