@@ -269,10 +269,11 @@ class MeshSource : public TPDFPixelSource {
     if (!table && (v[0].argb == 0 || v[1].argb == 0 || v[2].argb == 0)) return;
     const double left = std::min({v[0].x, v[1].x, v[2].x}), right = std::max({v[0].x, v[1].x, v[2].x});
     const double top = std::min({v[0].y, v[1].y, v[2].y}), bottom = std::max({v[0].y, v[1].y, v[2].y});
-    const int xa = std::max(0, int(std::floor(std::max(left - x0_, -1.0))));
-    const int xb = std::min(width_ - 1, int(std::ceil(std::min(right - x0_, double(width_)))));
-    const int ya = std::max(0, int(std::floor(std::max(top - y0_, -1.0))));
-    const int yb = std::min(height_ - 1, int(std::ceil(std::min(bottom - y0_, double(height_)))));
+    // Clamped before they become integers: far-away corners are no pixels.
+    const int xa = int(std::floor(std::clamp(left - x0_, 0.0, double(width_))));
+    const int xb = std::min(width_ - 1, int(std::ceil(std::clamp(right - x0_, -1.0, double(width_)))));
+    const int ya = int(std::floor(std::clamp(top - y0_, 0.0, double(height_))));
+    const int yb = std::min(height_ - 1, int(std::ceil(std::clamp(bottom - y0_, -1.0, double(height_)))));
     auto weights = [&v, area](double cx, double cy, double w[3]) {
       w[0] = ((v[1].x - cx) * (v[2].y - cy) - (v[2].x - cx) * (v[1].y - cy)) / area;
       w[1] = ((v[2].x - cx) * (v[0].y - cy) - (v[0].x - cx) * (v[2].y - cy)) / area;

@@ -68,6 +68,7 @@ class ParametricSource : public ShadingSource {
 
  protected:
   uint32_t ColorOfParameter(double s) {
+    if (!std::isfinite(s)) return outside_;
     if (s < 0) {
       if (!shading_.Extend[0]) return outside_;
       s = 0;
@@ -145,8 +146,11 @@ class FunctionSource : public ShadingSource {
     const double* d = shading.Domain;
     const double xLength = std::hypot(domainToDevice.a, domainToDevice.b) * (d[1] - d[0]);
     const double yLength = std::hypot(domainToDevice.c, domainToDevice.d) * (d[3] - d[2]);
-    columns_ = std::clamp(int(std::min(xLength, 1e6) / 2) + 2, 2, kMaxGridSide);
-    rows_ = std::clamp(int(std::min(yLength, 1e6) / 2) + 2, 2, kMaxGridSide);
+    auto side = [](double length) {
+      return std::isfinite(length) ? std::clamp(int(std::min(length, 1e6) / 2) + 2, 2, kMaxGridSide) : kMaxGridSide;
+    };
+    columns_ = side(xLength);
+    rows_ = side(yLength);
     const int budget = shading.SampleBudget(kMaxGridSide * kMaxGridSide);
     while (columns_ * rows_ > budget && (columns_ > 2 || rows_ > 2)) {
       columns_ = std::max(2, columns_ / 2);
@@ -179,6 +183,10 @@ class FunctionSource : public ShadingSource {
       }
       const double fx = (p.x - d[0]) / (d[1] - d[0]) * (columns_ - 1);
       const double fy = (p.y - d[2]) / (d[3] - d[2]) * (rows_ - 1);
+      if (!std::isfinite(fx) || !std::isfinite(fy)) {
+        out[n] = outside_;
+        continue;
+      }
       const int i = std::clamp(int(fx), 0, columns_ - 2), j = std::clamp(int(fy), 0, rows_ - 2);
       const uint32_t* row0 = &grid_[size_t(j) * size_t(columns_)];
       const uint32_t* row1 = row0 + columns_;

@@ -242,6 +242,28 @@ TEST(Shadings, HostileMeshDataEnds) {
   }
 }
 
+// Extreme numbers in shadings and in the space they are painted in draw something or nothing, and the
+// page goes on.
+TEST(Shadings, ExtremeNumbersAreSafe) {
+  const std::string entries[] = {
+      "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1e300 1e300] /Extend [true true] /Function 20 0 R",
+      "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 1e300 1e-300 1e-300 1e300] /Extend [true true] "
+      "/Function 20 0 R",
+      "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [9 9 5 9 9 5] /Extend [true true] /Function 20 0 R",
+      "/ShadingType 1 /ColorSpace /DeviceRGB /Domain [-1e308 1e308 0 1] /Matrix [1e300 0 0 1e-300 0 0] "
+      "/Function [20 0 R 20 0 R 20 0 R]",
+  };
+  for (const std::string& e : entries) {
+    SCOPED_TRACE(e);
+    Rendered r;
+    Render(r, {"extreme", "/Shading << /Sh0 5 0 R >>",
+               "/Sh0 sh q 1e30 0 0 1e30 0 0 cm /Sh0 sh Q q 1e-30 0 0 1e-30 0 0 cm /Sh0 sh Q "
+               "q 0 1e-30 1e-30 0 5 5 cm /Sh0 sh Q 0 1 0 rg 50 50 100 100 re f",
+               {{5, e}, kRedToBlue}});
+    EXPECT_EQ(r.renderer.bitmap.GetPixel(200, 200) & 0xFFFFFFu, 0x00FF00u);
+  }
+}
+
 // A long calculator program is sampled more coarsely rather than run for every grid point and step.
 TEST(Shadings, LongCalculatorProgramsEnd) {
   std::string program = "{ ";
