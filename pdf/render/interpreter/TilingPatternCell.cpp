@@ -28,27 +28,19 @@ double ReadNumber(TPDFDictionary* dict, std::string_view key) {
   return n && std::isfinite(n->GetValue()) ? n->GetValue() : 0;
 }
 
-// The cell's pixels, premultiplied ARGB, row 0 at the top of the cell.
-struct Cell {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-};
-
 class TilingSource : public TPDFPixelSource {
  public:
-  // smooth: the cell's pixels do not sit on the device's, so samples are blended from the four
-  // nearest cell pixels.
-  TilingSource(Cell cell, const TPDFMatrix& deviceToCell, bool smooth)
-      : cell_(std::move(cell)), toCell_(deviceToCell), smooth_(smooth) {}
+  // A cell whose pixels do not sit on the device's is sampled between its four nearest pixels.
+  explicit TilingSource(std::shared_ptr<const TTilingCell> cell) : cell_(std::move(cell)) {}
 
   void Row(int y, int x, int count, uint32_t* out) override {
     for (int i = 0; i < count; ++i) {
-      const TPDFPoint p = TransformPoint(toCell_, x + i + 0.5, y + 0.5);
+      const TPDFPoint p = TransformPoint(cell_->deviceToCell, x + i + 0.5, y + 0.5);
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e9 || std::fabs(p.y) > 1e9) {
         out[i] = 0;
         continue;
       }
-      if (!smooth_) {
+      if (!cell_->smooth) {
         out[i] = At(int64_t(std::floor(p.x)), int64_t(std::floor(p.y)));
         continue;
       }
@@ -68,16 +60,14 @@ class TilingSource : public TPDFPixelSource {
 
  private:
   uint32_t At(int64_t u, int64_t v) const {
-    u %= cell_.width;
-    v %= cell_.height;
-    if (u < 0) u += cell_.width;
-    if (v < 0) v += cell_.height;
-    return cell_.pixels[size_t(v) * size_t(cell_.width) + size_t(u)];
+    u %= cell_->width;
+    v %= cell_->height;
+    if (u < 0) u += cell_->width;
+    if (v < 0) v += cell_->height;
+    return cell_->pixels[size_t(v) * size_t(cell_->width) + size_t(u)];
   }
 
-  Cell cell_;
-  TPDFMatrix toCell_;
-  bool smooth_;
+  std::shared_ptr<const TTilingCell> cell_;
 };
 
 // The cell's content drawn onto a bitmap of the given background; the cell's own drawing errors go to
@@ -123,7 +113,11 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
                                                   const TPDFMatrix& patternToDevice, uint32_t uncolouredArgb) {
   TPDFDictionary* dict = pattern ? pattern->GetDictionary() : nullptr;
   if (!dict) return nullptr;
-  auto& inProgress = renderer.patternsInProgress;
+  TTilingPatternWork& work = renderer.tilingPatterns;
+  for (const TTilingPatternWork::Entry& e : work.cells)
+    if (e.pattern == pattern && e.patternToDevice == patternToDevice && e.uncolouredArgb == uncolouredArgb)
+      return std::make_unique<TilingSource>(e.cell);
+  auto& inProgress = work.inProgress;
   if (inProgress.size() >= kMaxCellNesting || std::find(inProgress.begin(), inProgress.end(), pattern) != inProgress.end())
     return nullptr;
   double bbox[4];
@@ -180,10 +174,12 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
   inProgress.pop_back();
 
   const bool uncoloured = dict->GetInteger("PaintType", 1) == 2;
-  Cell cell;
-  cell.width = width;
-  cell.height = height;
-  cell.pixels.resize(size_t(width) * size_t(height));
+  auto cell = std::make_shared<TTilingCell>();
+  cell->width = width;
+  cell->height = height;
+  cell->deviceToCell = deviceToCell;
+  cell->smooth = smooth;
+  cell->pixels.resize(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const uint32_t w = onWhite.GetPixel(x, y), b = onBlack.GetPixel(x, y);
@@ -198,7 +194,16 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
         // On black the colour is already premultiplied by the coverage.
         for (int shift = 0; shift < 24; shift += 8) pixel |= std::min((b >> shift) & 255, alpha) << shift;
       }
-      cell.pixels[size_t(y) * size_t(width) + size_t(x)] = pixel | (alpha << 24);
+      cell->pixels[size_t(y) * size_t(width) + size_t(x)] = pixel | (alpha << 24);
     }
-  return std::make_unique<TilingSource>(std::move(cell), deviceToCell, smooth);
+  auto keptPixels = [&work] {
+    size_t sum = 0;
+    for (const TTilingPatternWork::Entry& e : work.cells) sum += e.cell->pixels.size();
+    return sum;
+  };
+  while (!work.cells.empty() && (work.cells.size() >= TTilingPatternWork::kMaxCells ||
+                                 keptPixels() + cell->pixels.size() > TTilingPatternWork::kMaxCellPixels))
+    work.cells.erase(work.cells.begin());
+  work.cells.push_back({pattern, patternToDevice, uncolouredArgb, cell});
+  return std::make_unique<TilingSource>(std::move(cell));
 }

@@ -280,6 +280,20 @@ TEST(Shadings, LongCalculatorProgramsEnd) {
   }
 }
 
+// A tiling pattern that fills many shapes draws its cell once per colour it is given.
+TEST(Shadings, TilingCellsAreDrawnOncePerPage) {
+  std::string content = "/CS0 cs";
+  for (int i = 0; i < 40; ++i) content += " 1 0 0 /P0 scn " + std::to_string(4 * i) + " 10 3 3 re f";
+  content += " 0 0 1 /P0 scn 10 100 50 50 re f";
+  Rendered r;
+  Render(r, {"many fills", "/Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>", content,
+             {Stream(5, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >>",
+                     "0 0 2 2 re f")}});
+  EXPECT_EQ(r.renderer.errorText, "");
+  EXPECT_EQ(r.renderer.tilingPatterns.cells.size(), 2u);
+  EXPECT_EQ(r.renderer.bitmap.GetPixel(26, 190) & 0xFFFFFFu, 0x0000FFu);  // in a blue quarter of a cell
+}
+
 // Patterns whose cells draw themselves, directly or through each other, end and still paint.
 TEST(Shadings, SelfDrawingTilingPatternsEnd) {
   Rendered r;
