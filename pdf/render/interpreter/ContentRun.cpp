@@ -30,6 +30,7 @@ TContentRun::TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDict
     state_.TextLineMatrix = kIdentityMatrix;
   }
   state_.CTMCopy = renderer_.CTM;
+  patternBase_ = renderer_.CTM;
 }
 
 void TContentRun::Run(std::string_view content, size_t& position) {
@@ -151,6 +152,7 @@ void TContentRun::Paint(char what, int rule, bool close) {
     pathBegun_ = false;
     return;
   }
+  if (PaintWithPattern(what, rule, close)) return;
   if (what != 'F') ApplyStrokeState();
   if (what != 'S') ApplyFillState(rule);
   if (close) canvas_.ClosePath();
@@ -241,6 +243,8 @@ bool TContentRun::Execute(std::string_view op) {
     SetDash();
   } else if (o == "gs") {
     ExtGState(PopString());
+  } else if (o == "sh") {
+    PaintShading(PopString());
   } else if (eps_ && ExecuteEPSPath(o)) {
   } else if (o == "m") {
     const double y = PopNumber(), x = PopNumber();

@@ -47,6 +47,10 @@ class TContentRun {
   void ExtGState(const std::string& name);
   void SetColor(bool fill);
   std::string ResolveSpace(TPDFObject* object, std::string_view resourceName, int depth);
+  // Shadings and patterns (ShadingOperators.cpp).
+  void PaintShading(const std::string& name);
+  void SelectPattern(bool fill);
+  bool PaintWithPattern(char what, int rule, bool close);
 
   TVellixRenderer& renderer_;
   TPDFPinxel& canvas_;
@@ -58,6 +62,7 @@ class TContentRun {
   size_t arrayCount_ = 0;
   bool pathBegun_ = false;
   bool paintingEnabled_ = true;
+  TPDFMatrix patternBase_;  // the run's own default space, onto which its patterns map their space
 
   // Text state and text showing (TextOperators.cpp).
   friend class TContentGlyphRunner;

@@ -11,6 +11,7 @@
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/interpreter/TilingPatternCell.h"
 #include "pdf/render/output/VellixEPS.h"
 
 class TPDFObject;
@@ -57,6 +58,7 @@ class TVellixRenderer : public TPDFRenderer {
   // RenderContent; the next run takes it and clears the flag.
   TPDFGraphicsState SavedState;
   bool UseSavedState = false;
+  TTilingPatternWork tilingPatterns;
 
  private:
   TPDFFontCollection& fonts_;
