@@ -454,6 +454,8 @@ void TContentRun::PaintText() {
     canvas_.EndPath();
     return;
   }
+  // Glyphs in a pattern colour paint like any other path in it.
+  if (PaintWithPattern(fill && stroke ? 'B' : fill ? 'F' : 'S', 1, false)) return;
   if (stroke) ApplyStrokeState();
   if (fill) ApplyFillState(1);
   if (fill && stroke)

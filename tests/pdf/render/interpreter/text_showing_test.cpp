@@ -65,7 +65,13 @@ std::string SimpleWidths(int a, int b) {
 
 constexpr const char* kResources =
     "<< /Font << /F1 12 0 R /F2 13 0 R /C0 14 0 R /T3 20 0 R /J0 17 0 R >>"
-    " /ExtGState << /GS1 << /Type /ExtGState /Font [13 0 R 24] >> >> >>";
+    " /ExtGState << /GS1 << /Type /ExtGState /Font [13 0 R 24] >> >>"
+    // Red left of x 80, blue from there: the glyphs at the left take red from it, while the shading's
+    // middle colour (what a plain fill would stand in with) is blue.
+    " /Pattern << /RedBlue << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB"
+    " /Coords [0 0 200 0] /Function << /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions"
+    " [<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>"
+    " << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >>] >> >> >> >> >>";
 
 struct TextRunner {
   TVellixFontCollection fonts;
@@ -186,6 +192,8 @@ TEST(TextShowing, RenderModesPaintAndClip) {
       {"BT 4 Tr /F1 50 Tf 10 60 Td (A) Tj ET 1 0 0 rg 0 0 200 100 re f", 'r', 'r', 'w', 'w'},
       // The clip lasts until the state is restored.
       {"q BT 7 Tr /F1 50 Tf 10 60 Td (A) Tj ET Q 0 0 1 rg 0 0 200 100 re f", 'b', 'b', 'b', 'b'},
+      // Glyphs in a pattern colour are painted with the pattern.
+      {"/Pattern cs /RedBlue scn BT /F1 50 Tf 10 60 Td (A) Tj ET", 'r', 'r', 'w', 'w'},
       // A composite font draws its glyphs by glyph index.
       {"1 0 0 rg BT /C0 50 Tf 10 60 Td <00010001> Tj ET", 'r', 'r', 'w', 'r'},
   };
