@@ -34,9 +34,7 @@ const TextPage kPages[] = {
     {"pdf/tracemonkey.pdf", 4, 24, kBodyText},
     {"pdf/cid_cff.pdf", 1, 30, ""},
     {"pdf/simpletype3font.pdf", 1, 30, ""},
-    {"pdf/text_clip_cff_cid.pdf", 1, 8,
-     "the CFF program keeps its FontMatrix in the FDArray, which the font decoder does not apply: glyphs twice "
-     "their size"},
+    {"pdf/text_clip_cff_cid.pdf", 1, 30, ""},  // its CFF program keeps the FontMatrix in the FDArray
     {"pdf/TrueType_without_cmap.pdf", 1, 30, ""},
     {"pdf/ArabicCIDTrueType.pdf", 1, 30, ""},
     {"pdf/Embedded_font.pdf", 1, 30, ""},
