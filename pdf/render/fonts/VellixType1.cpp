@@ -160,6 +160,7 @@ bool TPDFType1Decoder::ParseCleartext() {
   if (fontDictionary_ && fontDictionary_ != dictionary) store_->ReleaseObject(fontDictionary_);
   fontDictionary_ = dictionary;
   fontBBox_ = PDFCast<TPDFArray>(dictionary->GetValue("FontBBox"));
+  ReadProgramFontMatrix();
   if (auto* encoding = PDFCast<TPDFArray>(dictionary->GetValue("Encoding"))) {
     int64_t code = 0;
     for (int32_t k = 0; k < encoding->GetCount(); ++k) {

@@ -155,10 +155,12 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void SetStandardCFFEncoding(int32_t number);
   void ReadCFFEncoding(CFFLoad& load, uint32_t offset);
   void ReadFDSelect(CFFLoad& load, uint32_t offset);
-  // FontMatrix entries of the Top DICT and the Font DICTs (VellixCFFFontMatrix.cpp).
+  // FontMatrix entries of a Type 1 program, of the Top DICT and the Font DICTs (VellixFontMatrices.cpp).
   static std::optional<TPDFMatrix> ReadFontMatrix(TPDFDictionary* dictionary);
+  void ReadProgramFontMatrix();
   void ReadFontDictMatrix(size_t fd, TPDFDictionary* fontDict);
-  const TPDFMatrix* FontDictOutlineMatrix(std::string_view GlyphName) const;
+  // The matrix a glyph's outline is drawn through to 1,000 units per em, when it is not the glyph scale.
+  const TPDFMatrix* OutlineMatrix(std::string_view GlyphName) const;
   bool FindGlyph(std::string_view GlyphName, size_t& index) const;
 
   std::vector<std::string> localSubrs_;
@@ -183,6 +185,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   TPDFArray* fontBBox_ = nullptr;
   double glyphScale_ = 1.0;
   std::optional<TPDFMatrix> topFontMatrix_;
+  // A Type 1 program's outline matrix to 1,000 units per em, when its FontMatrix is not the usual one.
+  std::optional<TPDFMatrix> programMatrix_;
   // Per Font DICT: its glyphs' outline matrix to 1,000 units per em, when the Font DICT has a FontMatrix.
   std::vector<std::optional<TPDFMatrix>> fontDictMatrices_;
   bool cidKeyed_ = false;

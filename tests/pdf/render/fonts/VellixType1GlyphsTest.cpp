@@ -2,11 +2,15 @@
 // shape cache with the glyph scale, the offset and the caller's matrix.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <tuple>
 
 #include "../graphics/RecordingCanvas.h"
 #include "CFFTestSupport.h"
+#include "Type1TestSupport.h"
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/fonts/VellixByteReader.h"
 #include "pdf/render/fonts/VellixType1.h"
 
@@ -183,4 +187,44 @@ TEST(VellixType1Glyphs, AFontDictMatrixKeepsItsSkew) {
   font.LoadCFF(reader);
   EXPECT_EQ(Draw(font, "GID:1", kIdentityMatrix, 0, 0),
             (Lines{"MoveTo 0 0", "LineTo 1000 0", "LineTo 1500 1000", "ClosePath"}));
+}
+
+TEST(VellixType1Glyphs, AType1ProgramsFontMatrixSlantsAndScalesItsGlyphs) {
+  const std::string square = fonttest::T1("0 1000 hsbw 0 0 rmoveto 1000 0 rlineto 0 1000 rlineto closepath endchar");
+  struct Case {
+    std::string fontMatrix;
+    Lines drawn;  // at offset 10
+  } cases[] = {
+      {"[0.001 0 0 0.001 0 0]", {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1010 1000", "ClosePath"}},
+      {"[0.001 0 0.000167 0.001 0 0]", {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1177 1000", "ClosePath"}},
+      {"{0.0005 0 0 0.0005 0 0}", {"MoveTo 10 0", "LineTo 510 0", "LineTo 510 500", "ClosePath"}},
+      // Not six numbers, or collapsing the outline: the glyphs keep 1,000 units per em.
+      {"[0.001 0 0 0.001 0]", {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1010 1000", "ClosePath"}},
+      {"[0 0 0 0 0 0]", {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1010 1000", "ClosePath"}},
+      {"[0.001 0 0 0.001 /x 0]", {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1010 1000", "ClosePath"}},
+  };
+  for (const Case& c : cases) {
+    const fonttest::Type1Parts parts =
+        fonttest::SplitType1File(fonttest::Type1Program({{".notdef", fonttest::T1("0 0 hsbw endchar")}, {"A", square}},
+                                                        {}, c.fontMatrix));
+    TPDFStructure store;
+    TPDFDictionary* dict = store.NewDictionary();
+    dict->SetValue("Length1", store.NewNumeric(static_cast<double>(parts.cleartext.size())));
+    dict->SetValue("Length2", store.NewNumeric(static_cast<double>(parts.encrypted.size())));
+    dict->SetValue("Length3", store.NewNumeric(static_cast<double>(parts.trailing.size())));
+    TPDFType1Decoder font;
+    font.LoadType1Stream(store.NewStreamOf(parts.cleartext + parts.encrypted + parts.trailing, dict));
+    ASSERT_TRUE(font.ParseCleartext()) << c.fontMatrix;
+    font.ParsePrivate();
+    EXPECT_EQ(font.GetWidthScale(), 1.0) << c.fontMatrix;
+    Lines drawn = Draw(font, "A", kIdentityMatrix, 10, 0);
+    // Rounded to whole units: the slant lands at 1,167 + 10 within the doubles' rounding.
+    for (std::string& call : drawn) {
+      std::vector<double> v = Numbers(call);
+      if (v.empty()) continue;
+      call = call.substr(0, call.find(' ')) + " " + std::to_string(std::lround(v[0])) + " " +
+             std::to_string(std::lround(v[1]));
+    }
+    EXPECT_EQ(drawn, c.drawn) << c.fontMatrix;
+  }
 }

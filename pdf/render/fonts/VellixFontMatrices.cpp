@@ -1,7 +1,8 @@
-// The FontMatrix of a CID-keyed CFF font's Font DICTs. A Font DICT may carry a FontMatrix of its own
-// (fonts made with 2,048 units per em commonly do); its glyphs are then drawn through that matrix
-// followed by the Top DICT's FontMatrix when the Top DICT writes one. A Font DICT without a FontMatrix
-// leaves its glyphs at the Top DICT's glyph scale.
+// The FontMatrix of a font program where it is more than a scale of the em. A Type 1 program may slant
+// or scale its glyphs by its FontMatrix (slanted variants of a font are made that way). A CID-keyed
+// CFF font may carry a FontMatrix in each Font DICT (fonts made with 2,048 units per em commonly do);
+// those glyphs are drawn through it followed by the Top DICT's FontMatrix when the Top DICT writes one.
+// A CFF Font DICT without a FontMatrix leaves its glyphs at the Top DICT's glyph scale.
 #include <cmath>
 
 #include "pdf/core/objects/PDFObjects.h"
@@ -20,6 +21,19 @@ bool Usable(const TPDFMatrix& m) {
   return std::isfinite(det) && det != 0;
 }
 
+bool IsIdentity(const TPDFMatrix& m) {
+  constexpr double kNear = 1e-9;
+  return std::fabs(m.a - 1) < kNear && std::fabs(m.b) < kNear && std::fabs(m.c) < kNear &&
+         std::fabs(m.d - 1) < kNear && std::fabs(m.e) < kNear && std::fabs(m.f) < kNear;
+}
+
+// A FontMatrix to the matrix that draws outlines at 1,000 units per em.
+TPDFMatrix PerThousandEm(const TPDFMatrix& fontMatrix) {
+  TPDFMatrix outline;
+  MatrixMultiply(outline, fontMatrix, ScalingMatrix(1000, 1000));
+  return outline;
+}
+
 }  // namespace
 
 std::optional<TPDFMatrix> TPDFType1Decoder::ReadFontMatrix(TPDFDictionary* dictionary) {
@@ -34,19 +48,26 @@ std::optional<TPDFMatrix> TPDFType1Decoder::ReadFontMatrix(TPDFDictionary* dicti
   return TPDFMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
-void TPDFType1Decoder::ReadFontDictMatrix(size_t fd, TPDFDictionary* fontDict) {
-  const std::optional<TPDFMatrix> own = ReadFontMatrix(fontDict);
+void TPDFType1Decoder::ReadProgramFontMatrix() {
+  programMatrix_.reset();
+  const std::optional<TPDFMatrix> own = ReadFontMatrix(fontDictionary_);
   if (!own) return;
-  TPDFMatrix outline = *own;
-  if (topFontMatrix_) MatrixMultiply(outline, outline, *topFontMatrix_);
-  // Glyph outlines are drawn at 1,000 units per em.
-  MatrixMultiply(outline, outline, ScalingMatrix(1000, 1000));
+  const TPDFMatrix outline = PerThousandEm(*own);
+  if (Usable(outline) && !IsIdentity(outline)) programMatrix_ = outline;
+}
+
+void TPDFType1Decoder::ReadFontDictMatrix(size_t fd, TPDFDictionary* fontDict) {
+  std::optional<TPDFMatrix> own = ReadFontMatrix(fontDict);
+  if (!own) return;
+  if (topFontMatrix_) MatrixMultiply(*own, *own, *topFontMatrix_);
+  const TPDFMatrix outline = PerThousandEm(*own);
   if (!Usable(outline)) return;
   if (fontDictMatrices_.size() <= fd) fontDictMatrices_.resize(fd + 1);
   fontDictMatrices_[fd] = outline;
 }
 
-const TPDFMatrix* TPDFType1Decoder::FontDictOutlineMatrix(std::string_view GlyphName) const {
+const TPDFMatrix* TPDFType1Decoder::OutlineMatrix(std::string_view GlyphName) const {
+  if (fontKind_ == 1) return programMatrix_ ? &*programMatrix_ : nullptr;
   if (fontDictMatrices_.empty()) return nullptr;
   size_t index = 0;
   if (!FindGlyph(GlyphName, index) || index >= fdSelect_.size()) return nullptr;
