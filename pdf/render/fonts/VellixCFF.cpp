@@ -284,7 +284,7 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
       if (glyphScale_ == 0 || !std::isfinite(glyphScale_)) glyphScale_ = 1.0;
     }
   }
-  topFontMatrix_ = ReadFontMatrix(top);
+  ReadTopFontMatrix(top);
   if (TPDFNumeric* charStrings = number(top, "CharStrings")) {
     load.SeekTo(offsetOf(charStrings));
     load.charStrings = ReadCFFIndex(load.in);

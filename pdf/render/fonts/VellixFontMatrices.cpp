@@ -1,5 +1,6 @@
 // The FontMatrix of a font program where it is more than a scale of the em. A Type 1 program may slant
-// or scale its glyphs by its FontMatrix (slanted variants of a font are made that way). A CID-keyed
+// or scale its glyphs by its FontMatrix (slanted variants of a font are made that way), and so may a
+// CFF Top DICT; a CFF FontMatrix that only scales is the glyph scale. A CID-keyed
 // CFF font may carry a FontMatrix in each Font DICT (fonts made with 2,048 units per em commonly do);
 // those glyphs are drawn through it followed by the Top DICT's FontMatrix when the Top DICT writes one.
 // A CFF Font DICT without a FontMatrix leaves its glyphs at the Top DICT's glyph scale.
@@ -56,6 +57,19 @@ void TPDFType1Decoder::ReadProgramFontMatrix() {
   if (Usable(outline) && !IsIdentity(outline)) programMatrix_ = outline;
 }
 
+void TPDFType1Decoder::ReadTopFontMatrix(TPDFDictionary* top) {
+  programMatrix_.reset();
+  topFontMatrix_ = ReadFontMatrix(top);
+  if (!topFontMatrix_) return;
+  const TPDFMatrix& m = *topFontMatrix_;
+  constexpr double kNear = 1e-12;
+  const bool uniformScale = std::fabs(m.b) < kNear && std::fabs(m.c) < kNear && std::fabs(m.e) < kNear &&
+                            std::fabs(m.f) < kNear && std::fabs(m.a - m.d) < kNear;
+  if (uniformScale) return;
+  const TPDFMatrix outline = PerThousandEm(m);
+  if (Usable(outline)) programMatrix_ = outline;
+}
+
 void TPDFType1Decoder::ReadFontDictMatrix(size_t fd, TPDFDictionary* fontDict) {
   std::optional<TPDFMatrix> own = ReadFontMatrix(fontDict);
   if (!own) return;
@@ -67,11 +81,11 @@ void TPDFType1Decoder::ReadFontDictMatrix(size_t fd, TPDFDictionary* fontDict) {
 }
 
 const TPDFMatrix* TPDFType1Decoder::OutlineMatrix(std::string_view GlyphName) const {
-  if (fontKind_ == 1) return programMatrix_ ? &*programMatrix_ : nullptr;
-  if (fontDictMatrices_.empty()) return nullptr;
   size_t index = 0;
-  if (!FindGlyph(GlyphName, index) || index >= fdSelect_.size()) return nullptr;
-  const int32_t fd = fdSelect_[index];
-  if (fd < 0 || static_cast<size_t>(fd) >= fontDictMatrices_.size() || !fontDictMatrices_[fd]) return nullptr;
-  return &*fontDictMatrices_[fd];
+  if (!fontDictMatrices_.empty() && FindGlyph(GlyphName, index) && index < fdSelect_.size()) {
+    const int32_t fd = fdSelect_[index];
+    if (fd >= 0 && static_cast<size_t>(fd) < fontDictMatrices_.size() && fontDictMatrices_[fd])
+      return &*fontDictMatrices_[fd];
+  }
+  return programMatrix_ ? &*programMatrix_ : nullptr;
 }

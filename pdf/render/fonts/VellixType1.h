@@ -158,6 +158,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // FontMatrix entries of a Type 1 program, of the Top DICT and the Font DICTs (VellixFontMatrices.cpp).
   static std::optional<TPDFMatrix> ReadFontMatrix(TPDFDictionary* dictionary);
   void ReadProgramFontMatrix();
+  void ReadTopFontMatrix(TPDFDictionary* top);
   void ReadFontDictMatrix(size_t fd, TPDFDictionary* fontDict);
   // The matrix a glyph's outline is drawn through to 1,000 units per em, when it is not the glyph scale.
   const TPDFMatrix* OutlineMatrix(std::string_view GlyphName) const;
@@ -185,7 +186,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   TPDFArray* fontBBox_ = nullptr;
   double glyphScale_ = 1.0;
   std::optional<TPDFMatrix> topFontMatrix_;
-  // A Type 1 program's outline matrix to 1,000 units per em, when its FontMatrix is not the usual one.
+  // The outline matrix to 1,000 units per em of a Type 1 program whose FontMatrix is not the usual one,
+  // or of a CFF font whose Top DICT FontMatrix is more than a uniform scale.
   std::optional<TPDFMatrix> programMatrix_;
   // Per Font DICT: its glyphs' outline matrix to 1,000 units per em, when the Font DICT has a FontMatrix.
   std::vector<std::optional<TPDFMatrix>> fontDictMatrices_;

@@ -228,3 +228,31 @@ TEST(VellixType1Glyphs, AType1ProgramsFontMatrixSlantsAndScalesItsGlyphs) {
     EXPECT_EQ(drawn, c.drawn) << c.fontMatrix;
   }
 }
+
+TEST(VellixType1Glyphs, ACFFTopMatrixBeyondAScaleShapesTheGlyphs) {
+  const std::string zero = "\x8b";
+  struct Case {
+    std::string matrix;
+    double widthScale;
+    Lines drawn;  // at offset 10
+  } cases[] = {
+      {Real("0.001") + zero + Real("0.0005") + Real("0.001") + zero + zero, 1,
+       {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1510 1000", "ClosePath"}},
+      {Real("0.001") + zero + zero + Real("0.002") + zero + zero, 1,
+       {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1010 2000", "ClosePath"}},
+      {Real("0.002") + zero + zero + Real("0.002") + zero + zero, 2,
+       {"MoveTo 20 0", "LineTo 2020 0", "LineTo 2020 2000", "ClosePath"}},
+  };
+  for (const Case& c : cases) {
+    auto font = Font(c.matrix);
+    EXPECT_EQ(font->GetWidthScale(), c.widthScale);
+    Lines drawn = Draw(*font, "space", kIdentityMatrix, 10, 0);
+    for (std::string& call : drawn) {
+      std::vector<double> v = Numbers(call);
+      if (v.empty()) continue;
+      call = call.substr(0, call.find(' ')) + " " + std::to_string(std::lround(v[0])) + " " +
+             std::to_string(std::lround(v[1]));
+    }
+    EXPECT_EQ(drawn, c.drawn);
+  }
+}
