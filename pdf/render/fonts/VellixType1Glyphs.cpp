@@ -123,7 +123,7 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Ma
   }
   TPDFMatrix m;
   if (const TPDFMatrix* own = OutlineMatrix(GlyphName)) {
-    // The offset was divided by the width scale, the Top DICT's, so it is multiplied back.
+    // The caller divided the offset by the width scale, so it is multiplied back.
     MatrixMultiply(m, TranslationMatrix(X * glyphScale_, Y * glyphScale_), Matrix);
     MatrixMultiply(m, *own, m);
   } else {
