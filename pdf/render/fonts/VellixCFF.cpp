@@ -284,6 +284,7 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
       if (glyphScale_ == 0 || !std::isfinite(glyphScale_)) glyphScale_ = 1.0;
     }
   }
+  ReadTopFontMatrix(top);
   if (TPDFNumeric* charStrings = number(top, "CharStrings")) {
     load.SeekTo(offsetOf(charStrings));
     load.charStrings = ReadCFFIndex(load.in);
@@ -314,6 +315,7 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
       for (size_t i = 0; i < reachable; ++i) {
         auto* fd = PDFCast<TPDFDictionary>(store_->ParseObject(CFFDictToText(fontDicts[i], 0, load.strings)));
         if (!fd) continue;
+        ReadFontDictMatrix(i, fd);
         uint32_t privateOffset = 0;
         TPDFDictionary* priv = ReadPrivateDict(load, fd, privateOffset);
         if (TPDFNumeric* subrs = priv ? number(priv, "Subrs") : nullptr) {

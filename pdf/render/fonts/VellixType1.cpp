@@ -160,6 +160,7 @@ bool TPDFType1Decoder::ParseCleartext() {
   if (fontDictionary_ && fontDictionary_ != dictionary) store_->ReleaseObject(fontDictionary_);
   fontDictionary_ = dictionary;
   fontBBox_ = PDFCast<TPDFArray>(dictionary->GetValue("FontBBox"));
+  ReadProgramFontMatrix();
   if (auto* encoding = PDFCast<TPDFArray>(dictionary->GetValue("Encoding"))) {
     int64_t code = 0;
     for (int32_t k = 0; k < encoding->GetCount(); ++k) {
@@ -218,26 +219,29 @@ void TPDFType1Decoder::AddType1Subr(int32_t number, std::string data) {
   localSubrs_[static_cast<size_t>(number)] = std::move(data);
 }
 
-std::string TPDFType1Decoder::GetCharString(std::string_view GlyphName) {
-  currentFD_ = -1;
+bool TPDFType1Decoder::FindGlyph(std::string_view GlyphName, size_t& index) const {
   auto found = glyphIndex_.find(std::string(GlyphName));
-  size_t index = 0;
   if (found != glyphIndex_.end()) {
     index = static_cast<size_t>(found->second);
-  } else if (GlyphName.substr(0, 4) == "GID:") {
-    // A CID-keyed font names its glyphs by CID, so a glyph index is taken as the index itself.
-    int32_t gid = -1;
-    if (cidKeyed_ && ParseInteger(GlyphName.substr(4), gid) && gid >= 0) {
-      index = static_cast<size_t>(gid);
-      if (index >= charStrings_.size()) return {};
-    } else {
-      found = glyphIndex_.find("CID:" + std::string(GlyphName.substr(4)));
-      if (found == glyphIndex_.end()) return {};
-      index = static_cast<size_t>(found->second);
-    }
-  } else {
-    return {};
+    return true;
   }
+  if (GlyphName.substr(0, 4) != "GID:") return false;
+  // A CID-keyed font names its glyphs by CID, so a glyph index is taken as the index itself.
+  int32_t gid = -1;
+  if (cidKeyed_ && ParseInteger(GlyphName.substr(4), gid) && gid >= 0) {
+    index = static_cast<size_t>(gid);
+    return index < charStrings_.size();
+  }
+  found = glyphIndex_.find("CID:" + std::string(GlyphName.substr(4)));
+  if (found == glyphIndex_.end()) return false;
+  index = static_cast<size_t>(found->second);
+  return true;
+}
+
+std::string TPDFType1Decoder::GetCharString(std::string_view GlyphName) {
+  currentFD_ = -1;
+  size_t index = 0;
+  if (!FindGlyph(GlyphName, index)) return {};
   if (index < fdSelect_.size()) currentFD_ = fdSelect_[index];
   return index < charStrings_.size() ? charStrings_[index] : std::string();
 }

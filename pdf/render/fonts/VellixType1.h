@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,6 +155,14 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void SetStandardCFFEncoding(int32_t number);
   void ReadCFFEncoding(CFFLoad& load, uint32_t offset);
   void ReadFDSelect(CFFLoad& load, uint32_t offset);
+  // FontMatrix entries of a Type 1 program, of the Top DICT and the Font DICTs (VellixFontMatrices.cpp).
+  static std::optional<TPDFMatrix> ReadFontMatrix(TPDFDictionary* dictionary);
+  void ReadProgramFontMatrix();
+  void ReadTopFontMatrix(TPDFDictionary* top);
+  void ReadFontDictMatrix(size_t fd, TPDFDictionary* fontDict);
+  // The matrix a glyph's outline is drawn through to 1,000 units per em, when it is not the glyph scale.
+  const TPDFMatrix* OutlineMatrix(std::string_view GlyphName) const;
+  bool FindGlyph(std::string_view GlyphName, size_t& index) const;
 
   std::vector<std::string> localSubrs_;
   std::vector<std::string> globalSubrs_;
@@ -176,6 +185,12 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   TPDFCharsetNames encoding_;
   TPDFArray* fontBBox_ = nullptr;
   double glyphScale_ = 1.0;
+  std::optional<TPDFMatrix> topFontMatrix_;
+  // The outline matrix to 1,000 units per em of a Type 1 program whose FontMatrix is not the usual one,
+  // or of a CFF font whose Top DICT FontMatrix is more than a uniform scale.
+  std::optional<TPDFMatrix> programMatrix_;
+  // Per Font DICT: its glyphs' outline matrix to 1,000 units per em, when the Font DICT has a FontMatrix.
+  std::vector<std::optional<TPDFMatrix>> fontDictMatrices_;
   bool cidKeyed_ = false;
   int32_t lenIV_ = 0;
   std::vector<std::string> commands_;

@@ -102,8 +102,6 @@ bool TPDFType1Decoder::BuildShape(const std::vector<std::string>& Commands, TPDF
 
 bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName,
                                  double X, double Y) {
-  TPDFMatrix m = Matrix;
-  if (glyphScale_ != 1.0) MatrixMultiply(m, ScalingMatrix(glyphScale_, glyphScale_), m);
   const TPDFGenericShape* shape = nullptr;
   std::unique_ptr<TPDFGenericShape> uncached;
   bool result = true;
@@ -123,7 +121,16 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Ma
       uncached = std::move(built);
     }
   }
-  MatrixMultiply(m, TranslationMatrix(X, Y), m);
+  TPDFMatrix m;
+  if (const TPDFMatrix* own = OutlineMatrix(GlyphName)) {
+    // The caller divided the offset by the width scale, so it is multiplied back.
+    MatrixMultiply(m, TranslationMatrix(X * glyphScale_, Y * glyphScale_), Matrix);
+    MatrixMultiply(m, *own, m);
+  } else {
+    m = Matrix;
+    if (glyphScale_ != 1.0) MatrixMultiply(m, ScalingMatrix(glyphScale_, glyphScale_), m);
+    MatrixMultiply(m, TranslationMatrix(X, Y), m);
+  }
   if (Canvas) ReplayShape(*Canvas, *shape, m);
   return result;
 }

@@ -58,6 +58,7 @@ struct CFFBuilder {
   bool cid = false;
   std::string fdSelect;                           // CID-keyed only
   std::vector<std::vector<std::string>> fdSubrs;  // one Font DICT each
+  std::vector<std::string> fdMatrices;           // FontMatrix operands per Font DICT; missing or empty: none
   std::vector<std::string> localSubrs;
   std::vector<std::string> strings;
   std::vector<std::string> globalSubrs{"g0"};
@@ -88,7 +89,8 @@ struct CFFBuilder {
         std::string fdPriv = Int(static_cast<int32_t>(Int(0).size() + 1)) + Op(19);
         place("fdpriv" + std::to_string(i), fdPriv);
         b += Index(fdSubrs[i]);
-        fds.push_back(Int(static_cast<int32_t>(fdPriv.size())) +
+        const std::string fdMatrix = i < fdMatrices.size() && !fdMatrices[i].empty() ? fdMatrices[i] + Op(1207) : "";
+        fds.push_back(fdMatrix + Int(static_cast<int32_t>(fdPriv.size())) +
                       Int(static_cast<int32_t>(at["fdpriv" + std::to_string(i)])) + Op(18));
       }
       if (cid) place("fdarray", Index(fds));

@@ -65,7 +65,8 @@ inline std::string T1(const std::string& source) {
 // A Type 1 font file (binary eexec part, trailer of zeros) with the given glyphs and Subrs, the
 // charstrings in the clear (lenIV -1).
 inline std::string Type1Program(const std::vector<std::pair<std::string, std::string>>& glyphs,
-                                const std::vector<std::string>& subrs) {
+                                const std::vector<std::string>& subrs,
+                                const std::string& fontMatrix = "[0.001 0 0 0.001 0 0]") {
   std::string priv =
       "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
       "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n/lenIV -1 def\n/BlueValues [] def\n";
@@ -85,7 +86,7 @@ inline std::string Type1Program(const std::vector<std::pair<std::string, std::st
   }
   const std::string clear =
       "%!PS-AdobeFont-1.0: T 1\n12 dict begin\n/FontName /T def\n/PaintType 0 def\n/FontType 1 def\n"
-      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {0 0 1000 1000} readonly def\n"
+      "/FontMatrix " + fontMatrix + " readonly def\n/FontBBox {0 0 1000 1000} readonly def\n"
       "/Encoding StandardEncoding def\ncurrentdict end\ncurrentfile eexec\n";
   return clear + encrypted + "\n" + std::string(512, '0') + "\ncleartomark\n";
 }

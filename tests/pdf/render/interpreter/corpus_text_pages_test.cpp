@@ -27,16 +27,16 @@ struct TextPage {
 
 // Pages with large text are held to 30 dB. On pages of small body text the two renderers anti-alias
 // glyph edges differently (and MuPDF snaps glyph origins to a sub-pixel grid): there pdftoppm and
-// mutool themselves agree only to 18 to 20 dB, and ours stays within 24 to 26.
+// mutool themselves agree only to 18 to 20 dB, and ours stays within 24 to 26. Against mutool's own
+// 600 dpi render reduced to 150 dpi by 4x4 averaging, ours reaches 32 to 34 dB and mutool's 150 dpi render
+// 24 to 27, with the same amount of ink to 0.5% and no offset between ours and the reduced render.
 constexpr const char* kBodyText = "small body text: anti-aliasing of glyph edges differs";
 const TextPage kPages[] = {
     {"pdf/tracemonkey.pdf", 1, 24, kBodyText},
     {"pdf/tracemonkey.pdf", 4, 24, kBodyText},
     {"pdf/cid_cff.pdf", 1, 30, ""},
     {"pdf/simpletype3font.pdf", 1, 30, ""},
-    {"pdf/text_clip_cff_cid.pdf", 1, 8,
-     "the CFF program keeps its FontMatrix in the FDArray, which the font decoder does not apply: glyphs twice "
-     "their size"},
+    {"pdf/text_clip_cff_cid.pdf", 1, 30, ""},  // its CFF program keeps the FontMatrix in the FDArray
     {"pdf/TrueType_without_cmap.pdf", 1, 30, ""},
     {"pdf/ArabicCIDTrueType.pdf", 1, 30, ""},
     {"pdf/Embedded_font.pdf", 1, 30, ""},
