@@ -13,6 +13,9 @@ class TPDFPinxel;
 class TPDFDictionary;
 class TPDFObject;
 class TPDFEPSExport;
+class TPDFStream;
+class TPDFIndRef;
+class TPDFImageDecoder;
 
 class TContentRun {
  public:
@@ -26,6 +29,8 @@ class TContentRun {
   // Selecting a colour space by its operand ("/Name"); the name of the space the operators use.
   std::string SelectColorSpace(std::string_view name);
   TPDFGraphicsState& State() { return state_; }
+  // After the page's content: the appearances of its annotations.
+  void DrawAnnotations(TPDFDictionary* page);
   bool colorLocked = false;
 
  private:
@@ -46,6 +51,18 @@ class TContentRun {
   void ExtGState(const std::string& name);
   void SetColor(bool fill);
   std::string ResolveSpace(TPDFObject* object, std::string_view resourceName, int depth);
+  // XObjects, inline images, marked content and annotations.
+  void DoXObject(const std::string& name);
+  void DrawXObject(const std::string& name);
+  void DrawForm(TPDFStream* form, bool hasReference);
+  void DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name);
+  void DrawImageEPS(const TPDFImageDecoder& decoder, const std::string& identifier);
+  void DrawInlineImage(std::string_view content, size_t& position);
+  void CheckFormRun(const TPDFObject* form);
+  void ClipToBox(double x1, double y1, double x2, double y2);
+  void BeginMarkedContent(const std::string& tag, const std::string& properties);
+  void EndMarkedContent();
+  void DrawAnnotation(TPDFDictionary* annotation);
 
   TVellixRenderer& renderer_;
   TPDFPinxel& canvas_;
@@ -57,4 +74,5 @@ class TContentRun {
   size_t arrayCount_ = 0;
   bool pathBegun_ = false;
   bool paintingEnabled_ = true;
+  std::vector<bool> visibility_;  // painting before each open marked-content sequence
 };

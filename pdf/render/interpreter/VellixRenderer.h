@@ -11,6 +11,7 @@
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/interpreter/TPlacedObjects.h"
 #include "pdf/render/output/VellixEPS.h"
 
 class TPDFObject;
@@ -54,6 +55,8 @@ class TVellixRenderer : public TPDFRenderer {
   // RenderContent; the next run takes it and clears the flag.
   TPDFGraphicsState SavedState;
   bool UseSavedState = false;
+  // Image cache, image-list target and the forms being drawn.
+  TPlacedObjects placed;
 
  private:
   TPDFFontCollection& fonts_;
