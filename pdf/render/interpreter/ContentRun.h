@@ -23,6 +23,8 @@ class TContentRun {
   static constexpr size_t kMaxStateDepth = 1024;
 
   TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDictionary* resources);
+  // EPS output: closes the saves the run left open.
+  ~TContentRun();
   // Runs the content; throws on a failure.
   void Run(std::string_view content, size_t& position);
 

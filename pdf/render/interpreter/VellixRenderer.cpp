@@ -91,6 +91,7 @@ void TVellixRenderer::RenderPage() {
     if (eps) eps->Finish();
     return;
   }
+  if (outputKind == rkPrinter) return RenderPrinterPage(*this, g);
   if (outputKind != rkBitmap) {
     outputWidth = outputHeight = 10;
     errorText = "this output kind is not available";

@@ -11,6 +11,7 @@
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/interpreter/PrinterOutput.h"
 #include "pdf/render/interpreter/TPlacedObjects.h"
 #include "pdf/render/output/VellixEPS.h"
 
@@ -57,6 +58,8 @@ class TVellixRenderer : public TPDFRenderer {
   bool UseSavedState = false;
   // Image cache, image-list target and the forms being drawn.
   TPlacedObjects placed;
+  // The printer output's target and placement.
+  TPrinterOutput printer;
 
  private:
   TPDFFontCollection& fonts_;

@@ -68,6 +68,18 @@ class TFormOpen {
 
 }  // namespace
 
+// A run that ends with saves still open (its own bottom one at least) closes them in EPS output, so
+// that the caller's "q" and "Q" around a form or an appearance stay paired. The canvas needs nothing:
+// the caller restores its clip.
+TContentRun::~TContentRun() {
+  if (!eps_) return;
+  try {
+    for (; !stack_.empty(); stack_.pop_back()) eps_->RestoreGState();
+  } catch (...) {
+    // Out of memory while unwinding: the EPS text is lost anyway.
+  }
+}
+
 // In EPS output SaveState and RestoreState write the "q" and "Q" around the object.
 void TContentRun::DoXObject(const std::string& name) {
   SaveState();
