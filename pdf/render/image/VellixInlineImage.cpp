@@ -17,6 +17,8 @@ namespace {
 constexpr int kMaxFlateTrials = 64;
 // Expected sizes above this are not believed; the data is then found by its end marker alone.
 constexpr uint64_t kMaxExpectedSize = uint64_t(1) << 30;
+// A try that inflates this much has found an image at least as large as any we draw.
+constexpr uint64_t kMaxTrialInflate = uint64_t(64) << 20;
 
 bool IsWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
@@ -268,8 +270,10 @@ TDataEnd FindData(std::string_view c, size_t idEnd, const TPDFInlineImage& image
     int trials = 0;
     for (size_t at = FindEndMarker(c, first); at != kNone && trials < kMaxFlateTrials;
          at = FindEndMarker(c, at + 1), ++trials) {
-      const std::string inflated = FlateDecompressStr(c.substr(first, at + 2 - first), size_t(expected) + 4);
-      if (int64_t(expected) - int64_t(inflated.size()) < 4) return {at, at + 2};
+      // Inflating stops at what the test needs, and never holds more than kMaxTrialInflate.
+      const size_t limit = size_t(std::min<uint64_t>(expected + 4, kMaxTrialInflate));
+      const size_t inflated = FlateDecompressStr(c.substr(first, at + 2 - first), limit).size();
+      if (int64_t(expected) - int64_t(inflated) < 4 || inflated >= kMaxTrialInflate) return {at, at + 2};
     }
   } else if (filter.empty()) {
     const uint64_t expected = ExpectedSize(image);
