@@ -193,6 +193,32 @@ TEST(XObjects, OptionalContentHidesWhatItMarks) {
   }
 }
 
+TEST(XObjects, InlineImagesTakeTheirColourSpaceFromTheResources) {
+  const std::string resources =
+      "<< /ColorSpace << /Icc [/ICCBased 40 0 R] /Idx [/Indexed /DeviceRGB 1 <FF000000FF00>] "
+      "/Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> >>";
+  const struct {
+    const char* space;
+    std::string samples;
+    uint32_t rgb;
+  } cases[] = {
+      {"/Icc", std::string("\x00\x00\xFF", 3), kBlue},
+      {"/Idx", std::string("\x00", 1), kRed},
+      {"/Cal", std::string("\xFF\x00\x00", 3), kRed},
+      {"/RGB", std::string("\x00\x00\xFF", 3), kBlue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    Page page;
+    page.Object(40, "<< /N 3 /Alternate /DeviceRGB >>", "");
+    page.Render(std::string("q 40 0 0 40 10 10 cm BI /W 1 /H 1 /BPC 8 /CS ") + c.space + " ID " + c.samples +
+                    "\nEI Q 0 0 1 rg 60 60 10 10 re f",
+                resources);
+    EXPECT_EQ(page.renderer.errorText, "");
+    page.Expect({{30, 30, c.rgb}, {65, 65, kBlue}});
+  }
+}
+
 TEST(Annotations, AppearancesAreMappedOntoTheirRectangles) {
   const std::string corners = "0 0 1 rg 0 0 10 10 re f 1 0 0 rg 90 40 10 10 re f";
   const std::string flood = "0 0 1 rg -100 -100 400 400 re f";
