@@ -14,7 +14,7 @@ TPDFImageDecoder* TPDFImageCache::Add(int32_t number, int32_t generation, std::u
 }
 
 void TPDFImageCache::PurgeImageCache() {
-  if (size_ <= limit) return;
+  if (size_ <= limit && items_.size() < maxCount) return;
   items_.clear();
   size_ = 0;
 }

@@ -148,11 +148,15 @@ TEST(XObjects, ImagesAreDecodedOnceAndCached) {
 TEST(XObjects, ImageCacheIsEmptiedPastItsLimit) {
   const struct {
     int64_t limit;
+    size_t maxCount;
     size_t kept;
-  } cases[] = {{TPDFImageCache::kDefaultLimit, 3}, {1, 1}};
+  } cases[] = {{TPDFImageCache::kDefaultLimit, TPDFImageCache::kDefaultMaxCount, 3},
+               {1, TPDFImageCache::kDefaultMaxCount, 1},
+               {TPDFImageCache::kDefaultLimit, 2, 1}};
   for (const auto& c : cases) {
     Page page;
     page.renderer.placed.images.limit = c.limit;
+    page.renderer.placed.images.maxCount = c.maxCount;
     AddImage(page, 30, kBlueBytes);
     AddImage(page, 31, std::string("\xFF\x00\x00", 3));
     AddImage(page, 32, kBlueBytes);
