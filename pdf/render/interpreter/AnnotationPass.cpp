@@ -28,6 +28,16 @@ bool FourNumbers(TPDFArray* array, double* v) {
   return true;
 }
 
+bool SixNumbers(TPDFArray* array, double* v) {
+  if (!array || array->GetCount() != 6) return false;
+  for (int i = 0; i < 6; ++i) {
+    auto* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    v[i] = n->GetValue();
+  }
+  return true;
+}
+
 // The normal appearance stream and whether it came through a reference.
 TPDFStream* NormalAppearance(TPDFDictionary* annotation, bool& referenced) {
   referenced = false;
@@ -81,6 +91,23 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
   if (!FourNumbers(PDFCast<TPDFArray>(appearance->GetDictionary()->GetValue("BBox", true)), b)) return;
   CheckFormRun(appearance);
 
+  // The appearance's Matrix turns its box (a field on a turned page is drawn turned); the box as the
+  // Matrix leaves it is what is mapped onto the rectangle. Without a Matrix it is the box itself.
+  double m[6];
+  TPDFMatrix own = kIdentityMatrix;
+  if (SixNumbers(PDFCast<TPDFArray>(appearance->GetDictionary()->GetValue("Matrix", true)), m))
+    own = TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+  const TPDFPoint corners[4] = {TransformPoint(own, b[0], b[1]), TransformPoint(own, b[2], b[1]),
+                                TransformPoint(own, b[2], b[3]), TransformPoint(own, b[0], b[3])};
+  b[0] = b[2] = corners[0].x;
+  b[1] = b[3] = corners[0].y;
+  for (const TPDFPoint& p : corners) {
+    b[0] = std::min(b[0], p.x);
+    b[2] = std::max(b[2], p.x);
+    b[1] = std::min(b[1], p.y);
+    b[3] = std::max(b[3], p.y);
+  }
+
   SaveState();
   ClipToBox(x1, y1, x2, y2);
   const double sx = b[2] - b[0] == 0 ? 1 : (x2 - x1) / (b[2] - b[0]);
@@ -88,6 +115,7 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
   const TPDFMatrix saved = renderer_.CTM;
   TPDFMatrix boxToRect;
   MatrixMultiply(boxToRect, TPDFMatrix{sx, 0, 0, sy, 0, 0}, TPDFMatrix{1, 0, 0, 1, x1 - b[0] * sx, y1 - b[1] * sy});
+  MatrixMultiply(boxToRect, own, boxToRect);
   if (eps_) {
     const double m[6] = {boxToRect.a, boxToRect.b, boxToRect.c, boxToRect.d, boxToRect.e, boxToRect.f};
     eps_->Concat(m);

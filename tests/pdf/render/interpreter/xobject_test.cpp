@@ -257,6 +257,8 @@ TEST(Annotations, AppearancesAreMappedOntoTheirRectangles) {
          return deep;
        }(),
        nothing},
+      {"a turned appearance", "/Rect [100 100 150 200] /AP << /N 23 0 R >>", corners, "",
+       {{145, 105, kBlue}, {102, 102, kWhite}, {105, 195, kRed}}},
       {"a direct dictionary in Annots", "", corners, "", nothing,
        "[<< /Type /Annot /Rect [100 100 300 200] /AP << /N 21 0 R >> >>]"},
   };
@@ -268,6 +270,7 @@ TEST(Annotations, AppearancesAreMappedOntoTheirRectangles) {
     page.objects.Add(20, "<< /Type /Annot /Subtype /Square " + c.annotation + " >>");
     page.Object(21, FormDict("/BBox [0 0 100 50]"), c.appearance);
     page.Object(22, FormDict("/BBox [0 0 100 50]"), "");
+    page.Object(23, FormDict("/BBox [0 0 100 50] /Matrix [0 1 -1 0 0 0]"), c.appearance);
     page.Render(c.pageContent, "<< >>", "/Annots " + c.annots);
     page.Expect(c.probes);
   }
