@@ -206,6 +206,16 @@ void TContentRun::DrawImageEPS(const TPDFImageDecoder& decoder, const std::strin
   platform::Bitmap picture = decoder.WorkBitmap();
   if (picture.Empty() && !decoder.KeptStream().empty()) picture = platform::DecodeImage(decoder.KeptStream());
   if (picture.Empty()) return;
+  if (decoder.MaskKind() == mkStencil) {
+    // A stencil paints the fill colour where it is set (its white entries) and leaves the rest alone:
+    // in EPS that is a picture of the fill colour under the stencil as its mask.
+    const TColor c = state_.FillColor;
+    platform::Bitmap colour(picture.Width(), picture.Height(), platform::PixelFormat::Bgr24);
+    colour.Fill(0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu));
+    const platform::Bitmap mask = picture.ConvertTo(platform::PixelFormat::Bgr24);
+    eps_->DrawImage(colour, &mask, identifier + "." + std::to_string(c));
+    return;
+  }
   eps_->DrawImage(picture, decoder.MaskBitmap().Empty() ? nullptr : &decoder.MaskBitmap(), identifier);
 }
 

@@ -85,7 +85,7 @@ std::string RgbPixels(int count, const std::string& rgb) {
 
 const std::string kImageDict =
     "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>";
-const std::string kResources = "<< /XObject << /Im0 30 0 R /Jp 31 0 R /Fm0 32 0 R >> >>";
+const std::string kResources = "<< /XObject << /Im0 30 0 R /Jp 31 0 R /Fm0 32 0 R /Sm 33 0 R >> >>";
 
 std::vector<Body> Bodies() {
   platform::Bitmap picture(4, 4, platform::PixelFormat::Bgr24);
@@ -99,6 +99,9 @@ std::vector<Body> Bodies() {
       // a form moved by its Matrix and clipped by its BBox; it draws the image too
       {32, "<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Matrix [1 0 0 1 100 100] /Resources << /XObject << /Im0 30 0 R >> >> >>",
        "1 0 0 rg -50 -50 200 200 re f q 30 0 0 30 10 10 cm /Im0 Do Q"},
+      // a stencil: a chequer of 4 x 4 cells
+      {33, "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true >>",
+       std::string("\x0F\x0F\x0F\x0F\xF0\xF0\xF0\xF0", 8)},
   };
 }
 
@@ -155,7 +158,9 @@ TEST(OutputKinds, ImageListHoldsEveryImageDrawn) {
 }
 
 TEST(OutputKinds, EpsOfFormsAndImagesMatchesPdftoppm) {
-  const std::string content = "q 100 0 0 50 10 20 cm /Im0 Do Q q 40 0 0 40 150 10 cm /Jp Do Q /Fm0 Do 0 0 1 rg 10 150 30 30 re f";
+  const std::string content =
+      "q 100 0 0 50 10 20 cm /Im0 Do Q q 40 0 0 40 150 10 cm /Jp Do Q /Fm0 Do 0 0 1 rg 10 150 30 30 re f "
+      "0.5 g 50 130 60 60 re f 0 1 0 rg q 40 0 0 40 60 140 cm /Sm Do Q";
   Page page(kResources, content, Bodies());
   page.renderer.outputKind = rkEPS;
   page.renderer.resolution = 72;
