@@ -10,12 +10,6 @@
 #include "pdf/render/interpreter/VellixRenderer.h"
 #include "pdf/render/output/VellixEPS.h"
 
-namespace {
-
-constexpr std::string_view kLaterPartsNote = "Rendering incomplete: ";
-
-}  // namespace
-
 TContentRun::TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDictionary* resources)
     : renderer_(renderer),
       canvas_(canvas),
@@ -50,9 +44,10 @@ void TContentRun::Run(std::string_view content, size_t& position) {
       continue;
     }
     if (token == "BI") {
-      tokens.SkipInlineImage();
+      size_t at = tokens.Position();
+      DrawInlineImage(content, at);
+      tokens.Seek(at);
       position = tokens.Position();
-      renderer_.NoteError(std::string(kLaterPartsNote) + "inline images are not drawn yet");
       continue;
     }
     if (!Execute(token)) Push(token);
@@ -243,6 +238,15 @@ bool TContentRun::Execute(std::string_view op) {
     SetDash();
   } else if (o == "gs") {
     ExtGState(PopString());
+  } else if (o == "Do") {
+    DoXObject(PopString());
+  } else if (o == "BMC") {
+    BeginMarkedContent(PopString(), {});
+  } else if (o == "BDC") {
+    const std::string properties = PopString();
+    BeginMarkedContent(PopString(), properties);
+  } else if (o == "EMC") {
+    EndMarkedContent();
   } else if (o == "sh") {
     PaintShading(PopString());
   } else if (eps_ && ExecuteEPSPath(o)) {
@@ -312,9 +316,6 @@ bool TContentRun::Execute(std::string_view op) {
   } else if (o == "b" || o == "b*") {
     Paint('B', o == "b" ? 1 : 2, true);
   } else if (ExecuteText(o)) {
-  } else if (o == "Do" || o == "sh") {
-    PopString();
-    renderer_.NoteError(std::string(kLaterPartsNote) + (o == "Do" ? "XObjects are not drawn yet" : "shadings are not drawn yet"));
   } else if (o == "g" || o == "rg" || o == "k") {
     if (colorLocked) return false;
     state_.FillColorSpace = o == "g" ? "DeviceGray" : o == "rg" ? "DeviceRGB" : "DeviceCMYK";

@@ -45,16 +45,3 @@ std::string_view TContentTokenizer::Next() {
   }
   return text_.substr(start, pos_ - start);
 }
-
-void TContentTokenizer::SkipInlineImage() {
-  const size_t n = text_.size();
-  for (size_t at = text_.find("EI", pos_); at != std::string_view::npos; at = text_.find("EI", at + 1)) {
-    const bool before = at > 0 && IsWhite(text_[at - 1]);
-    const bool after = at + 2 >= n || IsWhite(text_[at + 2]);
-    if (before && after) {
-      pos_ = at + 2;
-      return;
-    }
-  }
-  pos_ = n;
-}
