@@ -24,7 +24,7 @@ class TVellixRenderer : public TPDFRenderer {
 
   void RenderPage() override;
   void SetOutputStream(TVellixStream* stream) override { outputStream_ = stream; }
-  void SetTextFunnel(TPDFTextFunnel* funnel) override { funnel_ = funnel; }
+  void SetTextFunnel(TPDFTextFunnel* funnel) override { funnel_ = funnel ? funnel : ownFunnel_.get(); }
   TPDFTextFunnel* TextFunnel() override { return funnel_; }
   bool SaveEPSToStream(TVellixStream& stream) override;
 
@@ -58,5 +58,6 @@ class TVellixRenderer : public TPDFRenderer {
  private:
   TPDFFontCollection& fonts_;
   TVellixStream* outputStream_ = nullptr;
+  std::unique_ptr<TPDFTextFunnel> ownFunnel_;
   TPDFTextFunnel* funnel_ = nullptr;
 };
