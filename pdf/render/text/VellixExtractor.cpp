@@ -7,7 +7,6 @@
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
-#include "pdf/render/fonts/VellixCMap.h"
 
 namespace {
 
@@ -98,7 +97,9 @@ class TVellixExtractor::Run {
     } else if (c == '[' || c == ']') {
       ++pos_;
     } else {
-      while (pos_ < n && !IsDelimiter(content_[pos_])) ++pos_;
+      // A name ends where the next one starts: "]TJ/F2 9 Tf" holds the operator TJ and the name /F2.
+      ++pos_;
+      while (pos_ < n && !IsDelimiter(content_[pos_]) && content_[pos_] != '/') ++pos_;
     }
     return content_.substr(start, pos_ - start);
   }
@@ -130,11 +131,6 @@ class TVellixExtractor::Run {
   // not know still advances the position as two-byte codes, so the text after it keeps its place.
   void CompositeCodes(std::string_view bytes, TVellixCodeList& codes) const {
     const TPDFFontCollectionData& font = *fonts_.CurrentFont;
-    codes.clear();
-    if (!font.OneByteCodes && !font.ToUnicode.empty() && !font.CMapName.empty() &&
-        CMapDecodeCodes(font.CMapName, font.CIDSystemInfo, bytes, codes))
-      return;
-    codes.clear();
     fonts_.DecodeCodes(bytes, codes);
     if (codes.empty() && bytes.size() >= 2 && !font.OneByteCodes) {
       for (size_t i = 0; i + 1 < bytes.size(); i += 2)
@@ -193,6 +189,8 @@ class TVellixExtractor::Run {
   }
 
   double SpaceCodeWidth() {
+    // A composite font has no one-byte space code to measure; its space width stands in.
+    if (Composite()) return (spaceWidth_ + charSpacing_ + wordSpacing_) * fontSize_ * scale_ / 1000;
     const std::string one(1, static_cast<char>(spaceCode_));
     return TextWidth(one);
   }
@@ -212,8 +210,11 @@ class TVellixExtractor::Run {
         }
       }
     }
+    // A width of zero or less is as unknown as the default one: a font without a space glyph (TeX's
+    // fonts) would otherwise take every kern for a word gap.
     const double w = widths_[static_cast<size_t>(spaceCode_)];
-    spaceWidth_ = texts[static_cast<size_t>(spaceCode_)] == " " && w != kDefaultWidth ? w : kDefaultSpaceWidth;
+    spaceWidth_ =
+        texts[static_cast<size_t>(spaceCode_)] == " " && w != kDefaultWidth && w > 0 ? w : kDefaultSpaceWidth;
   }
 
   void SelectFont() {

@@ -164,6 +164,9 @@ TEST_F(FontCollectionTest, DecodingCodesOfCompositeFonts) {
   record.OneByteCodes = true;
   fonts.DecodeCodes("abc", codes);
   EXPECT_EQ(codes.size(), 3u);
+  record.CMapName = "Identity-H";
+  fonts.DecodeCodes("abcd", codes);
+  EXPECT_EQ(codes, TVellixCodeList({0x6162, 0x6364})) << "the CMap, not the ToUnicode codespace, sets the length";
   record.OneByteCodes = false;
   record.CIDSystemInfo = "Adobe-Japan1-4";
   record.CMapName = "UniJIS-UCS2-H";

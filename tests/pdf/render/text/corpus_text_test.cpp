@@ -104,12 +104,28 @@ std::string PdftotextPage(const CorpusFile& f, int page) {
   return testenv::RunJudge(argv).out;
 }
 
-// Files that cannot reach the mark, with the reason and the similarity they do reach.
+// Files that cannot reach the mark, with the reason and the similarity they do reach. Page texts come
+// from the page's own content; pdftotext also reads what annotations and form fields draw.
 struct KnownDifference {
   const char* reason;
   double least;
+  bool opens = true;
 };
-const std::map<std::string, KnownDifference> kKnownDifferences = {};
+const std::map<std::string, KnownDifference> kKnownDifferences = {
+    {"pdf/ArabicCIDTrueType.pdf",
+     {"right-to-left text: pdftotext puts it into reading order, the page text keeps the drawing order", 0}},
+    {"pdf/habibi-rotated.pdf", {"right-to-left text, as above", 0}},
+    {"pdf/Type3WordSpacing.pdf",
+     {"the last line shows its space characters with no width: pdftotext sees no gap there, the page text "
+      "keeps the spaces",
+      0.8}},
+    {"encrypted/issue17069.pdf", {"all but two words are annotations and form fields", 0.05}},
+    {"encrypted/bug1815476.pdf",
+     {"pdftotext runs dot leaders into the page numbers after them; one word is a form button's caption", 0.94}},
+    {"encrypted/secHandler.pdf", {"the only text is in form fields", 0}},
+    {"encrypted/pr6531_2.pdf", {"the only text is a free-text annotation", 0}},
+    {"encrypted/encrypted-attachment.pdf", {"the document core cannot open it (its startxref is broken)", 0, false}},
+};
 
 TEST(CorpusText, PageTextsMatchPdftotext) {
   if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
@@ -117,8 +133,13 @@ TEST(CorpusText, PageTextsMatchPdftotext) {
   int checked = 0;
   for (const CorpusFile& f : TextCorpus()) {
     SCOPED_TRACE(f.path);
+    const auto known = kKnownDifferences.find(f.path);
     TVellix facade;
     if (!f.password.empty()) facade.SetLoadPassword(f.password);
+    if (known != kKnownDifferences.end() && !known->second.opens) {
+      EXPECT_EQ(facade.OpenDocumentFile((testenv::CorpusDir() / f.path).string()), 0) << "opens now: check its text";
+      continue;
+    }
     ASSERT_GT(facade.OpenDocumentFile((testenv::CorpusDir() / f.path).string()), 0) << facade.LastErrorText();
     Score score;
     const int pages = facade.CountPages();
@@ -128,10 +149,8 @@ TEST(CorpusText, PageTextsMatchPdftotext) {
     }
     if (score.words == 0) continue;  // no text on any page
     ++checked;
-    const auto known = kKnownDifferences.find(f.path);
     const double least = known == kKnownDifferences.end() ? 0.95 : known->second.least;
     EXPECT_GE(score.Similarity(), least) << score.distance << " edits over " << score.words << " words";
-    std::cout << "[similarity] " << f.path << " " << score.Similarity() << "\n";
   }
   EXPECT_GT(checked, 20);
   RegisterPDFRenderServices(nullptr);
