@@ -75,7 +75,12 @@ class TVellixExtractor::Run {
   // ---- tokens ----
   std::string_view NextToken() {
     const size_t n = content_.size();
-    while (pos_ < n && IsWhite(content_[pos_])) ++pos_;
+    for (;;) {
+      while (pos_ < n && IsWhite(content_[pos_])) ++pos_;
+      if (pos_ >= n || content_[pos_] != '%') break;
+      // A comment runs to the end of its line; a parenthesis in it opens no string.
+      while (pos_ < n && content_[pos_] != '\r' && content_[pos_] != '\n') ++pos_;
+    }
     if (pos_ >= n) return {};
     const size_t start = pos_;
     const char c = content_[pos_];

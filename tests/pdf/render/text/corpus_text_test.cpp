@@ -16,6 +16,7 @@
 
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "tests/support/judges.h"
 #include "tests/support/test_env.h"
 
@@ -129,6 +130,7 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
 
 TEST(CorpusText, PageTextsMatchPdftotext) {
   if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  fonttest::UseTestFontConfig();
   InstallVellixRenderServices();
   int checked = 0;
   for (const CorpusFile& f : TextCorpus()) {
@@ -157,6 +159,7 @@ TEST(CorpusText, PageTextsMatchPdftotext) {
 }
 
 TEST(CorpusText, CrazyOnesMatchesItsTranscript) {
+  fonttest::UseTestFontConfig();
   InstallVellixRenderServices();
   TVellix facade;
   ASSERT_GT(facade.OpenDocumentFile((testenv::CorpusDir() / "text/crazyones.pdf").string()), 0);

@@ -85,6 +85,7 @@ TEST_F(ExtractorTest, PlainTextTable) {
       {"an unbalanced string runs to the end", "BT /F1 12 Tf (abc Tj ET", ""},
       {"no font: nothing shown", "BT (abc) Tj ET", ""},
       {"an unknown font keeps the one before", "BT /F1 12 Tf /Nope 10 Tf (x) Tj ET", "x"},
+      {"comments are skipped", "BT /F1 12 Tf % a (comment\n(a) Tj %(b) Tj\r(c) Tj ET", "ac"},
       {"a name right after an operator", "BT /F1 12 Tf[(a)]TJ/F4 12 Tf[(b)]TJ ET", "ab"},
       {"a direct font dictionary is used", "BT /F4 12 Tf (mono) Tj ET", "mono"},
       {"inline image data is skipped", "BI /W 1 /H 1 ID (x) Tj EI BT /F1 12 Tf (y) Tj ET", "y"},
