@@ -1,5 +1,6 @@
 #include "pdf/render/text/VellixExtractor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -67,7 +68,8 @@ class TVellixExtractor::Run {
       } catch (const std::exception&) {
         // A token that fails is given up; what it changed before the failure stays.
       }
-      Push(token);
+      // An array leaves its closing "]" in the queue, not the "[".
+      if (token != "[") Push(token);
     }
   }
 
@@ -328,7 +330,11 @@ class TVellixExtractor::Run {
     }
     if (token == "rg" || token == "g") {
       const bool gray = token == "g";
-      const auto part = [&](int back) { return static_cast<int64_t>(std::nearbyint(Number(back) * 255)); };
+      // Components are not limited to 0..1; only values no integer can hold are cut.
+      const auto part = [&](int back) {
+        const double v = std::nearbyint(Number(back) * 255);
+        return static_cast<int64_t>(std::isfinite(v) ? std::clamp(v, -1e12, 1e12) : 0.0);
+      };
       const int64_t r = part(gray ? 1 : 3), g = part(gray ? 1 : 2), b = part(1);
       owner_.colour_ = "#" + VLXIntToHex(r * 65536 + g * 256 + b, 6);
     } else if (token == "BT") {

@@ -48,8 +48,13 @@ class ExtractorTest : public ::testing::Test {
                    "endcodespacerange 4 beginbfchar <0001> <0041> <0002> <0042> <0003> <0020> <0004> <0000> endbfchar endcmap "
                    "CMapName currentdict /CMap defineresource pop end end",
                    9);
-    resources = PDFCast<TPDFDictionary>(objects.Parse(
-        "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>"));
+    // F5: Shift-JIS codes of one and two bytes through a built-in CMap, without a ToUnicode map.
+    objects.Add(10, "<< /Type /Font /Subtype /Type0 /BaseFont /Jp /Encoding /90ms-RKSJ-H /DescendantFonts [11 0 R] >>");
+    objects.Add(11, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Jp /CIDSystemInfo << /Registry (Adobe) "
+                    "/Ordering (Japan1) /Supplement 2 >> /DW 1000 >>");
+    resources = PDFCast<TPDFDictionary>(
+        objects.Parse("<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 << /Type /Font /Subtype /Type1 /BaseFont "
+                      "/Courier >> /F5 10 0 R >> >>"));
   }
 
   std::string Extract(const std::string& content, int option = 0) {
@@ -91,6 +96,8 @@ TEST_F(ExtractorTest, PlainTextTable) {
       {"inline image data is skipped", "BI /W 1 /H 1 ID (x) Tj EI BT /F1 12 Tf (y) Tj ET", "y"},
       {"composite font: two-byte codes through ToUnicode", "BT /F3 12 Tf <000100020003> Tj ET", "AB"},
       {"composite font: an unmapped code keeps the others", "BT /F3 12 Tf <000100770002> Tj ET", "AB"},
+      {"Shift-JIS: codes of one and two bytes; an undecodable pair drops only itself",
+       "BT /F5 12 Tf <82A041FFFF82A2> Tj ET", "\xE3\x81\x82" "A" "\xE3\x81\x84"},
       {"NUL becomes a space, then the ends are trimmed", "BT /F3 12 Tf <0003000100040002> Tj ET", "A B"},
   };
   for (const Case& c : cases) {
@@ -146,9 +153,10 @@ TEST_F(ExtractorTest, OtherOptionsGiveNothing) {
 TEST_F(ExtractorTest, HostileContentEndsCleanly) {
   // Unclosed arrays, strings and hex strings, stray brackets and operators without operands.
   for (const char* content : {"[", "[(a", "<", "(((", "]]] Tf Td TD Tm TJ ' \" rg g T* TL Tc Tw",
-                              "BT /F1 12 Tf [ [ [ (a) ] TJ", "ID", "/F1 1e308 Tf (a) Tj 1e308 0 Td (b) Tj"}) {
+                              "BT /F1 12 Tf [ [ [ (a) ] TJ", "ID", "/F1 1e308 Tf (a) Tj 1e308 0 Td (b) Tj", "1e308 -1e308 1e999 rg nan g"}) {
     SCOPED_TRACE(content);
     EXPECT_NO_FATAL_FAILURE(Extract(content));
+    EXPECT_NO_FATAL_FAILURE(Extract(std::string("BT /F1 12 Tf ") + content + " (x) Tj", 2));
   }
 }
 
