@@ -148,17 +148,48 @@ std::vector<WordBox> PdftotextWords(const std::filesystem::path& pdf) {
   return words;
 }
 
-TEST(TextFunnel, BlockCornersMatchPdftotextWordBoxes) {
-  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
-  // Helvetica 12: "Hel" and "lo" follow one another, "World" stands 100 points on.
+// Helvetica 12: "Hel" and "lo" follow one another, "World" stands 100 points on.
+std::string WordsPdf() {
   const std::string content = "BT /F1 12 Tf 72 700 Td (Hel) Tj (lo) Tj 100 0 Td (World) Tj ET";
   testpdf::PdfBuilder pdf;
   pdf.AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
               "/Contents 4 0 R >>",
               testpdf::StreamBody(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  return pdf.Build();
+}
+
+// The funnel's lines split at the commas (the texts here hold none).
+std::vector<std::vector<std::string>> FunnelRows(const std::string& text) {
+  std::istringstream lines(text);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream split(line);
+    for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Each funnel line (top-left origin, points) has the text and the corners of pdftotext's word.
+void ExpectCornersOfWords(const std::vector<std::vector<std::string>>& rows, const std::vector<WordBox>& words) {
+  ASSERT_EQ(rows.size(), words.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(words[i].text);
+    ASSERT_EQ(rows[i].size(), 12u);
+    EXPECT_EQ(rows[i][11], "\"" + words[i].text + "\"\r");
+    const double* b = words[i].box;
+    // Corners: base start, base end, top end, top start.
+    const double expected[8] = {b[0], b[3], b[2], b[3], b[2], b[1], b[0], b[1]};
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(std::stod(rows[i][3 + k]), expected[k], 1.0) << "coordinate " << k;
+  }
+}
+
+TEST(TextFunnel, BlockCornersMatchPdftotextWordBoxes) {
+  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
   testenv::TempDir dir;
-  testenv::WriteFile(dir / "words.pdf", pdf.Build());
+  testenv::WriteFile(dir / "words.pdf", WordsPdf());
   const std::vector<WordBox> words = PdftotextWords(dir / "words.pdf");
   ASSERT_EQ(words.size(), 2u);
 
@@ -183,24 +214,7 @@ TEST(TextFunnel, BlockCornersMatchPdftotextWordBoxes) {
 
   std::u16string out;
   f.GetText(out);
-  std::istringstream lines(Narrow(out));
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> cells;
-    std::istringstream split(line);
-    for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  ASSERT_EQ(rows.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE(words[i].text);
-    ASSERT_EQ(rows[i].size(), 12u);
-    EXPECT_EQ(rows[i][11], "\"" + words[i].text + "\"\r");
-    const double* b = words[i].box;
-    // Corners in the top-left origin: base start, base end, top end, top start.
-    const double expected[8] = {b[0], b[3], b[2], b[3], b[2], b[1], b[0], b[1]};
-    for (int k = 0; k < 8; ++k) EXPECT_NEAR(std::stod(rows[i][3 + k]), expected[k], 1.0) << "coordinate " << k;
-  }
+  ExpectCornersOfWords(FunnelRows(Narrow(out)), words);
 }
 
 }  // namespace
