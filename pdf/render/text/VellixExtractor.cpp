@@ -187,13 +187,9 @@ class TVellixExtractor::Run {
     return sum * fontSize_ * scale_ / 1000;
   }
 
-  // The text that stands for one inserted space code. A font whose space code shows nothing (a
-  // subset without the glyph's text) still separates the words.
-  std::u16string SpaceText() {
-    if (!HaveFont() || Composite()) return u" ";
-    fonts_.GetCodeUnicode(static_cast<uint32_t>(spaceCode_), unit_);
-    return unit_.empty() ? std::u16string(u" ") : unit_;
-  }
+  // The text of an inserted space code. It is always a space: a font without a space character
+  // falls back to code 32, which may show a letter, or nothing in a subset.
+  static std::u16string SpaceText() { return u" "; }
 
   double SpaceCodeWidth() {
     // A composite font has no one-byte space code to measure; its space width stands in.

@@ -32,13 +32,13 @@ class ExtractorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fonttest::UseTestFontConfig();
-    // F1: Helvetica with its standard widths; F2: every code's text is empty (no space code), last
-    // code 255; F3: a composite font with two-byte codes and a ToUnicode map; F4: a font written
+    // F1: Helvetica with its standard widths; F2: code 32 shows "a", so no code's text is a space,
+    // last code 255; F3: a composite font with two-byte codes and a ToUnicode map; F4: a font written
     // straight into the resources.
     objects.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     objects.Add(6,
                 "<< /Type /Font /Subtype /Type1 /BaseFont /Odd /FirstChar 0 /LastChar 255 /Encoding << "
-                "/Differences [0 /g0] >> >>");
+                "/Differences [32 /a] >> >>");
     objects.Add(7, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [8 0 R] "
                    "/ToUnicode 9 0 R >>");
     objects.Add(8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) "
@@ -112,6 +112,12 @@ TEST_F(ExtractorTest, TextMatrixScaleOnlyFromAPlainScaling) {
   EXPECT_EQ(Extract("BT /F1 12 Tf 12 0 0 12 72 700 Tm (a) Tj 12 0 0 12 72 600 Tm (b) Tj ET"), "\r\n\r\na b");
   EXPECT_EQ(Extract("BT /F1 12 Tf 12 0.5 0 12 72 700 Tm (a) Tj 12 0.5 0 12 72 600 Tm (b) Tj ET"),
             "\r\n\r\na \r\n\r\nb");
+}
+
+TEST_F(ExtractorTest, FontWithoutSpaceTextUsesCode32AndWidth280) {
+  // Half of 280 decides: a kern of 141 thousandths is a word gap, 139 is not.
+  EXPECT_EQ(Extract("BT /F2 10 Tf [( ) -141 ( )] TJ ET"), "a a");
+  EXPECT_EQ(Extract("BT /F2 10 Tf [( ) -139 ( )] TJ ET"), "aa");
 }
 
 TEST_F(ExtractorTest, AStringWithoutTextStillGivesItsLine) {
