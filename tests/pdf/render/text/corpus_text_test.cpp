@@ -115,7 +115,10 @@ struct KnownDifference {
 const std::map<std::string, KnownDifference> kKnownDifferences = {
     {"pdf/ArabicCIDTrueType.pdf",
      {"right-to-left text: pdftotext puts it into reading order, the page text keeps the drawing order", 0}},
-    {"pdf/habibi-rotated.pdf", {"right-to-left text, as above", 0}},
+    {"pdf/habibi-rotated.pdf",
+     {"right-to-left text, as above; and its Identity-H font without a ToUnicode map gives glyph numbers, "
+      "which the font collection takes for characters",
+      0}},
     {"pdf/Type3WordSpacing.pdf",
      {"the last line shows its space characters with no width: pdftotext sees no gap there, the page text "
       "keeps the spaces",
