@@ -116,8 +116,7 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
     {"pdf/ArabicCIDTrueType.pdf",
      {"right-to-left text: pdftotext puts it into reading order, the page text keeps the drawing order", 0}},
     {"pdf/habibi-rotated.pdf",
-     {"right-to-left text, as above; and the font collection does not read the empty entries (<>) of a "
-      "ToUnicode map as empty texts, so those glyph numbers come out as characters",
+     {"right-to-left text, as above; pdftotext also splits the Latin word between the Arabic ones into three",
       0}},
     {"pdf/Type3WordSpacing.pdf",
      {"the last line shows its space characters with no width: pdftotext sees no gap there, the page text "
