@@ -8,6 +8,7 @@
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/VellixCMap.h"
 
 namespace {
 
@@ -15,6 +16,13 @@ constexpr std::u16string_view kBreak = u"\r\n";
 // Widths of a font before any font is selected, and the one that marks a width as unknown.
 constexpr double kDefaultWidth = 750.0;
 constexpr double kDefaultSpaceWidth = 280.0;
+
+// The built-in table that turns the codes of a Shift-JIS CMap into CIDs; 0 where codes are CIDs.
+int32_t ShiftJISCIDTable(const std::string& cmapName) {
+  if (cmapName == "90msp-RKSJ-H") return 11102;
+  if (cmapName == "90ms-RKSJ-H") return 11103;
+  return 0;
+}
 
 bool IsWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool IsDelimiter(char c) { return IsWhite(c) || c == '(' || c == '<' || c == '[' || c == ']'; }
@@ -172,9 +180,11 @@ class TVellixExtractor::Run {
     double sum = 0;
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
       CompositeCodes(bytes, codes_);
       for (const uint32_t code : codes_) {
-        sum += font.CIDWidth(code) + charSpacing_;
+        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
+        sum += font.CIDWidth(cid) + charSpacing_;
         if (font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_)) sum += wordSpacing_;
       }
     } else {

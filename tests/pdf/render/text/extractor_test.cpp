@@ -51,7 +51,7 @@ class ExtractorTest : public ::testing::Test {
     // F5: Shift-JIS codes of one and two bytes through a built-in CMap, without a ToUnicode map.
     objects.Add(10, "<< /Type /Font /Subtype /Type0 /BaseFont /Jp /Encoding /90ms-RKSJ-H /DescendantFonts [11 0 R] >>");
     objects.Add(11, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Jp /CIDSystemInfo << /Registry (Adobe) "
-                    "/Ordering (Japan1) /Supplement 2 >> /DW 1000 >>");
+                    "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [843 [500]] >>");
     resources = PDFCast<TPDFDictionary>(
         objects.Parse("<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 << /Type /Font /Subtype /Type1 /BaseFont "
                       "/Courier >> /F5 10 0 R >> >>"));
@@ -145,6 +145,9 @@ TEST_F(ExtractorTest, OptionTwoLines) {
        "BT /F1 10 Tf 10 20 Td [(A) -1000 (B)] TJ (C) Tj ET",
        "10,20,#000000,10,\"Helvetica\",\"A B\"\r\n33.34,20,#000000,10,\"Helvetica\",\"C\"\r\n"},
       {"a composite font", "BT /F3 12 Tf <0001> Tj ET", "0,0,#000000,12,\"Cid\",\"A\"\r\n"},
+      {"a composite font advances by the width of each code's CID (0x82A0 is CID 843)",
+       "BT /F5 10 Tf <82A0> Tj <82A0> Tj ET",
+       "0,0,#000000,10,\"Jp\",\"\xE3\x81\x82\"\r\n5,0,#000000,10,\"Jp\",\"\xE3\x81\x82\"\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
