@@ -16,6 +16,9 @@ constexpr std::u16string_view kBreak = u"\r\n";
 // Widths of a font before any font is selected, and the one that marks a width as unknown.
 constexpr double kDefaultWidth = 750.0;
 constexpr double kDefaultSpaceWidth = 280.0;
+// A page's text stops growing here (UTF-16 units); option 2 writes some fifty units per shown string,
+// so a hostile content stream could otherwise ask for many times its own size.
+constexpr size_t kMaxTextUnits = size_t(32) << 20;
 
 // The built-in table that turns the codes of a Shift-JIS CMap into CIDs; 0 where codes are CIDs.
 int32_t ShiftJISCIDTable(const std::string& cmapName) {
@@ -70,7 +73,7 @@ class TVellixExtractor::Run {
   void Execute() {
     for (;;) {
       const std::string_view token = NextToken();
-      if (token.empty()) break;
+      if (token.empty() || text_.size() > kMaxTextUnits) break;
       try {
         Handle(token);
       } catch (const std::exception&) {
