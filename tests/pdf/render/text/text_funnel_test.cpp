@@ -1,5 +1,5 @@
-// The text funnel: joining runs into blocks, the written lines, and the corners of the blocks against
-// the word boxes pdftotext finds on the same page.
+// The text funnel: joining runs into blocks, the written lines, and the corners of the blocks (fed by
+// hand and made by the renderer) against the word boxes pdftotext finds on the same page.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "pdf/core/facade/TVellix.h"
+#include "pdf/render/VellixRenderServices.h"
 #include "pdf/render/text/VellixTextFunnel.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "tests/support/judges.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_env.h"
@@ -215,6 +218,23 @@ TEST(TextFunnel, BlockCornersMatchPdftotextWordBoxes) {
   std::u16string out;
   f.GetText(out);
   ExpectCornersOfWords(FunnelRows(Narrow(out)), words);
+}
+
+TEST(TextFunnel, RenderedTextBlocksMatchPdftotextWordBoxes) {
+  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  fonttest::UseTestFontConfig();
+  InstallVellixRenderServices();
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "words.pdf", WordsPdf());
+  const std::vector<WordBox> words = PdftotextWords(dir / "words.pdf");
+  ASSERT_EQ(words.size(), 2u);
+  TVellix facade;
+  ASSERT_GT(facade.OpenDocumentFile((dir / "words.pdf").string()), 0);
+  ASSERT_EQ(facade.ActivatePage(1), 1);
+  facade.ChooseOriginCorner(1);
+  // Option 3: the renderer's text runs through a funnel that joins "Hel" and "lo".
+  ExpectCornersOfWords(FunnelRows(facade.PageTextContent(3)), words);
+  RegisterPDFRenderServices(nullptr);
 }
 
 }  // namespace
