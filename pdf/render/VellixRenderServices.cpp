@@ -6,6 +6,8 @@
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 #include "pdf/render/output/VellixGIF.h"
+#include "pdf/render/text/VellixExtractor.h"
+#include "pdf/render/text/VellixTextFunnel.h"
 
 namespace {
 
@@ -17,11 +19,13 @@ class TVellixRenderServices : public TPDFRenderServices {
   std::unique_ptr<TPDFRenderer> NewRenderer(TPDFFontCollection& fonts) override {
     return std::make_unique<TVellixRenderer>(fonts);
   }
-  // Text extraction and the text funnel are not built yet.
-  std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary*, TPDFStructure&, TPDFFontCollection&) override {
-    return nullptr;
+  std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary* resources, TPDFStructure& store,
+                                              TPDFFontCollection& fonts) override {
+    auto* collection = dynamic_cast<TVellixFontCollection*>(&fonts);
+    if (!collection) return nullptr;
+    return std::make_unique<TVellixExtractor>(resources, store, *collection);
   }
-  std::unique_ptr<TPDFTextFunnel> NewTextFunnel() override { return nullptr; }
+  std::unique_ptr<TPDFTextFunnel> NewTextFunnel() override { return std::make_unique<TVellixTextFunnel>(); }
   bool SaveGIFToStream(const platform::Bitmap& page, TVellixStream& stream) override {
     if (page.Empty()) return false;
     TPDFGIFWriter writer;

@@ -26,6 +26,7 @@
 #include "platform/ui_services.h"
 #include "production/LoadProjectThread.h"
 #include "production/PdfImportRoutines.h"
+#include "production/PublishedDataFiles.h"
 #include "production/TocFile.h"
 #include "production/uImportPDFThread.h"
 #include "test_env.h"
@@ -170,6 +171,7 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
     EXPECT_EQ(std::pair(i1.width, i1.height), std::pair(618, 800));
     EXPECT_EQ(std::pair(i2.width, i2.height), std::pair(1236, 1600));
     EXPECT_TRUE(fs::exists(N(page.searchtxt)));
+    EXPECT_EQ(testenv::ReadFile(N(page.searchtxt)), "\r\n\r\nPage " + std::to_string(pdfPage[k]) + "\r\n");
 
     ASSERT_EQ(page.elem().Count(), 1);
     const auto* element = dynamic_cast<const TMImg*>(page.elem().GetItem(0));
@@ -191,6 +193,11 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
     testenv::RunCommand("pdftotext '" + download.string() + "' -", &out);
     EXPECT_NE(out.find("Page " + std::to_string(pdfPage[k])), std::string::npos) << out;
   }
+
+  // The search text holds each imported page's text, in book order, each followed by a form feed.
+  BuildSearchText(book_);
+  EXPECT_EQ(testenv::ReadFile(N(GetWorkSearchTxt(true))),
+            "  Page 1  \f   Page 3  \f   Page 6  \f   Page 7  \f   Page 8  \f \r\n");
 
   // Links: a web address, a page link (the text note beside it is no link), a GoTo to an imported
   // page (the script address and the link to page 2, which is not imported, are left out), a mail.

@@ -13,6 +13,8 @@
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
+#include "pdf/render/VellixRenderServices.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kWord = "Quillfeather";  // written into the text of page 3
+constexpr const char* kWord = "Motivation";  // the heading of page 3, found by the import's text step
 constexpr int kWordPage = 3;
 constexpr int kLinkPage = 6;  // the link area on page 1 leads here
 
@@ -67,6 +69,8 @@ void ExpectChecks(const Driver& d, std::initializer_list<const char*> names) {
 class ViewerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    fonttest::UseTestFontConfig();
+    InstallVellixRenderServices();
     InitializePathGetter();
     InitializeAppLog();
     PublishAsApp = false;
@@ -122,9 +126,11 @@ class ViewerTest : public ::testing::Test {
     TMPages& pages = book.Chapters().GetItem(0)->Pages();
     ASSERT_EQ(pages.Count(), 9);
 
-    // The page text of page 3 carries a word to search for.
-    testenv::WriteFile(platform::ToNativePath(pages.GetItem(kWordPage - 1)->searchtxt),
-                       std::string("the ") + kWord + " section\r\n");
+    // The import wrote the page texts: the search word is on page 3 and nowhere else.
+    for (int k = 0; k < pages.Count(); ++k) {
+      const std::string text = testenv::ReadFile(platform::ToNativePath(pages.GetItem(k)->searchtxt));
+      EXPECT_EQ(text.find(kWord) != std::string::npos, k == kWordPage - 1) << "page " << k + 1 << ": " << text;
+    }
     // A link area on page 1 that opens page 6.
     auto area = std::make_unique<TMArea>(&pages.GetItem(0)->elem());
     area->left = book.pagewidth / 4;

@@ -117,6 +117,10 @@ void TVellixFontCollection::DecodeCodes(std::string_view Bytes, TVellixCodeList&
   Codes.clear();
   if (Bytes.empty() || !CurrentFont) return;
   const TPDFFontCollectionData& font = *CurrentFont;
+  // A built-in CMap decides how long the codes are; the ToUnicode map's codespace only says how its
+  // own entries are written (a map may declare one-byte ranges next to two-byte ones).
+  if (font.IsComposite && CMapDecodeCodes(font.CMapName, font.CIDSystemInfo, Bytes, Codes)) return;
+  Codes.clear();
   if (font.OneByteCodes) {
     for (const char c : Bytes) Codes.push_back(static_cast<uint8_t>(c));
     return;

@@ -58,6 +58,8 @@ std::vector<int32_t> ReadCMapDest(std::string& text) {
   const std::string hex = text.substr(open + 1, close - open - 1);
   text.erase(0, close + 1);
   std::vector<int32_t> units;
+  // "<>": the code stands for no text at all.
+  if (hex.empty()) return units;
   auto unitOf = [](std::string_view group) {
     char* end = nullptr;
     const std::string g(group);
@@ -82,8 +84,8 @@ char UnicodeToWinAnsi(char16_t unit) {
   return '?';
 }
 
+// An empty destination is readable: it is the empty text.
 bool Readable(const std::vector<int32_t>& dest) {
-  if (dest.empty()) return false;
   for (const int32_t unit : dest)
     if (unit < 0) return false;
   return true;
@@ -125,7 +127,7 @@ void TVellixFontCollection::ParseToUnicode(std::string_view CMapText, bool& OneB
           for (int64_t code = lo; code <= hi && Ranges.size() < kMaxCMapEntries; ++code) {
             std::vector<int32_t> item = ReadCMapDest(section);
             // An unreadable destination gives no entry rather than a made-up character.
-            if (code <= 0xFFFF && Readable(item) && item[0] < 0xFFFF)
+            if (code <= 0xFFFF && Readable(item) && (item.empty() || item[0] < 0xFFFF))
               Ranges.push_back({static_cast<int32_t>(code), static_cast<int32_t>(code), std::move(item)});
           }
         } else if (lo <= 0xFFFF && hi <= 0xFFFF && Readable(dest)) {

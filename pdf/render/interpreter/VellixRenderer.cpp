@@ -9,6 +9,7 @@
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/PageGeometry.h"
 #include "pdf/render/interpreter/TIndexedColorSpace.h"
+#include "pdf/render/text/VellixTextFunnel.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ std::string PageContent(TPDFDictionary* page, bool& cut) {
 
 }  // namespace
 
-TVellixRenderer::TVellixRenderer(TPDFFontCollection& fonts) : fonts_(fonts) { settings.flags[0] = true; }
+TVellixRenderer::TVellixRenderer(TPDFFontCollection& fonts)
+    : fonts_(fonts), ownFunnel_(std::make_unique<TVellixTextFunnel>()), funnel_(ownFunnel_.get()) {
+  settings.flags[0] = true;
+}
 
 TVellixRenderer::~TVellixRenderer() = default;
 
@@ -85,6 +89,7 @@ void TVellixRenderer::RenderPage() {
     outputWidth = static_cast<int32_t>(std::clamp(std::nearbyint(g.x2), -1e9, 1e9)) + 1;
     outputHeight = static_cast<int32_t>(std::clamp(std::nearbyint(g.y2), -1e9, 1e9)) + 1;
     if (outputKind == rkText) resolution = 72;
+    if (outputKind == rkText) funnel_->Clear();
     if (outputKind == rkEPS) {
       eps = std::make_unique<TPDFEPSExport>();
       eps->Start(g.x1, g.y1, g.x2, g.y2);

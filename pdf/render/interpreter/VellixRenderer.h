@@ -28,7 +28,7 @@ class TVellixRenderer : public TPDFRenderer {
 
   void RenderPage() override;
   void SetOutputStream(TVellixStream* stream) override { outputStream_ = stream; }
-  void SetTextFunnel(TPDFTextFunnel* funnel) override { funnel_ = funnel; }
+  void SetTextFunnel(TPDFTextFunnel* funnel) override { funnel_ = funnel ? funnel : ownFunnel_.get(); }
   TPDFTextFunnel* TextFunnel() override { return funnel_; }
   // The font collection the text operators select from; nullptr when it is not ours.
   TVellixFontCollection* Fonts();
@@ -69,5 +69,6 @@ class TVellixRenderer : public TPDFRenderer {
  private:
   TPDFFontCollection& fonts_;
   TVellixStream* outputStream_ = nullptr;
+  std::unique_ptr<TPDFTextFunnel> ownFunnel_;
   TPDFTextFunnel* funnel_ = nullptr;
 };

@@ -124,6 +124,9 @@ TEST_F(FontCollectionTest, ToUnicodeRangesAndChars) {
       {"bfchar six digits", "1 beginbfchar <0008> <004100> endbfchar", 8, "A"},
       {"unknown code", "1 beginbfchar <0008> <0041> endbfchar", 9, ""},
       {"bad destination gives nothing", "1 beginbfrange <0001> <0002> [<zz> <0043>] endbfrange", 1, ""},
+      {"an empty destination is no text", "2 beginbfchar <0003> <> <0004> <0041> endbfchar", 3, ""},
+      {"entries after an empty destination stay", "2 beginbfchar <0003> <> <0004> <0041> endbfchar", 4, "A"},
+      {"an empty destination in a range array", "1 beginbfrange <0001> <0002> [<> <0043>] endbfrange", 2, "C"},
   };
   for (const ToUnicodeCase& c : cases) {
     std::string cmap =
@@ -164,6 +167,9 @@ TEST_F(FontCollectionTest, DecodingCodesOfCompositeFonts) {
   record.OneByteCodes = true;
   fonts.DecodeCodes("abc", codes);
   EXPECT_EQ(codes.size(), 3u);
+  record.CMapName = "Identity-H";
+  fonts.DecodeCodes("abcd", codes);
+  EXPECT_EQ(codes, TVellixCodeList({0x6162, 0x6364})) << "the CMap, not the ToUnicode codespace, sets the length";
   record.OneByteCodes = false;
   record.CIDSystemInfo = "Adobe-Japan1-4";
   record.CMapName = "UniJIS-UCS2-H";

@@ -1,0 +1,448 @@
+#include "pdf/render/text/VellixExtractor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixRoutines.h"
+#include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/VellixCMap.h"
+
+namespace {
+
+constexpr std::u16string_view kBreak = u"\r\n";
+// Widths of a font before any font is selected, and the one that marks a width as unknown.
+constexpr double kDefaultWidth = 750.0;
+constexpr double kDefaultSpaceWidth = 280.0;
+// A page's text stops growing here (UTF-16 units); option 2 writes some fifty units per shown string,
+// so a hostile content stream could otherwise ask for many times its own size.
+constexpr size_t kMaxTextUnits = size_t(32) << 20;
+
+// The built-in table that turns the codes of a Shift-JIS CMap into CIDs; 0 where codes are CIDs.
+int32_t ShiftJISCIDTable(const std::string& cmapName) {
+  if (cmapName == "90msp-RKSJ-H") return 11102;
+  if (cmapName == "90ms-RKSJ-H") return 11103;
+  return 0;
+}
+
+bool IsWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool IsDelimiter(char c) { return IsWhite(c) || c == '(' || c == '<' || c == '[' || c == ']'; }
+
+bool EndsWith(const std::u16string& text, std::u16string_view tail) {
+  return text.size() >= tail.size() && std::u16string_view(text).substr(text.size() - tail.size()) == tail;
+}
+
+void AppendBytes(std::u16string& out, std::string_view bytes) {
+  for (const char c : bytes) out.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
+}
+
+// "\r\n \r\n" becomes "\r\n" wherever it appears, also where a removal makes a new one.
+std::u16string DropSpacedBreaks(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    out.push_back(c);
+    while (EndsWith(out, u"\r\n \r\n")) out.erase(out.size() - 5, 3);
+  }
+  return out;
+}
+
+// Three line breaks in a row become one, again and again, so four end as two.
+std::u16string CollapseBreaks(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    out.push_back(c);
+    while (EndsWith(out, u"\r\n\r\n\r\n")) out.erase(out.size() - 6, 4);
+  }
+  return out;
+}
+
+}  // namespace
+
+// One extraction: the tokenizer over the content and the text state.
+class TVellixExtractor::Run {
+ public:
+  Run(TVellixExtractor& owner, std::string_view content, int32_t option, std::u16string& text)
+      : owner_(owner), fonts_(owner.fonts_), content_(content), option_(option), text_(text) {
+    widths_.fill(kDefaultWidth);
+  }
+
+  void Execute() {
+    for (;;) {
+      const std::string_view token = NextToken();
+      if (token.empty() || text_.size() > kMaxTextUnits) break;
+      try {
+        Handle(token);
+      } catch (const std::exception&) {
+        // A token that fails is given up; what it changed before the failure stays.
+      }
+      // An array leaves its closing "]" in the queue, not the "[".
+      if (token != "[") Push(token);
+    }
+  }
+
+ private:
+  // ---- tokens ----
+  std::string_view NextToken() {
+    const size_t n = content_.size();
+    for (;;) {
+      while (pos_ < n && IsWhite(content_[pos_])) ++pos_;
+      if (pos_ >= n || content_[pos_] != '%') break;
+      // A comment runs to the end of its line; a parenthesis in it opens no string.
+      while (pos_ < n && content_[pos_] != '\r' && content_[pos_] != '\n') ++pos_;
+    }
+    if (pos_ >= n) return {};
+    const size_t start = pos_;
+    const char c = content_[pos_];
+    if (c == '(') {
+      int depth = 0;
+      while (pos_ < n) {
+        const char d = content_[pos_++];
+        if (d == '\\') {
+          if (pos_ < n) ++pos_;
+        } else if (d == '(') {
+          ++depth;
+        } else if (d == ')' && --depth == 0) {
+          break;
+        }
+      }
+    } else if (c == '<') {
+      const size_t close = content_.find('>', pos_);
+      pos_ = close == std::string_view::npos ? n : close + 1;
+    } else if (c == '[' || c == ']') {
+      ++pos_;
+    } else {
+      // A name ends where the next one starts: "]TJ/F2 9 Tf" holds the operator TJ and the name /F2.
+      ++pos_;
+      while (pos_ < n && !IsDelimiter(content_[pos_]) && content_[pos_] != '/') ++pos_;
+    }
+    return content_.substr(start, pos_ - start);
+  }
+
+  void Push(std::string_view token) {
+    for (size_t i = queue_.size() - 1; i > 0; --i) queue_[i] = queue_[i - 1];
+    queue_[0] = token;
+    prevX_ = x_;
+    prevY_ = y_;
+  }
+
+  // The operand `back` places before the operator (1: the token just before it).
+  std::string_view Back(int back) const { return queue_[static_cast<size_t>(back - 1)]; }
+  double Number(int back) const { return PDFStrToFloat(Back(back)); }
+  double NumberOr(int back, double fallback) const {
+    return IsPDFNumber(Back(back)) ? PDFStrToFloat(Back(back)) : fallback;
+  }
+
+  std::string DecodeString(std::string_view token) const {
+    if (token.front() == '(') return owner_.store_.UnescapeLiteralString(token);
+    return owner_.store_.DecodeHexString(token);
+  }
+
+  // ---- fonts and text ----
+  bool HaveFont() const { return fonts_.CurrentFont != nullptr; }
+  bool Composite() const { return fonts_.CurrentFont && fonts_.CurrentFont->IsComposite; }
+
+  // The codes of a string of a composite font, split as its CMap says. A CMap the collection does
+  // not know still advances the position as two-byte codes, so the text after it keeps its place.
+  void CompositeCodes(std::string_view bytes, TVellixCodeList& codes) const {
+    const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+    fonts_.DecodeCodes(bytes, codes);
+    if (codes.empty() && bytes.size() >= 2 && !font.OneByteCodes) {
+      for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        codes.push_back(static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 8 |
+                        static_cast<uint8_t>(bytes[i + 1]));
+    }
+  }
+
+  // Unicode text of a byte string in the current font. A code without text adds nothing; the codes
+  // around it keep theirs.
+  std::u16string Decode(std::string_view bytes) {
+    std::u16string out;
+    if (!HaveFont() || bytes.empty()) return out;
+    if (Composite()) {
+      CompositeCodes(bytes, codes_);
+      for (const uint32_t code : codes_) {
+        fonts_.GetCodeUnicode(code, unit_);
+        out += unit_;
+      }
+      return out;
+    }
+    for (const char c : bytes) {
+      fonts_.GetCodeUnicode(static_cast<uint8_t>(c), unit_);
+      out += unit_;
+    }
+    return out;
+  }
+
+  // Advance of a byte string in text space. A composite font's codes are measured one code at a time
+  // with their CID widths.
+  double TextWidth(std::string_view bytes) {
+    double sum = 0;
+    if (Composite()) {
+      const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
+      CompositeCodes(bytes, codes_);
+      for (const uint32_t code : codes_) {
+        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
+        sum += font.CIDWidth(cid) + charSpacing_;
+        if (font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_)) sum += wordSpacing_;
+      }
+    } else {
+      for (const char c : bytes) {
+        const auto code = static_cast<uint8_t>(c);
+        sum += widths_[code] + charSpacing_;
+        if (code == spaceCode_) sum += wordSpacing_;
+      }
+    }
+    return sum * fontSize_ * scale_ / 1000;
+  }
+
+  // The text of an inserted space code. It is always a space: a font without a space character
+  // falls back to code 32, which may show a letter, or nothing in a subset.
+  static std::u16string SpaceText() { return u" "; }
+
+  double SpaceCodeWidth() {
+    // A composite font has no one-byte space code to measure; its space width stands in.
+    if (Composite()) return (spaceWidth_ + charSpacing_ + wordSpacing_) * fontSize_ * scale_ / 1000;
+    const std::string one(1, static_cast<char>(spaceCode_));
+    return TextWidth(one);
+  }
+
+  void ChooseSpace() {
+    const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+    const TGlyphTexts& texts = font.Chars;
+    if (texts[32] == " ") {
+      spaceCode_ = 32;
+    } else {
+      spaceCode_ = 32;
+      const bool lastIsSpace = font.LastChar < 255;
+      for (int code = 0; code < 256; ++code) {
+        if (texts[static_cast<size_t>(code)] == " " || (code == 255 && lastIsSpace)) {
+          spaceCode_ = code;
+          break;
+        }
+      }
+    }
+    // A width of zero or less is as unknown as the default one: a font without a space glyph (TeX's
+    // fonts) would otherwise take every kern for a word gap.
+    const double w = widths_[static_cast<size_t>(spaceCode_)];
+    spaceWidth_ =
+        texts[static_cast<size_t>(spaceCode_)] == " " && w != kDefaultWidth && w > 0 ? w : kDefaultSpaceWidth;
+  }
+
+  void SelectFont() {
+    const std::string_view nameToken = Back(2);
+    const std::string name = nameToken.empty() ? std::string() : std::string(nameToken.substr(1));
+    if (option_ == 2) baseFont_ = owner_.LookupBaseFont(name);
+    TPDFDictionary* fontDict = owner_.fontDict_;
+    if (!fontDict) return;
+    TPDFObject* entry = fontDict->GetValue(name);
+    if (auto* ref = PDFCast<TPDFIndRef>(entry)) {
+      fonts_.SelectFontRef(ref);
+    } else if (auto* direct = PDFCast<TPDFDictionary>(entry)) {
+      // A font written straight into the resources is as good a font as a referenced one.
+      fonts_.SelectFontDict(direct);
+    } else {
+      return;
+    }
+    if (!fonts_.CurrentFont) return;
+    widths_ = fonts_.CurrentFont->Widths;
+    fontSize_ = NumberOr(1, 12.0);
+    ChooseSpace();
+  }
+
+  // ---- output ----
+  void OutputLine(double x, const std::u16string& shown) {
+    AppendBytes(text_, FloatToPDFStr(x, 2));
+    text_ += u',';
+    AppendBytes(text_, FloatToPDFStr(y_, 2));
+    text_ += u',';
+    AppendBytes(text_, owner_.colour_);
+    text_ += u',';
+    AppendBytes(text_, FloatToPDFStr(fontSize_, 2));
+    text_ += u",\"";
+    AppendBytes(text_, baseFont_);
+    text_ += u"\",\"";
+    for (const char16_t c : shown) {
+      if (c == u'"') text_ += u'\\';
+      text_ += c;
+    }
+    text_ += u"\"\r\n";
+  }
+
+  void ShowString() {
+    if (HaveFont()) {
+      const std::u16string shown = Decode(stringOperand_);
+      if (option_ == 0) text_ += shown;
+      if (option_ == 2) OutputLine(x_, shown);
+      x_ += TextWidth(stringOperand_);
+    }
+    stringOperand_.clear();
+  }
+
+  void ReadArray() {
+    arrayStartX_ = x_;
+    for (;;) {
+      const std::string_view token = NextToken();
+      if (token.empty() || token == "]") {
+        if (!token.empty()) Push(token);
+        return;
+      }
+      if (!HaveFont()) continue;
+      if (token.front() == '(' || token.front() == '<') {
+        const std::string bytes = DecodeString(token);
+        if (bytes.empty()) continue;
+        const bool spread = charSpacing_ > spaceWidth_ * scale_ * fontSize_ / 1000;
+        if (spread && !Composite()) {
+          // Letter-spaced words: every character stands apart.
+          const std::u16string space = SpaceText();
+          for (size_t i = 0; i < bytes.size(); ++i) {
+            arrayText_ += Decode(std::string_view(bytes).substr(i, 1));
+            if (i + 1 < bytes.size()) arrayText_ += space;
+          }
+          x_ += TextWidth(bytes) + (bytes.size() - 1) * SpaceCodeWidth();
+        } else {
+          arrayText_ += Decode(bytes);
+          x_ += TextWidth(bytes);
+        }
+      } else if (IsPDFNumber(token)) {
+        const double n = PDFStrToFloat(token);
+        x_ -= n * scale_ * fontSize_ / 1000;
+        if (-n > spaceWidth_ / 2) arrayText_ += SpaceText();
+      }
+    }
+  }
+
+  // Spaces and line breaks for a jump of the text position (plain text only).
+  void MarkMove(bool spaceDue, double dy, bool signedSecond) {
+    if (option_ != 0 || EndsWith(text_, kBreak)) return;
+    if (spaceDue) text_ += u' ';
+    const double line = 0.85 * fontSize_ * scale_;
+    if (std::fabs(dy) >= line) text_ += kBreak;
+    if ((signedSecond ? dy : std::fabs(dy)) >= 2 * line) text_ += kBreak;
+  }
+
+  double HalfSpace() const { return spaceWidth_ / 2 * scale_ * fontSize_ / 1000; }
+
+  void Handle(std::string_view token) {
+    const char c = token.front();
+    if (c == '(' || c == '<') {
+      stringOperand_ = DecodeString(token);
+      return;
+    }
+    if (c == '[') {
+      ReadArray();
+      return;
+    }
+    if (token == "rg" || token == "g") {
+      const bool gray = token == "g";
+      // Components are not limited to 0..1; only values no integer can hold are cut.
+      const auto part = [&](int back) {
+        const double v = std::nearbyint(Number(back) * 255);
+        return static_cast<int64_t>(std::isfinite(v) ? std::clamp(v, -1e12, 1e12) : 0.0);
+      };
+      const int64_t r = part(gray ? 1 : 3), g = part(gray ? 1 : 2), b = part(1);
+      owner_.colour_ = "#" + VLXIntToHex(r * 65536 + g * 256 + b, 6);
+    } else if (token == "BT") {
+      lineX_ = lineY_ = 0;
+    } else if (token == "Tf") {
+      SelectFont();
+    } else if (token == "TJ") {
+      if (option_ == 0) text_ += arrayText_;
+      if (option_ == 2 && HaveFont()) OutputLine(arrayStartX_, arrayText_);
+      arrayText_.clear();
+    } else if (token == "'" || token == "\"") {
+      if (option_ == 0 && !EndsWith(text_, kBreak)) text_ += kBreak;
+      ShowString();
+    } else if (token == "Tj") {
+      ShowString();
+    } else if (token == "TL") {
+      leading_ = NumberOr(1, 0) * scale_;
+    } else if (token == "Tw") {
+      wordSpacing_ = NumberOr(1, 0) * scale_;
+    } else if (token == "Tc") {
+      charSpacing_ = NumberOr(1, 0) * scale_;
+    } else if (token == "Tm") {
+      if (Back(4) == "0" && Back(5) == "0" && Back(3) == Back(6)) scale_ = NumberOr(6, 1.0);
+      const double nx = Number(2), ny = Number(1);
+      MarkMove(std::fabs(nx - x_) >= HalfSpace(), ny - y_, false);
+      x_ = lineX_ = nx;
+      y_ = lineY_ = ny;
+    } else if (token == "Td") {
+      x_ = lineX_ + Number(2) * scale_;
+      y_ = lineY_ + Number(1) * scale_;
+      lineX_ = x_;
+      lineY_ = y_;
+      MarkMove(std::fabs(x_ - prevX_) >= HalfSpace(), y_ - prevY_, true);
+    } else if (token == "TD") {
+      x_ = lineX_ + Number(2) * scale_;
+      leading_ = -NumberOr(1, 0) * scale_;
+      y_ = lineY_ - leading_;
+      lineX_ = x_;
+      lineY_ = y_;
+      MarkMove(x_ - prevX_ >= SpaceCodeWidth(), y_ - prevY_, true);
+    } else if (token == "T*") {
+      x_ = lineX_;
+      y_ -= leading_;
+      lineY_ = y_;
+      if (option_ == 0) text_ += kBreak;
+    } else if (token == "ID") {
+      const size_t end = content_.find("EI", pos_);
+      pos_ = end == std::string_view::npos ? content_.size() : end;
+    }
+  }
+
+  TVellixExtractor& owner_;
+  TVellixFontCollection& fonts_;
+  std::string_view content_;
+  size_t pos_ = 0;
+  int32_t option_;
+  std::u16string& text_;
+
+  double scale_ = 1.0;
+  double fontSize_ = 12.0;
+  std::array<double, 256> widths_{};
+  int spaceCode_ = 32;
+  double spaceWidth_ = kDefaultSpaceWidth;
+  double leading_ = 0, charSpacing_ = 0, wordSpacing_ = 0;
+  double x_ = 0, y_ = 0, lineX_ = 0, lineY_ = 0, prevX_ = 0, prevY_ = 0, arrayStartX_ = 0;
+  std::string stringOperand_;
+  std::u16string arrayText_;
+  std::string baseFont_;
+  std::array<std::string_view, 6> queue_{};
+  TVellixCodeList codes_;
+  std::u16string unit_;
+};
+
+TVellixExtractor::TVellixExtractor(TPDFDictionary* resources, TPDFStructure& store, TVellixFontCollection& fonts)
+    : resources_(resources), store_(store), fonts_(fonts) {}
+
+std::string TVellixExtractor::LookupBaseFont(const std::string& resourceName) {
+  const int32_t cached = baseFontKeys_.IndexOf(resourceName);
+  if (cached >= 0) return baseFontValues_.Get(cached);
+  std::string result;
+  if (resources_) {
+    if (auto* fontDict = PDFCast<TPDFDictionary>(resources_->GetValue("Font", true)))
+      if (auto* font = PDFCast<TPDFDictionary>(fontDict->GetValue(resourceName, true)))
+        if (auto* base = PDFCast<TPDFName>(font->GetValue("BaseFont", true))) result = base->GetValue();
+  }
+  baseFontKeys_.Add(resourceName);
+  baseFontValues_.Add(result);
+  return result;
+}
+
+void TVellixExtractor::ExtractText(std::string_view content, int32_t option, std::u16string& text) {
+  text.clear();
+  colour_ = "#000000";
+  if (option != 0 && option != 2) return;
+  fontDict_ = resources_ ? PDFCast<TPDFDictionary>(resources_->GetValue("Font", true)) : nullptr;
+  Run run(*this, content, option, text);
+  run.Execute();
+  text = CollapseBreaks(DropSpacedBreaks(text));
+  for (char16_t& c : text)
+    if (c == 0) c = u' ';
+  text = VLXWideTrimSpaces(text);
+}

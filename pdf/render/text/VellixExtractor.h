@@ -1,0 +1,42 @@
+#pragma once
+// The text extractor: turns one page's content into text without rendering it. It reads the content
+// as a flat run of tokens, follows only the text operators, the text state, the fill colour and font
+// selection, keeps a rough text position, and puts spaces and line breaks where the position jumps.
+// Codes become Unicode through the font collection.
+//
+// Option 0 gives plain text (lines end with CR LF); option 2 one line per text-showing operator:
+// x, y, colour, size, "base font", "text". Any other option gives empty text.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/core/objects/TVellixStringList.h"
+
+class TVellixFontCollection;
+class TPDFStructure;
+class TPDFDictionary;
+
+class TVellixExtractor : public TPDFExtractor {
+ public:
+  // resources may be nullptr (then no font can be selected); neither it nor the collection is owned.
+  TVellixExtractor(TPDFDictionary* resources, TPDFStructure& store, TVellixFontCollection& fonts);
+
+  void ExtractText(std::string_view content, int32_t option, std::u16string& text) override;
+
+  // The BaseFont name of the resource font (cached, also when empty).
+  std::string LookupBaseFont(const std::string& resourceName);
+
+ private:
+  struct State;
+  class Run;
+
+  TPDFDictionary* resources_;
+  TPDFStructure& store_;
+  TVellixFontCollection& fonts_;
+  TPDFDictionary* fontDict_ = nullptr;
+  std::string colour_ = "#000000";
+  TVellixStringList baseFontKeys_;
+  TVellixStringList baseFontValues_;
+};

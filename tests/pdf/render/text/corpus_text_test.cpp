@@ -1,0 +1,175 @@
+// Page texts of the corpus through the document facade against pdftotext.
+//
+// What is compared: for every page, the words of our plain text (option 0) and the words of
+// `pdftotext -raw` (content-stream order, as our extractor reads) of the same page; words are the runs
+// between white space, after the ligature characters U+FB00..U+FB06 are spelled out, since tools
+// differ on whether they split them. The similarity of a file is 1 - (sum of the word-level edit
+// distances of its pages) / (sum over its pages of the longer word count).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/core/facade/TVellix.h"
+#include "pdf/render/VellixRenderServices.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
+#include "tests/support/judges.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+std::vector<std::string> Words(std::string text) {
+  static const std::pair<const char*, const char*> kLigatures[] = {
+      {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"},  {"\xEF\xAC\x82", "fl"}, {"\xEF\xAC\x83", "ffi"},
+      {"\xEF\xAC\x84", "ffl"}, {"\xEF\xAC\x85", "st"}, {"\xEF\xAC\x86", "st"}};
+  for (const auto& [from, to] : kLigatures)
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, 3, to);
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+size_t EditDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+struct Score {
+  size_t distance = 0;
+  size_t words = 0;
+  void Add(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    distance += EditDistance(ours, theirs);
+    words += std::max(ours.size(), theirs.size());
+  }
+  double Similarity() const { return words ? 1.0 - double(distance) / double(words) : 1.0; }
+};
+
+struct CorpusFile {
+  std::string path;
+  std::string password;  // user password, else owner password
+  bool owner = false;
+};
+
+// The PDFs of pdf/ and encrypted/ with the password the manifest gives.
+std::vector<CorpusFile> TextCorpus() {
+  std::vector<CorpusFile> files;
+  std::ifstream manifest(testenv::CorpusDir() / "MANIFEST.tsv");
+  for (std::string line; std::getline(manifest, line);) {
+    std::vector<std::string> cells;
+    std::istringstream split(line);
+    for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
+    if (cells.size() < 5) continue;
+    const std::string& path = cells[0];
+    if (path.rfind("pdf/", 0) != 0 && path.rfind("encrypted/", 0) != 0) continue;
+    CorpusFile f{path, {}, false};
+    const auto value = [&](const std::string& key) -> std::string {
+      const size_t at = cells[4].find(key + "=");
+      if (at == std::string::npos) return "\x01";
+      const size_t start = at + key.size() + 1;
+      return cells[4].substr(start, cells[4].find(';', start) - start);
+    };
+    const std::string user = value("user"), owner = value("owner");
+    if (user != "\x01" && !user.empty()) {
+      f.password = user;
+    } else if (owner != "\x01" && !owner.empty() && user == "\x01") {
+      f.password = owner;
+      f.owner = true;
+    }
+    files.push_back(f);
+  }
+  return files;
+}
+
+std::string PdftotextPage(const CorpusFile& f, int page) {
+  std::vector<std::string> argv = {"pdftotext", "-raw", "-enc", "UTF-8", "-f", std::to_string(page),
+                                   "-l", std::to_string(page)};
+  if (!f.password.empty()) argv.insert(argv.end(), {f.owner ? "-opw" : "-upw", f.password});
+  argv.push_back((testenv::CorpusDir() / f.path).string());
+  argv.push_back("-");
+  return testenv::RunJudge(argv).out;
+}
+
+// Files that cannot reach the mark, with the reason and the similarity they do reach. Page texts come
+// from the page's own content; pdftotext also reads what annotations and form fields draw.
+struct KnownDifference {
+  const char* reason;
+  double least;
+  bool opens = true;
+};
+const std::map<std::string, KnownDifference> kKnownDifferences = {
+    {"pdf/ArabicCIDTrueType.pdf",
+     {"right-to-left text: pdftotext puts it into reading order, the page text keeps the drawing order", 0}},
+    {"pdf/habibi-rotated.pdf",
+     {"right-to-left text, as above; pdftotext also splits the Latin word between the Arabic ones into three",
+      0}},
+    {"pdf/Type3WordSpacing.pdf",
+     {"the last line shows its space characters with no width: pdftotext sees no gap there, the page text "
+      "keeps the spaces",
+      0.8}},
+    {"encrypted/issue17069.pdf", {"all but two words are annotations and form fields", 0.05}},
+    {"encrypted/bug1815476.pdf",
+     {"pdftotext runs dot leaders into the page numbers after them; one word is a form button's caption", 0.94}},
+    {"encrypted/secHandler.pdf", {"the only text is in form fields", 0}},
+    {"encrypted/pr6531_2.pdf", {"the only text is a free-text annotation", 0}},
+    {"encrypted/encrypted-attachment.pdf", {"the document core cannot open it (its startxref is broken)", 0, false}},
+};
+
+TEST(CorpusText, PageTextsMatchPdftotext) {
+  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  fonttest::UseTestFontConfig();
+  InstallVellixRenderServices();
+  int checked = 0;
+  for (const CorpusFile& f : TextCorpus()) {
+    SCOPED_TRACE(f.path);
+    const auto known = kKnownDifferences.find(f.path);
+    TVellix facade;
+    if (!f.password.empty()) facade.SetLoadPassword(f.password);
+    if (known != kKnownDifferences.end() && !known->second.opens) {
+      EXPECT_EQ(facade.OpenDocumentFile((testenv::CorpusDir() / f.path).string()), 0) << "opens now: check its text";
+      continue;
+    }
+    ASSERT_GT(facade.OpenDocumentFile((testenv::CorpusDir() / f.path).string()), 0) << facade.LastErrorText();
+    Score score;
+    const int pages = facade.CountPages();
+    for (int page = 1; page <= pages; ++page) {
+      ASSERT_EQ(facade.ActivatePage(page), 1);
+      score.Add(Words(facade.PageTextContent(0)), Words(PdftotextPage(f, page)));
+    }
+    if (score.words == 0) continue;  // no text on any page
+    ++checked;
+    const double least = known == kKnownDifferences.end() ? 0.95 : known->second.least;
+    EXPECT_GE(score.Similarity(), least) << score.distance << " edits over " << score.words << " words";
+  }
+  EXPECT_GT(checked, 20);
+  RegisterPDFRenderServices(nullptr);
+}
+
+TEST(CorpusText, CrazyOnesMatchesItsTranscript) {
+  fonttest::UseTestFontConfig();
+  InstallVellixRenderServices();
+  TVellix facade;
+  ASSERT_GT(facade.OpenDocumentFile((testenv::CorpusDir() / "text/crazyones.pdf").string()), 0);
+  ASSERT_EQ(facade.ActivatePage(1), 1);
+  Score score;
+  score.Add(Words(facade.PageTextContent(0)), Words(testenv::ReadFile(testenv::CorpusDir() / "text/crazyones.txt")));
+  EXPECT_GE(score.Similarity(), 0.95) << score.distance << " edits over " << score.words << " words";
+  RegisterPDFRenderServices(nullptr);
+}
+
+}  // namespace
