@@ -1,0 +1,100 @@
+// Every page of the corpus PDFs drawn through the document facade at 150 dpi, judged against
+// `mutool draw -r 150` of the same page: the same size exactly, at least 30 dB PSNR on the median page
+// of a folder and at least 25 dB on every page that is not a known difference below.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/render/VellixRenderServices.h"
+#include "platform/graphics/png_codec.h"
+#include "tests/pdf/render/graphics/ReferenceRender.h"
+#include "tests/pdf/render/interpreter/CorpusPages.h"
+#include "tests/support/judges.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using corpuspages::CorpusFile;
+
+constexpr int kDpi = 150;
+constexpr double kMedianPsnr = 30;
+constexpr double kPagePsnr = 25;
+// Long documents repeat the kinds of page their first pages show; the cap keeps the run under ASan to
+// a few minutes (hybrid-xref.pdf alone has 30 pages of the same layout).
+constexpr int kMaxPagesPerFile = 8;
+
+// Pages whose picture differs from MuPDF's for a reason we know; page 0 means every page of the file.
+struct KnownDifference {
+  const char* file;
+  int page;
+  const char* reason;
+};
+const std::vector<KnownDifference> kKnownDifferences = {
+};
+
+const KnownDifference* Known(const std::string& file, int page) {
+  for (const KnownDifference& known : kKnownDifferences)
+    if (file == known.file && (known.page == 0 || known.page == page)) return &known;
+  return nullptr;
+}
+
+class CorpusRender : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!testenv::HaveJudge("mutool")) GTEST_SKIP() << "mutool is missing";
+    if (!std::filesystem::exists(testenv::CorpusDir() / "MANIFEST.tsv")) GTEST_SKIP() << "the corpus is missing";
+    InstallVellixRenderServices();
+  }
+  void TearDown() override { RegisterPDFRenderServices(nullptr); }
+};
+
+TEST_P(CorpusRender, PagesMatchMutoolAt150Dpi) {
+  const std::vector<CorpusFile> files = corpuspages::ManifestFiles(GetParam());
+  ASSERT_FALSE(files.empty());
+  std::vector<double> scores;
+  std::ostringstream table;
+  for (const CorpusFile& file : files) {
+    const int pages = corpuspages::PageCount(file);
+    for (int page = 1; page <= std::min(pages, kMaxPagesPerFile); ++page) {
+      SCOPED_TRACE(file.path + " page " + std::to_string(page));
+      const platform::Bitmap reference = corpuspages::RenderMutool(file, page, kDpi);
+      if (reference.Empty()) continue;  // mutool cannot render it either
+      const corpuspages::OurPage ours = corpuspages::RenderOurs(file, page, kDpi);
+      EXPECT_TRUE(ours.failure.empty()) << ours.failure;
+      const bool sameSize = ours.picture.Width() == reference.Width() && ours.picture.Height() == reference.Height();
+      EXPECT_TRUE(sameSize) << "ours " << ours.picture.Width() << " x " << ours.picture.Height() << ", mutool's "
+                            << reference.Width() << " x " << reference.Height();
+      if (!ours.failure.empty() || !sameSize) continue;
+      const double psnr = reference::Psnr(ours.picture, reference);
+      if (const char* dump = std::getenv("TL_CORPUS_RENDER_DUMP")) {
+        // Both pictures side by side for a person looking into a difference.
+        std::string stem = file.path + "-" + std::to_string(page);
+        std::replace(stem.begin(), stem.end(), '/', '_');
+        testenv::WriteFile(std::filesystem::path(dump) / (stem + "-ours.png"), platform::EncodePng(ours.picture));
+        testenv::WriteFile(std::filesystem::path(dump) / (stem + "-mutool.png"), platform::EncodePng(reference));
+      }
+      scores.push_back(psnr);
+      const KnownDifference* known = Known(file.path, page);
+      table << std::fixed << std::setprecision(1) << std::setw(6) << psnr << " dB  " << file.path << " page " << page
+            << (known ? "  (known: " + std::string(known->reason) + ")" : "")
+            << (ours.note.empty() ? "" : "  note: " + ours.note.substr(0, ours.note.find('\r'))) << "\n";
+      if (!known) {
+        EXPECT_GE(psnr, kPagePsnr);
+      }
+    }
+  }
+  std::cout << table.str();
+  ASSERT_FALSE(scores.empty());
+  EXPECT_GE(corpuspages::Median(scores), kMedianPsnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CorpusRender, ::testing::Values("pdf", "encrypted"));
+
+}  // namespace
