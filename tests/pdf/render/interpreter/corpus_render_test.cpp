@@ -31,12 +31,20 @@ constexpr double kPagePsnr = 25;
 constexpr int kMaxPagesPerFile = 8;
 
 // Pages whose picture differs from MuPDF's for a reason we know; page 0 means every page of the file.
+// `size`: even the picture's size differs (then no PSNR is measured).
 struct KnownDifference {
   const char* file;
   int page;
+  bool size;
   const char* reason;
 };
 const std::vector<KnownDifference> kKnownDifferences = {
+    {"pdf/boundingBox_invalid.pdf", 1, true,
+     "an empty MediaBox is taken as written (a side of 0 becomes 1 point); MuPDF makes it a Letter page"},
+    {"pdf/boundingBox_invalid.pdf", 2, true,
+     "an empty CropBox is taken as written (a side of 0 becomes 1 point); MuPDF falls back to the MediaBox"},
+    {"pdf/boundingBox_invalid.pdf", 3, true,
+     "a CropBox outside the MediaBox is taken as written; MuPDF draws their empty intersection"},
 };
 
 const KnownDifference* Known(const std::string& file, int page) {
@@ -68,6 +76,11 @@ TEST_P(CorpusRender, PagesMatchMutoolAt150Dpi) {
       if (reference.Empty()) continue;  // mutool cannot render it either
       const corpuspages::OurPage ours = corpuspages::RenderOurs(file, page, kDpi);
       EXPECT_TRUE(ours.failure.empty()) << ours.failure;
+      const KnownDifference* known = Known(file.path, page);
+      if (known && known->size) {
+        table << "  size   " << file.path << " page " << page << "  (known: " << known->reason << ")\n";
+        continue;
+      }
       const bool sameSize = ours.picture.Width() == reference.Width() && ours.picture.Height() == reference.Height();
       EXPECT_TRUE(sameSize) << "ours " << ours.picture.Width() << " x " << ours.picture.Height() << ", mutool's "
                             << reference.Width() << " x " << reference.Height();
@@ -81,7 +94,6 @@ TEST_P(CorpusRender, PagesMatchMutoolAt150Dpi) {
         testenv::WriteFile(std::filesystem::path(dump) / (stem + "-mutool.png"), platform::EncodePng(reference));
       }
       scores.push_back(psnr);
-      const KnownDifference* known = Known(file.path, page);
       table << std::fixed << std::setprecision(1) << std::setw(6) << psnr << " dB  " << file.path << " page " << page
             << (known ? "  (known: " + std::string(known->reason) + ")" : "")
             << (ours.note.empty() ? "" : "  note: " + ours.note.substr(0, ours.note.find('\r'))) << "\n";
