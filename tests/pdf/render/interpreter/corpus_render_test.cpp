@@ -107,6 +107,8 @@ TEST_P(CorpusRender, PagesMatchMutoolAt150Dpi) {
   EXPECT_GE(corpuspages::Median(scores), kMedianPsnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, CorpusRender, ::testing::Values("pdf", "encrypted"));
+// The quick folders of the corpus; jbig2/ and jpx/ are the image decoders' (their own corpus tests).
+INSTANTIATE_TEST_SUITE_P(Folders, CorpusRender, ::testing::Values("pdf", "encrypted", "text", "ccitt"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
