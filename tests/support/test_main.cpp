@@ -12,6 +12,13 @@
 
 namespace fs = std::filesystem;
 
+// fontconfig keeps what it reads of the system's configuration until the process ends, which
+// LeakSanitizer would count against every program that draws text. Only that library is named. The
+// Qt test programs define their own, longer list (tests/support/qt/qt_test_app.cpp), which wins.
+extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 

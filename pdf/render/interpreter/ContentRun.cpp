@@ -205,6 +205,7 @@ bool TContentRun::Execute(std::string_view op) {
     SaveState();
   } else if (o == "Q") {
     RestoreState();
+    SelectStateFont();
   } else if (o == "cm") {
     TPDFMatrix m;
     m.f = PopNumber();
@@ -306,16 +307,7 @@ bool TContentRun::Execute(std::string_view op) {
     Paint('B', o == "B" ? 1 : 2, false);
   } else if (o == "b" || o == "b*") {
     Paint('B', o == "b" ? 1 : 2, true);
-  } else if (o == "Tj" || o == "'" || o == "TJ" || o == "\"") {
-    // Text showing comes with the font work; the operands are taken so later operators stay sound.
-    if (o == "TJ") {
-      for (size_t i = std::min(arrayCount_, operands_.size()); i > 0; --i) PopString();
-      arrayCount_ = 0;
-    } else {
-      PopString();
-      if (o == "\"") operands_.resize(operands_.size() - std::min<size_t>(2, operands_.size()));
-    }
-    renderer_.NoteError(std::string(kLaterPartsNote) + "text is not drawn yet");
+  } else if (ExecuteText(o)) {
   } else if (o == "Do" || o == "sh") {
     PopString();
     renderer_.NoteError(std::string(kLaterPartsNote) + (o == "Do" ? "XObjects are not drawn yet" : "shadings are not drawn yet"));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/render/graphics/TPDFGenericShape.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
 
 class TVellixRenderer;
@@ -57,4 +58,15 @@ class TContentRun {
   size_t arrayCount_ = 0;
   bool pathBegun_ = false;
   bool paintingEnabled_ = true;
+
+  // Text state and text showing (TextOperators.cpp).
+  friend class TContentGlyphRunner;
+  bool ExecuteText(const std::string& op);
+  void SelectStateFont();
+  void ShowText();
+  void PaintText();
+  void ApplyTextClip();
+  void RunGlyphProcedure(std::string_view procedure, TPDFDictionary* resources, const TPDFMatrix& glyphMatrix);
+  TPDFGenericShape textClip_;  // glyph outlines of clipping text, in output space, applied at ET
+  bool textClipPending_ = false;
 };

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/PageGeometry.h"
 #include "pdf/render/interpreter/TIndexedColorSpace.h"
@@ -61,6 +62,8 @@ TVellixRenderer::~TVellixRenderer() = default;
 void TVellixRenderer::NoteError(const std::string& text) {
   if (errorText.empty()) errorText = text;
 }
+
+TVellixFontCollection* TVellixRenderer::Fonts() { return dynamic_cast<TVellixFontCollection*>(&fonts_); }
 
 bool TVellixRenderer::SaveEPSToStream(TVellixStream& stream) { return eps && eps->SaveToStream(stream); }
 
@@ -139,6 +142,8 @@ void TVellixRenderer::RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool
   ++contentNesting;
   bool isPage = false;
   TPDFDictionary* resources = ResourcesOf(target, defaultResources, isPage);
+  // A Type 3 glyph procedure without resources of its font uses those of the text that shows it.
+  if (isPage && !contentText.empty() && !resources) resources = defaultResources;
   std::string content;
   if (!contentText.empty())
     content = std::string(contentText);

@@ -16,6 +16,7 @@
 class TPDFObject;
 class TPDFDictionary;
 struct TIndexedColorSpace;
+class TVellixFontCollection;
 
 class TVellixRenderer : public TPDFRenderer {
  public:
@@ -26,6 +27,8 @@ class TVellixRenderer : public TPDFRenderer {
   void SetOutputStream(TVellixStream* stream) override { outputStream_ = stream; }
   void SetTextFunnel(TPDFTextFunnel* funnel) override { funnel_ = funnel; }
   TPDFTextFunnel* TextFunnel() override { return funnel_; }
+  // The font collection the text operators select from; nullptr when it is not ours.
+  TVellixFontCollection* Fonts();
   bool SaveEPSToStream(TVellixStream& stream) override;
 
   // Runs one content stream: a page (target a page dictionary) or a form or appearance stream. When

@@ -211,8 +211,8 @@ TEST(Renderer, OutputKindsWithoutABitmap) {
     int32_t width;
     std::string error;
   } cases[] = {
-      {rkText, 613, "Rendering incomplete: text is not drawn yet"},
-      {rkEPS, 613, "Rendering incomplete: text is not drawn yet"},
+      {rkText, 613, ""},
+      {rkEPS, 613, ""},
       {rkWMF, 10, "this output kind is not available"},
       {rkEMF, 10, "this output kind is not available"},
       {rkStream, 10, "this output kind is not available"},

@@ -1,0 +1,465 @@
+// The text operators of a content run: the text state, the choice of the current font and the showing
+// of strings. Glyph outlines of one string are added to one path, which is then painted by the text
+// rendering mode; Type 3 glyphs run their procedures through the interpreter; for text output the
+// Unicode text goes to the renderer's funnel in runs with their positions.
+#include "pdf/render/interpreter/TextOperators.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixRoutines.h"
+#include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/fonts/TPDFType3Rasterizer.h"
+#include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/VellixCMap.h"
+#include "pdf/render/fonts/VellixType1.h"
+#include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/VellixRenderer.h"
+#include "pdf/render/output/VellixEPS.h"
+
+std::string ColorToHex(TColor color) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", ColorRed(color), ColorGreen(color), ColorBlue(color));
+  return text;
+}
+
+// Runs a Type 3 glyph procedure for the font's rasterizer through the content run that shows it.
+class TContentGlyphRunner : public TPDFType3GlyphRunner {
+ public:
+  explicit TContentGlyphRunner(TContentRun& run) : run_(run) {}
+  void RunGlyphProcedure(std::string_view Procedure, TPDFDictionary* Resources, const TPDFMatrix& GlyphMatrix) override {
+    run_.RunGlyphProcedure(Procedure, Resources, GlyphMatrix);
+  }
+
+ private:
+  TContentRun& run_;
+};
+
+namespace {
+
+// Path commands one text object may keep for its clip; a page that asks for more clips with what
+// was kept.
+constexpr int kMaxTextClipCommands = 1 << 21;
+
+// Hands a glyph outline on to the drawing target and keeps a copy for the text clip.
+class TClipRecorder : public TPDFGenericCanvas {
+ public:
+  TClipRecorder(TPDFGenericCanvas& target, TPDFGenericShape& clip) : target_(target), clip_(clip) {}
+  void BeginPath() override { target_.BeginPath(); }
+  void MoveTo(double X, double Y) override {
+    target_.MoveTo(X, Y);
+    if (Room()) clip_.MoveTo(X, Y);
+  }
+  void LineTo(double X, double Y) override {
+    target_.LineTo(X, Y);
+    if (Room()) clip_.LineTo(X, Y);
+  }
+  void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) override {
+    target_.CurveTo(X1, Y1, X2, Y2, X3, Y3);
+    if (Room()) clip_.CurveTo(X1, Y1, X2, Y2, X3, Y3);
+  }
+  void QuadCurveTo(double X1, double Y1, double X2, double Y2) override {
+    target_.QuadCurveTo(X1, Y1, X2, Y2);
+    if (Room()) clip_.QuadCurveTo(X1, Y1, X2, Y2);
+  }
+  void ClosePath() override {
+    target_.ClosePath();
+    if (Room()) clip_.ClosePath();
+  }
+  void StrokePath() override { target_.StrokePath(); }
+  void FillPath() override { target_.FillPath(); }
+  void FillStrokePath() override { target_.FillStrokePath(); }
+  bool DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
+                   double Y3) override {
+    return target_.DrawGraphic(Graphic, X1, Y1, X2, Y2, X3, Y3);
+  }
+
+ private:
+  bool Room() const { return clip_.Count() < kMaxTextClipCommands; }
+  TPDFGenericCanvas& target_;
+  TPDFGenericShape& clip_;
+};
+
+bool Finite(const TPDFMatrix& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e) &&
+         std::isfinite(m.f);
+}
+
+// Glyph units per unit of unscaled text space: a thousandth of the em for every font but Type 3, whose
+// glyph space its FontMatrix maps (0.001 is the usual scale, so again 1000).
+double GlyphUnitsPerEm(const TPDFType3Rasterizer* type3) {
+  if (!type3) return 1000;
+  const TPDFMatrix& fm = type3->FontMatrix();
+  const double scale = std::hypot(fm.a, fm.b);
+  if (!std::isfinite(scale) || scale < 1e-9 || scale > 1e9) return 1000;
+  return 1 / scale;
+}
+
+// The Unicode text of a code stands for nothing a reader could search for.
+bool Unreadable(const std::u16string& text) {
+  if (text.empty()) return true;
+  for (char16_t c : text)
+    if (c < u' ') return true;
+  return false;
+}
+
+// The built-in code-to-CID map of a Shift-JIS CMap (its resource number); 0 for a CMap whose codes are
+// the CIDs themselves.
+int32_t ShiftJISCIDMap(const std::string& cmapName) {
+  if (cmapName == "90msp-RKSJ-H") return 11102;
+  if (cmapName == "90ms-RKSJ-H") return 11103;
+  return 0;
+}
+
+}  // namespace
+
+bool TContentRun::ExecuteText(const std::string& o) {
+  TPDFGraphicsState& s = state_;
+  auto nextLine = [&s](double tx, double ty) {
+    MatrixMultiply(s.TextLineMatrix, TranslationMatrix(tx, ty), s.TextLineMatrix);
+    s.TextMatrix = s.TextLineMatrix;
+  };
+  if (o == "BT") {
+    s.TextMatrix = s.TextLineMatrix = kIdentityMatrix;
+    textClip_ = TPDFGenericShape();
+    textClipPending_ = false;
+  } else if (o == "ET") {
+    ApplyTextClip();
+  } else if (o == "Tf") {
+    s.FontSize = PopNumber();
+    s.FontName = PopString();
+    SelectStateFont();
+  } else if (o == "Tm") {
+    TPDFMatrix m;
+    m.f = PopNumber();
+    m.e = PopNumber();
+    m.d = PopNumber();
+    m.c = PopNumber();
+    m.b = PopNumber();
+    m.a = PopNumber();
+    s.TextMatrix = s.TextLineMatrix = m;
+  } else if (o == "Td" || o == "TD") {
+    const double ty = PopNumber(), tx = PopNumber();
+    if (o == "TD") s.Leading = -ty;
+    nextLine(tx, ty);
+  } else if (o == "T*") {
+    nextLine(0, -s.Leading);
+  } else if (o == "TL") {
+    s.Leading = PopNumber();
+  } else if (o == "Tc") {
+    s.CharSpacing = PopNumber();
+  } else if (o == "Tw") {
+    s.WordSpacing = PopNumber();
+  } else if (o == "Tz") {
+    s.HorizontalScaling = PopNumber();
+  } else if (o == "Ts") {
+    s.Rise = PopNumber();
+  } else if (o == "Tr") {
+    s.RenderMode = static_cast<int32_t>(std::nearbyint(std::clamp(PopNumber(), -1e6, 1e6)));
+  } else if (o == "Tj") {
+    arrayCount_ = 1;
+    ShowText();
+  } else if (o == "TJ") {
+    if (arrayCount_ > 0) ShowText();
+  } else if (o == "'") {
+    nextLine(0, -s.Leading);
+    arrayCount_ = 1;
+    ShowText();
+  } else if (o == "\"") {
+    nextLine(0, -s.Leading);
+    std::string text = PopString();
+    s.CharSpacing = PopNumber();
+    s.WordSpacing = PopNumber();
+    Push(text);
+    arrayCount_ = 1;
+    ShowText();
+  } else if (o == "d1") {
+    // A glyph that sets its own bounding box paints in the colour of the text that shows it.
+    colorLocked = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TContentRun::SelectStateFont() {
+  TVellixFontCollection* fonts = renderer_.Fonts();
+  if (!fonts) return;
+  const std::string& name = state_.FontName;
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, " R") == 0) {
+    // A font set by an extended graphics state: "number generation R".
+    TPDFStructure* store = resources_ ? &resources_->Owner() : renderer_.page ? &renderer_.page->Owner() : nullptr;
+    int number = 0, generation = 0;
+    char r = 0;
+    if (store && std::sscanf(name.c_str(), "%d %d %c", &number, &generation, &r) == 3 && r == 'R' && number > 0) {
+      TPDFIndRef reference(*store, number, generation);
+      fonts->SelectFontRef(&reference);
+    }
+    return;
+  }
+  if (!resources_ || name.empty() || name.front() != '/') return;
+  TPDFDictionary* fontResources = PDFCast<TPDFDictionary>(resources_->GetValue("Font", true));
+  if (!fontResources) return;
+  TPDFObject* entry = fontResources->GetValue(std::string_view(name).substr(1), false);
+  if (TPDFIndRef* reference = PDFCast<TPDFIndRef>(entry))
+    fonts->SelectFontRef(reference);
+  else if (TPDFDictionary* dictionary = PDFCast<TPDFDictionary>(entry))
+    fonts->SelectFontDict(dictionary);
+}
+
+void TContentRun::ApplyTextClip() {
+  if (!textClipPending_) return;
+  textClipPending_ = false;
+  if (eps_) return;
+  canvas_.BeginPath();
+  ReplayShape(canvas_, textClip_, kIdentityMatrix);
+  canvas_.Clip(1);
+  canvas_.EndPath();
+  pathBegun_ = false;
+  textClip_ = TPDFGenericShape();
+}
+
+void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* fontDict, const TPDFMatrix& glyphMatrix) {
+  if (procedure.empty() || renderer_.contentNesting >= TVellixRenderer::kMaxContentNesting) return;
+  SaveState();
+  TPDFDictionary* const savedDefault = renderer_.defaultResources;
+  const TPDFMatrix savedCTM = renderer_.CTM;
+  renderer_.defaultResources = resources_;
+  if (eps_) {
+    // EPS output works in user space: the glyph's space becomes the writer's.
+    const double values[6] = {glyphMatrix.a, glyphMatrix.b, glyphMatrix.c, glyphMatrix.d, glyphMatrix.e, glyphMatrix.f};
+    eps_->Concat(values);
+    renderer_.CTM = renderer_.BaseCTM;
+  } else {
+    renderer_.CTM = glyphMatrix;
+  }
+  renderer_.SavedState = state_;
+  renderer_.UseSavedState = true;
+  renderer_.RenderContent(canvas_, fontDict, false, procedure);
+  renderer_.UseSavedState = false;
+  // The glyph's run opened a save of its own that it never closes.
+  if (eps_) eps_->RestoreGState();
+  RestoreState();
+  renderer_.CTM = savedCTM;
+  renderer_.defaultResources = savedDefault;
+}
+
+void TContentRun::ShowText() {
+  TVellixFontCollection* fonts = renderer_.Fonts();
+  TPDFFontCollectionData* font = fonts ? fonts->CurrentFont : nullptr;
+  const double size = state_.FontSize;
+  TPDFStructure* store = resources_ ? &resources_->Owner() : renderer_.page ? &renderer_.page->Owner() : nullptr;
+  if (!font || size == 0 || !std::isfinite(size) || !store) return;
+  const bool textOutput = renderer_.outputKind == rkText;
+  TPDFTextFunnel* funnel = textOutput ? renderer_.TextFunnel() : nullptr;
+  TPDFGenericCanvas& target = eps_ ? static_cast<TPDFGenericCanvas&>(*eps_) : canvas_;
+  TPDFFontRasterizer* rasterizer = font->Rasterizer.get();
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(rasterizer);
+  const bool clipping = state_.RenderMode >= 4 && state_.RenderMode <= 7 && !eps_ && !type3;
+  TClipRecorder recorder(target, textClip_);
+  TPDFGenericCanvas& drawTo = clipping ? static_cast<TPDFGenericCanvas&>(recorder) : target;
+  if (!textOutput) target.BeginPath();
+  if (clipping && paintingEnabled_ && !textOutput) textClipPending_ = true;
+  // Simple-font widths are in thousandths of the em whatever the font program's own units; a program
+  // that scales its glyphs scales the position it is given too, so only that position is divided.
+  double widthScale = rasterizer ? rasterizer->GetWidthScale() : 1;
+  if (!(widthScale != 0) || !std::isfinite(widthScale)) widthScale = 1;
+  if (!eps_ && !textOutput) {
+    ApplyFillState(0);
+    ApplyStrokeState();
+  }
+  const size_t count = std::min(arrayCount_, operands_.size());
+  const size_t first = operands_.size() - count;
+
+  // E: glyph units per em of the glyph outlines; G: glyph units of the advance per unit of text space
+  // divided by the font size. For all fonts but Type 3 both are 1000.
+  const double E = type3 ? 1 : 1000;
+  const double G = GlyphUnitsPerEm(type3);
+  const double absSize = std::fabs(size);
+  const double spacingUnits = G / absSize;
+  const double rise = state_.Rise * spacingUnits;
+
+  // Text space: the text matrix on the current transformation; then the font size and horizontal
+  // scaling; then glyph space (the FontMatrix of a Type 3 font, thousandths of the em otherwise).
+  const TPDFMatrix savedCTM = renderer_.CTM;
+  TPDFMatrix textSpace;
+  MatrixMultiply(textSpace, state_.TextMatrix, savedCTM);
+  MatrixMultiply(textSpace, TPDFMatrix{size * state_.HorizontalScaling / 100, 0, 0, size, 0, 0}, textSpace);
+  TPDFMatrix glyphSpace;
+  if (type3) {
+    MatrixMultiply(glyphSpace, type3->FontMatrix(), textSpace);
+    type3->FillColor = static_cast<int32_t>(state_.FillColor);
+  } else {
+    MatrixMultiply(glyphSpace, ScalingMatrix(1 / E, 1 / E), textSpace);
+  }
+  const bool drawable = Finite(glyphSpace);
+  renderer_.CTM = glyphSpace;
+  struct RestoreCTM {
+    TVellixRenderer& renderer;
+    TPDFMatrix ctm;
+    ~RestoreCTM() { renderer.CTM = ctm; }
+  } restoreCTM{renderer_, savedCTM};
+
+  double fontHeight = 0;
+  if (funnel) {
+    const TPDFPoint a = TransformPoint(glyphSpace, 0, 0), b = TransformPoint(glyphSpace, 0, G);
+    fontHeight = std::hypot(b.x - a.x, b.y - a.y);
+  }
+  double H = 0, runStart = 0;
+  std::u16string collected;
+  std::vector<double> values;
+  auto addRun = [&] {
+    const std::array<double, 6> m{glyphSpace.a, glyphSpace.b, glyphSpace.c, glyphSpace.d, glyphSpace.e, glyphSpace.f};
+    funnel->AddRun(m, collected, ColorToHex(state_.FillColor), font->FontName, fontHeight, runStart,
+                   font->Descent + rise, H - runStart, font->Ascent - font->Descent, values);
+    collected.clear();
+    values.clear();
+  };
+  // One character's text for the funnel.
+  auto collect = [&](const std::u16string& text, double advance) {
+    if (text == u" ") {
+      const bool waiting = !collected.empty();
+      if (funnel->JoinNext()) {
+        if (waiting) {
+          if (font->IsComposite) funnel->SetJoinNext(false);
+          addRun();
+        }
+        funnel->SetJoinNext(false);
+        runStart = H + advance;
+        return;
+      }
+    }
+    collected += text;
+    values.resize(collected.size());
+    values.back() = advance;
+  };
+  const bool draw = !textOutput && paintingEnabled_ && rasterizer && drawable;
+  TContentGlyphRunner glyphRunner(*this);
+  auto drawGlyph = [&](const std::string& glyphName) {
+    if (type3) {
+      // The glyph procedure runs in glyph space moved to the pen position.
+      const TPDFMatrix& fm = type3->FontMatrix();
+      TPDFMatrix at;
+      MatrixMultiply(at, TranslationMatrix(fm.a * H + fm.c * rise, fm.b * H + fm.d * rise), textSpace);
+      type3->RunGlyph(glyphRunner, *fonts, font->ObjectNumber, glyphName, at);
+      // The procedure may have selected other fonts; a font given as a direct dictionary has no
+      // number to be found again by.
+      fonts->CurrentFont = font;
+      renderer_.CTM = glyphSpace;
+    } else {
+      rasterizer->DrawGlyph(&drawTo, glyphSpace, glyphName, H / widthScale, rise / widthScale);
+    }
+  };
+
+  const bool cffNamesCIDs = font->IsComposite && font->CIDToGIDMap.empty() &&
+                            dynamic_cast<TPDFType1Decoder*>(rasterizer) != nullptr;
+  TVellixCodeList codes;
+  std::u16string unicode;
+  const int32_t cidMap = font->IsComposite ? ShiftJISCIDMap(font->CMapName) : 0;
+  for (size_t i = first; i < operands_.size(); ++i) {
+    const std::string& token = operands_[i];
+    std::string bytes;
+    if (token.front() == '(') {
+      bytes = store->UnescapeLiteralString(token);
+    } else if (token.front() == '<') {
+      bytes = store->DecodeHexString(token);
+    } else {
+      const double n = PDFStrToFloat(token);
+      if (funnel && !collected.empty()) {
+        addRun();
+        funnel->SetJoinNext(true);
+      }
+      if (std::isfinite(n)) H -= n * G / 1000;
+      runStart = H;
+      continue;
+    }
+    if (font->IsComposite) {
+      // Codes as the font's CMap splits the string: a two-byte code is one character. A Shift-JIS
+      // CMap splits by its own table even when a ToUnicode CMap is present, and its codes are not
+      // CIDs: widths and glyphs are found by the CID the table gives.
+      codes.clear();
+      if (!cidMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes)) fonts->DecodeCodes(bytes, codes);
+      const double spacing = state_.CharSpacing * spacingUnits;
+      for (const uint32_t code : codes) {
+        const uint32_t cid = cidMap ? BuiltinCMap(cidMap).GetValue(0, code) : code;
+        double advance = font->CIDWidths ? font->CIDWidth(cid) : E;
+        advance += spacing;
+        if (draw) {
+          std::string glyphName;
+          if (font->CIDToGIDMap.empty()) {
+            // A CID-keyed CFF program finds its glyphs by CID through its own charset.
+            glyphName = (cffNamesCIDs ? "CID:" : "GID:") + std::to_string(cid);
+          } else if (size_t(cid) * 2 + 1 < font->CIDToGIDMap.size()) {
+            const auto hi = static_cast<uint8_t>(font->CIDToGIDMap[size_t(cid) * 2]);
+            const auto lo = static_cast<uint8_t>(font->CIDToGIDMap[size_t(cid) * 2 + 1]);
+            glyphName = "GID:" + std::to_string(hi << 8 | lo);
+          }
+          // A code beyond the end of the CIDToGIDMap has no glyph and draws nothing.
+          if (!glyphName.empty()) drawGlyph(glyphName);
+        }
+        if (funnel) {
+          fonts->GetCodeUnicode(code, unicode);
+          // A code without readable text adds none; the others of the string keep theirs.
+          if (!Unreadable(unicode)) collect(unicode, advance);
+        }
+        H += advance;
+      }
+    } else {
+      for (const char byte : bytes) {
+        const auto c = static_cast<uint8_t>(byte);
+        double advance = font->Widths[c] + state_.CharSpacing * spacingUnits;
+        if (c == 32) advance += state_.WordSpacing * spacingUnits;
+        if (draw) drawGlyph(font->GlyphNames[c]);
+        if (funnel) {
+          fonts->GetCodeUnicode(c, unicode);
+          if (!unicode.empty()) collect(unicode, advance);
+        }
+        H += advance;
+      }
+    }
+  }
+  if (funnel && !collected.empty() && (collected != u" " || !funnel->JoinNext())) addRun();
+
+  const double tx = absSize * H / G * state_.HorizontalScaling / 100;
+  if (std::isfinite(tx)) MatrixMultiply(state_.TextMatrix, TranslationMatrix(tx, 0), state_.TextMatrix);
+  renderer_.CTM = savedCTM;
+  arrayCount_ = 0;
+  if (!textOutput) PaintText();
+}
+
+// Paints the glyph path of one string by the text rendering mode; modes 4 to 7 keep the outlines for
+// the clip that the end of the text object applies.
+void TContentRun::PaintText() {
+  const int32_t mode = state_.RenderMode;
+  const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+  const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  if (eps_) {
+    if (fill) {
+      if (!state_.FillPSColor.empty()) eps_->SetColor(state_.FillPSColor);
+      if (paintingEnabled_) eps_->FillCommand(false);
+    }
+    if (stroke) {
+      if (!state_.StrokePSColor.empty()) eps_->SetColor(state_.StrokePSColor);
+      if (paintingEnabled_) eps_->StrokeCommand();
+    }
+    return;
+  }
+  if (!paintingEnabled_ || (!fill && !stroke)) {
+    canvas_.EndPath();
+    return;
+  }
+  if (stroke) ApplyStrokeState();
+  if (fill) ApplyFillState(1);
+  if (fill && stroke)
+    canvas_.FillStrokePath();
+  else if (fill)
+    canvas_.FillPath();
+  else
+    canvas_.StrokePath();
+}
