@@ -27,7 +27,9 @@ enum TPDFRenderKind : uint8_t {
   rkWMF = 1,
   rkEMF = 2,
   rkEPS = 3,
+  rkPrinter = 4,
   rkText = 5,
+  rkImageList = 6,
   rkStream = 7,
 };
 

@@ -24,6 +24,7 @@ class TPDFDictionary;
 class TPDFIndRef;
 class TPDFStructure;
 class TPDFPinxel;
+struct TPDFInlineImage;
 
 enum TPDFImageMaskKind : uint8_t { mkNone = 0, mkStencil = 1, mkExplicit = 2, mkSoft = 3, mkColorKey = 4 };
 
@@ -51,6 +52,9 @@ class TPDFImageDecoder {
 
   // Reads the image dictionary of the stream and decodes it. Called once.
   void LoadImageObject(TPDFStream* ImageStream);
+  // Decodes an inline image read by ParseInlineImage; Store is the content's store (nullptr for a
+  // glyph procedure). Called once.
+  void LoadInlineImage(const TPDFInlineImage& Inline, TPDFStructure* Store);
 
   // Draws the picture onto the unit square mapped by Matrix; FillColor paints a stencil. False when
   // nothing was drawn (undecoded, or the canvas refused).

@@ -49,9 +49,10 @@ void TContentRun::Run(std::string_view content, size_t& position) {
       continue;
     }
     if (token == "BI") {
-      tokens.SkipInlineImage();
+      size_t at = tokens.Position();
+      DrawInlineImage(content, at);
+      tokens.Seek(at);
       position = tokens.Position();
-      renderer_.NoteError(std::string(kLaterPartsNote) + "inline images are not drawn yet");
       continue;
     }
     if (!Execute(token)) Push(token);
@@ -241,6 +242,15 @@ bool TContentRun::Execute(std::string_view op) {
     SetDash();
   } else if (o == "gs") {
     ExtGState(PopString());
+  } else if (o == "Do") {
+    DoXObject(PopString());
+  } else if (o == "BMC") {
+    BeginMarkedContent(PopString(), {});
+  } else if (o == "BDC") {
+    const std::string properties = PopString();
+    BeginMarkedContent(PopString(), properties);
+  } else if (o == "EMC") {
+    EndMarkedContent();
   } else if (eps_ && ExecuteEPSPath(o)) {
   } else if (o == "m") {
     const double y = PopNumber(), x = PopNumber();

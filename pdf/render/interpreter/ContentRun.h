@@ -14,6 +14,9 @@ class TPDFPinxel;
 class TPDFDictionary;
 class TPDFObject;
 class TPDFEPSExport;
+class TPDFStream;
+class TPDFIndRef;
+class TPDFImageDecoder;
 
 class TContentRun {
  public:
@@ -21,12 +24,16 @@ class TContentRun {
   static constexpr size_t kMaxStateDepth = 1024;
 
   TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDictionary* resources);
+  // EPS output: closes the saves the run left open.
+  ~TContentRun();
   // Runs the content; throws on a failure.
   void Run(std::string_view content, size_t& position);
 
   // Selecting a colour space by its operand ("/Name"); the name of the space the operators use.
   std::string SelectColorSpace(std::string_view name);
   TPDFGraphicsState& State() { return state_; }
+  // After the page's content: the appearances of its annotations.
+  void DrawAnnotations(TPDFDictionary* page);
   bool colorLocked = false;
 
  private:
@@ -47,6 +54,18 @@ class TContentRun {
   void ExtGState(const std::string& name);
   void SetColor(bool fill);
   std::string ResolveSpace(TPDFObject* object, std::string_view resourceName, int depth);
+  // XObjects, inline images, marked content and annotations.
+  void DoXObject(const std::string& name);
+  void DrawXObject(const std::string& name);
+  void DrawForm(TPDFStream* form, bool hasReference);
+  void DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name);
+  void DrawImageEPS(const TPDFImageDecoder& decoder, const std::string& identifier);
+  void DrawInlineImage(std::string_view content, size_t& position);
+  void CheckFormRun(const TPDFObject* form);
+  void ClipToBox(double x1, double y1, double x2, double y2);
+  void BeginMarkedContent(const std::string& tag, const std::string& properties);
+  void EndMarkedContent();
+  void DrawAnnotation(TPDFDictionary* annotation);
 
   TVellixRenderer& renderer_;
   TPDFPinxel& canvas_;
@@ -58,6 +77,7 @@ class TContentRun {
   size_t arrayCount_ = 0;
   bool pathBegun_ = false;
   bool paintingEnabled_ = true;
+  std::vector<bool> visibility_;  // painting before each open marked-content sequence
 
   // Text state and text showing (TextOperators.cpp).
   friend class TContentGlyphRunner;

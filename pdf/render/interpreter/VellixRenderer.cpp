@@ -77,8 +77,9 @@ void TVellixRenderer::RenderPage() {
     return;
   }
   eps.reset();
+  placed.BeginPage();
   const TPageGeometry g = PageGeometryOf(page);
-  if (outputKind == rkEPS || outputKind == rkText) {
+  if (outputKind == rkEPS || outputKind == rkText || outputKind == rkImageList) {
     // EPS and text work in user space and keep the page unturned; nothing is drawn on the canvas.
     CTM = BaseCTM = kIdentityMatrix;
     outputWidth = static_cast<int32_t>(std::clamp(std::nearbyint(g.x2), -1e9, 1e9)) + 1;
@@ -93,6 +94,7 @@ void TVellixRenderer::RenderPage() {
     if (eps) eps->Finish();
     return;
   }
+  if (outputKind == rkPrinter) return RenderPrinterPage(*this, g);
   if (outputKind != rkBitmap) {
     outputWidth = outputHeight = 10;
     errorText = "this output kind is not available";
@@ -158,6 +160,7 @@ void TVellixRenderer::RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool
   try {
     TContentRun run(*this, canvas, resources);
     run.Run(content, position);
+    if (isPage && contentText.empty()) run.DrawAnnotations(static_cast<TPDFDictionary*>(target));
   } catch (const std::exception& e) {
     NoteError(std::string("Rendering exception: ") + e.what() + "\r\nToken position " + std::to_string(position));
   }

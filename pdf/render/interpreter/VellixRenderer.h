@@ -11,6 +11,8 @@
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/interpreter/PrinterOutput.h"
+#include "pdf/render/interpreter/TPlacedObjects.h"
 #include "pdf/render/output/VellixEPS.h"
 
 class TPDFObject;
@@ -57,6 +59,10 @@ class TVellixRenderer : public TPDFRenderer {
   // RenderContent; the next run takes it and clears the flag.
   TPDFGraphicsState SavedState;
   bool UseSavedState = false;
+  // Image cache, image-list target and the forms being drawn.
+  TPlacedObjects placed;
+  // The printer output's target and placement.
+  TPrinterOutput printer;
 
  private:
   TPDFFontCollection& fonts_;

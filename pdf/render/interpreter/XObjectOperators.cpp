@@ -1,0 +1,242 @@
+// "Do" and "BI": form XObjects run the interpreter again on their own content, image XObjects go
+// through the renderer's image cache, inline images are read from the content and drawn once.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/image/VellixImageDecoder.h"
+#include "pdf/render/image/VellixInlineImage.h"
+#include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/VellixRenderer.h"
+#include "pdf/render/output/VellixEPS.h"
+#include "platform/graphics/image_file.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A name operand's key: "#xx" escapes resolved.
+std::string NameKey(std::string_view name) {
+  std::string key;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '#' && i + 2 < name.size() && HexValue(name[i + 1]) >= 0 && HexValue(name[i + 2]) >= 0) {
+      key += char(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
+      i += 2;
+    } else {
+      key += name[i];
+    }
+  }
+  return key;
+}
+
+// "12 0 R" becomes "12.0.R".
+std::string ReferenceIdentifier(const TPDFIndRef& ref) {
+  std::string text = ref.ToText();
+  std::replace(text.begin(), text.end(), ' ', '.');
+  return text;
+}
+
+bool NumbersOf(TPDFArray* array, int count, double* values) {
+  if (!array || array->GetCount() != count) return false;
+  for (int i = 0; i < count; ++i) {
+    auto* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    values[i] = n->GetValue();
+  }
+  return true;
+}
+
+// Keeps a form on the list of forms being drawn for the length of its run.
+class TFormOpen {
+ public:
+  TFormOpen(std::vector<const TPDFObject*>& open, const TPDFObject* form) : open_(open) { open_.push_back(form); }
+  ~TFormOpen() { open_.pop_back(); }
+  TFormOpen(const TFormOpen&) = delete;
+  TFormOpen& operator=(const TFormOpen&) = delete;
+
+ private:
+  std::vector<const TPDFObject*>& open_;
+};
+
+}  // namespace
+
+// A run that ends with saves still open (its own bottom one at least) closes them in EPS output, so
+// that the caller's "q" and "Q" around a form or an appearance stay paired. The canvas needs nothing:
+// the caller restores its clip.
+TContentRun::~TContentRun() {
+  if (!eps_) return;
+  try {
+    for (; !stack_.empty(); stack_.pop_back()) eps_->RestoreGState();
+  } catch (...) {
+    // Out of memory while unwinding: the EPS text is lost anyway.
+  }
+}
+
+// In EPS output SaveState and RestoreState write the "q" and "Q" around the object.
+void TContentRun::DoXObject(const std::string& name) {
+  SaveState();
+  DrawXObject(name);
+  RestoreState();
+}
+
+void TContentRun::DrawXObject(const std::string& name) {
+  if (!paintingEnabled_ || !resources_ || name.size() < 2 || name[0] != '/') return;
+  auto* xobjects = PDFCast<TPDFDictionary>(resources_->GetValue("XObject", true));
+  if (!xobjects) return;
+  const std::string key = NameKey(std::string_view(name).substr(1));
+  auto* ref = PDFCast<TPDFIndRef>(xobjects->GetValue(key));
+  auto* stream = PDFCast<TPDFStream>(xobjects->GetValue(key, true));
+  if (!stream || !stream->GetDictionary()) return;
+  auto* subtype = PDFCast<TPDFName>(stream->GetDictionary()->GetValue("Subtype", true));
+  if (!subtype) return;
+  if (subtype->GetValue() == "Form")
+    DrawForm(stream, ref != nullptr);
+  else if (subtype->GetValue() == "Image")
+    DrawImageXObject(stream, ref, name);
+}
+
+void TContentRun::CheckFormRun(const TPDFObject* form) {
+  TPlacedObjects& placed = renderer_.placed;
+  if (std::find(placed.formsOpen.begin(), placed.formsOpen.end(), form) != placed.formsOpen.end())
+    throw std::runtime_error("a form XObject draws itself");
+  if (placed.formRunsLeft <= 0) throw std::runtime_error("too many form XObjects on the page");
+  --placed.formRunsLeft;
+}
+
+void TContentRun::ClipToBox(double x1, double y1, double x2, double y2) {
+  if (eps_) {
+    eps_->NewPath();
+    eps_->MoveToPoint(x1, y1);
+    eps_->LineToPoint(x2, y1);
+    eps_->LineToPoint(x2, y2);
+    eps_->LineToPoint(x1, y2);
+    eps_->ClosePathCommand();
+    eps_->ClipCommand(false);
+  } else {
+    canvas_.BeginPath();
+    const TPDFPoint a = ToOutput(x1, y1), b = ToOutput(x2, y1), c = ToOutput(x2, y2), d = ToOutput(x1, y2);
+    canvas_.MoveTo(a.x, a.y);
+    canvas_.LineTo(b.x, b.y);
+    canvas_.LineTo(c.x, c.y);
+    canvas_.LineTo(d.x, d.y);
+    canvas_.ClosePath();
+    canvas_.Clip(1);
+    canvas_.EndPath();
+  }
+  pathBegun_ = false;
+}
+
+void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
+  CheckFormRun(form);
+  TPDFDictionary* dict = form->GetDictionary();
+  double m[6];
+  if (NumbersOf(PDFCast<TPDFArray>(dict->GetValue("Matrix", true)), 6, m)) {
+    if (eps_)
+      eps_->Concat(m);
+    else
+      MatrixMultiply(renderer_.CTM, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, renderer_.CTM);
+  }
+  renderer_.defaultResources = resources_;
+  SaveState();
+  // Nothing of a form shows outside its bounding box.
+  double box[4];
+  if (NumbersOf(PDFCast<TPDFArray>(dict->GetValue("BBox", true)), 4, box)) ClipToBox(box[0], box[1], box[2], box[3]);
+  renderer_.SavedState = state_;
+  renderer_.UseSavedState = true;
+  {
+    TFormOpen open(renderer_.placed.formsOpen, form);
+    renderer_.RenderContent(canvas_, form, hasReference, {});
+  }
+  renderer_.UseSavedState = false;
+  RestoreState();
+}
+
+void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name) {
+  TPDFImageCache& cache = renderer_.placed.images;
+  TPDFImageDecoder* decoder = ref ? cache.Find(ref->GetNumber(), ref->GetGeneration()) : nullptr;
+  std::unique_ptr<TPDFImageDecoder> uncached;
+  if (!decoder) {
+    auto fresh = std::make_unique<TPDFImageDecoder>();
+    fresh->ImageListMode = renderer_.outputKind == rkImageList;
+    fresh->SetColorManager(&renderer_.colorManager);
+    fresh->LoadImageObject(image);
+    if (ref) {
+      decoder = cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh));
+    } else {
+      uncached = std::move(fresh);
+      decoder = uncached.get();
+    }
+  }
+  const std::string identifier = ref ? ReferenceIdentifier(*ref) : name;
+  const TPDFMatrix& m = renderer_.CTM;
+  switch (renderer_.outputKind) {
+    case rkEPS:
+      DrawImageEPS(*decoder, identifier);
+      break;
+    case rkText:
+      if (TPDFTextFunnel* funnel = renderer_.TextFunnel()) {
+        TPDFTextFunnelImage placed;
+        placed.name = name;
+        placed.reference = identifier;
+        const TPDFPoint corners[4] = {TransformPoint(m, 0, 1), TransformPoint(m, 1, 1), TransformPoint(m, 1, 0),
+                                      TransformPoint(m, 0, 0)};
+        for (int i = 0; i < 4; ++i) placed.corners[i] = {corners[i].x, corners[i].y};
+        funnel->AddImage(placed);
+      }
+      break;
+    case rkImageList:
+      if (renderer_.placed.imageList && decoder->Decoded())
+        AppendImageListItem(*renderer_.placed.imageList, ImageListItemOf(*decoder, m));
+      break;
+    default:
+      decoder->DrawToCanvas(canvas_, m, state_.FillColor);
+  }
+}
+
+void TContentRun::DrawImageEPS(const TPDFImageDecoder& decoder, const std::string& identifier) {
+  if (!decoder.Decoded()) return;
+  platform::Bitmap picture = decoder.WorkBitmap();
+  if (picture.Empty() && !decoder.KeptStream().empty()) picture = platform::DecodeImage(decoder.KeptStream());
+  if (picture.Empty()) return;
+  if (decoder.MaskKind() == mkStencil) {
+    // A stencil paints the fill colour where it is set (its white entries) and leaves the rest alone:
+    // in EPS that is a picture of the fill colour under the stencil as its mask.
+    const TColor c = state_.FillColor;
+    platform::Bitmap colour(picture.Width(), picture.Height(), platform::PixelFormat::Bgr24);
+    colour.Fill(0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu));
+    const platform::Bitmap mask = picture.ConvertTo(platform::PixelFormat::Bgr24);
+    eps_->DrawImage(colour, &mask, identifier + "." + std::to_string(c));
+    return;
+  }
+  eps_->DrawImage(picture, decoder.MaskBitmap().Empty() ? nullptr : &decoder.MaskBitmap(), identifier);
+}
+
+void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
+  TPDFInlineImage image;
+  size_t after = position;
+  if (!ParseInlineImage(content, after, image, {}, resources_)) {
+    position = SkipInlineImageData(content, position);
+    return;
+  }
+  position = after;
+  // Hidden optional content hides inline images as it hides everything else.
+  if (!paintingEnabled_) return;
+  if (resources_ && image.ColorSpace.size() > 1 && image.ColorSpace[0] == '/')
+    if (auto* spaces = PDFCast<TPDFDictionary>(resources_->GetValue("ColorSpace", true)))
+      image.ColorSpaceObject = spaces->GetValue(std::string_view(image.ColorSpace).substr(1), true);
+  TPDFImageDecoder decoder;
+  decoder.SetColorManager(&renderer_.colorManager);
+  decoder.LoadInlineImage(image, resources_ ? &resources_->Owner() : nullptr);
+  if (eps_)
+    DrawImageEPS(decoder, "Inline" + std::to_string(position));
+  else if (renderer_.outputKind != rkText && renderer_.outputKind != rkImageList)
+    decoder.DrawToCanvas(canvas_, renderer_.CTM, state_.FillColor);
+}
