@@ -25,6 +25,7 @@
 #include "pdf/render/graphics/TGDIPlusSettings.h"
 #include "pdf/render/graphics/TPDFGenericCanvas.h"
 #include "pdf/render/graphics/TPDFMatrix.h"
+#include "pdf/render/graphics/TPDFPixelSource.h"
 #include "platform/graphics/bitmap.h"
 
 enum TPDFPinxelMode : uint8_t { pmNotAttached = 0, pmPlain = 1, pmFull = 2 };
@@ -122,6 +123,14 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // Why the last picture operation failed.
   const std::string& LastError() const { return lastError_; }
 
+  // ---- Paints computed per pixel (full mode only; false in the other modes) ----
+  // Paints the source through the current clip, limited to the polygon `area` in device pixels (no
+  // limit when empty), with the alpha; the open path stays.
+  bool PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area, double alpha);
+  // Paints the open path as FillPath, StrokePath or FillStrokePath do, a side taking its colours from
+  // its source when it has one and from its colour otherwise.
+  bool PaintPathWithSources(bool fill, TPDFPixelSource* fillSource, bool stroke, TPDFPixelSource* strokeSource);
+
   // Encoders looked up when the canvas is attached (Unknown before).
   TPDFImageEncoder BMPEncoder;
   TPDFImageEncoder PNGEncoder;
@@ -143,6 +152,10 @@ class TPDFPinxel : public TPDFGenericCanvas {
   bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
                        double Y3, const std::optional<ColorKey>& key);
   bool Fail(std::string why);
+  // Paints the source in bands over the device rectangle: 'p' everywhere (within the clip), 'f' or 's'
+  // filling or stroking the path.
+  void PaintBands(TPDFPixelSource& source, const cairo_path_t* path, char how, double alpha, int x0, int y0,
+                  int x1, int y1);
 
   TPDFPoint current_;
   TGDIPlusSettings settings_;

@@ -24,6 +24,7 @@ std::string TContentRun::SelectColorSpace(std::string_view name) {
   std::string_view key = name;
   if (!key.empty() && key.front() == '/') key.remove_prefix(1);
   if (IsDeviceName(key) && name.front() == '/') return std::string(key);
+  if (key == "Pattern" && name.front() == '/') return "Pattern";
   if (!resources_) return "DeviceRGB";
   TPDFDictionary* spaces = PDFCast<TPDFDictionary>(resources_->GetValue("ColorSpace", true));
   if (!spaces) return "DeviceRGB";
@@ -161,10 +162,6 @@ void TContentRun::SetColor(bool fill) {
       v[k] = static_cast<uint8_t>(s.table[size_t(picked) * size_t(s.components) + size_t(k)]) / 255.0;
     setDevice(s.baseName, v);
   } else if (space == "Pattern") {
-    // Pattern painting comes with the shading work; the pattern name and any tints are taken and
-    // the colour stays as it was rather than turning black.
-    for (int i = 0; i < 32 && !operands_.empty() && operands_.back().front() != '/'; ++i) operands_.pop_back();
-    PopString();
-    renderer_.NoteError("Rendering incomplete: patterns are not drawn yet");
+    SelectPattern(fill);
   }
 }

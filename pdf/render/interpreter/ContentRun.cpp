@@ -30,6 +30,7 @@ TContentRun::TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDict
     state_.TextLineMatrix = kIdentityMatrix;
   }
   state_.CTMCopy = renderer_.CTM;
+  patternBase_ = renderer_.CTM;
 }
 
 void TContentRun::Run(std::string_view content, size_t& position) {
@@ -152,6 +153,7 @@ void TContentRun::Paint(char what, int rule, bool close) {
     pathBegun_ = false;
     return;
   }
+  if (PaintWithPattern(what, rule, close)) return;
   if (what != 'F') ApplyStrokeState();
   if (what != 'S') ApplyFillState(rule);
   if (close) canvas_.ClosePath();
@@ -251,6 +253,8 @@ bool TContentRun::Execute(std::string_view op) {
     BeginMarkedContent(PopString(), properties);
   } else if (o == "EMC") {
     EndMarkedContent();
+  } else if (o == "sh") {
+    PaintShading(PopString());
   } else if (eps_ && ExecuteEPSPath(o)) {
   } else if (o == "m") {
     const double y = PopNumber(), x = PopNumber();

@@ -66,6 +66,10 @@ class TContentRun {
   void BeginMarkedContent(const std::string& tag, const std::string& properties);
   void EndMarkedContent();
   void DrawAnnotation(TPDFDictionary* annotation);
+  // Shadings and patterns (ShadingOperators.cpp).
+  void PaintShading(const std::string& name);
+  void SelectPattern(bool fill);
+  bool PaintWithPattern(char what, int rule, bool close);
 
   TVellixRenderer& renderer_;
   TPDFPinxel& canvas_;
@@ -89,4 +93,5 @@ class TContentRun {
   void RunGlyphProcedure(std::string_view procedure, TPDFDictionary* resources, const TPDFMatrix& glyphMatrix);
   TPDFGenericShape textClip_;  // glyph outlines of clipping text, in output space, applied at ET
   bool textClipPending_ = false;
+  TPDFMatrix patternBase_;  // the run's own default space, onto which its patterns map their space
 };

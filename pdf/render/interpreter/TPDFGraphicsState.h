@@ -7,6 +7,7 @@
 #include "pdf/render/graphics/TColor.h"
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/interpreter/TPatternSelection.h"
 
 struct TPDFGraphicsState {
   double CurrentX = 110, CurrentY = 700;  // output coordinates of the last path point
@@ -30,4 +31,5 @@ struct TPDFGraphicsState {
   TPDFClipRegion ClipRegion = 0;
   double DashPhase = 0;
   std::vector<double> DashArray;
+  TPatternSelection FillPattern, StrokePattern;
 };

@@ -13,6 +13,7 @@
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
 #include "pdf/render/interpreter/PrinterOutput.h"
 #include "pdf/render/interpreter/TPlacedObjects.h"
+#include "pdf/render/interpreter/TilingPatternCell.h"
 #include "pdf/render/output/VellixEPS.h"
 
 class TPDFObject;
@@ -63,6 +64,7 @@ class TVellixRenderer : public TPDFRenderer {
   TPlacedObjects placed;
   // The printer output's target and placement.
   TPrinterOutput printer;
+  TTilingPatternWork tilingPatterns;
 
  private:
   TPDFFontCollection& fonts_;
