@@ -243,8 +243,7 @@ void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* 
   renderer_.UseSavedState = true;
   renderer_.RenderContent(canvas_, fontDict, false, procedure);
   renderer_.UseSavedState = false;
-  // The glyph's run opened a save of its own that it never closes.
-  if (eps_) eps_->RestoreGState();
+  // The glyph's run closes the saves it opened (TContentRun's destructor) before it returns.
   RestoreState();
   renderer_.CTM = savedCTM;
   renderer_.defaultResources = savedDefault;
