@@ -128,4 +128,5 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
   renderer_.placed.formsOpen.pop_back();
   renderer_.CTM = saved;
   RestoreState();
+  SelectStateFont();
 }

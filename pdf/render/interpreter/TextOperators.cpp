@@ -243,7 +243,7 @@ void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* 
   renderer_.UseSavedState = true;
   renderer_.RenderContent(canvas_, fontDict, false, procedure);
   renderer_.UseSavedState = false;
-  // The glyph's run closes the saves it opened (TContentRun's destructor) before it returns.
+  // The glyph's run closes the saves it opened (EPS output).
   RestoreState();
   renderer_.CTM = savedCTM;
   renderer_.defaultResources = savedDefault;

@@ -85,6 +85,7 @@ void TContentRun::DoXObject(const std::string& name) {
   SaveState();
   DrawXObject(name);
   RestoreState();
+  SelectStateFont();
 }
 
 void TContentRun::DrawXObject(const std::string& name) {
@@ -157,6 +158,7 @@ void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
   }
   renderer_.UseSavedState = false;
   RestoreState();
+  SelectStateFont();
 }
 
 void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name) {

@@ -36,12 +36,12 @@ TEST(CorpusImages, PagesWithImagesAndAnnotationsMatchMutoolAt150Dpi) {
   InstallVellixRenderServices();
   const Case cases[] = {
       // JPEG 2000 pictures on a JBIG2 page
-      {"encrypted/issue3371.pdf", 1, "ELXRTQWS", 0, 35, ""},
+      {"encrypted/issue3371.pdf", 1, "ELXRTQWS", 0, 40, ""},
       // the two DCT logos above the text; the CCITT stencils of the page are blank
       {"encrypted/bug1815476.pdf", 1, "", 180, 30, ""},
-      {"encrypted/bug1815476.pdf", 1, "", 0, 15, "text is not drawn by this renderer yet"},
-      {"pdf/annotation-link-text-popup.pdf", 1, "", 0, 30, "its text is small"},
-      {"pdf/tracemonkey.pdf", 2, "", 0, 12, "text is not drawn by this renderer yet; images with soft masks"},
+      {"encrypted/bug1815476.pdf", 1, "", 0, 24, "a page of small serif text, whose edges two rasterizers smooth apart"},
+      {"pdf/annotation-link-text-popup.pdf", 1, "", 0, 40, ""},
+      {"pdf/tracemonkey.pdf", 2, "", 0, 24, "a page of small text in two columns; pictures with soft masks"},
   };
   testenv::TempDir dir;
   for (const Case& c : cases) {
@@ -56,6 +56,7 @@ TEST(CorpusImages, PagesWithImagesAndAnnotationsMatchMutoolAt150Dpi) {
     TPDFPageTree* tree = facade.ActiveDocument()->PageTree();
     ASSERT_TRUE(tree);
     auto fonts = PDFRenderServices()->NewFontCollection();
+    fonts->buildRasterizers = true;
     auto renderer = PDFRenderServices()->NewRenderer(*fonts);
     renderer->page = tree->GetPageDictionary(c.page);
     renderer->resolution = 150;
