@@ -148,7 +148,12 @@ int32_t TPDFImportThread::RenderPreviewPage(const std::string& folder, int page,
   const std::string native = Native(file);
   Facade->ActivatePage(page);
   const int32_t rendered = Facade->RasterizePageToFile(dpi, page, 1, native);
-  if (rendered == 1) return 1;
+  if (rendered == 1) {
+    if (!Facade->RenderNote().empty())
+      WriteLog("The library drew the preview of page " + std::to_string(page) + " in part: " +
+               ForLog(Facade->RenderNote()));
+    return 1;
+  }
   if (!IsDecodableJpeg(native)) platform::DeleteFileAt(native);
   if (opened_ && RenderPageWithGhostscriptTo(NativePdfPath(), password_, page, dpi, native)) return 1;
   return rendered;
@@ -381,6 +386,8 @@ void TPDFImportThread::StartPageImages(const std::vector<std::string>& L) {
   // Without pdf2swf the quality chosen in the dialog can only mean the page images' quality.
   const bool swfPages = format_ == 0 && platform::FileExists(platform::ToNativePath(pdf2swf_));
   if (!swfPages) settings.jpegQuality = std::clamp(Quality, 1, 100);
+  // The library's page images, where Ghostscript fails, are made at the same quality.
+  Facade->jpegQuality = settings.jpegQuality > 0 ? settings.jpegQuality : 75;
   std::vector<TPageImageJob> jobs;
   jobs.reserve(L.size());
   for (size_t i = 0; i < L.size(); ++i) {
@@ -472,9 +479,15 @@ void TPDFImportThread::RenderPageWithLibrary(const std::string& jpg, int page) {
       return true;
     }
   };
+  std::string noted;
   for (int n = 0; n <= 3 && blank(); ++n) {
     const int32_t rendered = Facade->RasterizePageToFile(kImageDpi, page, 1, native);
     if (n >= 1) WriteLog("CheckTime:" + std::to_string(n) + "   " + jpg + " is blank image.");
+    // What the renderer could not draw is worth a line; the picture is the page as far as it went.
+    if (rendered == 1 && !Facade->RenderNote().empty() && Facade->RenderNote() != noted) {
+      noted = Facade->RenderNote();
+      WriteLog("The library drew page " + std::to_string(page) + " in part: " + ForLog(noted));
+    }
     if (rendered != 1) {
       WriteLog("The library could not render page " + std::to_string(page) + ": " + Facade->LastErrorText());
       // Without a renderer more attempts cannot give anything.

@@ -29,6 +29,7 @@
 #include "production/PublishedDataFiles.h"
 #include "production/TocFile.h"
 #include "production/uImportPDFThread.h"
+#include "judges.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -402,29 +403,69 @@ TEST_F(PdfImportTest, ARangeThatCannotBeReadEndsTheRunWithAMessage) {
   EXPECT_EQ(book_.Chapters().Count(), 0);
 }
 
-TEST_F(PdfImportTest, WithoutGhostscriptTheLibraryRendersOrThePageIsLeftOut) {
+namespace {
+
+// Pixels darker than mid-grey in some channel: what a page shows, whatever JPEG noise does to white.
+int64_t MarkedPixels(const platform::Bitmap& picture) {
+  int64_t marked = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const uint32_t c = picture.GetPixel(x, y);
+      if (((c >> 16) & 0xFF) < 128 || ((c >> 8) & 0xFF) < 128 || (c & 0xFF) < 128) ++marked;
+    }
+  return marked;
+}
+
+}  // namespace
+
+// Ghostscript missing: every page image comes from the library's renderer, at the page's size (turned
+// pages too), and shows something wherever MuPDF's picture of the page does.
+TEST_F(PdfImportTest, WithoutGhostscriptEveryPageImageComesFromTheLibrary) {
+  ASSERT_TRUE(testenv::HaveTool("mutool"));
   TConverterSettings settings;
   settings.ghostscript = (dir_ / "no-gs").string();
   SetConverterSettings(settings);
-  // Whether the library renders depends on whether a rendering library is present in this build.
-  TVellix probe;
-  probe.OpenDocumentFile(pdf_.string());
-  const bool libraryRenders = probe.RasterizePageToFile(10, 1, 1, (dir_ / "probe.jpg").string()) == 1;
-
-  auto worker = NewWorker();
-  ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
-  worker->PageRange = "1,2";
-  worker->SetFormat(1);
-  Run(*worker);
-  EXPECT_EQ(worker->Result(), TPDFImportResult::Done);
-  EXPECT_EQ(Of(WM_IMPORT_DONE).size(), 1u);
-  EXPECT_EQ(Of(WM_IMPORT_IMAGE_PROGRESS).size(), 2u);
-  EXPECT_EQ(book_.Chapters().GetItem(0)->Pages().Count(), libraryRenders ? 2 : 0);
-  const std::string log = LogText();
-  EXPECT_NE(log.find("Failed convert image with ghostscript, using build-in pdf component: page 2"), std::string::npos);
-  if (!libraryRenders) {
-    EXPECT_NE(log.find("No image could be made of page 1; the page is left out."), std::string::npos);
-    EXPECT_FALSE(fs::exists(N(Page(1, ".jpg"))));
+  const struct {
+    const char* file;
+    const char* password;
+    int pages;
+  } cases[] = {{"pdf/habibi-rotated.pdf", "", 4}, {"encrypted/issue6010_1.pdf", "abc", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const int before = book_.Chapters().Count() > 0 ? Pages().Count() : 0;
+    const fs::path file = testenv::CorpusDir() / c.file;
+    if (*c.password) ui_.QueuePassword(c.password);
+    auto worker = NewWorker();
+    ASSERT_TRUE(worker->OpenPdf(file.string()));
+    worker->SetFormat(1);
+    Run(*worker);
+    ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+    ASSERT_EQ(Pages().Count(), before + c.pages);
+    const std::string log = LogText();
+    const std::string base = file.stem().string();
+    for (int k = 1; k <= c.pages; ++k) {
+      SCOPED_TRACE("page " + std::to_string(k));
+      EXPECT_NE(log.find("Failed convert image with ghostscript, using build-in pdf component: page " +
+                         std::to_string(k) + "\r\n"),
+                std::string::npos);
+      const std::string jpg = GetWorkPagesPath(true) + base + "_" + std::to_string(k) + "_" + kSuffix + ".jpg";
+      EXPECT_EQ(Pages().GetItem(before + k - 1)->print, jpg);
+      ASSERT_TRUE(IsDecodableJpeg(N(jpg).string()));
+      const platform::Bitmap ours = platform::LoadImageFile(N(jpg));
+      // MuPDF's picture at the import's 200 dpi is the judge of size and of what the page shows.
+      const fs::path judged = dir_ / "mutool.png";
+      std::vector<std::string> argv = {"mutool", "draw", "-q", "-r", "200", "-o", judged.string()};
+      if (*c.password) argv.insert(argv.end(), {"-p", c.password});
+      argv.insert(argv.end(), {file.string(), std::to_string(k)});
+      ASSERT_EQ(testenv::RunJudge(argv).exitCode, 0);
+      const platform::Bitmap reference = platform::LoadImageFile(judged);
+      EXPECT_EQ(ours.Width(), reference.Width());
+      EXPECT_EQ(ours.Height(), reference.Height());
+      if (MarkedPixels(reference) > 0) EXPECT_GT(MarkedPixels(ours), 0);
+    }
+    EXPECT_EQ(log.find("No image could be made of page"), std::string::npos);
+    EXPECT_EQ(log.find("The library could not render page"), std::string::npos);
+    platform::DeleteFileAt(testenv::Home() / "Log" / "log1.txt");
   }
 }
 

@@ -23,9 +23,12 @@
 #include "model/QBProjects.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/render/VellixRenderServices.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
+#include "production/PdfImportRoutines.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
 #include "test_env.h"
@@ -39,6 +42,8 @@ class ImportFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testenv::HaveTool("gs"));
+    // The dialog's previews come from the page renderer, as in TurnleafMaker.
+    InstallVellixRenderServices();
     TestApp();
     StageSkinIntoHome();
     InitializeUILanguage(testenv::StageDir() / "UILanguages" / "UILangCFG.xml");
@@ -52,6 +57,7 @@ class ImportFormTest : public ::testing::Test {
     project_.settings().genmobile = false;
   }
   void TearDown() override {
+    RegisterPDFRenderServices(nullptr);
     FinalizeUILanguage();
     platform::DeleteTree(testenv::Home() / "Temp");
   }
@@ -200,6 +206,36 @@ TEST_F(ImportFormTest, OkRunsTheImportWithProgressAndEndsWithOne) {
   EXPECT_EQ(book_.Chapters().GetItem(0)->Pages().Count(), 2);
   EXPECT_FALSE(project_.settings().genthumbnail);  // the options went into the project
   EXPECT_TRUE(fs::exists(platform::ToNativePath(GetWorkPagesPath(true) + "tracemonkey_2_" + suffix_ + ".jpg")));
+}
+
+// Without Ghostscript the preview is the library's own picture of the page: the first page at 36 dpi,
+// showing the page (not a white sheet). A picture of the dialog is written where
+// TL_IMPORT_NO_GS_SCREENSHOT names.
+TEST_F(ImportFormTest, WithoutGhostscriptThePreviewIsTheLibrarysPicture) {
+  const TConverterSettings saved = ConverterSettings();
+  TConverterSettings missing = saved;
+  missing.ghostscript = (testenv::Home() / "no-gs").string();
+  SetConverterSettings(missing);
+  std::string pdf = (testenv::CorpusDir() / "pdf" / "tracemonkey.pdf").string();
+  QImage shown;
+  WhenLoaded([&](TImportForm& form) {
+    shown = form.PreviewImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(form.ImgPreview->pixmap().isNull());
+    if (const char* shot = std::getenv("TL_IMPORT_NO_GS_SCREENSHOT")) form.grab().save(QString::fromUtf8(shot));
+    form.BtnCancel->click();
+  });
+  std::vector<std::string> pages;
+  EXPECT_EQ(ShowImportDialog(book_, project_, pages, pdf, suffix_, main_.Target()), 2);
+  SetConverterSettings(saved);
+  ASSERT_EQ(shown.size(), QSize(306, 396));
+  int dark = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (qGray(shown.pixel(x, y)) < 128) ++dark;
+  EXPECT_GT(dark, 100);  // the title, the text and the figures of the page
+  // Nothing of it came from Ghostscript: it was never asked.
+  const std::string log = testenv::ReadFile(testenv::Home() / "Log" / "log1.txt");
+  EXPECT_EQ(log.find("Ghostscript failed"), std::string::npos) << log;
 }
 
 TEST_F(ImportFormTest, AMissingProposedFileLeavesOkDisabled) {

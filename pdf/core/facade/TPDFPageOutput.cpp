@@ -108,16 +108,17 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
     return false;
   }
   if (format == 8) renderer->SetOutputStream(&stream);
+  const int64_t streamStart = stream.GetPosition();
   renderer->RenderPage();
+  // The renderer's complaint (an operator it does not draw, content it could not read) is a note about
+  // the picture, not a failure: the picture it left is the page as far as it could be drawn. Only no
+  // picture, or one that could not be written, fails.
   error = renderer->errorText;
-  // A render that complained is a failure even when it left a picture: the caller must not take a
-  // half-drawn or blank page for the page.
-  if (!error.empty()) return false;
 
   const platform::Bitmap& bitmap = renderer->bitmap;
   const bool needsBitmap = format == 0 || format == 1 || format == 5 || format == 6 || format == 7;
   if (needsBitmap && bitmap.Empty()) {
-    error = "the renderer made no picture";
+    if (error.empty()) error = "the renderer made no picture";
     return false;
   }
   bool written = false;
@@ -154,12 +155,15 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
       written = SaveBitmapAsTiff(bitmap, stream, settings);
       break;
     case 8:
-      written = true;
+      written = stream.GetPosition() > streamStart;
       break;
     default:
       error = "output format " + std::to_string(format) + " is not known";
       break;
   }
-  if (!written && error.empty()) error = "the output could not be written";
+  if (!written && error == renderer->errorText) {
+    // Nothing said why the output is missing; a note the renderer left follows the reason.
+    error = error.empty() ? "the output could not be written" : "the output could not be written (" + error + ")";
+  }
   return written;
 }

@@ -526,6 +526,7 @@ int32_t TVellix::CombineContentStreams() {
 
 int32_t TVellix::RasterizePageToFile(int32_t dpi, int32_t page, int32_t format, std::string_view path) {
   SetError(0, {});
+  renderNote_.clear();
   TPDFPageTree* tree = current_ ? current_->PageTree() : nullptr;
   const int32_t remembered = tree ? tree->GetCurrentPage() : 0;
   const int32_t result = Guarded<int32_t>("RasterizePageToFile", 0, [&] {
@@ -557,7 +558,10 @@ int32_t TVellix::RasterizePageToFile(int32_t dpi, int32_t page, int32_t format, 
     }
     file.reset();
     if (rendered) {
-      if (VLXRenameFile(partial, target)) return 1;
+      if (VLXRenameFile(partial, target)) {
+        renderNote_ = error;
+        return 1;
+      }
       error = "the file could not be created";
     }
     VLXDeleteFile(partial);

@@ -55,6 +55,9 @@ class TVellix {
   int32_t LastError() const { return lastError_; }
   // What went wrong in words, for the log ("renderer not available", a renderer's complaint, ...).
   const std::string& LastErrorText() const { return lastErrorText_; }
+  // What the renderer noted about the page the last RasterizePageToFile wrote (content it could not
+  // draw or read); empty when it drew without complaint or nothing was written.
+  const std::string& RenderNote() const { return renderNote_; }
 
   // ---- Life and documents ----
   TPDFDocument* NewDocument();
@@ -100,7 +103,8 @@ class TVellix {
   int32_t CombineContentStreams();
 
   // ---- Rendering ----
-  // 1 written, 0 rendering failed (the last error says why), 2 file not created.
+  // 1 written, 0 rendering failed (the last error says why), 2 file not created. A page the renderer
+  // could draw only in part is written (see RenderNote); only a render that left no picture fails.
   int32_t RasterizePageToFile(int32_t dpi, int32_t page, int32_t format, std::string_view path);
 
   // ---- Outline and destinations ----
@@ -171,6 +175,7 @@ class TVellix {
   TPDFFont* currentFont_ = nullptr;
   int32_t lastError_ = 0;
   std::string lastErrorText_;
+  std::string renderNote_;
   std::vector<std::unique_ptr<TVellixStringList>> peekLists_;
   std::string loadPassword_;
   std::unordered_map<const TPDFDocument*, std::string> fileNames_;

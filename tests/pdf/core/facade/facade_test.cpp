@@ -380,13 +380,17 @@ TEST_F(FacadeOutput, FailuresAreReportedNotWrittenAsSuccess) {
   EXPECT_EQ(facade.RasterizePageToFile(36, 1, 2, (dir_ / "p.wmf").string()), 0);
   EXPECT_EQ(facade.LastError(), kVellixErrorRenderFailed);
   EXPECT_EQ(facade.RasterizePageToFile(36, 1, 9, (dir_ / "p.x").string()), 0);
-  // A renderer that complained, or that drew nothing, is a failure.
-  state_.error = "Rendering exception: bad operator\r\nToken position 12";
-  EXPECT_EQ(facade.RasterizePageToFile(36, 1, 1, (dir_ / "e.jpg").string()), 0);
-  EXPECT_EQ(facade.LastErrorText(), state_.error);
-  state_.error.clear();
+  // A renderer that drew nothing is a failure; what it noted is the reason given.
+  state_.error = "page too large to render at this resolution";
   state_.emptyBitmap = true;
   EXPECT_EQ(facade.RasterizePageToFile(36, 1, 5, (dir_ / "e.png").string()), 0);
+  EXPECT_EQ(facade.LastError(), kVellixErrorRenderFailed);
+  EXPECT_EQ(facade.LastErrorText(), state_.error);
+  EXPECT_EQ(facade.RenderNote(), "");
+  state_.error.clear();
+  EXPECT_EQ(facade.RasterizePageToFile(36, 1, 5, (dir_ / "e.png").string()), 0);
+  EXPECT_EQ(facade.LastErrorText(), "the renderer made no picture");
+  state_.emptyBitmap = false;
   // Without a rendering library nothing is rendered and the facade says why.
   RegisterPDFRenderServices(nullptr);
   EXPECT_EQ(facade.RasterizePageToFile(36, 1, 1, (dir_ / "n.jpg").string()), 0);
@@ -396,6 +400,32 @@ TEST_F(FacadeOutput, FailuresAreReportedNotWrittenAsSuccess) {
   EXPECT_EQ(facade.LastError(), kVellixErrorNoRenderer);
   EXPECT_EQ(facade.PageTextContent(4), "");
   EXPECT_EQ(facade.LastError(), kVellixErrorNoRenderer);
+}
+
+// A renderer's note about a page it drew in part (an operator it does not draw, content it could not
+// read) keeps the picture: the page is written, the render succeeds and the note is kept for the log.
+TEST_F(FacadeOutput, ANoteOfTheRendererKeepsThePicture) {
+  TVellix facade;
+  ASSERT_EQ(facade.OpenDocumentFile(FivePages(dir_)), 1);
+  const struct {
+    std::string note;
+    int format;
+    const char* name;
+  } cases[] = {
+      {"Rendering incomplete: shadings are not drawn yet", 1, "a.jpg"},
+      {"Rendering exception: bad operator\r\nToken position 12", 5, "b.png"},
+      {"", 1, "c.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.error = c.note;
+    ASSERT_EQ(facade.RasterizePageToFile(36, 1, c.format, (dir_ / c.name).string()), 1) << facade.LastErrorText();
+    EXPECT_EQ(facade.LastError(), 0);
+    EXPECT_EQ(facade.RenderNote(), c.note);
+    const testenv::JudgeResult judged = testenv::RunJudge({"identify", (dir_ / c.name).string()});
+    EXPECT_EQ(judged.exitCode, 0) << judged.Output();
+    EXPECT_NE(judged.out.find("250x350"), std::string::npos) << judged.out;
+  }
 }
 
 // A page that fails to render leaves nothing behind: no empty file, no partial file, and a file of that
@@ -410,9 +440,9 @@ TEST_F(FacadeOutput, AFailedRenderLeavesNoFileBehind) {
     bool emptyBitmap;
     int format;
   } cases[] = {
-      {"new.jpg", "Rendering exception: bad operator", false, 1},
-      {"blank.png", "", true, 5},
-      {"kept.jpg", "Rendering exception: bad operator", false, 1},
+      {"new.png", "", true, 5},
+      {"blank.png", "page too large to render at this resolution", true, 5},
+      {"kept.jpg", "", true, 1},
       {"meta.wmf", "", false, 2},
   };
   for (const auto& c : cases) {
