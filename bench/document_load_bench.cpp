@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "pdf/core/file/TPDFDocument.h"
 #include "median_time.h"
 
@@ -21,25 +22,12 @@ namespace {
 
 using bench::MedianSeconds;
 
-fs::path LargestCorpusPdf(const fs::path& corpus) {
-  fs::path best;
-  uintmax_t bestSize = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
-    if (entry.file_size() > bestSize) {
-      bestSize = entry.file_size();
-      best = entry.path();
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path corpus = fs::path(TL_SHARED_DIR) / "corpus";
-  const fs::path file = LargestCorpusPdf(corpus);
+  const fs::path file = bench::LargestCorpusPdf(corpus);
   if (file.empty()) {
     std::fprintf(stderr, "no PDF under %s\n", corpus.c_str());
     return 2;

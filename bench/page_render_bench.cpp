@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "median_time.h"
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
@@ -22,19 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDpi = 150;
-
-fs::path LargestCorpusPdf(const fs::path& corpus) {
-  fs::path best;
-  uintmax_t bestSize = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
-    if (entry.file_size() > bestSize) {
-      bestSize = entry.file_size();
-      best = entry.path();
-    }
-  }
-  return best;
-}
 
 bool Run(const std::vector<std::string>& argv) {
   const platform::ProcessResult result = platform::RunProcess(argv, std::chrono::minutes(10));
@@ -53,7 +41,7 @@ fs::path Fresh(const fs::path& folder) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const fs::path corpus = fs::path(TL_SHARED_DIR) / "corpus";
-  const fs::path file = LargestCorpusPdf(corpus);
+  const fs::path file = bench::LargestCorpusPdf(corpus);
   if (file.empty()) {
     std::fprintf(stderr, "no PDF under %s\n", corpus.c_str());
     return 2;

@@ -8,32 +8,16 @@
 #include <filesystem>
 #include <string>
 
+#include "corpus_files.h"
 #include "median_time.h"
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path LargestCorpusPdf(const fs::path& corpus) {
-  fs::path best;
-  uintmax_t bestSize = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
-    if (entry.file_size() > bestSize) {
-      bestSize = entry.file_size();
-      best = entry.path();
-    }
-  }
-  return best;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path file = LargestCorpusPdf(fs::path(TL_SHARED_DIR) / "corpus");
+  const fs::path file = bench::LargestCorpusPdf(fs::path(TL_SHARED_DIR) / "corpus");
   if (file.empty()) return 2;
   InstallVellixRenderServices();
   size_t characters = 0;

@@ -188,6 +188,16 @@ TPDFObject* TPDFArray::GetItemResolved(int32_t index) const {
   return item;
 }
 
+bool TPDFArray::GetFiniteNumbers(int32_t count, double* out) const {
+  if (GetCount() != count) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    auto* number = PDFCast<TPDFNumeric>(GetItemResolved(i));
+    if (!number || !std::isfinite(number->GetValue())) return false;
+    out[i] = number->GetValue();
+  }
+  return true;
+}
+
 void TPDFArray::SetItem(int32_t index, TPDFObject* object) {
   if (index < 0 || index >= GetCount() || !Owner().Accepts(object)) return;
   TPDFObject*& slot = items_[static_cast<size_t>(index)];

@@ -141,6 +141,9 @@ class TPDFArray : public TPDFObject {
   void Remove(TPDFObject* object, bool byText);
   int32_t IndexOfText(const TPDFObject* object) const;
   bool IsAllNumeric() const;
+  // Exactly `count` items, each a finite number (references resolved), copied into out; false
+  // (out partly written) otherwise.
+  bool GetFiniteNumbers(int32_t count, double* out) const;
   void Reserve(int32_t n);
 
   void AppendText(std::string& out, int depth) const override;

@@ -18,25 +18,9 @@ constexpr int32_t kNoView = 32;
 // More annotations than this on one page are not drawn.
 constexpr int32_t kMaxAnnotations = 20000;
 
-bool FourNumbers(TPDFArray* array, double* v) {
-  if (!array || array->GetCount() != 4) return false;
-  for (int i = 0; i < 4; ++i) {
-    auto* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
-    if (!n || !std::isfinite(n->GetValue())) return false;
-    v[i] = n->GetValue();
-  }
-  return true;
-}
+bool FourNumbers(TPDFArray* array, double* v) { return array && array->GetFiniteNumbers(4, v); }
 
-bool SixNumbers(TPDFArray* array, double* v) {
-  if (!array || array->GetCount() != 6) return false;
-  for (int i = 0; i < 6; ++i) {
-    auto* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
-    if (!n || !std::isfinite(n->GetValue())) return false;
-    v[i] = n->GetValue();
-  }
-  return true;
-}
+bool SixNumbers(TPDFArray* array, double* v) { return array && array->GetFiniteNumbers(6, v); }
 
 // The normal appearance stream and whether it came through a reference.
 TPDFStream* NormalAppearance(TPDFDictionary* annotation, bool& referenced) {

@@ -65,6 +65,17 @@ double TContentRun::PopNumber() {
   return std::isfinite(v) ? v : 0;
 }
 
+TPDFMatrix TContentRun::PopMatrix() {
+  TPDFMatrix m;
+  m.f = PopNumber();
+  m.e = PopNumber();
+  m.d = PopNumber();
+  m.c = PopNumber();
+  m.b = PopNumber();
+  m.a = PopNumber();
+  return m;
+}
+
 std::string TContentRun::PopString() {
   if (operands_.empty()) return {};
   std::string s = std::move(operands_.back());
@@ -204,13 +215,7 @@ bool TContentRun::Execute(std::string_view op) {
     RestoreState();
     SelectStateFont();
   } else if (o == "cm") {
-    TPDFMatrix m;
-    m.f = PopNumber();
-    m.e = PopNumber();
-    m.d = PopNumber();
-    m.c = PopNumber();
-    m.b = PopNumber();
-    m.a = PopNumber();
+    const TPDFMatrix m = PopMatrix();
     if (eps_) {
       const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
       eps_->Concat(values);

@@ -41,6 +41,8 @@ class TContentRun {
   bool ExecuteEPSPath(const std::string& op);
   void Push(std::string_view token);
   double PopNumber();
+  // The six operands a b c d e f of cm and Tm.
+  TPDFMatrix PopMatrix();
   std::string PopString();
   TPDFPoint ToOutput(double x, double y) const;
   void SaveState();

@@ -136,14 +136,7 @@ bool TContentRun::ExecuteText(const std::string& o) {
     s.FontName = PopString();
     SelectStateFont();
   } else if (o == "Tm") {
-    TPDFMatrix m;
-    m.f = PopNumber();
-    m.e = PopNumber();
-    m.d = PopNumber();
-    m.c = PopNumber();
-    m.b = PopNumber();
-    m.a = PopNumber();
-    s.TextMatrix = s.TextLineMatrix = m;
+    s.TextMatrix = s.TextLineMatrix = PopMatrix();
   } else if (o == "Td" || o == "TD") {
     const double ty = PopNumber(), tx = PopNumber();
     if (o == "TD") s.Leading = -ty;

@@ -14,13 +14,7 @@ constexpr size_t kMaxCellNesting = 2;
 
 bool ReadNumbers(TPDFDictionary* dict, std::string_view key, int count, double* out) {
   TPDFArray* array = PDFCast<TPDFArray>(dict->GetValue(key, true));
-  if (!array || array->GetCount() != count) return false;
-  for (int i = 0; i < count; ++i) {
-    TPDFNumeric* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
-    if (!n || !std::isfinite(n->GetValue())) return false;
-    out[i] = n->GetValue();
-  }
-  return true;
+  return array && array->GetFiniteNumbers(count, out);
 }
 
 double ReadNumber(TPDFDictionary* dict, std::string_view key) {

@@ -45,13 +45,7 @@ std::string ReferenceIdentifier(const TPDFIndRef& ref) {
 }
 
 bool NumbersOf(TPDFArray* array, int count, double* values) {
-  if (!array || array->GetCount() != count) return false;
-  for (int i = 0; i < count; ++i) {
-    auto* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
-    if (!n || !std::isfinite(n->GetValue())) return false;
-    values[i] = n->GetValue();
-  }
-  return true;
+  return array && array->GetFiniteNumbers(count, values);
 }
 
 // Keeps a form on the list of forms being drawn for the length of its run.

@@ -19,13 +19,7 @@ TPDFObject* Resolved(TPDFObject* object) {
 // Exactly `count` finite numbers of the array into `out`.
 bool ReadNumbers(TPDFObject* object, int count, double* out) {
   TPDFArray* array = PDFCast<TPDFArray>(Resolved(object));
-  if (!array || array->GetCount() != count) return false;
-  for (int i = 0; i < count; ++i) {
-    TPDFNumeric* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
-    if (!n || !std::isfinite(n->GetValue())) return false;
-    out[i] = n->GetValue();
-  }
-  return true;
+  return array && array->GetFiniteNumbers(count, out);
 }
 
 // Calculator program text the function may run in one evaluation (a stitching function runs one of
