@@ -53,9 +53,6 @@ const std::vector<KnownDifference> kKnownDifferences = {
     {"pdf/Type3WordSpacing.pdf", 1, false,
      "d1 glyphs stroke in the inherited stroking colour (colour locked, not a stencil of the fill colour as "
      "MuPDF paints them), and the word spacing of the Type 3 font differs"},
-    {"pdf/text_clip_cff_cid.pdf", 1, false,
-     "clipping text (Tr 7) of a CID-keyed CFF font: the clip made of the glyph outlines is wrong, the fill "
-     "behind it shows distorted letters"},
     {"encrypted/issue9972-1.pdf", 1, false,
      "a form of small embedded TrueType text and thin rules: glyph edges and hairlines are smoothed differently"},
     {"encrypted/issue9972-2.pdf", 1, false, "the same page as issue9972-1.pdf"},
@@ -69,6 +66,11 @@ const std::vector<KnownDifference> kKnownDifferences = {
      "one line of non-embedded Helvetica on a small page: our substitute and MuPDF's built-in font differ"},
     {"encrypted/pr6531_1.pdf", 1, false,
      "a full-page picture drawn nearest-neighbour, as this renderer draws pictures; MuPDF smooths it"},
+    {"jpx/jpx_smaskindata.pdf", 1, false,
+     "the picture's own alpha channel (/SMaskInData) is not used as its soft mask, so its fading edges come out "
+     "solid"},
+    {"jpx/jp2k-resetprob.pdf", 1, false, "a small picture scaled up, drawn nearest-neighbour; MuPDF smooths it"},
+    {"jpx/issue12213.pdf", 1, false, "a small logo picture scaled up, drawn nearest-neighbour; MuPDF smooths it"},
     {"ccitt/ccitt_EndOfBlock_false.pdf", 1, false,
      "small scaled-up fax pictures drawn nearest-neighbour; MuPDF smooths them"},
     {"ccitt/images_1bit_grayscale.pdf", 1, false,
@@ -140,8 +142,10 @@ TEST_P(CorpusRender, PagesMatchMutoolAt150Dpi) {
   if (scores.size() >= kMedianPages) EXPECT_GE(corpuspages::Median(scores), kMedianPsnr);
 }
 
-// The quick folders of the corpus; jbig2/ and jpx/ are the image decoders' (their own corpus tests).
-INSTANTIATE_TEST_SUITE_P(Folders, CorpusRender, ::testing::Values("pdf", "encrypted", "text", "ccitt"),
+// jbig2/ is left to the JBIG2 decoder's corpus test against pdfimages: MuPDF cannot decode a quarter of
+// those files (refinement and intermediate regions; the manifest names poppler as their judge).
+INSTANTIATE_TEST_SUITE_P(Folders, CorpusRender,
+                         ::testing::Values("pdf", "encrypted", "text", "ccitt", "jpx", "damaged"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
