@@ -150,7 +150,9 @@ TEST(BookLanguages, SwitchingTheEditedLanguageWithEachAnswer) {
     // A later save (the rebuild's) writes the lists into the language they came from.
     l.SaveEditedTexts();
     EXPECT_EQ(testenv::ReadFile(Installed("de/toolbar.xml")), ToolbarOf("de", "de next"));
-    if (c.answer == TAnswer::Cancel) EXPECT_EQ(testenv::ReadFile(Installed("en/toolbar.xml")), enEdited);
+    if (c.answer == TAnswer::Cancel) {
+      EXPECT_EQ(testenv::ReadFile(Installed("en/toolbar.xml")), enEdited);
+    }
   }
 }
 

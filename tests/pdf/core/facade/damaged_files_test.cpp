@@ -133,7 +133,9 @@ TEST(DamagedFiles, EncryptedFilesWithoutTheirPasswordAreRefused) {
     EXPECT_EQ(facade.OpenDocumentFile(file), c.emptyUser ? 1 : 2);
     EXPECT_EQ(facade.LastError(), c.emptyUser ? 0 : kVellixErrorPassword);
     facade.SetLoadPassword("user");
-    if (!c.emptyUser) EXPECT_EQ(facade.OpenDocumentFile(file), 1);
+    if (!c.emptyUser) {
+      EXPECT_EQ(facade.OpenDocumentFile(file), 1);
+    }
     facade.SetLoadPassword("wrong");
     EXPECT_EQ(facade.OpenDocumentFile(file), 2);
     EXPECT_EQ(facade.LastErrorText(), "the password does not open the file");

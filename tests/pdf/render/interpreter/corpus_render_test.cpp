@@ -139,7 +139,9 @@ TEST_P(CorpusRender, PagesMatchMutoolAt150Dpi) {
   ASSERT_FALSE(scores.empty());
   // A median says something about a folder of many pages; the small folders (text/, ccitt/: one to three
   // pages) are held to the bound of every page only.
-  if (scores.size() >= kMedianPages) EXPECT_GE(corpuspages::Median(scores), kMedianPsnr);
+  if (scores.size() >= kMedianPages) {
+    EXPECT_GE(corpuspages::Median(scores), kMedianPsnr);
+  }
 }
 
 // jbig2/ is left to the JBIG2 decoder's corpus test against pdfimages: MuPDF cannot decode a quarter of
