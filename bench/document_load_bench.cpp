@@ -26,7 +26,7 @@ using bench::MedianSeconds;
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path corpus = fs::path(TL_SHARED_DIR) / "corpus";
+  const fs::path corpus = fs::path(TL_CORPUS_DIR);
   const fs::path file = bench::LargestCorpusPdf(corpus);
   if (file.empty()) {
     std::fprintf(stderr, "no PDF under %s\n", corpus.c_str());

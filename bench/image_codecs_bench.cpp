@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   if (ours > tool) result = 1;
 
   // JPEG 2000 codestream.
-  const fs::path j2k = LargestCodestream(fs::path(TL_SHARED_DIR) / "corpus" / "jpx");
+  const fs::path j2k = LargestCodestream(fs::path(TL_CORPUS_DIR) / "jpx");
   if (j2k.empty()) {
     std::fprintf(stderr, "no codestream in the corpus\n");
     return 2;

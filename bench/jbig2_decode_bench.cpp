@@ -1,4 +1,4 @@
-// Times decoding every JBIG2 image of the shared corpus (../shared/corpus/jbig2) with our decoder
+// Times decoding every JBIG2 image of the shared corpus (tests/corpus/jbig2) with our decoder
 // against `pdfimages` extracting the same images, in the same run. The streams are pulled out once
 // with `pdfimages -jbig2` before timing. Also prints the slowest decode over every truncation of every
 // stream. Prints medians and the ratio (ours / pdfimages); the exit code is 1 when we are slower.
@@ -62,7 +62,7 @@ using bench::MedianSeconds;
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path folder = fs::path(TL_SHARED_DIR) / "corpus" / "jbig2";
+  const fs::path folder = fs::path(TL_CORPUS_DIR) / "jbig2";
   const fs::path temp = fs::temp_directory_path() / ("jbig2_bench_" + std::to_string(::getpid()));
   fs::create_directories(temp);
   std::vector<Stream> streams;

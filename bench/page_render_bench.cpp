@@ -40,7 +40,7 @@ fs::path Fresh(const fs::path& folder) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const fs::path corpus = fs::path(TL_SHARED_DIR) / "corpus";
+  const fs::path corpus = fs::path(TL_CORPUS_DIR);
   const fs::path file = bench::LargestCorpusPdf(corpus);
   if (file.empty()) {
     std::fprintf(stderr, "no PDF under %s\n", corpus.c_str());

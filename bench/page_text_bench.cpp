@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path file = bench::LargestCorpusPdf(fs::path(TL_SHARED_DIR) / "corpus");
+  const fs::path file = bench::LargestCorpusPdf(fs::path(TL_CORPUS_DIR));
   if (file.empty()) return 2;
   InstallVellixRenderServices();
   size_t characters = 0;

@@ -162,7 +162,7 @@ ImportMeasure Import(const fs::path& pdf, int pages) {
 int main(int argc, char** argv) {
   const int wanted = argc > 1 ? std::max(100, std::atoi(argv[1])) : 100;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-  const fs::path source = argc > 3 ? fs::path(argv[3]) : LargestCorpusPdf(fs::path(TL_SHARED_DIR) / "corpus");
+  const fs::path source = argc > 3 ? fs::path(argv[3]) : LargestCorpusPdf(fs::path(TL_CORPUS_DIR));
   const int sourcePages = source.empty() ? 0 : CountPages(source);
   if (sourcePages <= 0) {
     std::fprintf(stderr, "no readable PDF found (%s)\n", source.c_str());

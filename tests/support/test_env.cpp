@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 namespace testenv {
 
 fs::path SourceDir() { return TL_SOURCE_DIR; }
-fs::path SharedDir() { return TL_SHARED_DIR; }
-fs::path CorpusDir() { return SharedDir() / "corpus"; }
+fs::path CorpusDir() { return TL_CORPUS_DIR; }
 fs::path StageDir() { return TL_STAGE_DIR; }
 
 fs::path Home() {

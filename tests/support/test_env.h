@@ -7,9 +7,8 @@
 
 namespace testenv {
 
-// Folder of the source tree, of the shared corpus and of the staged binaries.
+// Folder of the source tree, of the repository's test corpus and of the staged binaries.
 std::filesystem::path SourceDir();
-std::filesystem::path SharedDir();
 std::filesystem::path CorpusDir();
 std::filesystem::path StageDir();
 

@@ -46,7 +46,7 @@ TEST(CorpusImages, PagesWithImagesAndAnnotationsMatchMutoolAt150Dpi) {
   testenv::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page));
-    const auto pdf = testenv::SharedDir() / "corpus" / c.file;
+    const auto pdf = testenv::CorpusDir() / c.file;
     ASSERT_TRUE(std::filesystem::exists(pdf));
     TVellix facade;
     if (*c.password) facade.SetLoadPassword(c.password);

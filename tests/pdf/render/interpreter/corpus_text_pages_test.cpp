@@ -51,7 +51,7 @@ class CorpusTextPages : public ::testing::TestWithParam<TextPage> {};
 TEST_P(CorpusTextPages, MatchMutoolAt150Dpi) {
   const TextPage& c = GetParam();
   fonttest::UseTestFontConfig();
-  const auto pdf = testenv::SharedDir() / "corpus" / c.file;
+  const auto pdf = testenv::CorpusDir() / c.file;
   ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
   testenv::TempDir dir;
   const auto reference = dir / "ref.png";
