@@ -36,7 +36,7 @@ void TPatternDictionarySegment::ParseData() {
     arithmetic_->PrepareGenericContexts(templateId, nullptr);
     arithmetic_->InitDecoder();
   }
-  TJBIG2Bitmap* collective = decoder_.Factory().NewBitmap(count * width, height, mmr_, huffman_, arithmetic_);
+  TJBIG2TemporaryBitmap collective(decoder_.Factory().NewBitmap(count * width, height, mmr_, huffman_, arithmetic_));
   const int atX[4] = {-width, -3, 2, -2};
   const int atY[4] = {0, -1, -2, -2};
   collective->DecodeGeneric(mmr, templateId, false, false, nullptr, atX, atY,
@@ -65,11 +65,13 @@ void THalftoneRegionSegment::ParseData() {
   while ((1LL << bitsPerPixel) < patternCount) ++bitsPerPixel;
   const int patternWidth = dictionary->patterns[0]->Width();
   const int patternHeight = dictionary->patterns[0]->Height();
-  const long long cells = static_cast<long long>(gridWidth) * gridHeight;
   // Every cell costs a pattern's pixels to draw: a grid far denser than its region is damaged data.
-  long long regionPixels = static_cast<long long>(regionWidth) * regionHeight;
-  if (gridWidth > kJBIG2MaxBitmapPixels || gridHeight > kJBIG2MaxBitmapPixels || cells > kJBIG2MaxBitmapPixels ||
-      cells * patternWidth * patternHeight > 64 * regionPixels + (1LL << 22))
+  // Both grid sides may be near 2^32: each is bounded before their product is formed.
+  if (gridWidth > kJBIG2MaxBitmapPixels || gridHeight > kJBIG2MaxBitmapPixels)
+    throw EJBIG2Error("halftone grid too large");
+  const long long cells = static_cast<long long>(gridWidth) * gridHeight;
+  const long long regionPixels = static_cast<long long>(regionWidth) * regionHeight;
+  if (cells > kJBIG2MaxBitmapPixels || cells * patternWidth * patternHeight > 64 * regionPixels + (1LL << 22))
     throw EJBIG2Error("halftone grid too large");
 
   bool mmr = flags.Value("H_MMR") != 0;
@@ -79,14 +81,14 @@ void THalftoneRegionSegment::ParseData() {
     arithmetic_->PrepareGenericContexts(templateId, nullptr);
     arithmetic_->InitDecoder();
   }
-  TJBIG2Bitmap* region = NewBitmap(regionWidth, regionHeight);
+  TJBIG2TemporaryBitmap region(NewBitmap(regionWidth, regionHeight));
   region->Fill(flags.Value("H_DEF_PIXEL"));
 
   auto cellX = [&](long long mg, long long ng) { return (gridX + mg * stepY + ng * stepX) >> 8; };
   auto cellY = [&](long long mg, long long ng) { return (gridY + mg * stepX - ng * stepY) >> 8; };
-  TJBIG2Bitmap* skip = nullptr;
+  TJBIG2TemporaryBitmap skip(nullptr);
   if (enableSkip) {
-    skip = NewBitmap(gridWidth, gridHeight);
+    skip.Reset(NewBitmap(gridWidth, gridHeight));
     for (uint32_t mg = 0; mg < gridHeight; ++mg)
       for (uint32_t ng = 0; ng < gridWidth; ++ng) {
         long long x = cellX(mg, ng), y = cellY(mg, ng);
@@ -96,19 +98,24 @@ void THalftoneRegionSegment::ParseData() {
   }
 
   // Gray-scale values from Gray-coded bit planes, most significant plane first. Four bytes a cell,
-  // counted like pixels.
+  // counted like pixels while the region is decoded.
+  struct GrayCharge {
+    TJBIG2BitmapFactory& factory;
+    long long pixels;
+    ~GrayCharge() { factory.Refund(pixels); }
+  };
   decoder_.Factory().Charge(4 * cells);
+  GrayCharge grayCharge{decoder_.Factory(), 4 * cells};
   std::vector<uint32_t> gray(static_cast<size_t>(cells), 0);
   const int atX[4] = {templateId <= 1 ? 3 : 2, -3, 2, -2};
   const int atY[4] = {-1, -1, -2, -2};
   for (int plane = bitsPerPixel - 1; plane >= 0; --plane) {
-    TJBIG2Bitmap* bits = NewBitmap(gridWidth, gridHeight);
-    bits->DecodeGeneric(mmr, templateId, false, enableSkip, skip, atX, atY, -1);
+    TJBIG2TemporaryBitmap bits(NewBitmap(gridWidth, gridHeight));
+    bits->DecodeGeneric(mmr, templateId, false, enableSkip, skip.get(), atX, atY, -1);
     size_t i = 0;
     for (uint32_t mg = 0; mg < gridHeight; ++mg) {
       const uint8_t* row = bits->Row(static_cast<int>(mg));
-      for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i)
-        gray[i] = (gray[i] << 1) | ((row[ng] ^ (gray[i] & 1)) & 1);
+      for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i) gray[i] = (gray[i] << 1) | ((row[ng] ^ (gray[i] & 1)) & 1);
     }
   }
 
@@ -116,9 +123,9 @@ void THalftoneRegionSegment::ParseData() {
   size_t i = 0;
   for (uint32_t mg = 0; mg < gridHeight; ++mg)
     for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i) {
-      if (skip && skip->PixelAt(static_cast<int>(ng), static_cast<int>(mg))) continue;
+      if (skip.get() && skip->PixelAt(static_cast<int>(ng), static_cast<int>(mg))) continue;
       if (gray[i] >= static_cast<uint32_t>(patternCount)) continue;
       region->Compose(*dictionary->patterns[gray[i]], cellX(mg, ng), cellY(mg, ng), op);
     }
-  PlaceResult(region);
+  PlaceResult(region.Keep());
 }

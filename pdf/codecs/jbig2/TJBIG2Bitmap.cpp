@@ -5,12 +5,18 @@
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 
 namespace {
-// All bitmaps of one decode together. Arithmetic coding can make very many pixels from few bytes, so
-// the pixels a stream may make are bounded by what its pages need, not by its length: a base for
-// dictionaries read before any page, and a few times each page.
+// All bitmaps of one decode alive at one time. Arithmetic coding can make very many pixels from few
+// bytes, so the pixels a stream may hold are bounded by what its pages need, not by its length: a
+// base for dictionaries read before any page, and a few times each page.
 constexpr long long kBasePixelsPerDecode = 1LL << 24;
 constexpr long long kPixelsPerPagePixel = 8;
 constexpr long long kMaxPixelsPerDecode = 4 * kJBIG2MaxBitmapPixels;
+// Every bitmap costs a little beyond its pixels, so floods of empty ones are bounded too.
+constexpr long long kPixelsPerBitmap = 64;
+
+long long Cost(const TJBIG2Bitmap& bitmap) {
+  return static_cast<long long>(bitmap.Width()) * bitmap.Height() + kPixelsPerBitmap;
+}
 }  // namespace
 
 TJBIG2Bitmap::TJBIG2Bitmap(int width, int height, TJBIG2BitmapFactory& factory, TMMRDecoder* mmr,
@@ -34,11 +40,21 @@ void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, long long x, long long y,
       uint8_t s = src[tx - x];
       uint8_t& d = dst[tx];
       switch (op) {
-        case 0: d = d | s; break;
-        case 1: d = d & s; break;
-        case 2: d = d ^ s; break;
-        case 3: d = static_cast<uint8_t>((d ^ s) ^ 1); break;
-        default: d = s; break;
+        case 0:
+          d = d | s;
+          break;
+        case 1:
+          d = d & s;
+          break;
+        case 2:
+          d = d ^ s;
+          break;
+        case 3:
+          d = static_cast<uint8_t>((d ^ s) ^ 1);
+          break;
+        default:
+          d = s;
+          break;
       }
     }
   }
@@ -77,13 +93,23 @@ std::vector<uint8_t> TJBIG2Bitmap::CopyRow(int row) const {
 
 TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(long long width, long long height, TMMRDecoder* mmr,
                                              THuffmanDecoder* huffman, TArithmeticDecoder* arithmetic) {
+  // Each side is bounded before the product is formed, so the product cannot overflow.
   if (width < 0 || height < 0 || width > kJBIG2MaxBitmapPixels || height > kJBIG2MaxBitmapPixels ||
       width * height > kJBIG2MaxBitmapPixels)
     throw EJBIG2Error("bitmap too large");
-  Charge(width * height);
-  bitmaps_.push_back(std::make_unique<TJBIG2Bitmap>(static_cast<int>(width), static_cast<int>(height), *this, mmr,
-                                                    huffman, arithmetic));
-  return bitmaps_.back().get();
+  Charge(width * height + kPixelsPerBitmap);
+  auto bitmap = std::make_unique<TJBIG2Bitmap>(static_cast<int>(width), static_cast<int>(height), *this, mmr, huffman,
+                                               arithmetic);
+  TJBIG2Bitmap* made = bitmap.get();
+  bitmaps_.emplace(made, std::move(bitmap));
+  return made;
+}
+
+void TJBIG2BitmapFactory::Release(TJBIG2Bitmap* bitmap) {
+  auto found = bitmaps_.find(bitmap);
+  if (found == bitmaps_.end()) return;
+  Refund(Cost(*bitmap));
+  bitmaps_.erase(found);
 }
 
 TJBIG2BitmapFactory::TJBIG2BitmapFactory() : budget_(kBasePixelsPerDecode) {}
@@ -93,7 +119,10 @@ void TJBIG2BitmapFactory::AllowPage(long long pixels) {
 }
 
 void TJBIG2BitmapFactory::Charge(long long pixels) {
-  // Every bitmap costs a little beyond its pixels, so floods of empty ones are bounded too.
-  pixelsInUse_ += pixels + 64;
+  pixelsInUse_ += std::max(0LL, pixels);
   if (pixelsInUse_ > budget_) throw EJBIG2Error("too many pixels in one decode");
+}
+
+void TJBIG2BitmapFactory::Refund(long long pixels) {
+  pixelsInUse_ = std::max(0LL, pixelsInUse_ - std::max(0LL, pixels));
 }

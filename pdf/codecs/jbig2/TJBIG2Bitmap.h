@@ -4,6 +4,7 @@
 // all of this class. The decoding procedures that fill a bitmap live beside it in their own files.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TArithmeticDecoder;
@@ -82,18 +83,50 @@ class TJBIG2BitmapFactory {
  public:
   TJBIG2BitmapFactory();
 
-  // A new all-0 bitmap, kept until the factory goes. Sizes beyond the decoder's bound, or more
-  // pixels in all than it allows for one decode, are damaged data (EJBIG2Error).
+  // A new all-0 bitmap, kept until it is released or the factory goes. Sizes beyond the decoder's
+  // bound, or more pixels alive at once than it allows for one decode, are damaged data (EJBIG2Error).
   TJBIG2Bitmap* NewBitmap(long long width, long long height, TMMRDecoder* mmr, THuffmanDecoder* huffman,
                           TArithmeticDecoder* arithmetic);
-  // Pixels added to an existing bitmap count against the same budget.
+  // Frees a bitmap nothing refers to any more (a bit plane, a region already drawn on its page)
+  // and gives its pixels back to the budget. Null and unknown bitmaps are ignored.
+  void Release(TJBIG2Bitmap* bitmap);
+  // Pixels added to an existing bitmap count against the same budget; other memory a decoding step
+  // holds is counted as pixels too, and refunded when the step lets go of it.
   void Charge(long long pixels);
+  void Refund(long long pixels);
   // A page of this many pixels widens the budget: its regions, symbols and patterns may together
   // take a few times the page.
   void AllowPage(long long pixels);
+  long long PixelsInUse() const { return pixelsInUse_; }
 
  private:
-  std::vector<std::unique_ptr<TJBIG2Bitmap>> bitmaps_;
+  std::unordered_map<const TJBIG2Bitmap*, std::unique_ptr<TJBIG2Bitmap>> bitmaps_;
   long long pixelsInUse_ = 0;
   long long budget_;
+};
+
+// Releases its bitmap at the end of a scope, also when decoding throws.
+class TJBIG2TemporaryBitmap {
+ public:
+  explicit TJBIG2TemporaryBitmap(TJBIG2Bitmap* bitmap) : bitmap_(bitmap) {}
+  ~TJBIG2TemporaryBitmap() { Reset(nullptr); }
+  TJBIG2TemporaryBitmap(const TJBIG2TemporaryBitmap&) = delete;
+  TJBIG2TemporaryBitmap& operator=(const TJBIG2TemporaryBitmap&) = delete;
+  TJBIG2Bitmap* get() const { return bitmap_; }
+  TJBIG2Bitmap* operator->() const { return bitmap_; }
+  TJBIG2Bitmap& operator*() const { return *bitmap_; }
+  // Releases the bitmap held so far and holds this one.
+  void Reset(TJBIG2Bitmap* bitmap) {
+    if (bitmap_ && bitmap_ != bitmap) bitmap_->Factory().Release(bitmap_);
+    bitmap_ = bitmap;
+  }
+  // Keeps the bitmap beyond the scope.
+  TJBIG2Bitmap* Keep() {
+    TJBIG2Bitmap* kept = bitmap_;
+    bitmap_ = nullptr;
+    return kept;
+  }
+
+ private:
+  TJBIG2Bitmap* bitmap_;
 };

@@ -23,8 +23,8 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
   const uint32_t numberOfSymbols = static_cast<uint32_t>(symbols.size());
   // More instances than the region has pixels (with room for small regions) is damaged data.
   if (p.numberOfInstances > 4LL * width_ * height_ + 4096) throw EJBIG2Error("too many instances");
-  if (p.huffman && (!p.tableFS || !p.tableDS || !p.tableDT || (p.refine && (!p.tableRDW || !p.tableRDH ||
-                                                                           !p.tableRDX || !p.tableRDY || !p.tableRSize))))
+  if (p.huffman && (!p.tableFS || !p.tableDS || !p.tableDT ||
+                    (p.refine && (!p.tableRDW || !p.tableRDH || !p.tableRDX || !p.tableRDY || !p.tableRSize))))
     throw EJBIG2Error("text region without its tables");
   auto decode = [&](const THuffmanTable* table, TArithmeticDecoderStats& stats) {
     return p.huffman ? hd.DecodeValue(*table) : ad.DecodeInteger(stats);
@@ -64,6 +64,7 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
       if (id >= numberOfSymbols) continue;  // nothing placed, CURS stays
 
       const TJBIG2Bitmap* instance = symbols[id];
+      TJBIG2TemporaryBitmap refined(nullptr);  // a refined instance lives until it is drawn
       int ri = 0;
       if (p.refine) ri = p.huffman ? hd.ReadBit() : Required(ad.DecodeInteger(ad.iari));
       if (ri) {
@@ -79,9 +80,9 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
           start = hd.Reader().Position();
           ad.InitDecoder();
         }
-        TJBIG2Bitmap* refined = factory_.NewBitmap(static_cast<long long>(instance->Width()) + rdw,
-                                                   static_cast<long long>(instance->Height()) + rdh, mmr_, huffman_,
-                                                   arithmetic_);
+        refined.Reset(factory_.NewBitmap(static_cast<long long>(instance->Width()) + rdw,
+                                         static_cast<long long>(instance->Height()) + rdh, mmr_, huffman_,
+                                         arithmetic_));
         refined->DecodeRefinement(p.refinementTemplate, false, p.refinementAtX, p.refinementAtY, *instance,
                                   (rdw >> 1) + rdx, (rdh >> 1) + rdy);
         // With Huffman coding the refinement data has its own length; what follows comes after it.
@@ -90,7 +91,7 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
             throw EJBIG2Error("refinement data runs past its segment");
           hd.Reader().SetPosition(start + static_cast<size_t>(bitmapSize));
         }
-        instance = refined;
+        instance = refined.get();
       }
       const long long w = instance->Width(), h = instance->Height();
       long long x, y;

@@ -32,8 +32,9 @@ void TRegionSegment::ParseData() {
   regionX = r.ReadInt32();
   regionY = r.ReadInt32();
   regionFlags.Decode(static_cast<uint32_t>(r.ReadByte()));
-  if (static_cast<long long>(regionWidth) * regionHeight > kJBIG2MaxBitmapPixels ||
-      regionWidth > kJBIG2MaxBitmapPixels || regionHeight > kJBIG2MaxBitmapPixels)
+  // Both sides may be near 2^32: each is bounded before their product is formed.
+  if (regionWidth > kJBIG2MaxBitmapPixels || regionHeight > kJBIG2MaxBitmapPixels ||
+      static_cast<long long>(regionWidth) * regionHeight > kJBIG2MaxBitmapPixels)
     throw EJBIG2Error("region too large");
 }
 
@@ -53,6 +54,8 @@ void TRegionSegment::PlaceResult(TJBIG2Bitmap* bitmap) {
     decoder_.StoreRegionBitmap(bitmap);
     return;
   }
+  // An immediate region lives on only in its page.
+  TJBIG2TemporaryBitmap drawn(bitmap);
   TPageInformationSegment* page = decoder_.PageInfoSegment(Header().pageAssociation);
   if (!page || !page->pageBitmap) return;
   GrowPageFor(static_cast<uint32_t>(bitmap->Height()));
@@ -108,12 +111,16 @@ void TRefinementRegionSegment::ParseData() {
   if (header.referredToSegments.empty() || immediate_) GrowPageFor(regionHeight);
   if (header.referredToSegments.size() > 1) return;
   TJBIG2Bitmap* reference = nullptr;
+  TJBIG2TemporaryBitmap pageSlice(nullptr);
   if (header.referredToSegments.size() == 1) {
     reference = decoder_.RegionBitmapByNumber(header.referredToSegments[0]);
   } else {
     TPageInformationSegment* page = decoder_.PageInfoSegment(header.pageAssociation);
-    if (page && page->pageBitmap)
-      reference = page->pageBitmap->Slice(regionX, regionY, static_cast<int>(regionHeight), static_cast<int>(regionWidth));
+    if (page && page->pageBitmap) {
+      reference =
+          page->pageBitmap->Slice(regionX, regionY, static_cast<int>(regionHeight), static_cast<int>(regionWidth));
+      pageSlice.Reset(reference);
+    }
   }
   if (!reference) return;
   arithmetic_->PrepareRefinementContexts(templateId, nullptr);

@@ -42,15 +42,19 @@ void TPageInformationSegment::ParseData() {
   flags.Decode(static_cast<uint32_t>(reader.ReadByte()));
   pageStriping = reader.ReadUInt16();
   long long height = HeightUnknown() ? (pageStriping & 0x7FFF) : pageHeight;
-  if (static_cast<long long>(pageWidth) * height <= kJBIG2MaxBitmapPixels)
-    decoder_.Factory().AllowPage(static_cast<long long>(pageWidth) * height);
+  // Both sides may be near 2^32: each is bounded before their product is formed.
+  if (pageWidth > kJBIG2MaxBitmapPixels || height > kJBIG2MaxBitmapPixels ||
+      static_cast<long long>(pageWidth) * height > kJBIG2MaxBitmapPixels)
+    throw EJBIG2Error("page too large");
+  decoder_.Factory().AllowPage(static_cast<long long>(pageWidth) * height);
   pageBitmap = decoder_.Factory().NewBitmap(pageWidth, height, mmr_, huffman_, arithmetic_);
   if (DefaultPixel()) pageBitmap->Fill(1);  // a new bitmap is all 0 already
 }
 
 void TPageInformationSegment::GrowTo(long long height) {
   if (!pageBitmap || height <= pageBitmap->Height()) return;
-  if (height * pageBitmap->Width() > kJBIG2MaxBitmapPixels) throw EJBIG2Error("page too large");
+  if (height > kJBIG2MaxBitmapPixels || height * pageBitmap->Width() > kJBIG2MaxBitmapPixels)
+    throw EJBIG2Error("page too large");
   decoder_.Factory().AllowPage((height - pageBitmap->Height()) * pageBitmap->Width());
   pageBitmap->GrowHeight(static_cast<int>(height), DefaultPixel());
 }

@@ -1,5 +1,7 @@
 #include "pdf/codecs/jbig2/TSymbolDictionarySegment.h"
 
+#include <algorithm>
+
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 #include "pdf/codecs/jbig2/TArithmeticDecoder.h"
 #include "pdf/codecs/jbig2/TJBIG2Bitmap.h"
@@ -109,7 +111,8 @@ void TSymbolDictionarySegment::ParseData() {
   if (huff && (flags.Value("SD_HUFF_DH") == 3 || flags.Value("SD_HUFF_DW") == 3 || flags.Value("SD_HUFF_BM_SIZE") ||
                flags.Value("SD_HUFF_AGG_INST")))
     throw EJBIG2Error("user Huffman tables");
-  if (huff && (flags.Value("SD_HUFF_DH") == 2 || flags.Value("SD_HUFF_DW") == 2)) throw EJBIG2Error("bad table selection");
+  if (huff && (flags.Value("SD_HUFF_DH") == 2 || flags.Value("SD_HUFF_DW") == 2))
+    throw EJBIG2Error("bad table selection");
 
   // Without all its input symbols the dictionary's symbol numbers mean nothing: it exports none.
   if (ReferenceMissing(decoder_, Header())) return;
@@ -220,7 +223,7 @@ void TSymbolDictionarySegment::ParseData() {
       // The class's symbols side by side in one collective bitmap, stored plain or MMR-coded.
       int32_t bitmapSize = Required(hd.DecodeValue(tableBMSize));
       hd.AlignToByte();
-      TJBIG2Bitmap* collective = newBitmap(totalWidth, classHeight);
+      TJBIG2TemporaryBitmap collective(newBitmap(totalWidth, classHeight));
       if (bitmapSize == 0) {
         size_t rowBytes = static_cast<size_t>((totalWidth + 7) / 8);
         for (long long y = 0; y < classHeight; ++y) {
@@ -240,7 +243,8 @@ void TSymbolDictionarySegment::ParseData() {
       }
       long long x = 0;
       for (long long width : classWidths) {
-        symbols.push_back(collective->Slice(static_cast<int>(x), 0, static_cast<int>(classHeight), static_cast<int>(width)));
+        symbols.push_back(
+            collective->Slice(static_cast<int>(x), 0, static_cast<int>(classHeight), static_cast<int>(width)));
         x += width;
       }
     }
@@ -261,6 +265,11 @@ void TSymbolDictionarySegment::ParseData() {
     index += static_cast<size_t>(run);
     exportFlag = !exportFlag;
   }
+  // New symbols that are not exported are not referred to again.
+  std::vector<TJBIG2Bitmap*> kept(exportedSymbols.begin(), exportedSymbols.end());
+  std::sort(kept.begin(), kept.end());
+  for (size_t i = numberOfInputSymbols; i < total; ++i)
+    if (!std::binary_search(kept.begin(), kept.end(), symbols[i])) decoder_.Factory().Release(symbols[i]);
   if (!huff && flags.Value("BITMAP_CC_RETAINED")) {
     retainedGeneric = ad.GenericStats().Clone();
     if (refAgg) retainedRefinement = ad.RefinementStats().Clone();

@@ -24,8 +24,8 @@ TEST(TJBIG2Bitmap, ComposeOperators) {
     int op;
     int results[4];  // target 0/source 0, 0/1, 1/0, 1/1
   };
-  const Case cases[] = {{0, {0, 1, 1, 1}}, {1, {0, 0, 0, 1}}, {2, {0, 1, 1, 0}}, {3, {1, 0, 0, 1}}, {4, {0, 1, 0, 1}},
-                        {5, {0, 0, 1, 1}}};
+  const Case cases[] = {{0, {0, 1, 1, 1}}, {1, {0, 0, 0, 1}}, {2, {0, 1, 1, 0}},
+                        {3, {1, 0, 0, 1}}, {4, {0, 1, 0, 1}}, {5, {0, 0, 1, 1}}};
   for (const Case& c : cases) {
     TJBIG2BitmapFactory factory;
     TJBIG2Bitmap* target = Make(factory, 4, 1, {0, 0, 1, 1});
@@ -77,6 +77,20 @@ TEST(TJBIG2Bitmap, SizesBeyondTheBoundAreRefused) {
   });
 }
 
+TEST(TJBIG2Bitmap, ReleasedBitmapsGiveTheirPixelsBack) {
+  TJBIG2BitmapFactory factory;
+  for (int i = 0; i < 100; ++i) {
+    TJBIG2TemporaryBitmap plane(factory.NewBitmap(2048, 2048, nullptr, nullptr, nullptr));
+    plane->GrowHeight(2049, 1);
+  }
+  EXPECT_EQ(factory.PixelsInUse(), 0);
+  TJBIG2Bitmap* kept = factory.NewBitmap(8, 8, nullptr, nullptr, nullptr);
+  factory.Release(kept);
+  factory.Release(kept);  // a second release of the same bitmap changes nothing
+  factory.Release(nullptr);
+  EXPECT_EQ(factory.PixelsInUse(), 0);
+}
+
 // MMR-coded bitmaps are T.6 (Group 4) coded rows: ImageMagick's Group 4 coder is the judge.
 TEST(TJBIG2Bitmap, MmrDecodingMatchesAGroup4Encoder) {
   if (!testenv::HaveJudge("convert")) GTEST_SKIP() << "ImageMagick is missing";
@@ -85,9 +99,10 @@ TEST(TJBIG2Bitmap, MmrDecodingMatchesAGroup4Encoder) {
   std::vector<uint8_t> pixels(static_cast<size_t>(w * h), 0);
   for (int y = 0; y < h; ++y) {
     uint8_t* row = &pixels[static_cast<size_t>(y * w)];
-    if (y == 1) std::fill(row, row + w, 1);                       // all black
-    if (y == 2) for (int x = 0; x < w; x += 2) row[x] = 1;        // every other pixel
-    if (y == 3) std::fill(row + 2600, row + w, 1);                 // a white run of 2600 first
+    if (y == 1) std::fill(row, row + w, 1);  // all black
+    if (y == 2)
+      for (int x = 0; x < w; x += 2) row[x] = 1;    // every other pixel
+    if (y == 3) std::fill(row + 2600, row + w, 1);  // a white run of 2600 first
     if (y >= 5) {
       // Runs of every size, short ones most often; some rows repeat the one above.
       if (y % 7 == 0) {
@@ -108,7 +123,8 @@ TEST(TJBIG2Bitmap, MmrDecodingMatchesAGroup4Encoder) {
   std::string data(static_cast<size_t>(stride * h), '\0');
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (pixels[static_cast<size_t>(y * w + x)]) data[static_cast<size_t>(y * stride + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+      if (pixels[static_cast<size_t>(y * w + x)])
+        data[static_cast<size_t>(y * stride + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
   testenv::WriteFile(temp / "in.pbm", pbm + data);
   auto result = testenv::RunJudge({"convert", (temp / "in.pbm").string(), "group4:" + (temp / "out.g4").string()});
   ASSERT_EQ(result.exitCode, 0) << result.Output();
@@ -132,8 +148,8 @@ TEST(TJBIG2Bitmap, MmrDecodingMatchesAGroup4Encoder) {
 
 TEST(TJBIG2Bitmap, DamagedMmrDataEndsTheBitmap) {
   // Garbage, and data cut short: decoding ends, rows not reached stay white.
-  for (std::vector<uint8_t> coded : {std::vector<uint8_t>{0x00, 0x00, 0x00}, std::vector<uint8_t>{0x27, 0xFF},
-                                     std::vector<uint8_t>{}}) {
+  for (std::vector<uint8_t> coded :
+       {std::vector<uint8_t>{0x00, 0x00, 0x00}, std::vector<uint8_t>{0x27, 0xFF}, std::vector<uint8_t>{}}) {
     TStreamReader reader(coded);
     TMMRDecoder mmr(reader);
     TJBIG2BitmapFactory factory;

@@ -190,8 +190,8 @@ TEST(TJBIG2StreamDecoder, DamagedStreamsFail) {
       {"huge page", hugePage},
       {"data length past the end", longSegment},
       {"unknown length outside a generic region", unknownLength},
-      {"tables and profiles skipped, page follows", Concat({Segment(0, 53, {}, {1, 2}), Segment(1, 52, {}, {3}),
-                                                           Segment(2, 48, {}, PageInfo(1, 1))})},
+      {"tables and profiles skipped, page follows",
+       Concat({Segment(0, 53, {}, {1, 2}), Segment(1, 52, {}, {3}), Segment(2, 48, {}, PageInfo(1, 1))})},
   };
   for (const Case& c : cases) {
     TVLXJBIG2Decoder decoder;
@@ -220,9 +220,9 @@ TEST(TJBIG2StreamDecoder, RegionsThatCannotBeMadeLeaveThePageAlone) {
   for (int i = 0; i < 4; ++i) Put32(halftone, i < 2 ? 1 : 0);
   Put16(halftone, 256);
   Put16(halftone, 0);
-  Bytes stream = Concat({Segment(0, 48, {}, PageInfo(4, 4, 4)), Segment(1, 62, {}, {1}),
-                         Segment(2, 42, {0, 1}, refinementTwo), Segment(3, 42, {1}, refinementTwo),
-                         Segment(4, 22, {1}, halftone), Segment(5, 22, {}, halftone)});
+  Bytes stream =
+      Concat({Segment(0, 48, {}, PageInfo(4, 4, 4)), Segment(1, 62, {}, {1}), Segment(2, 42, {0, 1}, refinementTwo),
+              Segment(3, 42, {1}, refinementTwo), Segment(4, 22, {1}, halftone), Segment(5, 22, {}, halftone)});
   TVLXJBIG2Decoder decoder;
   ASSERT_TRUE(decoder.Decode(stream));
   for (int y = 0; y < 4; ++y) {
@@ -289,14 +289,16 @@ TEST(TJBIG2StreamDecoder, EveryTruncationOfTheCorpusStreamsFails) {
     for (size_t cut = 0; cut < stream.data.size(); ++cut) {
       if (ends.count(cut)) continue;
       TVLXJBIG2Decoder decoder;
-      EXPECT_FALSE(decoder.Decode(Bytes(stream.data.begin(), stream.data.begin() + static_cast<long>(cut)), stream.globals))
+      EXPECT_FALSE(
+          decoder.Decode(Bytes(stream.data.begin(), stream.data.begin() + static_cast<long>(cut)), stream.globals))
           << "cut at " << cut;
     }
     const std::set<size_t> globalEnds = SegmentEnds(stream.globals);
     for (size_t cut = 1; cut < stream.globals.size(); ++cut) {
       if (globalEnds.count(cut)) continue;
       TVLXJBIG2Decoder decoder;
-      EXPECT_FALSE(decoder.Decode(stream.data, Bytes(stream.globals.begin(), stream.globals.begin() + static_cast<long>(cut))))
+      EXPECT_FALSE(
+          decoder.Decode(stream.data, Bytes(stream.globals.begin(), stream.globals.begin() + static_cast<long>(cut))))
           << "globals cut at " << cut;
     }
   }
@@ -333,6 +335,95 @@ TEST(TJBIG2StreamDecoder, SymbolDictionaryFromTheGlobals) {
     for (uint8_t v : row) black += v;
   }
   EXPECT_EQ(black, 0);
+}
+
+// MMR-coded all-white rows: each row is one vertical-mode code 1 against the all-white row above.
+Bytes WhiteMmrRows(int rows, bool endOfBlock) {
+  std::vector<bool> bits(static_cast<size_t>(rows), true);
+  if (endOfBlock)
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < 12; ++i) bits.push_back(i == 11);
+  Bytes out((bits.size() + 7) / 8, 0);
+  for (size_t i = 0; i < bits.size(); ++i)
+    if (bits[i]) out[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+  return out;
+}
+
+// A pattern dictionary of eight all-white 2 x 2 patterns, MMR-coded.
+Bytes WhitePatterns() {
+  Bytes d = {0x01, 2, 2};
+  Put32(d, 7);
+  return Concat({d, WhiteMmrRows(2, false)});
+}
+
+// An MMR halftone region over the patterns whose Gray-coded planes are all 0: every cell draws
+// pattern 0 (white) with REPLACE over the region's default black.
+Bytes WhiteHalftone(uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint32_t gridW, uint32_t gridH) {
+  Bytes d = RegionInfo(w, h, x, y, 0);
+  d.push_back(0x80 | (4 << 4) | 0x01);
+  Put32(d, gridW);
+  Put32(d, gridH);
+  Put32(d, 0);
+  Put32(d, 0);
+  Put16(d, 512);
+  Put16(d, 0);
+  if (gridW < 100000 && gridH < 100000)
+    for (int plane = 0; plane < 3; ++plane) d = Concat({d, WhiteMmrRows(static_cast<int>(gridH), true)});
+  return d;
+}
+
+// A striped page of nine halftone regions with large grids: the grids, planes and regions of all
+// nine together exceed what one decode may hold at once, but only one region's are alive at a time.
+TEST(TJBIG2StreamDecoder, StripedHalftonePageCountsOnlyWhatIsAlive) {
+  const uint32_t stripe = 244;
+  Bytes stream =
+      Concat({Segment(0, 48, {}, PageInfo(1700, 0xFFFFFFFF, 0, 0x8000 | stripe)), Segment(1, 16, {}, WhitePatterns())});
+  uint32_t number = 2;
+  for (uint32_t k = 0; k < 9; ++k) {
+    stream = Concat({stream, Segment(number, 22, {1}, WhiteHalftone(1700, stripe, 0, k * stripe, 814, 814))});
+    Bytes row;
+    Put32(row, (k + 1) * stripe - 1);
+    stream = Concat({stream, Segment(number + 1, 50, {}, row)});
+    number += 2;
+  }
+  Bytes last;
+  Put32(last, 2199);
+  stream = Concat({stream, Segment(number, 50, {}, last)});
+  TVLXJBIG2Decoder decoder;
+  ASSERT_TRUE(decoder.Decode(stream));
+  ASSERT_EQ(decoder.width(), 1700);
+  ASSERT_EQ(decoder.height(), 2200);
+  Bytes covered(1700, 1), below(1700, 0);
+  std::fill(covered.begin(), covered.begin() + 1628, 0);  // 814 cells of 2 pixels
+  for (int y = 0; y < 2200; ++y) {
+    Bytes row;
+    decoder.ReadRow(y, row);
+    ASSERT_EQ(row, y < 9 * static_cast<int>(stripe) ? covered : below) << "row " << y;
+  }
+}
+
+// Sizes near 2^32 on both sides: refused as damaged data, their product never formed in 64 bits.
+TEST(TJBIG2StreamDecoder, HugeSidesAreRefusedWithoutOverflow) {
+  const uint32_t big = 0xFFFFFFFFu;
+  Bytes generic = Concat({RegionInfo(big, big, 0, 0, 0), Bytes{0x01}});  // MMR, no data
+  const struct {
+    const char* what;
+    Bytes data;
+  } cases[] = {
+      {"page", Segment(0, 48, {}, PageInfo(big, big))},
+      {"page of known height", Segment(0, 48, {}, PageInfo(big, big - 1))},
+      {"page of unknown height", Segment(0, 48, {}, PageInfo(big, big, 0, 0xFFFF))},
+      {"generic region", Concat({Segment(0, 48, {}, PageInfo(4, 4)), Segment(1, 38, {}, generic)})},
+      {"halftone region", Concat({Segment(0, 48, {}, PageInfo(4, 4)), Segment(1, 16, {}, WhitePatterns()),
+                                  Segment(2, 22, {1}, WhiteHalftone(big, big, 0, 0, 4, 4))})},
+      {"halftone grid", Concat({Segment(0, 48, {}, PageInfo(4, 4)), Segment(1, 16, {}, WhitePatterns()),
+                                Segment(2, 22, {1}, WhiteHalftone(4, 4, 0, 0, big, big))})},
+  };
+  for (const auto& c : cases) {
+    TVLXJBIG2Decoder decoder;
+    EXPECT_FALSE(decoder.Decode(c.data)) << c.what;
+    EXPECT_EQ(decoder.width(), 0) << c.what;
+  }
 }
 
 }  // namespace
