@@ -387,9 +387,10 @@ struct TPDFType4Function::Program {
       case Op::Atan: {
         const double den = Pop(), num = Pop();
         double angle = std::atan2(num, den) * kDegrees;
+        // A tiny negative angle rounds up to 360 here; other PostScript interpreters give that 360
+        // too, and programs that divide the angle by 360 rely on it. Adding 0 turns -0 into 0.
         if (angle < 0) angle += 360;
-        if (angle >= 360) angle -= 360;
-        Push(angle);
+        Push(angle + 0.0);
         break;
       }
       case Op::Exp: {

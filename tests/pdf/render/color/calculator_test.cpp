@@ -46,6 +46,8 @@ const std::vector<Program> kPrograms = {
     {"{ 360 mul sin }", {0.1}, 1},
     {"{ 360 mul cos abs neg }", {0.3}, 1},
     {"{ atan 360 div }", {1, -1}, 1},
+    // An angle a hair below 360 degrees, as an angular shading meets at its seam.
+    {"{ 1000000 div 1000000 div 1000000 div neg exch atan 360 div }", {1, 1}, 1},
     {"{ 2 exp 3 1 roll 0.5 exp exch 1.5 exp }", {0.9, 0.25, 0.64}, 3},
     {"{ sqrt exch ln add exch log sub }", {0.5, 2, 0.25}, 1},
     {"{ 10 mul cvi 3 mod 3 div }", {0.75}, 1},
@@ -123,6 +125,8 @@ TEST(CalculatorFunction, OperatorEdgeCases) {
       {"{ 1 0 atan }", {}, {90}},
       {"{ 0 -1 atan }", {}, {180}},
       {"{ -1 0 atan }", {}, {270}},
+      {"{ -1 1000000 div 1000000 div 1000000 div 1 atan }", {}, {360}},
+      {"{ 0.0 neg 1 atan }", {}, {0}},
       {"{ 8 -2 bitshift }", {}, {2}},
       {"{ 7 8 9 2 index 3 1 roll 0 index }", {}, {7, 7, 8, 9, 9}},
       {"{ 1 2 2 copy 0 copy 4 -1 roll }", {}, {2, 1, 2, 1}},
