@@ -124,6 +124,10 @@ ColourSpace ColourSpaceOf(OPJ_COLOR_SPACE space) {
       return ColourSpace::Greyscale;
     case OPJ_CLRSPC_SYCC:
       return ColourSpace::sYCC;
+    case OPJ_CLRSPC_EYCC:
+      return ColourSpace::eSYCC;
+    case OPJ_CLRSPC_CMYK:
+      return ColourSpace::CMYK;
     default:
       return ColourSpace::None;
   }
@@ -153,8 +157,10 @@ void SetChannelTypes(const opj_image_t& image, Picture& picture) {
         c.channelType = colour == 1 ? kLuma : kUntyped;
         break;
       case ColourSpace::sYCC:
+      case ColourSpace::eSYCC:
         c.channelType = colour <= 3 ? kLuma + colour - 1 : kUntyped;
         break;
+      case ColourSpace::CMYK:
       case ColourSpace::None:
         break;
     }

@@ -10,8 +10,8 @@
 
 namespace jpx {
 
-// The enumerated colour space of the JP2 colour box ("colr"), where it is one of these three.
-enum class ColourSpace { None = 0, sRGB = 16, Greyscale = 17, sYCC = 18 };
+// The enumerated colour space of the JP2 colour box ("colr"), where it is one of these.
+enum class ColourSpace { None = 0, CMYK = 12, sRGB = 16, Greyscale = 17, sYCC = 18, eSYCC = 24 };
 
 // Channel types: what a component carries, from the JP2 channel definition box.
 inline constexpr int kUntyped = 0;  // no channel definition, or a channel none of the others name

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "pdf/codecs/jpx/Jpeg2000Codec.h"
 #include "pdf/core/objects/VellixStreams.h"
@@ -45,7 +46,7 @@ int BytePosition(const jpx::Component& c, size_t index, jpx::ColourSpace space, 
 }
 
 // A sample as a byte: signed samples are moved up by half their range, and precisions other than 8
-// are scaled to 0..255.
+// are scaled to 0..255, rounded to the nearest level.
 struct SampleScale {
   int64_t offset;
   int64_t maximum;
@@ -59,11 +60,23 @@ struct SampleScale {
   uint8_t operator()(int32_t sample) const {
     const int64_t value = int64_t(sample) + offset;
     if (eightBit) return uint8_t(value & 0xFF);
-    return uint8_t(std::clamp<int64_t>(value * 255 / maximum, 0, 255));
+    return uint8_t(std::clamp<int64_t>((value * 255 + maximum / 2) / maximum, 0, 255));
   }
 };
 
-void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int position, int step) {
+// Which sample of a subsampled component covers each pixel along one direction: sample k lies on
+// the reference grid at (first + k) x spacing, first being the image origin divided by the spacing
+// and rounded up, and covers the spacing's pixels from there on. Pixels before the first sample (an
+// origin off the spacing) take the first one.
+std::vector<int> SampleIndices(int64_t origin, int spacing, int pixels, int samples) {
+  std::vector<int> indices(size_t(pixels), 0);
+  const int64_t first = (origin + spacing - 1) / spacing;
+  for (int p = 0; p < pixels; ++p)
+    indices[size_t(p)] = int(std::clamp<int64_t>((origin + p) / spacing - first, 0, samples - 1));
+  return indices;
+}
+
+void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int position, int step, int64_t x0, int64_t y0) {
   const SampleScale scale(c);
   const int width = bitmap.Width();
   const int height = bitmap.Height();
@@ -77,23 +90,12 @@ void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int posit
     }
     return;
   }
-  // Subsampled: each sample covers dx x dy pixels, as far as they lie inside the bitmap.
-  for (int i = 0; i < c.height; ++i) {
-    const int64_t top = int64_t(i) * c.dy;
-    if (top >= height) break;
-    uint8_t* line = bitmap.Scanline(int(top)) + position;
-    const int32_t* samples = c.samples.data() + size_t(i) * size_t(c.width);
-    for (int j = 0; j < c.width; ++j) {
-      const int64_t left = int64_t(j) * c.dx;
-      if (left >= width) break;
-      const uint8_t value = scale(samples[j]);
-      const int64_t right = std::min<int64_t>(left + c.dx, width);
-      for (int64_t x = left; x < right; ++x) line[size_t(x) * step] = value;
-    }
-    for (int64_t y = top + 1; y < std::min<int64_t>(top + c.dy, height); ++y) {
-      uint8_t* copy = bitmap.Scanline(int(y)) + position;
-      for (int x = 0; x < width; ++x) copy[size_t(x) * step] = line[size_t(x) * step];
-    }
+  const std::vector<int> columns = SampleIndices(x0, c.dx, width, c.width);
+  const std::vector<int> rows = SampleIndices(y0, c.dy, height, c.height);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* line = bitmap.Scanline(y) + position;
+    const int32_t* samples = c.samples.data() + size_t(rows[size_t(y)]) * size_t(c.width);
+    for (int x = 0; x < width; ++x) line[size_t(x) * step] = scale(samples[columns[size_t(x)]]);
   }
 }
 
@@ -111,12 +113,27 @@ void SyccToRgb(platform::Bitmap& bitmap, int step) {
   }
 }
 
+// Three components without a colour specification whose second and third are subsampled while
+// the first is not are luma and chroma, as encoders write them.
+bool LooksLikeYcc(const jpx::Picture& picture) {
+  const auto& c = picture.components;
+  return picture.colourSpace == jpx::ColourSpace::None && c.size() == 3 && c[0].dx == 1 && c[0].dy == 1 &&
+         (c[1].dx > 1 || c[1].dy > 1) && c[1].dx == c[2].dx && c[1].dy == c[2].dy;
+}
+
 platform::Bitmap ToBitmap(const jpx::Picture& picture) {
   const size_t count = picture.components.size();
-  const size_t used = count == 3 || count == 4 ? count : 1;
-  const platform::PixelFormat format = count == 3   ? platform::PixelFormat::Bgr24
-                                       : count == 4 ? platform::PixelFormat::Argb32
-                                                    : platform::PixelFormat::Indexed8;
+  // e-sYCC differs from sYCC only in the range its chroma may reach, which bytes cannot hold anyway.
+  const jpx::ColourSpace space = LooksLikeYcc(picture) || picture.colourSpace == jpx::ColourSpace::eSYCC
+                                     ? jpx::ColourSpace::sYCC
+                                     : picture.colourSpace;
+  // Colour pictures with extra components (more than an opacity channel) keep their three colours.
+  const bool colour = space == jpx::ColourSpace::sRGB || space == jpx::ColourSpace::sYCC;
+  size_t used = count == 3 || count == 4 ? count : colour && count > 4 ? 3 : 1;
+  if (colour && count > 4 && picture.components[3].channelType == jpx::kOpacity) used = 4;
+  const platform::PixelFormat format = used == 3   ? platform::PixelFormat::Bgr24
+                                       : used == 4 ? platform::PixelFormat::Argb32
+                                                   : platform::PixelFormat::Indexed8;
   for (size_t i = 0; i < used; ++i) {
     const jpx::Component& c = picture.components[i];
     if (c.precision < 1 || c.precision > 31 || c.dx < 1 || c.dy < 1 ||
@@ -127,9 +144,9 @@ platform::Bitmap ToBitmap(const jpx::Picture& picture) {
   const int step = int(used);
   for (size_t i = 0; i < used; ++i) {
     const jpx::Component& c = picture.components[i];
-    PlaceComponent(bitmap, c, BytePosition(c, i, picture.colourSpace, step), step);
+    PlaceComponent(bitmap, c, BytePosition(c, i, space, step), step, picture.x0, picture.y0);
   }
-  if (picture.colourSpace == jpx::ColourSpace::sYCC && used >= 3) SyccToRgb(bitmap, step);
+  if (space == jpx::ColourSpace::sYCC && used >= 3) SyccToRgb(bitmap, step);
   return bitmap;
 }
 
@@ -162,6 +179,7 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
     throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
   }
   static_cast<platform::Bitmap&>(*this) = std::move(decoded);
+  cmyk_ = result.picture->colourSpace == jpx::ColourSpace::CMYK && Format() == platform::PixelFormat::Argb32;
 }
 
 float TJpeg2000Bitmap::SaveRate() const {

@@ -5,7 +5,8 @@
 // Loaded pictures become 24-bit (three components), 32-bit (four) or 8-bit grey (any other number; the
 // first component alone). Each component goes to the byte of a pixel its channel type names; untyped
 // components fill a pixel from its highest byte down, so four untyped components (CMYK) land as
-// K, Y, M, C in bytes 0 to 3. sYCC pictures are turned into RGB.
+// K, Y, M, C in bytes 0 to 3. sYCC and e-sYCC pictures, and bare codestreams of luma and subsampled
+// chroma, are turned into RGB; samples of other precisions are scaled to bytes and rounded.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -48,4 +49,10 @@ class TJpeg2000Bitmap : public platform::Bitmap {
 
   // The compression ratio a save aims at: 0 (none) when lossless.
   float SaveRate() const;
+
+  // The loaded file said its four components are C, M, Y and K.
+  bool IsCmyk() const { return cmyk_; }
+
+ private:
+  bool cmyk_ = false;
 };

@@ -98,7 +98,8 @@ struct GreyCase {
 
 TEST_F(Jpeg2000Bitmap, GreyPrecisionsAndSignsScaleToBytes) {
   const GreyCase cases[] = {
-      {"12-bit", Be16(0) + Be16(4095) + Be16(2048) + Be16(1), "4,1,1,12,u", {0, 255, 127, 0}},
+      // Rounded to the nearest level: 2048 of 4095 is 127.53.
+      {"12-bit", Be16(0) + Be16(4095) + Be16(2048) + Be16(1), "4,1,1,12,u", {0, 255, 128, 0}},
       {"signed 8-bit", std::string{char(-128), char(127), char(0), char(-1)}, "4,1,1,8,s", {0, 255, 128, 127}},
       {"unsigned 8-bit", std::string{char(0), char(255), char(7), char(200)}, "4,1,1,8,u", {0, 255, 7, 200}},
   };
@@ -170,6 +171,48 @@ TEST_F(Jpeg2000Bitmap, SubsampledSyccTurnsIntoRgb) {
                 (std::array{byte(Y + 1.772 * B), byte(Y - 0.34414 * B - 0.71414 * R), byte(Y + 1.402 * R)}))
           << x << "," << y;
     }
+}
+
+// Bare codestreams of luma and subsampled chroma, also with image origins off the chroma spacing,
+// look as opj_decompress shows them. Where an odd origin leaves a first row or column before the
+// first chroma sample, opj_decompress leaves it without chroma; ours repeats the first sample there.
+TEST_F(Jpeg2000Bitmap, SubsampledLumaChromaCodestreamsMatchOpjDecompress) {
+  ASSERT_TRUE(testenv::HaveJudge("opj_decompress"));
+  struct Origin {
+    std::string text;
+    int x0, y0;
+  };
+  for (const Origin& origin : {Origin{"0,0", 0, 0}, Origin{"1,1", 1, 1}, Origin{"3,0", 3, 0}, Origin{"0,5", 0, 5}}) {
+    SCOPED_TRACE(origin.text);
+    const int firstX = origin.x0 % 2, firstY = origin.y0 % 2;
+    const std::string j2k = OpjCompress(dir_.path(), "ycc.raw", Noise(300, 3), "ycc.j2k",
+                                        {"-F", "9,7,3,8,u@1x1:2x2:2x2", "-d", origin.text});
+    ASSERT_FALSE(j2k.empty());
+    const fs::path ppm = dir_.path() / "ycc.png";
+    const testenv::JudgeResult run =
+        testenv::RunJudge({"opj_decompress", "-i", (dir_.path() / "ycc.j2k").string(), "-o", ppm.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.Output();
+    const platform::Bitmap theirs = platform::DecodeImage(testenv::ReadFile(ppm));
+    const TJpeg2000Bitmap ours = Load(j2k);
+    ASSERT_EQ(ours.Format(), platform::PixelFormat::Bgr24);
+    ASSERT_EQ(ours.Width(), theirs.Width());
+    ASSERT_EQ(ours.Height(), theirs.Height());
+    for (int y = firstY; y < ours.Height(); ++y)
+      for (int x = firstX; x < ours.Width(); ++x) {
+        const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
+        for (int shift : {0, 8, 16})
+          ASSERT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 1) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(Jpeg2000Bitmap, SrgbWithExtraComponentsKeepsItsColours) {
+  const std::string raw = std::string{char(200), char(100), char(50), char(7), char(9)};
+  const std::string j2k = OpjCompress(dir_.path(), "five.raw", raw, "five.j2k", {"-F", "1,1,5,8,u"});
+  const TJpeg2000Bitmap bitmap = Load(Jp2Around(j2k, 1, 1, 5, 16));
+  ASSERT_EQ(bitmap.Format(), platform::PixelFormat::Bgr24);
+  const uint8_t* p = bitmap.Scanline(0);
+  EXPECT_EQ((std::array{p[2], p[1], p[0]}), (std::array<uint8_t, 3>{200, 100, 50}));
 }
 
 TEST_F(Jpeg2000Bitmap, ChannelDefinitionWithBlueFirstKeepsColours) {
