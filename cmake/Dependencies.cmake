@@ -18,6 +18,8 @@ pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 # The PDF renderer draws with Cairo; JPEG 2000 images are decoded by OpenJPEG.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
+# Colour profiles (ICCBased spaces, profiles inside JPEG and JPEG 2000 images) go through Little CMS.
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 # Installed fonts are found through fontconfig; FreeType serves the font tests only, as a judge.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)

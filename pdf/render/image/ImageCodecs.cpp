@@ -9,6 +9,7 @@
 #include "pdf/codecs/jpx/VellixJpeg2000Bitmap.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/render/image/EmbeddedIccProfiles.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/jpeg_codec.h"
 
@@ -58,6 +59,8 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
   const int components = samples.Format() == platform::PixelFormat::Indexed8 ? 1
                          : samples.Format() == platform::PixelFormat::Bgr24  ? 3
                                                                              : 4;
+  // The picture's own profile describes its colours only when the dictionary names no space.
+  if (colorSpace_.empty() && maskKind_ != mkStencil) iccProfile_ = JpegIccProfile(data);
   if (!FitColorSpace(components)) return false;
   // The dictionary's size holds: a picture of another size is scaled to it.
   const int sw = samples.Width(), sh = samples.Height();
@@ -116,6 +119,9 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
     std::string codestream = CodestreamOf(data);
     if (!codestream.empty()) data = std::move(codestream);
   }
+  // A colour space in the dictionary overrides the file's own colour specification.
+  const bool ownColours = colorSpace_.empty() && maskKind_ != mkStencil;
+  std::string profile = ownColours ? Jp2IccProfile(data) : std::string();
   TJpeg2000Bitmap picture;
   try {
     TVellixMemoryStream stream(std::move(data));
@@ -124,13 +130,16 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
     return Fail(std::string("JPEG 2000: ") + e.what());
   }
   data.clear();
-  // Four-component pictures are CMYK only when the dictionary says so; otherwise RGB with alpha.
-  const bool cmyk = picture.Format() == platform::PixelFormat::Argb32 && colorSpace_ == "DeviceCMYK";
+  // Four-component pictures are CMYK when the dictionary says so, or the file when the dictionary is
+  // silent; otherwise RGB with alpha.
+  const bool cmyk = picture.Format() == platform::PixelFormat::Argb32 &&
+                    (colorSpace_ == "DeviceCMYK" || (ownColours && picture.IsCmyk()));
   const int components =
       picture.Format() == platform::PixelFormat::Indexed8 || picture.Format() == platform::PixelFormat::Mono1 ? 1
       : cmyk                                                                                                  ? 4
                                                                                                               : 3;
   if (!FitColorSpace(components)) return false;
+  if (!profile.empty()) iccProfile_ = std::move(profile);
   // A JPEG 2000 picture's samples are used as they are: PDF ignores Decode for them.
   if (maskKind_ != mkStencil) {
     decode_.clear();

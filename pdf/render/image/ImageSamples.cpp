@@ -8,6 +8,7 @@
 
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/render/color/TPDFIccTransform.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/image_file.h"
 #include "platform/numbers.h"
@@ -44,6 +45,7 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
   if (n == 0) return Fail("the colour space \"" + colorSpace_ + "\" cannot be shown");
   const bool stencil = maskKind_ == mkStencil;
   const bool indexed = !stencil && colorSpace_ == "Indexed";
+  if (indexed && !iccProfile_.empty()) ApplyProfileToLookup();
   int baseComponents = 0;
   if (indexed) {
     if (baseName_ == "DeviceRGB" || baseName_ == "Lab") baseComponents = 3;
@@ -135,6 +137,13 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
     }
 
     work_ = platform::Bitmap(width_, height_, platform::PixelFormat::Bgr24);
+    // A profile of the image's own space converts its colours; without a usable one the alternate
+    // space's conversion below stands.
+    std::unique_ptr<TPDFIccTransform> icc;
+    if (!indexed && !iccProfile_.empty() &&
+        (colorSpace_ == "DeviceGray" || colorSpace_ == "DeviceRGB" || colorSpace_ == "DeviceCMYK"))
+      icc = TPDFIccTransform::Create(iccProfile_, n);
+    std::vector<uint8_t> iccRow(icc ? w * size_t(n) : 0);
     TPDFSimpleColorManager& cm = Manager();
     std::array<uint32_t, 256> separationColors{};
     std::vector<bool> separationKnown(separation_ ? 256 : 0, false);
@@ -195,6 +204,10 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
           continue;
         }
         for (size_t k = 0; k < size_t(n); ++k) c[k] = table[k][raw[k]];
+        if (icc) {
+          std::copy(c, c + n, iccRow.begin() + std::ptrdiff_t(x * size_t(n)));
+          continue;
+        }
         if (n == 1 && separation_ && colorSpace_ == "Separation") {
           if (!separationKnown[c[0]]) {
             separation_->SelectTint(c[0] / 255.0);
@@ -215,6 +228,7 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
           putTints(px, c, n);
         }
       }
+      if (icc) icc->ToBgr(iccRow.data(), work_.Scanline(int(y)), w);
     }
     if (!keyLo.empty()) {
       maskKind_ = mkExplicit;
@@ -222,12 +236,27 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
     }
     decode_.clear();
     decodeText_ = n == 1 ? "[ 0 1 ]" : "[ 0 1 0 1 0 1 ]";
-    // Colour profiles are not applied by our drawing back-end; the alternate space's colours stand.
     iccProfile_.clear();
     return true;
   } catch (const std::exception& e) {
     return Fail(std::string("the image samples could not be converted: ") + e.what());
   }
+}
+
+void TPDFImageDecoder::ApplyProfileToLookup() {
+  int components = 0;
+  if (baseName_ == "DeviceGray") components = 1;
+  if (baseName_ == "DeviceRGB") components = 3;
+  if (baseName_ == "DeviceCMYK") components = 4;
+  std::unique_ptr<TPDFIccTransform> icc = TPDFIccTransform::Create(iccProfile_, components);
+  iccProfile_.clear();
+  if (!icc) return;
+  // The palette's entries in the profile's space become sRGB entries.
+  const size_t entries = lookup_.size() / size_t(components);
+  std::string rgb(entries * 3, '\0');
+  icc->ToRgb(reinterpret_cast<const uint8_t*>(lookup_.data()), reinterpret_cast<uint8_t*>(rgb.data()), entries);
+  lookup_ = std::move(rgb);
+  baseName_ = "DeviceRGB";
 }
 
 void TPDFImageDecoder::MakeDrawableForm() {

@@ -118,6 +118,8 @@ class TPDFImageDecoder {
 
   // Samples into the work bitmap (and a colour-key mask), then the drawable form.
   bool ConvertSamples(const std::string& data);
+  // An Indexed space over an ICC profile: the palette converted through the profile, once.
+  void ApplyProfileToLookup();
   void MakeDrawableForm();
   bool MakeKeptStream();
 

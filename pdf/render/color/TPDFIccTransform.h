@@ -1,0 +1,33 @@
+#pragma once
+// Colours described by an embedded ICC profile (ICCBased colour spaces, profiles inside JPEG and
+// JPEG 2000 pictures) converted to the sRGB of our bitmaps through Little CMS. A profile that
+// cannot be read, or that describes a space of another number of components, gives no transform:
+// the caller then uses the alternate space.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class TPDFIccTransform {
+ public:
+  // components: 1 grey, 3 RGB or 4 CMYK, 8 bits each and interleaved, CMYK with 255 as full ink.
+  static std::unique_ptr<TPDFIccTransform> Create(std::string_view profile, int components);
+  ~TPDFIccTransform();
+  TPDFIccTransform(const TPDFIccTransform&) = delete;
+  TPDFIccTransform& operator=(const TPDFIccTransform&) = delete;
+
+  int Components() const { return components_; }
+  // count pixels of Components() bytes each into count B, G, R triples.
+  void ToBgr(const uint8_t* samples, uint8_t* bgr, size_t count) const;
+  // The same into R, G, B triples.
+  void ToRgb(const uint8_t* samples, uint8_t* rgb, size_t count) const;
+
+ private:
+  TPDFIccTransform(void* context, void* toBgr, void* toRgb, int components)
+      : context_(context), toBgr_(toBgr), toRgb_(toRgb), components_(components) {}
+
+  void* context_;
+  void* toBgr_;
+  void* toRgb_;
+  int components_;
+};

@@ -1,0 +1,8 @@
+#pragma once
+// The ICC profile a JPEG (APP2 "ICC_PROFILE" chunks) or a JP2 file (its colour specification box)
+// carries; empty when there is none or the file is damaged where the profile should be.
+#include <string>
+#include <string_view>
+
+std::string JpegIccProfile(std::string_view jpeg);
+std::string Jp2IccProfile(std::string_view jp2);
