@@ -84,7 +84,7 @@ void OpenOutside(const QUrl& url) {
 // the desktop's programs.
 class TMoviePageObject : public QWebEnginePage {
  public:
-  TMoviePageObject(TWebMovieHost* host) : QWebEnginePage(host), host_(host) {
+  explicit TMoviePageObject(TWebMovieHost* host) : QWebEnginePage(host), host_(host) {
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
       // A window the page opens never shows: the address goes to the desktop, when the user asked.
       if (request.isUserInitiated() && host_->UserJustActed())
