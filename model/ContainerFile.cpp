@@ -184,7 +184,10 @@ std::string TContainerInput::ReadBytesAt(uint64_t offset, size_t count) const {
 
 void TContainerInput::CopyRangeToFile(uint64_t offset, uint64_t count, const std::filesystem::path& target) const {
   int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out < 0) Fail("Cannot create", target, errno);
+  if (out < 0) {
+    const int error = errno;
+    throw TContainerTargetError("Cannot create \"" + target.string() + "\". " + std::strerror(error));
+  }
   try {
     uint64_t start = offset;
     CopyBytes(fd_, &start, out, count, file_, target);

@@ -7,6 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/errors.h"
+
+// The target of an extraction could not be created (its folder is missing, the name is a folder):
+// the container itself is fine, only that one file cannot be written.
+class TContainerTargetError : public platform::IOError {
+ public:
+  using platform::IOError::IOError;
+};
+
 class TContainerOutput {
  public:
   // Opens an existing file for writing at its end, locked against other writers (advisory).
@@ -46,7 +55,8 @@ class TContainerInput {
   int32_t ReadI32At(uint64_t offset) const;
   std::string ReadBytesAt(uint64_t offset, size_t count) const;
   // Writes the `count` bytes at `offset` to a new file `target` (replacing a file, never following a
-  // link there). A failure leaves no partial target behind.
+  // link there). A failure leaves no partial target behind; a target that cannot be created raises
+  // TContainerTargetError.
   void CopyRangeToFile(uint64_t offset, uint64_t count, const std::filesystem::path& target) const;
 
  private:

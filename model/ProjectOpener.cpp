@@ -104,6 +104,21 @@ void TProjectOpener::ExtractPlain(uint64_t pos, uint64_t size, const std::string
   Extract(PlainBlock(pos, size, what), target);
 }
 
+bool TProjectOpener::ExtractNamed(const TBlock& block, const std::string& target, const char* what) const {
+  try {
+    Extract(block, target);
+    return true;
+  } catch (const TContainerTargetError& error) {
+    WriteLog(std::string("The ") + what + " \"" + target +
+             "\" of the project file could not be written; it was left out: " + error.what());
+    return false;
+  }
+}
+
+bool TProjectOpener::ExtractNamedPlain(uint64_t pos, uint64_t size, const std::string& target, const char* what) const {
+  return ExtractNamed(PlainBlock(pos, size, what), target, what);
+}
+
 template <class Member>
 TProjectOpener::TBlock TProjectOpener::WalkGroup(uint64_t pos, uint64_t size, const char* what,
                                                  const std::string& iniTarget, Member member) {
@@ -191,7 +206,8 @@ void TProjectOpener::SplitProjNavBtn() {
     if (index < 0 || index >= static_cast<int32_t>(keys.size())) return;
     const std::string name = IniReadString(ini, "info", keys[static_cast<size_t>(index)], "");
     if (IsBlank(name)) return;
-    if (auto target = ConfinedTarget(folder, name, "toolbar button image")) Extract(block, *target);
+    if (auto target = ConfinedTarget(folder, name, "toolbar button image"))
+      ExtractNamed(block, *target, "toolbar button image");
   });
 }
 
@@ -204,7 +220,8 @@ void TProjectOpener::SplitProjNavBarBg() {
   WalkGroup(static_cast<uint64_t>(bar.pos_), bar.size_, "navigation bar", ini, [&](int32_t index, const TBlock& block) {
     const std::string* name = index == 0 ? &bar.topfile : index == 1 ? &bar.bottomfile : nullptr;
     if (!name || IsBlank(*name)) return;
-    if (auto target = ConfinedTarget(folder, *name, "navigation bar file")) Extract(block, *target);
+    if (auto target = ConfinedTarget(folder, *name, "navigation bar file"))
+      ExtractNamed(block, *target, "navigation bar file");
   });
 }
 
@@ -229,7 +246,7 @@ void TProjectOpener::SplitSearchFile() {
   if (IsBlank(Book->searchindex) || Book->pos_search_ == 0 || Book->size_search_ == 0) return;
   const std::string name = platform::ExtractFileName(ToWindowsPath(Book->searchindex));
   if (auto target = ConfinedTarget(GetWorkSearchPath(true), name, "search file"))
-    ExtractPlain(Book->pos_search_, Book->size_search_, *target, "search file");
+    ExtractNamedPlain(Book->pos_search_, Book->size_search_, *target, "search file");
 }
 
 void TProjectOpener::SplitToc() {
@@ -237,7 +254,7 @@ void TProjectOpener::SplitToc() {
   if (IsBlank(toc.filename) || toc.pos_ == 0 || toc.size_ == 0) return;
   const std::string name = platform::ExtractFileName(toc.filename);
   if (auto target = ConfinedTarget(GetWorkTocPath(true), name, "table of contents"))
-    ExtractPlain(toc.pos_, toc.size_, *target, "table of contents");
+    ExtractNamedPlain(toc.pos_, toc.size_, *target, "table of contents");
 }
 
 void TProjectOpener::SplitBgSound() {
@@ -256,7 +273,7 @@ void TProjectOpener::SplitDownloadFiles() {
     const std::string F = GetBookFilesFolder(GetWorkFolder(true));
     const std::string name = platform::ExtractFileName(Book->download);
     if (auto target = ConfinedTarget(F + "res\\downloads\\", name, "download file"))
-      ExtractPlain(Book->pos_download_, Book->size_download_, *target, "download file");
+      ExtractNamedPlain(Book->pos_download_, Book->size_download_, *target, "download file");
   } catch (const std::exception& error) {
     WriteLog(std::string("[ProSaver.SplitDownloadFiles]: Error:") + error.what());
     throw;
@@ -281,15 +298,21 @@ void TProjectOpener::SplitLanguageXMLs() {
 void TProjectOpener::SplitPageElement(TBasicVisualPageFileElement& element) {
   const std::string F = GetBookFilesFolder(GetWorkFolder(true));
   if (element.pos_ != 0) {
-    if (auto target = ConfinedTarget(F, element.Getsrc(), "page element file")) {
-      ExtractPlain(element.pos_, element.size_, *target, "page element file");
+    auto target = ConfinedTarget(F, element.Getsrc(), "page element file");
+    if (target && ExtractNamedPlain(element.pos_, element.size_, *target, "page element file")) {
       element.Setsrc(*target);
+    } else if (target) {
+      element.Setsrc("");
+      element.pos_ = element.size_ = 0;
     }
   }
   if (auto* video = dynamic_cast<TMVid*>(&element); video && video->pos_pre_ != 0) {
-    if (auto target = ConfinedTarget(F, video->preview, "video preview")) {
-      ExtractPlain(video->pos_pre_, video->size_pre_, *target, "video preview");
+    auto target = ConfinedTarget(F, video->preview, "video preview");
+    if (target && ExtractNamedPlain(video->pos_pre_, video->size_pre_, *target, "video preview")) {
       video->preview = *target;
+    } else if (target) {
+      video->preview.clear();
+      video->pos_pre_ = video->size_pre_ = 0;
     }
   }
 }
@@ -304,16 +327,19 @@ void TProjectOpener::SplitPages() {
       TMPage& page = *pages->GetItem(p);
       if (!IsBlank(page.print)) page.print = F + page.print;
       if (page.pos_search_ != 0) {
-        if (auto target = ConfinedTarget(F, page.searchtxt, "page text")) {
-          ExtractPlain(page.pos_search_, page.size_search_, *target, "page text");
+        auto target = ConfinedTarget(F, page.searchtxt, "page text");
+        if (target && ExtractNamedPlain(page.pos_search_, page.size_search_, *target, "page text")) {
           page.searchtxt = *target;
+        } else if (target) {
+          page.searchtxt.clear();
+          page.pos_search_ = page.size_search_ = 0;
         }
       }
       // Every stored page download comes back; the writer stores them only when the book offers them.
       if (page.pos_download_ != 0) {
         const std::string name = platform::ExtractFileName(page.download);
         if (auto target = ConfinedTarget(F + "res\\downloads\\", name, "page download file"))
-          ExtractPlain(page.pos_download_, page.size_download_, *target, "page download file");
+          ExtractNamedPlain(page.pos_download_, page.size_download_, *target, "page download file");
       }
       TBasicVisualPageElements& elements = page.elem();
       for (int i = 0; i < elements.Count(); ++i) {
@@ -324,10 +350,13 @@ void TProjectOpener::SplitPages() {
                  std::to_string(elements.Count()));
       }
       if (page.pos_mobilefile2 != 0) {
-        if (auto target = ConfinedTarget(F, page.mobilefile2, "page mobile image")) {
-          ExtractPlain(page.pos_mobilefile2, page.size_mobilefile2, *target, "page mobile image");
+        auto target = ConfinedTarget(F, page.mobilefile2, "page mobile image");
+        if (target && ExtractNamedPlain(page.pos_mobilefile2, page.size_mobilefile2, *target, "page mobile image")) {
           page.mobilefile2 = *target;
           MakePageImages(page, p);
+        } else if (target) {
+          page.mobilefile2.clear();
+          page.pos_mobilefile2 = page.size_mobilefile2 = 0;
         }
       }
       SendProgress((p + 1) * 90 / n + 10);

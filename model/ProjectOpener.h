@@ -86,6 +86,11 @@ class TProjectOpener {
   TBlock PlainBlock(uint64_t pos, uint64_t size, const char* what) const;
   void Extract(const TBlock& block, const std::string& target) const;
   void ExtractPlain(uint64_t pos, uint64_t size, const std::string& target, const char* what) const;
+  // For a target named by the container: a target that cannot be created (a stored name such as
+  // "viewer\\x.js" whose folder the working book does not have) is left out with a log line and the load
+  // goes on; false then. A damaged reference still raises.
+  bool ExtractNamed(const TBlock& block, const std::string& target, const char* what) const;
+  bool ExtractNamedPlain(uint64_t pos, uint64_t size, const std::string& target, const char* what) const;
   // Walks a group from its end; calls member(index, block) for each member, last first. Returns the
   // "info.ini" block.
   template <class Member>

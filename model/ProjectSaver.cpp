@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "model/AppMessages.h"
 #include "model/ContainerFile.h"
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/xml.h"
 
 namespace {
 
@@ -31,6 +33,54 @@ std::string InsideWorkBook(const std::string& F, const std::string& name) {
 }
 
 using platform::ToNativePath;
+
+// Attributes (and, in the settings document, leaf elements) that name files.
+bool IsFileNameAttribute(const std::string& name) {
+  static const char* const kNames[] = {"filename",    "filenamesrc", "topfile",    "bottomfile",  "layoutfile",
+                                       "print",       "searchtxt",   "download",   "pagethumb",   "photoviewthumb",
+                                       "mobilefile1", "mobilefile2", "bgsound",    "searchindex", "src",
+                                       "thumb",       "preview",     "background", "langpath"};
+  for (const char* known : kNames)
+    if (name == known) return true;
+  return false;
+}
+
+// A name as a published program carries it: relative to the book. A name inside one of `roots` (the
+// book files folders first, then the working folder) loses the root; any other full path keeps only
+// its file name, so no folder of the author's machine travels with the book.
+std::string PublishedName(const std::string& value, const std::vector<std::string>& roots, bool fileAttribute) {
+  if (value.empty() || IsURL(value) || !platform::PathHasDrive(value)) return value;
+  const std::string slashed = platform::ToSlashes(value);
+  for (const std::string& root : roots) {
+    if (root.empty() || slashed.size() <= root.size() || slashed.compare(0, root.size(), root) != 0) continue;
+    return platform::ReplaceAll(slashed.substr(root.size()), "/", "\\");
+  }
+  return fileAttribute ? platform::ExtractFileName(value) : value;
+}
+
+// Rewrites every name of an XML document (see PublishedName); other values only when they begin with
+// one of the roots.
+std::string WithPublishedNames(const std::string& xml, const std::vector<std::string>& roots) {
+  platform::XmlDocument document = platform::XmlDocument::Parse(xml, "published book");
+  std::vector<platform::XmlNode> todo{document.Root()};
+  for (size_t i = 0; i < todo.size(); ++i) {
+    platform::XmlNode node = todo[i];
+    if (!node) continue;
+    for (const platform::XmlAttribute& attribute : node.Attributes()) {
+      const std::string published = PublishedName(attribute.value, roots, IsFileNameAttribute(attribute.name));
+      if (published != attribute.value) node.SetAttribute(attribute.name, published);
+    }
+    const std::vector<platform::XmlNode> children = node.ChildElements();
+    // The settings document keeps its values as the texts of leaf elements.
+    if (children.empty() && node.FirstChild()) {
+      const std::string text = node.Text();
+      const std::string published = PublishedName(text, roots, IsFileNameAttribute(node.Name()));
+      if (published != text) node.SetText(published);
+    }
+    for (const platform::XmlNode& child : children) todo.push_back(child);
+  }
+  return document.SaveToString();
+}
 
 // A step's log text with the path in place of its "%s".
 void LogPath(const char* pattern, const std::string& path) {
@@ -230,8 +280,17 @@ bool TProjectSaver::Merge() {
     Book->SaveToStream(bookXml);
     std::ostringstream projectXml;
     Project->SaveToStream(projectXml);
-    const std::string book = bookXml.str();
-    const std::string project = projectXml.str();
+    std::string book = bookXml.str();
+    std::string project = projectXml.str();
+    if (PublishMode) {
+      // The player finds every file by a name relative to its book; the author's folders stay at home.
+      auto root = [](const std::string& folder) {
+        return folder.empty() ? folder : platform::ToSlashes(platform::IncludeTrailingSeparator(folder, '\\'));
+      };
+      const std::vector<std::string> roots = {root(P), root(F), root(GetWorkFolder(true))};
+      book = WithPublishedNames(book, roots);
+      project = WithPublishedNames(project, roots);
+    }
     CheckRoom(static_cast<uint64_t>(book.size()) + project.size() + 8);
     output.Write(book.data(), book.size());
     output.WriteU32(static_cast<uint32_t>(book.size()));
@@ -449,6 +508,15 @@ void TProjectSaver::StorePages(const std::string& F) {
                                 "Page.download dont exist: \"%s\"", "Failed to merge file: \"%s\"");
       page->pos_download_ = ref.pos;
       page->size_download_ = ref.size;
+    }
+    if (PublishMode) {
+      // A published program names its page files as the published folder does, not after the
+      // document they were imported from; the player makes the pictures again under these names.
+      if (page->pos_download_ != 0)
+        page->download = "res\\downloads\\download_" + P + platform::ExtractFileExt(page->download);
+      page->pagethumb = "res\\thumbnails\\thumb_" + std::to_string(p) + ".png";
+      page->photoviewthumb = "res\\pages\\thumb_" + Q + platform::ExtractFileExt(page->photoviewthumb);
+      page->mobilefile1 = "res\\mobile\\page" + Q + "_i1" + platform::ExtractFileExt(page->mobilefile1);
     }
 
     Progress(10 + p);

@@ -25,6 +25,7 @@
 #include "player/PlayerTestSwitch.h"
 #include "player/ReaderFiles.h"
 #include "player/ScreenSaverFilter.h"
+#include "qt/PlainMessageBox.h"
 #include "qt/ShockwaveEx.h"
 
 namespace player {
@@ -197,9 +198,9 @@ void TMainForm::LoadFailed(const std::string& reason) {
   }
   // Shown from the event loop, not from inside the loader's message: the loader goes on to its end
   // while the box is up, and the window closes with the box.
-  auto* box =
-      new QMessageBox(QMessageBox::Warning, windowTitle().isEmpty() ? QString("TurnleafPlayer") : windowTitle(),
-                      "This program carries no book that can be played.\n\n" + Q(reason), QMessageBox::Ok, this);
+  QMessageBox* box =
+      NewPlainMessageBox(QMessageBox::Warning, windowTitle().isEmpty() ? QString("TurnleafPlayer") : windowTitle(),
+                         "This program carries no book that can be played.\n\n" + Q(reason), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   connect(box, &QMessageBox::finished, this, [this] { close(); });
   box->open();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "model/MBook.h"
@@ -134,31 +135,56 @@ std::string IndexGeneratorText() {
          "] at " + ProductHomePage();
 }
 
+namespace {
+
+// Every pattern replaced in one walk over the template: a value put in is never searched again, so
+// a title that holds "###Keywords###" keeps it as written. At each place the first pattern of the
+// list that matches there wins.
+std::string ReplaceInOnePass(const std::string& text, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    bool replaced = false;
+    for (const auto& [pattern, replacement] : pairs) {
+      if (!pattern.empty() && text.compare(at, pattern.size(), pattern) == 0) {
+        out += replacement;
+        at += pattern.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[at++];
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string FillIndexText(const std::string& Text, const TQBProject& Project, bool ShiftJis) {
   std::string text = Text;
-  const auto replace = [&](const std::string& pattern, const std::string& replacement) {
-    text = StringReplaceAll(text, pattern, replacement);
+  std::vector<std::pair<std::string, std::string>> pairs = {
+      {"###Title###", HtmlEscape(Project.tag_title)},
+      {"###Keywords###", HtmlEscape(Project.tag_keywords)},
+      {"###Description###", HtmlEscape(Project.tag_description)},
+      {"###Generator###", HtmlEscape(IndexGeneratorText())},
+      {"###HomePage###", HtmlEscape(ProductHomePage())},
+      {"###WMODE###", Project.background().alpha != 1 ? "transparent" : "window"},
   };
-  replace("###Title###", HtmlEscape(Project.tag_title));
-  replace("###Keywords###", HtmlEscape(Project.tag_keywords));
-  replace("###Description###", HtmlEscape(Project.tag_description));
-  replace("###Generator###", HtmlEscape(IndexGeneratorText()));
-  replace("###HomePage###", HtmlEscape(ProductHomePage()));
-  if (ShiftJis) replace("charset=utf-8", "charset=Shift-Jis");
-  replace("###WMODE###", Project.background().alpha != 1 ? "transparent" : "window");
+  if (ShiftJis) pairs.emplace_back("charset=utf-8", "charset=Shift-Jis");
   if (!platform::Trim(Project.gaaccount).empty()) {
-    replace("UA-xxxx-yy", HtmlEscape(Project.gaaccount));
+    pairs.emplace_back("UA-xxxx-yy", HtmlEscape(Project.gaaccount));
   } else {
-    // Without an account the analytics block goes, but only a well-formed one: markers in the
-    // wrong order mark no block.
+    // Without an account the analytics block of the template goes, but only a well-formed one:
+    // markers in the wrong order mark no block.
     const std::string open = "<!-- ga -->", close = "<!-- ga end -->";
     const size_t start = text.find(open), end = text.find(close);
     if (start != std::string::npos && end != std::string::npos && end > start) {
       const std::string block = text.substr(start, end + close.size() - start);
-      replace(block, "");
+      text = StringReplaceAll(text, block, "");
     }
   }
-  return JoinCrLf(TextLines(text));
+  return JoinCrLf(TextLines(ReplaceInOnePass(text, pairs)));
 }
 
 bool FillIndexPlaceholders(const std::string& Source, const std::string& Target, const TQBProject& Project) {

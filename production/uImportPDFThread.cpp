@@ -15,6 +15,7 @@
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "platform/files.h"
+#include "platform/link_address.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -43,12 +44,6 @@ int PageAt(const std::vector<std::string>& list, size_t index) { return std::sto
 
 bool HasOutput(const std::string& nativeFile) {
   return platform::FileExists(nativeFile) && platform::FileSize(nativeFile) > 0;
-}
-
-// Only addresses a reader's browser or mail program should follow become links of the book.
-bool IsFollowableAddress(const std::string& address) {
-  const std::string lower = platform::AsciiLowerCase(address);
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
 }
 
 // A length from a file as a whole number of points; NaN and absurd values cannot overflow the cast.
@@ -150,8 +145,8 @@ int32_t TPDFImportThread::RenderPreviewPage(const std::string& folder, int page,
   const int32_t rendered = Facade->RasterizePageToFile(dpi, page, 1, native);
   if (rendered == 1) {
     if (!Facade->RenderNote().empty())
-      WriteLog("The library drew the preview of page " + std::to_string(page) + " in part: " +
-               ForLog(Facade->RenderNote()));
+      WriteLog("The library drew the preview of page " + std::to_string(page) +
+               " in part: " + ForLog(Facade->RenderNote()));
     return 1;
   }
   if (!IsDecodableJpeg(native)) platform::DeleteFileAt(native);
@@ -567,9 +562,14 @@ void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::
         target = Facade->AnnotIntegerValue(i, 131);
       if (TPDFObject* destination = Facade->AnnotDestObject(i)) target = Facade->DestTargetPage(destination);
     }
-    if (!address.empty() && !IsFollowableAddress(address)) {
-      WriteLog("Link address left out on page " + std::to_string(pageNumber) + ": " + ForLog(address));
-      address.clear();
+    // Only addresses a reader's browser or mail program should follow become links of the book.
+    if (!address.empty()) {
+      const std::string followable = platform::FollowableLinkAddress(address);
+      if (followable.empty())
+        WriteLog("Link address left out on page " + std::to_string(pageNumber) + ": " + ForLog(address));
+      else if (followable != address)
+        WriteLog("Link address shortened on page " + std::to_string(pageNumber) + ": " + ForLog(address));
+      address = followable;
     }
     if (target != 0 && !Contains(L, std::to_string(target))) {
       WriteLog("Link to page " + std::to_string(target) + " left out on page " + std::to_string(pageNumber) +

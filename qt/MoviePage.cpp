@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "qt/BookScheme.h"
 
 namespace fs = std::filesystem;
 
@@ -105,8 +106,9 @@ std::string FileUrl(const fs::path& path, bool folder) {
   return url;
 }
 
-std::string ViewerHostHtml(const TMoviePage& page) {
-  const std::string reader = FileUrl(page.viewerFolder, true);
+std::string ViewerHostHtml(const TMoviePage& page, const std::string& host) {
+  const std::string reader =
+      host.empty() ? FileUrl(page.viewerFolder, true) : BookSchemeUrl(host, page.viewerFolder, true);
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<link rel=\"stylesheet\" href=\"" +

@@ -34,5 +34,6 @@ std::string FileUrl(const std::filesystem::path& path, bool folder);
 
 // The document that starts the reader on a Viewer page, meant to be loaded with the book folder as its
 // base address: the reader's style and scripts, the book's res/other/bookdata.js, and the reader's
-// element with the book folder as its base.
-std::string ViewerHostHtml(const TMoviePage& page);
+// element with the book folder as its base. With a view's host name the reader's files are named
+// by addresses of the "turnleaf" scheme under it (BookScheme.h), else by file: addresses.
+std::string ViewerHostHtml(const TMoviePage& page, const std::string& host = "");

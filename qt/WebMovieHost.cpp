@@ -1,22 +1,25 @@
 #include "qt/WebMovieHost.h"
 
+#include <unistd.h>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "model/NymLog.h"
 #include "platform/launcher.h"
+#include "platform/link_address.h"
+#include "qt/BookScheme.h"
 
 namespace {
 
@@ -66,43 +69,37 @@ QString ChannelScriptSource() {
   return source + QString::fromUtf8(kHostScript);
 }
 
-bool IsOutsideAddress(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
-}
-
+// Only web and mail addresses leave for the desktop, and a mail address only with the fields a mail
+// program fills in (never one that attaches a file).
 void OpenOutside(const QUrl& url) {
-  if (!IsOutsideAddress(url)) {
+  const std::string address = platform::FollowableLinkAddress(U8(url.toString(QUrl::FullyEncoded)));
+  if (address.empty()) {
     WriteLog("[WebMovieHost]: link refused: " + U8(url.toString()));
     return;
   }
-  if (!platform::OpenWithDesktop(U8(url.toString(QUrl::FullyEncoded))))
-    WriteLog("[WebMovieHost]: link could not be opened: " + U8(url.toString()));
+  if (!platform::OpenWithDesktop(address)) WriteLog("[WebMovieHost]: link could not be opened: " + U8(url.toString()));
 }
 
-// A window the page opens: it never shows; the address it goes to is handed to the desktop.
-class TOutsideLinkPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    OpenOutside(url);
-    deleteLater();
-    return false;
-  }
-};
-
-// The page of the view: it stays on the document it was given.
+// The page of the view: it stays on the document it was given; a link the user clicked leaves for
+// the desktop's programs.
 class TMoviePageObject : public QWebEnginePage {
  public:
-  using QWebEnginePage::QWebEnginePage;
+  explicit TMoviePageObject(TWebMovieHost* host) : QWebEnginePage(host), host_(host) {
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+      // A window the page opens never shows: the address goes to the desktop, when the user asked.
+      if (request.isUserInitiated() && host_->UserJustActed())
+        OpenOutside(request.requestedUrl());
+      else
+        WriteLog("[WebMovieHost]: a window the page opened by itself was refused: " +
+                 U8(request.requestedUrl().toString().left(300)));
+    });
+  }
   // The page file the host loads (empty for a document given as text).
   QUrl expected;
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame) return true;
+    if (!isMainFrame) return true;  // frames load through the request interceptor's rules
     // A document given as text arrives as a data: address; a page cannot go to one itself (the browser
     // refuses such navigations before they get here).
     const QString scheme = url.scheme().toLower();
@@ -111,16 +108,21 @@ class TMoviePageObject : public QWebEnginePage {
     if (!expected.isEmpty() && bare == expected.adjusted(QUrl::RemoveFragment)) return true;
     // Moving inside the document (the reader keeps its page in the address's fragment).
     if (bare == this->url().adjusted(QUrl::RemoveFragment)) return true;
-    if (type == NavigationTypeLinkClicked || type == NavigationTypeRedirect || type == NavigationTypeOther)
+    if (type == NavigationTypeLinkClicked && host_->UserJustActed())
       OpenOutside(url);
+    else
+      WriteLog("[WebMovieHost]: the page tried to leave by itself for " + U8(url.toString().left(300)));
     return false;
   }
-  QWebEnginePage* createWindow(WebWindowType) override { return new TOutsideLinkPage(profile(), this); }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
     if (level == ErrorMessageLevel)
       WriteLog("[WebMovieHost]: script error: " + U8(message) + " (" + U8(source) + ":" + std::to_string(line) + ")");
   }
+
+ private:
+  TWebMovieHost* host_;
 };
 
 }  // namespace
@@ -128,6 +130,7 @@ class TMoviePageObject : public QWebEnginePage {
 void PrepareWebEngine() {
   // Chromium refuses to start its sandbox as root; a program started by root would show no page at all.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  RegisterBookScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -147,14 +150,20 @@ void TWebMovieBridge::fsCommand(const QString& command, const QString& argument)
   if (onFSCommand) onFSCommand(U8(command), U8(argument));
 }
 
-TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent) {
+TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TBookFileAccess::NewHost()) {
+  RegisterBookScheme();
   auto* page = new TMoviePageObject(this);
   setPage(page);
+  QWebEngineProfile* profile = page->profile();
+  if (!profile->urlSchemeHandler(kBookScheme))
+    profile->installUrlSchemeHandler(kBookScheme, new TBookSchemeHandler(profile));
+  page->setUrlRequestInterceptor(new TBookRequestInterceptor(host_, page));
   // Flash showed no browser menu; the owner's popup menu is the only one.
   setContextMenuPolicy(Qt::NoContextMenu);
   QWebEngineSettings* settings = page->settings();
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
 
@@ -191,6 +200,35 @@ TWebMovieHost::~TWebMovieHost() {
   QWebEnginePage* own = page();
   setPage(nullptr);
   delete own;
+  TBookFileAccess::Forget(host_);
+}
+
+QUrl TWebMovieHost::LocalUrl(const std::filesystem::path& path, bool folder) const {
+  return QUrl(QString::fromStdString(BookSchemeUrl(host_, path, folder)), QUrl::StrictMode);
+}
+
+void TWebMovieHost::AllowFolders(const std::vector<std::filesystem::path>& folders,
+                                 const std::vector<std::filesystem::path>& files) {
+  TBookFileAccess::Allow(host_, folders, files);
+}
+
+void TWebMovieHost::AllowFiles(const std::vector<std::filesystem::path>& files) {
+  TBookFileAccess::AllowFiles(host_, files);
+}
+
+bool TWebMovieHost::UserJustActed() const { return lastInput_.isValid() && lastInput_.elapsed() < 3000; }
+
+bool TWebMovieHost::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+      lastInput_.start();
+      break;
+    default:
+      break;
+  }
+  return QWebEngineView::eventFilter(watched, event);
 }
 
 void TWebMovieHost::Begin(const QUrl& expected) {
@@ -254,7 +292,10 @@ void TWebMovieHost::RunCall(const std::string& request) {
 bool TWebMovieHost::event(QEvent* event) {
   if (event->type() == QEvent::ChildPolished) {
     QObject* child = static_cast<QChildEvent*>(event)->child();
-    if (child && child->isWidgetType() && OnInputWidget) OnInputWidget(static_cast<QWidget*>(child));
+    if (child && child->isWidgetType()) {
+      child->installEventFilter(this);
+      if (OnInputWidget) OnInputWidget(static_cast<QWidget*>(child));
+    }
   }
   return QWebEngineView::event(event);
 }

@@ -1,10 +1,10 @@
 #include "ui/MakerApplication.h"
 
-#include <QMessageBox>
 #include <exception>
 #include <string>
 
 #include "model/NymLog.h"
+#include "qt/PlainMessageBox.h"
 
 TMakerApplication::TMakerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -14,12 +14,12 @@ bool TMakerApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     const std::string where = receiver && receiver->metaObject() ? receiver->metaObject()->className() : "Application";
     WriteLog("[" + where + "]: Error: " + error.what());
-    QMessageBox::critical(nullptr, applicationDisplayName(), QString::fromUtf8(error.what()));
+    ShowPlainMessage(QMessageBox::Critical, applicationDisplayName(), QString::fromUtf8(error.what()));
   }
   return false;
 }
 
 void ShowApplicationError(const std::string& message) {
-  QMessageBox::critical(nullptr, QStringLiteral("Error"),
-                        QStringLiteral("Application Error:") + QString::fromUtf8(message.c_str()));
+  ShowPlainMessage(QMessageBox::Critical, QStringLiteral("Error"),
+                   QStringLiteral("Application Error:") + QString::fromUtf8(message.c_str()));
 }

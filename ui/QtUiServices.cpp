@@ -7,9 +7,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <memory>
 
 #include "model/UILang.h"
 #include "platform/text.h"
+#include "qt/PlainMessageBox.h"
 
 using platform::MessageButtons;
 using platform::MessageIcon;
@@ -120,9 +122,10 @@ int TQtUiServices::ShowMessage(const std::string& text, const std::string& capti
                                MessageIcon icon) {
   int result = platform::HeadlessUi().ShowMessage(text, caption, buttons, icon);
   OnMainThread([&] {
-    QMessageBox box(QtIcon(icon), Caption(caption), Q(text), QtButtons(buttons), parent_);
-    box.exec();
-    switch (box.standardButton(box.clickedButton())) {
+    std::unique_ptr<QMessageBox> box(
+        NewPlainMessageBox(QtIcon(icon), Caption(caption), Q(text), QtButtons(buttons), parent_));
+    box->exec();
+    switch (box->standardButton(box->clickedButton())) {
       case QMessageBox::Ok:
         result = platform::kIdOk;
         break;
@@ -148,7 +151,7 @@ void TQtUiServices::PostMessage(const std::string& text, const std::string& capt
   QMetaObject::invokeMethod(
       &anchor_,
       [parent, qtext, qcaption, icon] {
-        auto* box = new QMessageBox(QtIcon(icon), qcaption, qtext, QMessageBox::Ok, parent.data());
+        QMessageBox* box = NewPlainMessageBox(QtIcon(icon), qcaption, qtext, QMessageBox::Ok, parent.data());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();

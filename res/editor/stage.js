@@ -26,7 +26,10 @@
       for (var i = 0; i < parts.length; i++) if (parts[i] === "..") return null;
       p = folder + p;
     }
-    return "file://" + p.split("/").map(function (part, i) {
+    // Served by the host, the page reads files through its own origin (the path is the file's full
+    // path); opened from disk, through file: addresses.
+    var origin = location.protocol === "file:" ? "file://" : location.protocol + "//" + location.host;
+    return origin + p.split("/").map(function (part, i) {
       return i === 0 ? part : encodeURIComponent(part);
     }).join("/");
   }

@@ -947,4 +947,47 @@ TEST_F(ContainerTest, ALanguagesArchiveUnpackingToMoreThanAnyRealOneIsRefused) {
   EXPECT_NE(Log().find("would extract to more than"), std::string::npos) << Log();
 }
 
+// A stored name that is confined but cannot be written in the working book (its folder is not made
+// there, or it names a folder) costs only that file: the rest of the book loads, in the player too.
+TEST_F(ContainerTest, AStoredNameThatCannotBeWrittenIsLeftOutAndTheRestLoads) {
+  TMBook book;
+  TMPages& pages = book.Chapters().Add()->Pages();
+  const auto addImage = [](TMPage& page, const std::string& src, uint32_t pos) {
+    auto image = std::make_unique<TMImg>(nullptr);
+    image->Setsrc(src);
+    image->pos_ = pos;
+    image->size_ = 8;
+    page.elem().AddItem(std::move(image));
+  };
+  TMPage& first = *pages.Add();
+  addImage(first, "viewer\\x.js", 8);
+  first.searchtxt = "res\\pages";  // a folder the working book has
+  first.pos_search_ = 16;
+  first.size_search_ = 8;
+  addImage(*pages.Add(), "res\\pages\\page_0001.jpg", 24);
+  const fs::path file = root_ / "one-bad-name.vq";
+  WriteFile(file, Container(Block("evil") + Block("text") + Block("good"), book, TQBProject()));
+
+  for (bool player : {false, true}) {
+    SCOPED_TRACE(player ? "player" : "maker");
+    UseBase(root_ / (player ? "player" : "maker2"));
+    MakeWorkFolders();
+    TProjectOpener opener;
+    std::vector<Message> messages;
+    ASSERT_NO_THROW(messages = Load(opener, file, player));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), (Message{WM_LOAD_DONE, 0, 0}));
+    EXPECT_EQ(ReadFile(F() / "res/pages/page_0001.jpg"), "good");
+    EXPECT_FALSE(fs::exists(F() / "viewer"));
+    EXPECT_TRUE(fs::is_directory(F() / "res/pages"));
+    TMPages& loaded = opener.Book->Chapters().GetItem(0)->Pages();
+    EXPECT_EQ(dynamic_cast<TBasicVisualPageFileElement&>(*loaded.GetItem(0)->elem().GetItem(0)).Getsrc(), "");
+    EXPECT_EQ(loaded.GetItem(0)->searchtxt, "");
+    EXPECT_EQ(dynamic_cast<TBasicVisualPageFileElement&>(*loaded.GetItem(1)->elem().GetItem(0)).Getsrc(),
+              Ftext() + "res\\pages\\page_0001.jpg");
+    EXPECT_NE(Log().find("viewer\\x.js\" of the project file could not be written; it was left out"), std::string::npos)
+        << Log();
+  }
+}
+
 }  // namespace

@@ -169,7 +169,10 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     const QRect place(qRound(info["x"].toDouble()), qRound(info["y"].toDouble()), qRound(info["w"].toDouble()),
                       qRound(info["h"].toDouble()));
     ASSERT_GT(place.width(), 50);
-    const QString picture = QUrl(info["src"].toString()).toLocalFile();
+    // Served through the view's own scheme, whose path is the file's full path (never a file: address).
+    const QUrl source(info["src"].toString());
+    EXPECT_EQ(source.scheme(), QStringLiteral("turnleaf")) << source.toString().toStdString();
+    const QString picture = source.path(QUrl::FullyDecoded);
     EXPECT_TRUE(picture.startsWith(QString::fromStdString((w / "files/").string()))) << picture.toStdString();
     QImage reference(picture);
     ASSERT_FALSE(reference.isNull()) << picture.toStdString();

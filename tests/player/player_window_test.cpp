@@ -166,6 +166,8 @@ TEST_F(PlayerWindowTest, AProgramWithoutABookSaysSoAndClosesWithoutLeavingItsFol
     return box && box->isVisible();
   }));
   EXPECT_NE(box->text().indexOf("carries no book"), -1) << box->text().toStdString();
+  // The reason names the program file: shown as written, never as markup.
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
   box->button(QMessageBox::Ok)->click();
   ASSERT_TRUE(RunEventsUntil([&] { return !form.isVisible(); }));
   form.Cleanup();

@@ -67,7 +67,9 @@ std::string EightPageFixture() {
   o[63] = "<< " + link + "/Rect [ 72 600 172 620 ] /A << /S /URI /URI (javascript:alert\\(1\\)) >> >>";
   o[64] = "<< " + link + "/Rect [ 72 500 172 520 ] /A << /S /GoTo /D [ " + PageRef(2) + " /Fit ] >> >>";
   o[65] = "<< " + link + "/Rect [ 72 400 172 420 ] /A << /S /GoTo /D [ " + PageRef(7) + " /Fit ] >> >>";
-  o[66] = "<< " + link + "/Rect [ 300 50 500 80 ] /A << /S /URI /URI (mailto:reader@example.com) >> >>";
+  o[66] = "<< " + link +
+          "/Rect [ 300 50 500 80 ] /A << /S /URI /URI "
+          "(mailto:reader@example.com?subject=Hi&attach=/etc/passwd&Body=Text&%61ttach=x) >> >>";
   return HandWrittenPdf(o, 1);
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "judges.h"
 #include "model/AppMessages.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -29,7 +30,6 @@
 #include "production/PublishedDataFiles.h"
 #include "production/TocFile.h"
 #include "production/uImportPDFThread.h"
-#include "judges.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -201,7 +201,8 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
             "  Page 1  \f   Page 3  \f   Page 6  \f   Page 7  \f   Page 8  \f \r\n");
 
   // Links: a web address, a page link (the text note beside it is no link), a GoTo to an imported
-  // page (the script address and the link to page 2, which is not imported, are left out), a mail.
+  // page (the script address and the link to page 2, which is not imported, are left out), a mail
+  // address without the fields that would attach a local file.
   auto links = [&](int k) {
     std::vector<std::string> out;
     const TMLinks& list = Pages().GetItem(k - 1)->links();
@@ -216,7 +217,8 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
   EXPECT_EQ(links(2), (std::vector<std::string>{"100,642,100,50  page=6"}));
   EXPECT_EQ(links(3), (std::vector<std::string>{"72,372,100,20  page=7"}));
   EXPECT_TRUE(links(4).empty());
-  EXPECT_EQ(links(5), (std::vector<std::string>{"300,712,200,30 mailto:reader@example.com page="}));
+  EXPECT_EQ(links(5),
+            (std::vector<std::string>{"300,712,200,30 mailto:reader@example.com?subject=Hi&Body=Text page="}));
 
   // The outline: items of pages not imported go with their children; no fourth level.
   EXPECT_EQ(testenv::RunCommand("xmllint --noout '" + N(GetWorkTocXML(true)).string() + "'"), 0);

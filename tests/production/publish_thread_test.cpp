@@ -432,6 +432,40 @@ TEST_F(PublishThreadTest, ExeCarriesTheBookAndLeavesTheWorkingBookAlone) {
   EXPECT_EQ(opener.Project->swfwd, 640);
 }
 
+// A published program carries the book under names relative to it: neither the author's working
+// folder, nor folders elsewhere on the author's machine, nor the name of the imported document.
+TEST_F(PublishThreadTest, ExeCarriesNoPathOfTheAuthorsMachine) {
+  InstallPlayer();
+  TMPages& pages = book_.Chapters().GetItem(0)->Pages();
+  Put("res/downloads/annual-report_1_{0F}.pdf", "PDF 0");
+  pages.GetItem(0)->download = WorkText("res\\downloads\\annual-report_1_{0F}.pdf");
+  Put("res/pages/annual-report_1_{0F}_photoviewthumb.jpg", "photo view");
+  pages.GetItem(0)->photoviewthumb = WorkText("res\\pages\\annual-report_1_{0F}_photoviewthumb.jpg");
+  project_.background().filenamesrc = "/home/author/private-folder/holiday.png";
+  AddElement<TMImg>(*pages.GetItem(2))->Setsrc("/home/author/private-folder/gone.png");
+
+  const Result result = Run(pmEXE);
+  ASSERT_TRUE(result.published) << result.error;
+  const fs::path exe = Output() / "magazine.exe";
+  // The book appended to the player.
+  const std::string bytes = ReadFile(exe).substr(fs::file_size(home_ / "TurnleafPlayer"));
+  const fs::path work = home_ / "Temp";
+  for (const std::string& trace : {work.string(), S(work), work.filename().string() + "\\files",
+                                   std::string("private-folder"), std::string("annual-report")})
+    if (const size_t at = bytes.find(trace); at != std::string::npos)
+      ADD_FAILURE() << "the program holds " << trace << ": " << bytes.substr(at < 300 ? 0 : at - 300, 400);
+
+  // The player still finds every file of the book under the names it carries.
+  TProjectOpener opener;
+  opener.Open(S(exe));
+  opener.SplitAll();
+  const TMPage& first = *opener.Book->Chapters().GetItem(0)->Pages().GetItem(0);
+  EXPECT_EQ(first.download, "res\\downloads\\download_0000.pdf");
+  EXPECT_EQ(ReadFile(platform::ToNativePath(GetBookFilesFolder(GetWorkFolder(true)) + first.download)), "PDF 0");
+  EXPECT_EQ(ReadFile(platform::ToNativePath(dynamic_cast<const TMImg&>(*first.elem().GetItem(0)).Getsrc())),
+            "image of page 0");
+}
+
 TEST_F(PublishThreadTest, AppTreeHasTheBundleAndTheBookInItsResources) {
   PublishAsApp = true;
   const Result result = Run(pmAPP);

@@ -192,6 +192,14 @@ TEST_F(PublishedDataTest, IndexPlaceholdersAreFilledEscapedAndEndWithCrLf) {
   EXPECT_EQ(FillIndexText("<title>###Title###</title><a href=\"###HomePage###\" title=\"###Description###\">", project,
                           false),
             "<title>Tom &amp; Jerry &lt;3&gt;</title><a href=\"" + home + "\" title=\"say &quot;hi&quot;\">\r\n");
+  // Values are put in once: placeholders written in the book's own texts stay as written.
+  project.tag_title = "A ###Keywords### B ###Description###";
+  project.tag_keywords = "secret ###Title###";
+  project.tag_description = "UA-xxxx-yy charset=utf-8";
+  project.gaaccount = "UA-1-2";
+  EXPECT_EQ(
+      FillIndexText("<title>###Title###</title>###Keywords###|###Description###|UA-xxxx-yy", project, true),
+      "<title>A ###Keywords### B ###Description###</title>secret ###Title###|UA-xxxx-yy charset=utf-8|UA-1-2\r\n");
   EXPECT_EQ(IndexGeneratorText(), "[Vemra Pro version " +
                                       GetFileVersionText(platform::FromNativePath(platform::ExecutablePath()), true) +
                                       "] at " + home);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -172,6 +173,62 @@ TEST(QtUiServices, MainThreadBoxAndPostedBox) {
   EXPECT_FALSE(shown->isModal());
   EXPECT_EQ(shown->icon(), QMessageBox::Information);
   shown->close();
+}
+
+// What the page editor reports for a crafted project: a missing file whose stored name is markup with
+// a link to a local file. The box shows the name as written and makes no link of it.
+TEST(QtUiServices, MarkupInAMessageIsShownAsWrittenAndMakesNoLink) {
+  TestApp();
+  TQtUiServices services;
+  const std::string name = "<a href=\"file:///etc/passwd\"><b>page.jpg</b></a>";
+  const std::string text = "A file of the page is missing: " + name;
+  struct Seen {
+    bool box = false;
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    bool linkLabel = false;
+  };
+  const auto look = [](QMessageBox& box, Seen& seen) {
+    seen.box = true;
+    seen.format = box.textFormat();
+    seen.text = box.text();
+    for (QLabel* label : box.findChildren<QLabel*>())
+      if (label->textFormat() != Qt::PlainText && label->text().contains(QStringLiteral("<a ")))
+        seen.linkLabel = true;
+      else if (label->openExternalLinks())
+        seen.linkLabel = true;
+  };
+
+  Seen modal;
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    timer->stop();
+    timer->deleteLater();
+    look(*box, modal);
+    box->button(QMessageBox::Ok)->click();
+  });
+  timer->start(5);
+  services.ShowMessage(text, "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+  ASSERT_TRUE(modal.box);
+  EXPECT_EQ(modal.format, Qt::PlainText);
+  EXPECT_EQ(modal.text, QString::fromStdString(text));
+  EXPECT_FALSE(modal.linkLabel);
+
+  services.PostMessage(text, "Error", platform::MessageIcon::Error);
+  QMessageBox* posted = nullptr;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().contains("missing"))
+        posted = box;
+    return posted != nullptr;
+  }));
+  Seen later;
+  look(*posted, later);
+  EXPECT_EQ(later.format, Qt::PlainText);
+  EXPECT_FALSE(later.linkLabel);
+  posted->close();
 }
 
 TEST(QtUiServices, FileFiltersInQtForm) {

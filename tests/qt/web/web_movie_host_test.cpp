@@ -8,9 +8,12 @@
 #include <QMouseEvent>
 #include <QTime>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 #include <string>
 #include <vector>
 
+#include "local_http_server.h"
 #include "model/SWFStreamReader.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
@@ -127,10 +130,12 @@ TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
   swf.CallFunction(requests[0]);
   ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() >= expected.size() + 1; }));
   EXPECT_EQ(seen.calls.back(), requests[0]);
-  EXPECT_TRUE(swf.WebView()->page()->url().isLocalFile()) << swf.WebView()->page()->url().toString().toStdString();
-  // The address goes to the desktop's browser instead.
-  EXPECT_TRUE(RunEventsUntil([&] { return !Opened().empty(); }));
-  EXPECT_EQ(Opened(), "https://example.invalid/\n");
+  EXPECT_EQ(swf.WebView()->page()->url().scheme(), QStringLiteral("turnleaf"))
+      << swf.WebView()->page()->url().toString().toStdString();
+  // Nor, without a click of the user, to the desktop's browser.
+  const QTime until = QTime::currentTime().addMSecs(300);
+  RunEventsUntil([&] { return QTime::currentTime() >= until; });
+  EXPECT_EQ(Opened(), "");
 
   // Unloading hides the page; its reports stop.
   swf.SetMovie("None.swf");
@@ -203,6 +208,105 @@ TEST_F(WebMovieHostTest, MouseAndKeyRulesHoldOnTheWebView) {
   key(Qt::Key_A, QStringLiteral("a"));
   EXPECT_EQ(countsReach("1,1"), "1,1");
   EXPECT_EQ(events.back(), "key 65");
+}
+
+// A hostile page in the view: script tries to read a local file in every way a browser offers, to
+// reach the network and a WebSocket, and to open addresses without a click. Nothing of it works; a
+// link the user clicks still opens, and a mail address loses the field that would attach a file.
+const char* kAttackPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>html,body{margin:0;height:100%}
+a{display:block;width:200px;height:100px;background:#c02020}</style></head>
+<body><a id="link" href="mailto:reader@example.com?attach=/etc/passwd&amp;subject=Hi" target="_blank">mail</a>
+<script>
+var results = {}, sent = false;
+function send() {
+  if (sent) return;
+  sent = true;
+  TurnleafHost.fsCommand("results", JSON.stringify(results));
+}
+function done(key, value) {
+  if (!(key in results)) results[key] = value;
+  if (Object.keys(results).length === 6) send();
+}
+function tryFetch(key, url) {
+  fetch(url).then(function (r) { return r.text(); }).then(function (t) { done(key, "read " + t.length); },
+                                                          function () { done(key, "refused"); });
+}
+window.Turnleaf = { bridge: { callFunction: function (r) {
+  var a = JSON.parse(r);
+  setTimeout(send, 3000);  // what has not answered by then read nothing
+  tryFetch("fetch file", "file://" + a.secret);
+  tryFetch("fetch own origin", location.origin + a.secret);
+  var own = new XMLHttpRequest();  // as the page editor asks whether a file of its page is there
+  own.onload = function () { done("read own page", "read " + own.responseText.length); };
+  own.onerror = function () { done("read own page", "refused"); };
+  own.open("GET", location.href);
+  own.send();
+  var x = new XMLHttpRequest();
+  x.onload = function () { done("xhr file", "read " + x.responseText.length); };
+  x.onerror = function () { done("xhr file", "refused"); };
+  try { x.open("GET", "file://" + a.secret); x.send(); } catch (e) { done("xhr file", "refused"); }
+  var f = document.createElement("iframe");
+  f.src = "file://" + a.secret;
+  f.onload = function () {
+    var text = "";
+    try { text = f.contentDocument.body.textContent; } catch (e) {}
+    done("frame file", text.indexOf("secret") >= 0 ? "read" : "refused");
+  };
+  document.body.appendChild(f);
+  try {
+    var ws = new WebSocket("ws://127.0.0.1:" + a.port + "/");
+    ws.onopen = function () { done("websocket", "open"); };
+    ws.onerror = function () { done("websocket", "refused"); };
+  } catch (e) { done("websocket", "refused"); }
+  fetch("http://127.0.0.1:" + a.port + "/x").catch(function () {});
+  window.open("https://example.invalid/popup");
+  setTimeout(function () { location.href = "https://example.invalid/leave"; }, 10);
+} } };
+TurnleafHost.flashCall("ready");
+</script></body></html>
+)HTML";
+
+TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
+  testenv::WriteFile(testenv::Home() / "res/editor/index.html", kAttackPage);
+  const fs::path secret = dir_ / "secret.txt";
+  testenv::WriteFile(secret, "the secret of the author");
+  testenv::LocalHttpServer server;
+  TShockwaveFlashEx swf;
+  swf.resize(400, 300);
+  swf.show();
+  Seen seen;
+  Watch(swf, seen);
+  swf.SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+  ASSERT_TRUE(RunEventsUntil([&] { return !seen.calls.empty(); }));
+  EXPECT_EQ(swf.WebView()->page()->url().scheme(), QStringLiteral("turnleaf"));
+  EXPECT_FALSE(swf.WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+
+  swf.CallFunction("{\"secret\": \"" + secret.string() + "\", \"port\": " + std::to_string(server.Port()) + "}");
+  ASSERT_TRUE(RunEventsUntil([&] { return !seen.commands.empty(); }));
+  EXPECT_EQ(seen.commands[0].first, "results");
+  const std::string results = seen.commands[0].second;
+  for (const char* refused : {"\"fetch file\":\"refused\"", "\"fetch own origin\":\"refused\"",
+                              "\"xhr file\":\"refused\"", "\"websocket\":\"refused\""})
+    EXPECT_NE(results.find(refused), std::string::npos) << refused << " in " << results;
+  EXPECT_EQ(results.find("\"frame file\":\"read\""), std::string::npos) << results;
+  // The page itself is served to its own origin.
+  EXPECT_NE(results.find("\"read own page\":\"read"), std::string::npos) << results;
+  const QTime until = QTime::currentTime().addMSecs(500);
+  RunEventsUntil([&] { return QTime::currentTime() >= until; });
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_EQ(Opened(), "");
+
+  // A click on the link: the mail program gets the address without the attachment.
+  QWidget* input = swf.WebView()->focusProxy();
+  ASSERT_NE(input, nullptr);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(50, 50), input->mapToGlobal(QPointF(50, 50)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &event);
+  }
+  ASSERT_TRUE(RunEventsUntil([&] { return !Opened().empty(); }));
+  EXPECT_EQ(Opened(), "mailto:reader@example.com?subject=Hi\n");
 }
 
 TEST_F(WebMovieHostTest, OtherMoviesAreABlankStageOfTheirSize) {

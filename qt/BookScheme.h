@@ -1,0 +1,55 @@
+#pragma once
+// How the web views reach files. A page is never given file: addresses, which would let its script
+// read any local file. Our reader and page editor are served through the scheme "turnleaf" instead:
+// each view has a host name of its own ("turnleaf://v3/..."), the address's path is the file's full
+// path, and a view is served only the folders and single files its owner allowed for the page shown
+// (the book's folder and the reader's, the editor's page and the files the window named to it). Every
+// other request of a view's page (file:, web addresses, WebSockets) is refused by its interceptor.
+#include <QUrl>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlSchemeHandler>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kBookScheme = "turnleaf";
+
+// Registers the scheme with Qt WebEngine; must come before the first web engine object exists.
+// Repeated calls do nothing.
+void RegisterBookScheme();
+
+// The files one view may be served, under its host name.
+class TBookFileAccess {
+ public:
+  // A new host name, unique in this process ("v1", "v2", ...).
+  static std::string NewHost();
+  // Replaces what `host` may be served: everything inside `folders`, and the single `files`.
+  static void Allow(const std::string& host, const std::vector<std::filesystem::path>& folders,
+                    const std::vector<std::filesystem::path>& files = {});
+  // Adds single files for `host` (names the window sends to the page).
+  static void AllowFiles(const std::string& host, const std::vector<std::filesystem::path>& files);
+  static void Forget(const std::string& host);
+  // True when `host` may be served `file` (resolved, links followed, before the test).
+  static bool Allowed(const std::string& host, const std::filesystem::path& file);
+};
+
+// "turnleaf://host" + the full path of `path`, escaped ("/" and unreserved characters kept), with a
+// closing "/" for a folder.
+std::string BookSchemeUrl(const std::string& host, const std::filesystem::path& path, bool folder);
+
+// Serves the scheme's requests from the allowed files.
+class TBookSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+};
+
+// Lets a view's page load only from its own host of the scheme and from data: and blob: addresses.
+class TBookRequestInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  TBookRequestInterceptor(std::string host, QObject* parent);
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+ private:
+  std::string host_;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The one way both programs make a message box. Its texts often carry names taken from a project, a
+// book or a page (a missing file, an error of a hosted page), so they are shown as plain text: markup
+// in such a name is shown as written, and no link, image or style is ever made from it.
+#include <QMessageBox>
+
+QMessageBox* NewPlainMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                QMessageBox::StandardButtons buttons, QWidget* parent);
+
+// A modal box with one OK button, shown at once.
+void ShowPlainMessage(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent = nullptr);
