@@ -134,12 +134,22 @@ std::string IndexGeneratorText() {
          "] at " + ProductHomePage();
 }
 
+std::string BrowserTitle(const TQBProject& Project) {
+  // The page title field starts with the program's name; a book whose author left it so is named
+  // by its own title.
+  const std::string tag = platform::Trim(Project.tag_title);
+  const std::string title = platform::Trim(Project.title().value);
+  static const std::string kUnset = TQBProject().tag_title;
+  if ((tag.empty() || tag == kUnset) && !title.empty()) return title;
+  return Project.tag_title;
+}
+
 std::string FillIndexText(const std::string& Text, const TQBProject& Project, bool ShiftJis) {
   std::string text = Text;
   const auto replace = [&](const std::string& pattern, const std::string& replacement) {
     text = StringReplaceAll(text, pattern, replacement);
   };
-  replace("###Title###", HtmlEscape(Project.tag_title));
+  replace("###Title###", HtmlEscape(BrowserTitle(Project)));
   replace("###Keywords###", HtmlEscape(Project.tag_keywords));
   replace("###Description###", HtmlEscape(Project.tag_description));
   replace("###Generator###", HtmlEscape(IndexGeneratorText()));
@@ -174,7 +184,7 @@ bool FillIndexPlaceholders(const std::string& Source, const std::string& Target,
 bool FillMobileIndexTitle(const std::string& F, const TQBProject& Project) {
   const std::filesystem::path page = ToNativePath(F + "mobile\\index.html");
   if (!platform::FileExists(page)) return false;
-  std::string text = StringReplaceAll(platform::ReadFileBytes(page), "###Title###", HtmlEscape(Project.tag_title));
+  std::string text = StringReplaceAll(platform::ReadFileBytes(page), "###Title###", HtmlEscape(BrowserTitle(Project)));
   if (UseShiftJisPages()) text = Utf8ToShiftJisHtml(StringReplaceAll(text, "charset=utf-8", "charset=Shift-Jis"));
   platform::WriteFileBytes(ToNativePath(F + "mobile\\index.html"), text);
   return true;
