@@ -144,6 +144,7 @@ std::string BookDataScriptText(const std::string& F) {
   add("res/other/toc.xml", kMaxText);
   add("res/other/search.txt", kMaxSearchText);
   add("res/mobile/properties.json", kMaxText);
+  add("res/other/links.json", kMaxText);
   size_t languages = 0;
   for (const platform::FolderEntry& entry : platform::ListFolder(ToNativePath(F + "res\\languages\\"))) {
     if (!entry.isFolder || !PlainName(entry.name)) continue;

@@ -5,7 +5,7 @@
 //   { version: 1, book: <the book XML of the mag.swf tail>,
 //     files: { <path relative to the book folder, "/" separated>: <text>, ... } }
 // with the skin res/other/toolbar.swf, res/other/toc.xml, res/other/search.txt,
-// res/mobile/properties.json and the reader language files res/languages/<code>/<name>.xml, each
+// res/mobile/properties.json, res/other/links.json and the reader language files res/languages/<code>/<name>.xml, each
 // when present. The reader gets the same texts from the files themselves when served over HTTP.
 #include <string>
 #include <string_view>

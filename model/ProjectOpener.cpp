@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "model/AppMessages.h"
+#include "model/BookLinksFile.h"
 #include "model/ContainerFile.h"
 #include "model/ContainerPathGuard.h"
 #include "model/GDIUtils.h"
@@ -440,4 +441,6 @@ void TProjectOpener::SplitPlayerExtras() {
   };
   for (const Extra& extra : extras)
     if (extra.pos != 0 && extra.size != 0) ExtractPlain(extra.pos, extra.size, extra.target, extra.what);
+  // The published book XML in mag.swf carries no links; the reader takes them from this file.
+  WriteBookLinksFile(GetBookFilesFolder(GetWorkFolder(true)), *Book);
 }

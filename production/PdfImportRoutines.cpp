@@ -194,6 +194,9 @@ std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const s
   std::vector<std::string> argv = {
       Program, "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r" + std::to_string(Dpi)};
   if (JpegQuality >= 1 && JpegQuality <= 100) argv.push_back("-dJPEGQ=" + std::to_string(JpegQuality));
+  // The picture shows what a PDF reader shows, the crop box, as the built-in renderer does; the page's
+  // links are placed on the picture by the same box.
+  argv.push_back("-dUseCropBox");
   if (!platform::Trim(Password).empty()) argv.push_back(kGhostscriptPasswordOption + Password);
   argv.push_back("-dFirstPage=" + std::to_string(Page));
   argv.push_back("-dLastPage=" + std::to_string(Page));

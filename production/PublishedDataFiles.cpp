@@ -161,10 +161,20 @@ std::string ReplaceInOnePass(const std::string& text, const std::vector<std::pai
 
 }  // namespace
 
+std::string BrowserTitle(const TQBProject& Project) {
+  // The page title field starts with the program's name; a book whose author left it so is named
+  // by its own title.
+  const std::string tag = platform::Trim(Project.tag_title);
+  const std::string title = platform::Trim(Project.title().value);
+  static const std::string kUnset = TQBProject().tag_title;
+  if ((tag.empty() || tag == kUnset) && !title.empty()) return title;
+  return Project.tag_title;
+}
+
 std::string FillIndexText(const std::string& Text, const TQBProject& Project, bool ShiftJis) {
   std::string text = Text;
   std::vector<std::pair<std::string, std::string>> pairs = {
-      {"###Title###", HtmlEscape(Project.tag_title)},
+      {"###Title###", HtmlEscape(BrowserTitle(Project))},
       {"###Keywords###", HtmlEscape(Project.tag_keywords)},
       {"###Description###", HtmlEscape(Project.tag_description)},
       {"###Generator###", HtmlEscape(IndexGeneratorText())},
@@ -200,7 +210,7 @@ bool FillIndexPlaceholders(const std::string& Source, const std::string& Target,
 bool FillMobileIndexTitle(const std::string& F, const TQBProject& Project) {
   const std::filesystem::path page = ToNativePath(F + "mobile\\index.html");
   if (!platform::FileExists(page)) return false;
-  std::string text = StringReplaceAll(platform::ReadFileBytes(page), "###Title###", HtmlEscape(Project.tag_title));
+  std::string text = StringReplaceAll(platform::ReadFileBytes(page), "###Title###", HtmlEscape(BrowserTitle(Project)));
   if (UseShiftJisPages()) text = Utf8ToShiftJisHtml(StringReplaceAll(text, "charset=utf-8", "charset=Shift-Jis"));
   platform::WriteFileBytes(ToNativePath(F + "mobile\\index.html"), text);
   return true;

@@ -42,6 +42,9 @@ bool UseShiftJisPages();
 
 // "[Vemra Pro version x.y.z] at " and the product home page: the generator text of index.html.
 std::string IndexGeneratorText();
+// The title of the published pages: the page title field, or the book's title while that field still
+// holds the program's name (or nothing).
+std::string BrowserTitle(const TQBProject& Project);
 
 // Fills the placeholders of the index.html at Source from the project and writes it to Target (the
 // same path is allowed). The project's texts are HTML-escaped; lines end with CR LF; with the

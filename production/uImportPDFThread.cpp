@@ -23,6 +23,7 @@
 #include "production/BookPageSize.h"
 #include "production/PageImages.h"
 #include "production/PdfImportRoutines.h"
+#include "production/PdfLinkGeometry.h"
 #include "production/TocFile.h"
 
 namespace {
@@ -50,6 +51,19 @@ bool HasOutput(const std::string& nativeFile) {
 int32_t RoundLength(double value) {
   if (!(value > -1e9 && value < 1e9)) return 0;
   return static_cast<int32_t>(platform::Round(value));
+}
+
+// The page area the page picture shows, in the PDF's own coordinates (the origin corner must be the
+// lower left): the crop box within the media box; a page without a usable media box is a Letter page.
+TPdfBox ShownPageBox(TVellix& facade) {
+  const auto box = [&](int which) {
+    return TPdfBox{facade.PageBoxValue(which, 0), facade.PageBoxValue(which, 5), facade.PageBoxValue(which, 4),
+                   facade.PageBoxValue(which, 1)};
+  };
+  TPdfBox media = box(1);
+  if (!(std::fabs(media.right - media.left) > 0 && std::fabs(media.top - media.bottom) > 0))
+    media = {0, 0, facade.ActivePageWidth(), facade.ActivePageHeight()};
+  return VisiblePageBox(media, box(2));
 }
 
 std::string ForLog(const std::string& text) {
@@ -553,6 +567,19 @@ TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std
 
 void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::vector<std::string>& L) {
   if (Facade->ActivatePage(pageNumber) != 1) return;
+  // The link boxes are read in the PDF's own coordinates and carried onto the page picture.
+  Facade->ChooseOriginCorner(0);
+  struct CornerBack {
+    TVellix* facade;
+    ~CornerBack() { facade->ChooseOriginCorner(1); }
+  } cornerBack{Facade.get()};
+  const TPdfBox visible = ShownPageBox(*Facade);
+  const int rotation = Facade->PageRotation();
+  TPageRect picture;
+  if (page.elem().Count() > 0) {
+    const TBasicVisualPageElement& image = *page.elem().GetItem(0);
+    picture = {double(image.left), double(image.top), double(image.width), double(image.height)};
+  }
   const int n = std::min(Facade->PageAnnotCount(), kMaxPageAnnotations);
   for (int i = n; i >= 1; --i) {
     std::string address = platform::Trim(Facade->AnnotTextValue(i, 111));
@@ -578,12 +605,19 @@ void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::
     }
     // An annotation that leads nowhere (a note, a form field, a dropped address) is no link.
     if (address.empty() && target == 0) continue;
+    const double left = Facade->AnnotNumberValue(i, 105), top = Facade->AnnotNumberValue(i, 106);
+    const TPdfBox box{left, top - Facade->AnnotNumberValue(i, 108), left + Facade->AnnotNumberValue(i, 107), top};
+    TPageRect onPage;
+    if (!LinkRectOnBookPage(box, visible, rotation, picture, onPage)) {
+      WriteLog("Link outside the page left out on page " + std::to_string(pageNumber));
+      continue;
+    }
     TMLink* link = page.links().Add();
     link->urls().Add()->src = address;
-    link->x = RoundLength(Facade->AnnotNumberValue(i, 105));
-    link->y = RoundLength(Facade->AnnotNumberValue(i, 106));
-    link->width = RoundLength(Facade->AnnotNumberValue(i, 107));
-    link->height = RoundLength(Facade->AnnotNumberValue(i, 108));
+    link->x = RoundLength(onPage.left);
+    link->y = RoundLength(onPage.top);
+    link->width = RoundLength(onPage.width);
+    link->height = RoundLength(onPage.height);
     if (target != 0) link->page = std::to_string(target);
   }
 }

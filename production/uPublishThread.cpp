@@ -7,6 +7,7 @@
 
 #include "model/AppMessages.h"
 #include "model/BookDataScript.h"
+#include "model/BookLinksFile.h"
 #include "model/FormatLangText.h"
 #include "model/GDIUtils.h"
 #include "model/MBook.h"
@@ -303,6 +304,9 @@ void TPublishThread::CreateMagXML(bool Final) {
   // The last run writes what the output keeps; a failure there leaves a viewer without its book.
   if (!CreatePublishMagXML(F, *book, *project) && Final)
     throw platform::IOError("The book could not be written into \"" + F + "res\\other\\mag.swf\"");
+  // The published book XML carries no links; the reader takes them from their own file.
+  if (Final && !WriteBookLinksFile(F, *book))
+    throw platform::IOError("The book's links could not be written into \"" + F + "res\\other\\links.json\"");
   // The reader opened from disk gets the book's texts only through this script.
   if (Final && !WriteBookDataScript(F))
     throw platform::IOError("The book's data could not be written into \"" + F + "res\\other\\bookdata.js\"");

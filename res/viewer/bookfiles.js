@@ -1,7 +1,8 @@
 // Reads a book's files: the book XML at the tail of res/other/mag.swf, the skin text
-// res/other/toolbar.swf, the language files, res/other/toc.xml, res/other/search.txt and the mobile
-// links of res/mobile/properties.json. They come from the book's data script (bookdata.js, loaded
-// by the page with a script tag, since browsers refuse requests for local files) or, over HTTP,
+// res/other/toolbar.swf, the language files, res/other/toc.xml, res/other/search.txt and the page
+// links of res/other/links.json (in older books, of res/mobile/properties.json). They come from the
+// book's data script (bookdata.js, loaded by the page with a script tag, since browsers refuse
+// requests for local files) or, over HTTP,
 // from the files themselves; both roads give the same texts. Everything here distrusts the files:
 // sizes and counts are bounded and a damaged file gives a message, never an exception.
 (function () {
@@ -184,6 +185,7 @@
       langpath: str(a, "langpath", "res/languages/"), flagpath: str(a, "flagpath", "res/flags/"),
       lang: str(a, "lang", ""), ignoresyslang: bool(a, "ignoresyslang", false),
       download: str(a, "download", ""), fullscreenopened: bool(a, "fullscreenopened", false),
+      pagesounds: bool(a, "pagesounds", true),
       background: null, bookmarks: [], pages: [], bgsound: ""
     };
     if (!(book.pagewidth > 0 && book.pageheight > 0 && book.pagewidth < 100000 && book.pageheight < 100000)) {
@@ -363,6 +365,33 @@
     return links;
   }
 
+  // res/other/links.json: the links of the book's pages, in page units, per page index; null when
+  // the book has no such file (a book published before it existed keeps its mobile links).
+  function bookLinks(text, pageCount) {
+    if (typeof text !== "string") return null;
+    var data;
+    try {
+      data = JSON.parse(text);
+    } catch (e) {
+      return null;
+    }
+    var links = [];
+    var pages = data && Array.isArray(data.pages) ? data.pages : [];
+    for (var i = 0; i < pages.length && i < LIMITS.pages; i++) {
+      var p = pages[i];
+      var idx = p ? parseInt(p.index, 10) : -1;
+      if (!(idx >= 0 && idx < pageCount) || !Array.isArray(p.links)) continue;
+      links[idx] = links[idx] || [];
+      for (var k = 0; k < p.links.length && links[idx].length < 500; k++) {
+        var l = p.links[k];
+        if (!l || typeof l !== "object") continue;
+        links[idx].push({ x: +l.x || 0, y: +l.y || 0, width: +l.width || 0, height: +l.height || 0,
+          page: parseInt(l.page, 10) || 0, url: typeof l.url === "string" ? l.url : "" });
+      }
+    }
+    return links;
+  }
+
   // --- the two roads ---------------------------------------------------------------------------
 
   function tailOf(buffer) {
@@ -409,7 +438,8 @@
       var book = parseBook(out.book);
       var langPath = bookPath(book.langpath) || "res/languages";
       langPath = langPath.replace(/\/?$/, "/");
-      var wanted = ["res/other/toolbar.swf", "res/other/toc.xml", "res/other/search.txt", "res/mobile/properties.json"];
+      var wanted = ["res/other/toolbar.swf", "res/other/toc.xml", "res/other/search.txt", "res/mobile/properties.json",
+        "res/other/links.json"];
       languageCodes(book).forEach(function (code) {
         LANGUAGE_FILES.forEach(function (f) {
           wanted.push(langPath + code + "/" + f + ".xml");
@@ -471,7 +501,8 @@
         }
       }
       result.search = splitSearch(files["res/other/search.txt"], book.pages);
-      var links = mobileLinks(files["res/mobile/properties.json"], book.pages.length);
+      var links = bookLinks(files["res/other/links.json"], book.pages.length) ||
+        mobileLinks(files["res/mobile/properties.json"], book.pages.length);
       for (var i = 0; i < book.pages.length; i++) book.pages[i].links = links[i] || [];
       return result;
     });

@@ -53,6 +53,12 @@
     });
   }
 
+  // A page colour with transparency lies on white paper, not on whatever is behind the book.
+  function paper(css) {
+    if (!css) return "#fff";
+    return /^rgba/.test(css) ? "linear-gradient(" + css + "," + css + "), #fff" : css;
+  }
+
   function picture(src, viewer, pageIndex, what) {
     var img = el("img", "tl-picture");
     img.alt = "";
@@ -152,7 +158,7 @@
     node.setAttribute("data-page", String(index + 1));
     node.style.width = w + "px";
     node.style.height = h + "px";
-    node.style.background = F.colour(page.bgcolor, true) || "#fff";
+    node.style.background = paper(F.colour(page.bgcolor, true));
     var elements = page.elements.slice();
     var first = 0;
     if (viewer.mobile) {

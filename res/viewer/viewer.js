@@ -276,17 +276,16 @@
     this.root.appendChild(this.top);
     this.root.appendChild(this.bottom);
     if (skin) {
+      var drawn = [];
       skin.bars.forEach(function (bar) {
         var anchors = String(bar.anchors || "");
         var target = /ph/.test(anchors.split(",")[1] || "") ? self.bottom : self.top;
-        var m = /^(color|image)\((.*)\)$/i.exec(bar.background || "");
-        if (m && m[1].toLowerCase() === "color") target.style.background = F.colour(parseFloat(m[2])) || "";
-        else if (m) {
-          var p = F.bookPath(m[2]);
-          if (p) target.style.backgroundImage = 'url("' + self.url(p) + '")';
-        }
-        if (bar.alpha !== undefined && parseFloat(bar.alpha) < 1) target.style.opacity = String(parseFloat(bar.alpha));
+        drawn.push(target);
+        self.paintBar(target, bar);
       });
+      // A bar the author switched off leaves its buttons on the page, without a bar behind them.
+      this.top.classList.toggle("tl-bare", drawn.indexOf(this.top) < 0);
+      this.bottom.classList.toggle("tl-bare", drawn.indexOf(this.bottom) < 0);
     }
     var groups = [];
     if (skin && skin.groups.length) {
@@ -384,7 +383,59 @@
     });
     this.root.appendChild(this.nav.prev);
     this.root.appendChild(this.nav.next);
+    // Turning buttons point the way the pages go: mirrored in a right-to-left book.
+    this.root.classList.toggle("tl-rtl", !book.ltr);
+    this.drawLogo(skin && skin.logo);
     this.labels();
+  };
+
+  // A bar's colour (its transparency only on the colour, so buttons and page number stay clear) or
+  // picture; on a dark colour the buttons and the page number are drawn light.
+  Viewer.prototype.paintBar = function (target, bar) {
+    var m = /^(color|image)\((.*)\)$/i.exec(bar.background || "");
+    var alpha = parseFloat(bar.alpha);
+    if (!(alpha >= 0 && alpha <= 1)) alpha = 1;
+    if (m && m[1].toLowerCase() === "color") {
+      var n = parseFloat(m[2]);
+      var hex = F.colour(n);
+      if (!hex) return;
+      var r = n >> 16 & 255, g = n >> 8 & 255, b = n & 255;
+      target.style.background = "rgba(" + r + "," + g + "," + b + "," + alpha + ")";
+      // Relative luminance of the colour as it shows over the light page around it.
+      var seen = function (c) {
+        return (c * alpha + 255 * (1 - alpha)) / 255;
+      };
+      target.classList.toggle("tl-dark", 0.2126 * seen(r) + 0.7152 * seen(g) + 0.0722 * seen(b) < 0.5);
+    } else if (m) {
+      var p = F.bookPath(m[2]);
+      if (p) target.style.backgroundImage = 'url("' + this.url(p) + '")';
+      if (alpha < 1) target.style.opacity = String(alpha);
+    }
+  };
+
+  // The author's logo in its corner of the stage, a link when it has an address.
+  Viewer.prototype.drawLogo = function (logo) {
+    var path = logo && F.bookPath(logo.image);
+    if (!path) return;
+    var self = this, img = el("img", "tl-logo");
+    img.alt = "";
+    img.draggable = false;
+    img.src = this.url(path);
+    var w = parseFloat(logo.width), h = parseFloat(logo.height);
+    if (w > 0) img.style.width = Math.min(1000, w) + "px";
+    if (h > 0) img.style.height = Math.min(1000, h) + "px";
+    var anchors = String(logo.anchors || "0,0").split(",");
+    img.classList.add(/pw/.test(anchors[0]) ? "tl-logo-right" : "tl-logo-left");
+    img.classList.add(/ph/.test(anchors[1] || "") ? "tl-logo-bottom" : "tl-logo-top");
+    var url = String(logo.url || "").trim();
+    if (/^(https?:\/\/.+|mailto:.+)$/i.test(url)) {
+      img.classList.add("tl-link");
+      img.addEventListener("click", function () {
+        self.follow({ url: url, target: "_blank" });
+      });
+    }
+    this.logo = img;
+    this.root.appendChild(img);
   };
 
   Viewer.prototype.buttonWanted = function (name) {
@@ -585,9 +636,34 @@
       B.call("onPageChange", [first]);
       if (!self.firstPaint) self.whenPainted();
     };
+    if (animate && before >= 0 && index !== before) this.flipSound();
     if (animate && before >= 0 && Math.abs(index - before) >= 1 && !this.single) this.flip(before, index, finish);
     else if (animate && before >= 0 && this.single) this.slide(before, index, finish);
     else finish();
+  };
+
+  // The rustle of a turning page, made here (the book carries no sound file for it); only when the
+  // author left page sounds on.
+  Viewer.prototype.flipSound = function () {
+    if (!this.book.pagesounds) return;
+    this.flipSounds = (this.flipSounds || 0) + 1;
+    try {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      var ctx = this.audio || (this.audio = new Context());
+      var length = Math.floor(ctx.sampleRate * 0.18), buffer = ctx.createBuffer(1, length, ctx.sampleRate);
+      var data = buffer.getChannelData(0);
+      for (var i = 0; i < length; i++) data[i] = (Math.random() * 2 - 1) * Math.pow(1 - i / length, 2) * 0.35;
+      var source = ctx.createBufferSource(), filter = ctx.createBiquadFilter();
+      filter.type = "bandpass";
+      filter.frequency.value = 2400;
+      source.buffer = buffer;
+      source.connect(filter);
+      filter.connect(ctx.destination);
+      source.start();
+    } catch (e) {
+      // No sound on this system: the page turns all the same.
+    }
   };
 
   Viewer.prototype.go = function (index, why) {

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -38,7 +39,7 @@ namespace {
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
 // A book imported from a corpus PDF in a stand-in program folder, published as an EXE.
-fs::path PublishExe(const fs::path& out) {
+fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-4-pages.pdf") {
   const fs::path home = testenv::Home();
   fs::copy(testenv::StageDir() / "res", home / "res",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -67,7 +68,7 @@ fs::path PublishExe(const fs::path& out) {
   platform::MessageReceiver sink([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
   {
     TPDFImportThread worker(sink.Target(), sink.Target(), "{P}", book, project);
-    if (!worker.OpenPdf((testenv::CorpusDir() / "pdf/pdflatex-4-pages.pdf").string())) return {};
+    if (!worker.OpenPdf((testenv::CorpusDir() / pdf).string())) return {};
     worker.SetFormat(1);
     worker.Resume();
     platform::JoinProcessingMessages(worker);
@@ -213,5 +214,58 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     form.Cleanup();
   }
   EXPECT_FALSE(fs::exists(w));
+  InitializePathGetter();
+}
+
+// The PDF's links play in the player: the contents of a corpus PDF lead to their pages when clicked.
+TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
+  TestApp();
+  InitializeAppLog();
+  testenv::TempDir out;
+  const fs::path exe = PublishExe(out.path(), "pdf/pdflatex-outline.pdf");
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    form.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return form.Playing() || form.Failed(); }));
+    ASSERT_FALSE(form.Failed());
+    ASSERT_EQ(form.SWF->Page().kind, TMoviePage::Kind::Viewer) << form.SWF->LoadError();
+    TWebMovieHost& view = *form.SWF->WebView();
+    ASSERT_TRUE(RunEventsUntil([&] {
+      return Js(view,
+                "!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && "
+                "!Turnleaf.viewer.busy)")
+          .toBool();
+    }));
+    EXPECT_EQ(Js(view, "Turnleaf.viewer.book.pages[0].links.length").toInt(), 9);
+    // The middle of the link to page 3 on the screen, and what lies there.
+    const QVariantMap at =
+        Js(view,
+           "(function(){var v=Turnleaf.viewer, l=v.book.pages[0].links.filter(function(x){return x.page===3;})[0];"
+           "var n=v.bookNode.querySelector('.tl-slot .tl-page[data-page=\"1\"]'); if(!l||!n) return null;"
+           "var r=n.getBoundingClientRect(), s=r.width/n.offsetWidth;"
+           "var x=r.left+(l.x+l.width/2)*s, y=r.top+(l.y+l.height/2)*s;"
+           "var e=document.elementFromPoint(x,y); return {x:x, y:y, under:e?e.className:''};})()")
+            .toMap();
+    ASSERT_FALSE(at.isEmpty());
+    EXPECT_TRUE(at["under"].toString().split(' ').contains("tl-pdflink")) << at["under"].toString().toStdString();
+    QWidget* input = view.focusProxy();
+    ASSERT_NE(input, nullptr);
+    const QPointF point(at["x"].toDouble(), at["y"].toDouble());
+    QMouseEvent press(QEvent::MouseButtonPress, point, view.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, view.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &release);
+    EXPECT_TRUE(RunEventsUntil([&] {
+      return Js(view,
+                "Array.prototype.some.call(Turnleaf.viewer.bookNode.querySelectorAll('.tl-slot .tl-page'),"
+                "function(n){return n.getAttribute('data-page')==='3';}) && !Turnleaf.viewer.busy")
+          .toBool();
+    }));
+    form.close();
+    form.Cleanup();
+  }
   InitializePathGetter();
 }

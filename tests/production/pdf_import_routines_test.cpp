@@ -115,7 +115,7 @@ TEST(PageFileNames, CarryThePositionAndTheSuffix) {
 TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
   const auto argv = GhostscriptPageArgv("gs", "/in/a b.pdf", "p w\"x", 3, 200, "/out/50%d_1_S.jpg");
   EXPECT_EQ(argv, (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r200",
-                                            "-sPDFPassword=p w\"x", "-dFirstPage=3", "-dLastPage=3",
+                                            "-dUseCropBox", "-sPDFPassword=p w\"x", "-dFirstPage=3", "-dLastPage=3",
                                             "-sOutputFile=/out/50%%d_1_S.jpg", "/in/a b.pdf"}));
   const std::string shown = CommandTextForLog(argv, "p w\"x");
   EXPECT_EQ(shown.find("p w"), std::string::npos) << shown;
@@ -132,7 +132,7 @@ TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
        std::vector<std::pair<int, std::string>>{{30, "-dJPEGQ=30"}, {100, "-dJPEGQ=100"}, {0, ""}, {101, ""}}) {
     const auto argv = GhostscriptPageArgv("gs", "/in/a.pdf", "", 1, 200, "/out/x.jpg", quality);
     EXPECT_EQ(argv[6].rfind("-dJPEGQ", 0) == 0 ? argv[6] : "", option) << quality;
-    EXPECT_EQ(argv.size(), option.empty() ? 10u : 11u) << quality;
+    EXPECT_EQ(argv.size(), option.empty() ? 11u : 12u) << quality;
   }
 
   const auto swf = Pdf2SwfArgv("/bin/pdf2swf", "/in/a.pdf", "pw", true, 85, 1, 6, "/out/a_2_S.swf");

@@ -213,12 +213,12 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
     }
     return out;
   };
-  EXPECT_EQ(links(1), (std::vector<std::string>{"72,52,200,40 http://example.com/a page="}));
-  EXPECT_EQ(links(2), (std::vector<std::string>{"100,642,100,50  page=6"}));
-  EXPECT_EQ(links(3), (std::vector<std::string>{"72,372,100,20  page=7"}));
+  // The boxes are in book page units: the 612 x 792 point page shows as 618 x 800.
+  EXPECT_EQ(links(1), (std::vector<std::string>{"73,53,202,40 http://example.com/a page="}));
+  EXPECT_EQ(links(2), (std::vector<std::string>{"101,648,101,51  page=6"}));
+  EXPECT_EQ(links(3), (std::vector<std::string>{"73,376,101,20  page=7"}));
   EXPECT_TRUE(links(4).empty());
-  EXPECT_EQ(links(5),
-            (std::vector<std::string>{"300,712,200,30 mailto:reader@example.com?subject=Hi&Body=Text page="}));
+  EXPECT_EQ(links(5), (std::vector<std::string>{"303,719,202,30 mailto:reader@example.com?subject=Hi&Body=Text page="}));
 
   // The outline: items of pages not imported go with their children; no fourth level.
   EXPECT_EQ(testenv::RunCommand("xmllint --noout '" + N(GetWorkTocXML(true)).string() + "'"), 0);

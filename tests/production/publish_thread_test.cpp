@@ -208,6 +208,7 @@ class PublishThreadTest : public ::testing::Test {
                                    "viewer/viewer.css",
                                    "viewer/viewer.js",
                                    "res/other/bookdata.js",
+                                   "res/other/links.json",
                                    "res/downloads/download_0000.pdf",
                                    "res/downloads/evil.pdf",
                                    "res/flags/en.png",

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -12,7 +13,10 @@
 #include <clocale>
 
 #include "maker_fixture.h"
+#include "model/GDIUtils.h"
 #include "model/MBook.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
@@ -163,6 +167,91 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   form->ProjectCommands().miNewClick();
   EXPECT_FALSE(form->Preview().Bridge().ZoomTaken());
   EXPECT_EQ(form->Preview().Bridge().PreviewPage(), 0);
+  form->close();
+}
+
+// The preview reads the same links as the published book: a contents line of the imported PDF leads
+// to its page, and a picture added on the Page Edit tab shows without saving the project.
+TEST_F(DesignPreviewTest, PlaysThePdfLinksAndShowsAddedPictures) {
+  ASSERT_TRUE(testenv::HaveTool("gs"));
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  auto form = TBaseForm::Create<TMainForm>();
+  form->resize(1100, 760);
+  form->show();
+  ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
+  form->ProjectCommands().miNewClick();
+  ui.QueueFiles({(testenv::CorpusDir() / "pdf/pdflatex-outline.pdf").string()});
+  {
+    ImportAnswers answers;
+    form->BtnImportClick();
+  }
+  TMPages& pages = form->Controller().CurrentChapter().Pages();
+  ASSERT_EQ(pages.Count(), 4);
+  // A picture from outside the working book, as the Page Edit tab adds it.
+  testenv::TempDir outside;
+  platform::Bitmap red(60, 40, platform::PixelFormat::Bgr24);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) red.SetPixel(x, y, 0xFFE01010);
+  const std::string picture = platform::FromNativePath(outside / "added.png");
+  SaveGPImage(red, picture);
+  auto image = std::make_unique<TMImg>(&pages.GetItem(0)->elem());
+  image->Setsrc(picture);
+  image->left = 10;
+  image->top = 10;
+  image->width = 60;
+  image->height = 40;
+  pages.GetItem(0)->elem().AddItem(std::move(image));
+  form->Controller().SetPreviewStale(true);
+
+  form->BtnDesign->click();
+  ASSERT_TRUE(RunEventsUntil([&] { return form->Preview().Bridge().ZoomTaken(); }));
+  TWebMovieHost& view = *form->SWF->WebView();
+  const auto js = [&](const QString& script) {
+    QVariant result;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    RunEventsUntil([&] { return done; });
+    return result;
+  };
+  ASSERT_TRUE(RunEventsUntil(
+      [&] { return js("!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool(); }));
+  EXPECT_EQ(js("Turnleaf.viewer.book.pages[0].links.length").toInt(), 9);
+  EXPECT_TRUE(RunEventsUntil([&] {
+    return js("(function(){var i=document.querySelectorAll('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
+              "return i.length === 2 && i[1].complete && i[1].naturalWidth === 60;})()")
+        .toBool();
+  }));
+  const QVariantMap at =
+      js("(function(){var v=Turnleaf.viewer, l=v.book.pages[0].links.filter(function(x){return x.page===3;})[0];"
+         "var n=v.bookNode.querySelector('.tl-slot .tl-page[data-page=\"1\"]'); if(!l||!n) return null;"
+         "var r=n.getBoundingClientRect(), s=r.width/n.offsetWidth;"
+         "var x=r.left+(l.x+l.width/2)*s, y=r.top+(l.y+l.height/2)*s, e=document.elementFromPoint(x,y);"
+         "return {x:x, y:y, under:e?e.className:''};})()")
+          .toMap();
+  ASSERT_FALSE(at.isEmpty());
+  EXPECT_TRUE(at["under"].toString().split(' ').contains("tl-pdflink")) << at["under"].toString().toStdString();
+  QWidget* input = view.focusProxy();
+  ASSERT_NE(input, nullptr);
+  const QPointF point(at["x"].toDouble(), at["y"].toDouble());
+  QMouseEvent press(QEvent::MouseButtonPress, point, view.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(input, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, point, view.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(input, &release);
+  // Page 3 is shown (alone or in its spread, as the preview's width decides) and is the preview page.
+  EXPECT_TRUE(RunEventsUntil([&] {
+    return js("Array.prototype.some.call(Turnleaf.viewer.bookNode.querySelectorAll('.tl-slot .tl-page'),"
+              "function(n){return n.getAttribute('data-page')==='3';}) && !Turnleaf.viewer.busy")
+        .toBool();
+  }));
+  EXPECT_GE(form->Preview().Bridge().PreviewPage(), 1);
+  ui.QueueMessageResult(platform::kIdNo);
+  form->ProjectCommands().miNewClick();
   form->close();
 }
 

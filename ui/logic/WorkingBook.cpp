@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "model/BookDataScript.h"
+#include "model/BookLinksFile.h"
 #include "model/FlashParamMerger.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -16,6 +17,7 @@
 #include "platform/xml.h"
 #include "production/PublishedDataFiles.h"
 #include "ui/logic/BookSettings.h"
+#include "ui/logic/ElementFilesInBook.h"
 #include "ui/logic/ResourceNames.h"
 #include "ui/logic/ToolbarSkin.h"
 
@@ -185,13 +187,17 @@ void WritePublishedTexts(const TMBook& Book, const std::string& BookXml) {
   const std::string F = GetBookFilesFolder(GetWorkFolder(true));
   MergeMagazineXML(BookXml, F);
   BuildSearchText(Book);
+  // The published book XML carries no links; the reader takes them from their own file.
+  WriteBookLinksFile(F, Book);
   // The reader opened from disk reads the same texts from one script; it logs its own failure.
   WriteBookDataScript(F);
 }
 
 void MergeWorkingBook(const TMBook& Book) {
+  // Files the page editor names outside the working book are shown from copies inside it.
+  const std::unique_ptr<TMBook> inside = BookWithElementFilesInside(Book, GetBookFilesFolder(GetWorkFolder(true)));
   std::ostringstream xml;
-  Book.SavePublishXML(xml);
+  (inside ? *inside : Book).SavePublishXML(xml);
   WritePublishedTexts(Book, xml.str());
 }
 

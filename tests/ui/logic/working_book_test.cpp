@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "judges.h"
 #include "model/GDIUtils.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
@@ -128,6 +129,62 @@ TEST(WorkingBook, FullRebuildWritesValidFiles) {
     ++checked;
   }
   EXPECT_GE(checked, 5);
+}
+
+// What the page editor added shows in the preview: pictures and videos picked from anywhere on the
+// disk are copied into the working book and its XML names the copies; files already inside the
+// working book, web addresses and missing files keep their names. The PDF's links, which the book
+// XML leaves out, reach the reader through their own file.
+TEST(WorkingBook, ElementFilesAndLinksReachTheReader) {
+  Fixture f(2);
+  testenv::TempDir temp;
+  logictest::WritePicture(temp / "Photo.PNG", 40, 30);
+  testenv::WriteFile(temp / "clip.mp4", "not really a video");
+  TMPage& page = *f.book.Chapters().GetItem(0)->Pages().GetItem(1);
+  const auto add = [&](auto element, const std::string& src) {
+    element->Setsrc(src);
+    page.elem().AddItem(std::move(element));
+  };
+  add(std::make_unique<TMImg>(&page.elem()), Native(Work("res/pages/page.jpg")));
+  add(std::make_unique<TMImg>(&page.elem()), Native(temp / "Photo.PNG"));
+  add(std::make_unique<TMVid>(&page.elem()), Native(temp / "clip.mp4"));
+  add(std::make_unique<TMImg>(&page.elem()), "https://example.com/a.png");
+  add(std::make_unique<TMImg>(&page.elem()), Native(temp / "gone.png"));
+  TMLink& link = *page.links().Add();
+  link.x = 10;
+  link.y = 20;
+  link.width = 30;
+  link.height = 40;
+  link.page = "1";
+  link.urls().Add()->src = "";
+  TMLink& web = *page.links().Add();
+  web.urls().Add()->src = "https://example.com/\"q\"";
+
+  ApplyLayout(f.book, *f.project, f.state);
+  MergeWorkingBook(f.book);
+
+  const std::string xml = MagazineTailXml(testenv::ReadFile(Work("res/other/mag.swf")));
+  const platform::XmlDocument doc = platform::XmlDocument::Parse(xml, "mag.swf tail");
+  std::vector<std::string> sources;
+  for (const auto& chapter : doc.Root().ChildElements())
+    for (const auto& p : chapter.ChildElements())
+      for (const auto& e : p.ChildElements())
+        if (!e.Attribute("src").empty()) sources.push_back(e.Attribute("src"));
+  EXPECT_EQ(sources, (std::vector<std::string>{Native(Work("res/pages/page.jpg")), "res/pages/edit_0001_elem_1.png",
+                                               "res/pages/edit_0001_elem_2.mp4", "https://example.com/a.png",
+                                               Native(temp / "gone.png")}));
+  EXPECT_EQ(testenv::ReadFile(Work("res/pages/edit_0001_elem_1.png")), testenv::ReadFile(temp / "Photo.PNG"));
+  EXPECT_EQ(testenv::ReadFile(Work("res/pages/edit_0001_elem_2.mp4")), "not really a video");
+  // The model keeps the author's names.
+  EXPECT_EQ(dynamic_cast<TMImg*>(page.elem().GetItem(1))->Getsrc(), Native(temp / "Photo.PNG"));
+
+  EXPECT_TRUE(testenv::JsonValid(Work("res/other/links.json")));
+  EXPECT_EQ(testenv::ReadFile(Work("res/other/links.json")),
+            "{\"version\": 1, \"pages\": [\n{\"index\": 1, \"links\": [{\"x\": 10, \"y\": 20, \"width\": 30, "
+            "\"height\": 40, \"page\": 1, \"url\": \"\"}, {\"x\": 0, \"y\": 0, \"width\": 0, \"height\": 0, "
+            "\"page\": 0, \"url\": \"https://example.com/\\\"q\\\"\"}]}\n]}\n");
+  const std::string script = testenv::ReadFile(Work("res/other/bookdata.js"));
+  EXPECT_NE(std::string::npos, script.find("'res/other/links.json'"));
 }
 
 TEST(WorkingBook, LayoutNamesFromAProjectStayInTheLayoutFolder) {

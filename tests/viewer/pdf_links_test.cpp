@@ -1,0 +1,265 @@
+// The PDF's own links in a published book: a corpus PDF with a table of contents (pdfTeX, A4 pages
+// shown as 565 x 800 book pages) is imported and published. Each link box of the published book must
+// cover the text the PDF's link annotation covers (qpdf gives the annotation rectangles, pdftotext
+// -bbox the words), and must lead to the page the contents line names. Clicking the visible text of a
+// contents line in Chromium (from disk and over HTTP) opens that page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "judges.h"
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/QBProjects.h"
+#include "model/uPathGetter.h"
+#include "pdf/render/VellixRenderServices.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "production/LoadProjectThread.h"
+#include "production/PdfLinkGeometry.h"
+#include "production/PublishedDataFiles.h"
+#include "production/uImportPDFThread.h"
+#include "production/uPublishThread.h"
+#include "test_env.h"
+#include "tests/pdf/core/qpdf_json.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPdf = "pdf/pdflatex-outline.pdf";
+
+struct Word {
+  double x0, y0, x1, y1;  // points, from the page's top left
+  std::string text;
+  double cx() const { return (x0 + x1) / 2; }
+  double cy() const { return (y0 + y1) / 2; }
+};
+
+struct PageWords {
+  double width = 0, height = 0;
+  std::vector<Word> words;
+};
+
+PageWords WordsOf(const fs::path& pdf, int page) {
+  PageWords out;
+  const testenv::JudgeResult r = testenv::RunJudge(
+      {"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
+  std::smatch m;
+  if (std::regex_search(r.out, m, std::regex(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re"))) {
+    out.width = platform::TextToFloat(m[1].str());
+    out.height = platform::TextToFloat(m[2].str());
+  }
+  const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), word); it != std::sregex_iterator(); ++it)
+    out.words.push_back({platform::TextToFloat((*it)[1].str()), platform::TextToFloat((*it)[2].str()),
+                         platform::TextToFloat((*it)[3].str()), platform::TextToFloat((*it)[4].str()), (*it)[5]});
+  return out;
+}
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+
+class PdfLinksTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fonttest::UseTestFontConfig();
+    InstallVellixRenderServices();
+    InitializePathGetter();
+    InitializeAppLog();
+    PublishAsApp = false;
+    home_ = testenv::Home();
+    fs::copy(testenv::StageDir() / "res", home_ / "res",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    out_ = new testenv::TempDir();
+    Publish();
+  }
+  static void TearDownTestSuite() {
+    delete out_;
+    out_ = nullptr;
+    platform::DeleteTree(home_ / "Temp");
+  }
+
+  static fs::path Work(const std::string& relative) { return home_ / "Temp/files" / relative; }
+
+  static void Publish() {
+    platform::DeleteTree(home_ / "Temp");
+    CreateWorkBookFolders();
+    const fs::path res = home_ / "res";
+    for (const char* name : {"book.swf", "framework.swf"})
+      fs::copy_file(res / "files" / name, Work(name), fs::copy_options::overwrite_existing);
+    fs::copy_file(res / "files/index.html", home_ / "Temp/index.html", fs::copy_options::overwrite_existing);
+    for (const char* folder : {"languages", "flags"})
+      fs::copy(res / folder, Work(std::string("res/") + folder),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(Work("res/other"));
+    fs::copy_file(res / "layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
+                  fs::copy_options::overwrite_existing);
+
+    TMBook book;
+    TQBProject project;
+    book.Chapters().Add();
+    book.lang = "en";
+    // No mobile output: the reader must find the links without it.
+    project.settings().genmobile = false;
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    {
+      TPDFImportThread worker(main.Target(), dialog.Target(), "{L}", book, project);
+      ASSERT_TRUE(worker.OpenPdf((testenv::CorpusDir() / kPdf).string()));
+      worker.SetFormat(1);
+      worker.Resume();
+      platform::JoinProcessingMessages(worker);
+      platform::ProcessMessages();
+      ASSERT_EQ(worker.Result(), TPDFImportResult::Done) << worker.ErrorText();
+    }
+    TMPages& pages = book.Chapters().GetItem(0)->Pages();
+    ASSERT_EQ(pages.Count(), 4);
+    pageWidth_ = book.pagewidth;
+    pageHeight_ = book.pageheight;
+    for (int k = 0; k < pages.Count(); ++k) {
+      const TBasicVisualPageElement& e = *pages.GetItem(k)->elem().GetItem(0);
+      pictures_.push_back({double(e.left), double(e.top), double(e.width), double(e.height)});
+    }
+
+    std::ostringstream xml;
+    book.SavePublishXML(xml);
+    ASSERT_TRUE(MergeMagazineXML(xml.str(), GetWorkFilesPath(true)));
+    BuildSearchText(book);
+
+    platform::MessageReceiver progress([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    TPublishThread thread(progress.Target(), project, book, S(out_->path()), "links", pmHTML);
+    thread.Resume();
+    thread.WaitFor();
+    platform::ProcessMessages();
+    ASSERT_TRUE(thread.Published()) << thread.ErrorText();
+    published_ = true;
+  }
+  void SetUp() override { ASSERT_TRUE(published_) << "the book could not be published; see above"; }
+
+  static fs::path Book() { return out_->path() / "links"; }
+
+  // The published links of page index `k`.
+  static std::vector<nlohmann::json> PublishedLinks(int k) {
+    const nlohmann::json all =
+        nlohmann::json::parse(testenv::ReadFile(Book() / "files/res/other/links.json"), nullptr, false);
+    std::vector<nlohmann::json> out;
+    if (all.is_discarded() || !all.contains("pages")) return out;
+    for (const auto& page : all["pages"])
+      if (page["index"] == k)
+        for (const auto& link : page["links"]) out.push_back(link);
+    return out;
+  }
+
+  // A point of the PDF page (points from the top left) on the book page.
+  static std::pair<double, double> OnBookPage(int k, const PageWords& page, double x, double y) {
+    const TPageRect& p = pictures_[size_t(k)];
+    return {p.left + x / page.width * p.width, p.top + y / page.height * p.height};
+  }
+
+  static inline fs::path home_;
+  static inline testenv::TempDir* out_ = nullptr;
+  static inline bool published_ = false;
+  static inline int pageWidth_ = 0, pageHeight_ = 0;
+  static inline std::vector<TPageRect> pictures_;
+};
+
+// One contents line's link: where to click (book page units) and the page the line names.
+struct Entry {
+  int page = 0;
+  double x = 0, y = 0;
+  int target = 0;
+};
+
+TEST_F(PdfLinksTest, EachLinkBoxCoversItsTextAndLeadsWhereTheContentsLineSays) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext") && testenv::HaveJudge("qpdf"))
+      << "scripts/setup installs poppler-utils and qpdf";
+  EXPECT_EQ(std::make_pair(pageWidth_, pageHeight_), std::make_pair(565, 800));
+  const fs::path pdf = testenv::CorpusDir() / kPdf;
+  const nlohmann::json json = testjson::QpdfJson(pdf.string());
+  int annotations = 0;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("page " + std::to_string(k + 1));
+    const PageWords words = WordsOf(pdf, k + 1);
+    ASSERT_GT(words.height, 0);
+    std::vector<nlohmann::json> links = PublishedLinks(k);
+    int onPage = 0;
+    for (const nlohmann::json& annotation : testjson::PageAnnotations(json, k + 1)) {
+      if (annotation.value("/Subtype", "") != "/Link") continue;
+      ++onPage;
+      const double r0 = annotation["/Rect"][0], r1 = annotation["/Rect"][1], r2 = annotation["/Rect"][2],
+                   r3 = annotation["/Rect"][3];
+      const double x0 = std::min(r0, r2), x1 = std::max(r0, r2);
+      const double y0 = words.height - std::max(r1, r3), y1 = words.height - std::min(r1, r3);
+      // The link's text: the words whose middle lies in the annotation's rectangle.
+      std::vector<const Word*> text;
+      for (const Word& w : words.words)
+        if (w.cx() > x0 && w.cx() < x1 && w.cy() > y0 && w.cy() < y1) text.push_back(&w);
+      ASSERT_FALSE(text.empty()) << "annotation " << annotation.dump();
+      std::string said;
+      for (const Word* w : text) said += w->text + " ";
+      SCOPED_TRACE("link text: " + said);
+      // The published box that holds the middle of every word of that text, on the book page.
+      const nlohmann::json* found = nullptr;
+      for (const nlohmann::json& link : links) {
+        const double lx = link["x"], ly = link["y"], lw = link["width"], lh = link["height"];
+        bool all = true;
+        for (const Word* w : text) {
+          const auto [bx, by] = OnBookPage(k, words, w->cx(), w->cy());
+          all = all && bx > lx && bx < lx + lw && by > ly && by < ly + lh;
+        }
+        if (all) found = &link;
+      }
+      ASSERT_NE(found, nullptr) << "no published link box covers the text";
+      // It is no larger than the annotation (a box of another line would be).
+      const double lh = (*found)["height"];
+      EXPECT_LE(lh, (y1 - y0) / words.height * pictures_[size_t(k)].height + 1.5);
+      // The contents line ends with the page it names; the link leads there.
+      double lineRight = 0;
+      std::string last;
+      for (const Word& w : words.words)
+        if (std::abs(w.cy() - text.front()->cy()) < 2 && w.x1 > lineRight) {
+          lineRight = w.x1;
+          last = w.text;
+        }
+      EXPECT_EQ(std::to_string(int((*found)["page"])), last);
+    }
+    annotations += onPage;
+    EXPECT_EQ(int(links.size()), onPage);
+  }
+  EXPECT_EQ(annotations, 9);  // as the corpus manifest says
+}
+
+TEST_F(PdfLinksTest, ClickingTheTextOfAContentsLineOpensItsPage) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "scripts/setup installs poppler-utils";
+  // The contents line "5 Bar ... 3" on page 1: its title word is the place to click.
+  const PageWords words = WordsOf(testenv::CorpusDir() / kPdf, 1);
+  const Word* title = nullptr;
+  for (size_t i = 0; i + 1 < words.words.size(); ++i)
+    if (words.words[i].text == "5" && words.words[i + 1].text == "Bar") title = &words.words[i + 1];
+  ASSERT_NE(title, nullptr);
+  const auto [x, y] = OnBookPage(0, words, title->cx(), title->cy());
+  for (const char* mode : {"file", "http"}) {
+    SCOPED_TRACE(mode);
+    std::string output;
+    const fs::path script = testenv::SourceDir() / "tests/viewer/pdf_link_driver.py";
+    testenv::RunCommand("python3 '" + script.string() + "' --book '" + Book().string() + "' --mode " + mode +
+                            " --page 1 --x " + platform::FloatToText(x, 6) + " --y " + platform::FloatToText(y, 6) +
+                            " --target 3 2>&1",
+                        &output);
+    EXPECT_NE(output.find("CHECK link_under_text PASS"), std::string::npos) << output;
+    EXPECT_NE(output.find("CHECK click_opens_target PASS"), std::string::npos) << output;
+  }
+}
+
+}  // namespace
