@@ -615,6 +615,8 @@ TEST_F(PdfImportTest, AWorkerThatIsDoneTakesOverHalfOfALongRun) {
   testenv::WriteFile(dir_ / "long.pdf", importtest::PlainPagesFixture(16));
   testenv::WriteFile(tools / "after-2", "16 end");
   testenv::WriteFile(tools / "slow-2", "5");
+  // Time for the first run's worker, busy with page 5's pictures when page 6 is announced, to end it.
+  testenv::WriteFile(tools / "slow-6", "3");
   book_.Chapters().Add();
   auto worker = NewWorker();
   ASSERT_TRUE(worker->OpenPdf((dir_ / "long.pdf").string()));
