@@ -1,9 +1,9 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -234,15 +234,22 @@ ProcessGroupRunner::Result ProcessGroupRunner::RunReadingLines(const std::vector
   char name[128];
   if (readFd >= 0 && ::grantpt(readFd) == 0 && ::unlockpt(readFd) == 0 && ::ptsname_r(readFd, name, sizeof name) == 0)
     writeFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (writeFd < 0) {
-    run.process.error = std::string("no terminal for the output: ") + std::strerror(errno);
+  if (writeFd >= 0) {
+    termios mode{};
+    if (::tcgetattr(writeFd, &mode) == 0) {
+      ::cfmakeraw(&mode);  // no echo, no line-end translation
+      ::tcsetattr(writeFd, TCSANOW, &mode);
+    }
+  } else {
+    // No terminal to be had (a container without them): a pipe still gives every line, only later.
     if (readFd >= 0) ::close(readFd);
-    return run;
-  }
-  termios mode{};
-  if (::tcgetattr(writeFd, &mode) == 0) {
-    ::cfmakeraw(&mode);  // no echo, no line-end translation
-    ::tcsetattr(writeFd, TCSANOW, &mode);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+      run.process.error = std::string("no pipe for the output: ") + std::strerror(errno);
+      return run;
+    }
+    readFd = pipeFds[0];
+    writeFd = pipeFds[1];
   }
   pid_t pid;
   {
