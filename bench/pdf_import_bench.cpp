@@ -1,17 +1,19 @@
-// Times the PDF import worker on a document of 100 pages or more against Ghostscript run alone over
-// the same pages in one process, in the same run. The document is the largest plain PDF of the shared
-// corpus repeated with qpdf until it has the pages asked for (the corpus has no long document).
+// Times the PDF import worker on a long document (300 pages or more) against Ghostscript run alone
+// over the same pages in one process, in the same run. The document is the largest plain PDF of the
+// shared corpus repeated with qpdf until it has the pages asked for (the corpus has no long document).
 //
-// The import runs as the dialog starts it by default on this system: JPEG pages at quality 85, every
-// option of the project on (outline, links, thumbnails, mobile images). Ghostscript alone renders the
-// same pages at the same resolution and quality into JPEG files.
+// The import runs as the program runs it (the library's render services installed) and as the dialog
+// starts it by default on this system: JPEG pages at quality 85, every option of the project on
+// (outline, links, thumbnails, mobile images). Ghostscript alone renders the same pages at the same
+// resolution, quality and box into JPEG files.
 //
 // Reported per page: the import's wall time, our own CPU time (getrusage RUSAGE_SELF: every thread of
 // this process, no child processes) and Ghostscript's CPU time (RUSAGE_CHILDREN over the import);
-// Ghostscript alone's wall and CPU time. Targets: import wall time at most 0.5 x Ghostscript alone's;
-// our CPU at most 15 percent of Ghostscript's CPU in the import. The exit code is 1 when one is missed.
-// The runs alternate; with several runs the best wall time of each side counts, and the CPU figures
-// are those of the import's best run.
+// Ghostscript alone's wall and CPU time. Targets, against Ghostscript alone: import wall time at most
+// 0.3 x; total CPU (ours and the Ghostscript processes') at most 1.3 x; our own CPU at most 15 percent
+// of Ghostscript alone's. The exit code is 1 when one is missed. The runs alternate; with several runs
+// the best wall time of each side counts, and the CPU figures are those of the runs with the best wall
+// times. The machine's load average is printed: the figures mean little on a busy machine.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
+#include "pdf/render/VellixRenderServices.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -80,13 +83,17 @@ double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) /
 // CPU seconds (user + system) of this process's threads and of its waited-for children.
 struct CpuTimes {
   double self = 0, children = 0;
+  double selfSystem = 0;  // the kernel's part of `self`
   static CpuTimes Now() {
     rusage self{}, children{};
     ::getrusage(RUSAGE_SELF, &self);
     ::getrusage(RUSAGE_CHILDREN, &children);
-    return {Seconds(self.ru_utime) + Seconds(self.ru_stime), Seconds(children.ru_utime) + Seconds(children.ru_stime)};
+    return {Seconds(self.ru_utime) + Seconds(self.ru_stime), Seconds(children.ru_utime) + Seconds(children.ru_stime),
+            Seconds(self.ru_stime)};
   }
-  CpuTimes operator-(const CpuTimes& o) const { return {self - o.self, children - o.children}; }
+  CpuTimes operator-(const CpuTimes& o) const {
+    return {self - o.self, children - o.children, selfSystem - o.selfSystem};
+  }
 };
 
 struct Measure {
@@ -103,6 +110,7 @@ Measure GhostscriptAlone(const fs::path& pdf, const fs::path& folder) {
                                          "-sDEVICE=jpeg",
                                          "-r200",
                                          "-dJPEGQ=" + std::to_string(kQuality),
+                                         "-dUseCropBox",
                                          "-sOutputFile=" + (folder / "page%d.jpg").string(),
                                          pdf.string()};
   const CpuTimes before = CpuTimes::Now();
@@ -160,7 +168,7 @@ ImportMeasure Import(const fs::path& pdf, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int wanted = argc > 1 ? std::max(100, std::atoi(argv[1])) : 100;
+  const int wanted = argc > 1 ? std::max(300, std::atoi(argv[1])) : 300;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
   const fs::path source = argc > 3 ? fs::path(argv[3]) : LargestCorpusPdf(fs::path(TL_CORPUS_DIR));
   const int sourcePages = source.empty() ? 0 : CountPages(source);
@@ -173,6 +181,7 @@ int main(int argc, char** argv) {
   ::setenv("TURNLEAF_HOME", home.c_str(), 1);
   InitializePathGetter();
   InitializeAppLog();
+  InstallVellixRenderServices();
   fs::create_directories(home / "res" / "other");
   std::error_code ignored;
   fs::copy_file(fs::path(TL_STAGE_DIR) / "res" / "other" / "PageEditor.swf", home / "res" / "other" / "PageEditor.swf",
@@ -206,21 +215,24 @@ int main(int argc, char** argv) {
 
   const double n = wanted;
   const double wallRatio = import.wall / alone.wall;
-  const double cpuShare = import.cpu.self / import.cpu.children;
+  const double cpuRatio = (import.cpu.self + import.cpu.children) / alone.cpu.children;
+  const double cpuShare = import.cpu.self / alone.cpu.children;
   auto ms = [n](double seconds) { return 1000 * seconds / n; };
   auto msOf = [n](std::chrono::nanoseconds d) { return 1000 * std::chrono::duration<double>(d).count() / n; };
-  std::printf("%s x %d pages -> %d pages; %u cores; %d image workers; load average %s before, %s after\n",
+  std::printf("%s x %d pages -> %d pages; %u cores; %d image workers, %d Ghostscript processes\n",
               source.filename().c_str(), sourcePages, wanted, std::thread::hardware_concurrency(),
-              import.stats.imageWorkers, loadBefore.c_str(), loadAfter.c_str());
+              import.stats.imageWorkers, import.stats.ghostscriptRuns);
+  std::printf("  load average %s before, %s after\n", loadBefore.c_str(), loadAfter.c_str());
   std::printf("  gs alone, one process: wall %.1f ms/page (%.2f s), CPU %.1f ms/page\n", ms(alone.wall), alone.wall,
               ms(alone.cpu.children));
-  std::printf("  import: wall %.1f ms/page (%.2f s); our CPU %.1f ms/page; Ghostscript CPU %.1f ms/page\n",
-              ms(import.wall), import.wall, ms(import.cpu.self), ms(import.cpu.children));
   std::printf(
-      "  import wall / gs alone wall = %.2f (target <= 0.50); our CPU / Ghostscript CPU = %.1f %% (target <= 15 %%)\n",
-      wallRatio, 100 * cpuShare);
+      "  import: wall %.1f ms/page (%.2f s); our CPU %.1f ms/page (%.1f in the kernel); Ghostscript CPU %.1f ms/page\n",
+      ms(import.wall), import.wall, ms(import.cpu.self), ms(import.cpu.selfSystem), ms(import.cpu.children));
+  std::printf("  import wall / gs alone wall = %.2f (target <= 0.30)\n", wallRatio);
+  std::printf("  import CPU (ours + Ghostscript) / gs alone CPU = %.2f (target <= 1.30)\n", cpuRatio);
+  std::printf("  our CPU / gs alone CPU = %.1f %% (target <= 15 %%)\n", 100 * cpuShare);
   std::printf("  import wall ms/page by step: outline %.1f, texts %.1f, downloads %.1f, images %.1f\n",
               msOf(import.stats.outlineStep), msOf(import.stats.textStep), msOf(import.stats.splitStep),
               msOf(import.stats.imageStep));
-  return wallRatio <= 0.5 && cpuShare <= 0.15 ? 0 : 1;
+  return wallRatio <= 0.3 && cpuRatio <= 1.3 && cpuShare <= 0.15 ? 0 : 1;
 }

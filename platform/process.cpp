@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -37,7 +39,9 @@ void Decode(int status, ProcessResult& result) {
   }
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, ProcessResult& result) {
+// OutputFd, when not -1, becomes the child's standard output.
+pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, ProcessResult& result,
+            int outputFd = -1) {
   if (argv.empty() || argv[0].empty()) {
     result.error = "no program given";
     return -1;
@@ -49,7 +53,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (outputFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no file of ours leaks into the child
   if (!options.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
@@ -211,6 +218,117 @@ ProcessGroupRunner::Result ProcessGroupRunner::Run(const std::vector<std::string
     Reap(pid, status);
     running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
     if (!killed && cancelled_) run.cancelled = true;  // ended by the kill of Cancel()
+  }
+  Decode(status, run.process);
+  return run;
+}
+
+ProcessGroupRunner::Result ProcessGroupRunner::RunReadingLines(const std::vector<std::string>& argv,
+                                                               std::chrono::milliseconds quiet,
+                                                               const std::function<bool(const std::string&)>& onLine) {
+  Result run;
+  // A terminal, not a pipe: programs buffer what they write to a pipe until they end, but hand each
+  // line to a terminal as soon as it is complete.
+  int readFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int writeFd = -1;
+  char name[128];
+  if (readFd >= 0 && ::grantpt(readFd) == 0 && ::unlockpt(readFd) == 0 && ::ptsname_r(readFd, name, sizeof name) == 0)
+    writeFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (writeFd >= 0) {
+    termios mode{};
+    if (::tcgetattr(writeFd, &mode) == 0) {
+      ::cfmakeraw(&mode);  // no echo, no line-end translation
+      ::tcsetattr(writeFd, TCSANOW, &mode);
+    }
+  } else {
+    // No terminal to be had (a container without them): a pipe still gives every line, only later.
+    if (readFd >= 0) ::close(readFd);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+      run.process.error = std::string("no pipe for the output: ") + std::strerror(errno);
+      return run;
+    }
+    readFd = pipeFds[0];
+    writeFd = pipeFds[1];
+  }
+  pid_t pid;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (cancelled_) {
+      ::close(readFd);
+      ::close(writeFd);
+      run.cancelled = true;
+      run.process.error = "cancelled";
+      return run;
+    }
+    pid = Spawn(argv, ProcessOptions{}, run.process, writeFd);
+    ::close(writeFd);
+    if (pid < 0) {
+      ::close(readFd);
+      return run;
+    }
+    running_.push_back(pid);
+  }
+
+  bool killed = false;
+  auto kill = [&] {
+    std::lock_guard<std::mutex> guard(lock_);  // the child is not reaped yet: its id is still ours
+    KillGroup(pid);
+    killed = true;
+    if (cancelled_) run.cancelled = true;
+  };
+  std::string pending;
+  auto lastLine = std::chrono::steady_clock::now();
+  char buffer[4096];
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!killed && IsCancelled()) kill();
+    if (!killed && now - lastLine >= quiet) {
+      kill();
+      run.process.timedOut = !run.cancelled;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quiet - (now - lastLine));
+    pollfd fds[2] = {{readFd, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
+    const int waitMs = killed ? 50 : static_cast<int>(std::clamp<int64_t>(left.count() + 1, 1, 1000));
+    ::poll(fds, killed || cancelFd_ < 0 ? 1 : 2, waitMs);
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t got = ::read(readFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    // Every writer has closed its end (a terminal says so with EIO): the program has ended, or closed
+    // its output.
+    if (got <= 0) break;
+    pending.append(buffer, static_cast<size_t>(got));
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      lastLine = std::chrono::steady_clock::now();
+      std::string line = pending.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!killed && !onLine(line)) {
+        kill();
+        run.stopped = !run.cancelled;
+      }
+    }
+    pending.erase(0, start);
+    // A program that writes without ever ending a line must not grow this buffer without bound.
+    if (pending.size() > 65536) pending.clear();
+  }
+  ::close(readFd);
+  // The output is closed; the program itself may still run (or have left a child holding the pipe):
+  // it gets the rest of the quiet time to end.
+  const auto deadline = std::chrono::steady_clock::now() + quiet;
+  while (!HasEnded(pid)) {
+    if (!killed && (std::chrono::steady_clock::now() >= deadline || IsCancelled())) {
+      kill();
+      run.process.timedOut = !run.cancelled;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  int status = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    Reap(pid, status);
+    running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
+    if (!killed && cancelled_) run.cancelled = true;
   }
   Decode(status, run.process);
   return run;

@@ -3,6 +3,7 @@
 // text from a file or a user can change what is run. Standard input and output go to /dev/null.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class ProcessGroupRunner {
   struct Result {
     ProcessResult process;
     bool cancelled = false;  // ended (or never started) because of Cancel()
+    bool stopped = false;    // killed because OnLine asked for it (RunReadingLines)
   };
 
   ProcessGroupRunner();
@@ -49,6 +51,14 @@ class ProcessGroupRunner {
 
   // Any thread. Waits at most `timeout` for the program to end.
   Result Run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
+  // Any thread. Runs the program with its standard output on a terminal of its own, so that it writes
+  // each line as it is made (a pipe where no terminal can be had), and reads it line by line: OnLine
+  // gets each line without its CR LF or LF (a last piece without a line end is dropped), and the
+  // program is killed when it returns false. A program that writes no line for `Quiet` counts as
+  // hanging: it is killed and timedOut is set (through a pipe the lines come only at the end, so there
+  // Quiet bounds the whole run).
+  Result RunReadingLines(const std::vector<std::string>& argv, std::chrono::milliseconds Quiet,
+                         const std::function<bool(const std::string&)>& OnLine);
   // Any thread. Kills every program still running and refuses new runs.
   void Cancel();
   bool IsCancelled() const;

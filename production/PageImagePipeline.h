@@ -1,20 +1,28 @@
 #pragma once
-// The page images of a PDF import, made ahead on every core: a few worker threads each take the next
-// page, run Ghostscript on it (one page per run) and then make the page's pictures from its JPEG
-// (photo-view thumbnail, mobile images, the copy the page thumbnail is made from later). The import
-// takes the results strictly in page order with Take() and does everything that must happen in
-// order itself: the log lines, the library fallback, the book page, the messages.
+// The page images of a PDF import, made ahead on every core. Starting Ghostscript costs far more than
+// drawing a page (its colour set-up is rebuilt at every start), so each Ghostscript process draws a
+// run of consecutive pages: the pages are cut into one run per worker, and a worker that is done
+// early takes the back half of the run with the most pages still to draw (the process drawing it is
+// ended as soon as it reaches that half). The pages of a run are watched as Ghostscript finishes
+// them (it announces each page it starts), and the worker makes each page's pictures at once
+// (photo-view thumbnail, mobile images, the copy the page thumbnail is made from later).
+//
+// The import takes the results strictly in page order with Take() and does everything that must
+// happen in order itself: the log lines, the library fallback, the book page, the messages. A page
+// Ghostscript fails on (the process ends with an error, crashes or hangs on it) is reported failed
+// alone; the pages after it in the run are drawn by a new process.
 //
 // Nothing here writes the log or sends messages: a page's failure text travels with its result, so
 // it is written when it is the page's turn.
 //
 // Abandon() (a cancel, an error, the end of the import) kills the Ghostscript runs in progress, waits
 // for the workers and deletes every file made for the pages not taken: their JPEGs (also half-written
-// ones) and pictures.
+// ones), Ghostscript's own numbered files and the pictures.
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,17 +42,17 @@ struct TPageImageSettings {
   std::string pdf;      // native path of the document
   std::string password;
   int dpi = 200;
-  int jpegQuality = 0;  // 0: Ghostscript's default
-  std::chrono::milliseconds timeout{120000};
-  int workers = 0;  // 0: one per core
+  int jpegQuality = 0;                        // 0: Ghostscript's default
+  std::chrono::milliseconds timeout{120000};  // the longest one page may take
+  int workers = 0;                            // 0: one per core
 };
 
 struct TPageImageResult {
   bool rendered = false;  // Ghostscript made a JPEG that decodes, and its pictures are made
   std::string failure;    // why not, as a log line (empty when rendered)
   TPagePictures pictures;
-  std::exception_ptr error;  // a picture could not be made from a good JPEG
-  std::chrono::nanoseconds ghostscriptTime{0};
+  std::exception_ptr error;                     // a picture could not be made from a good JPEG
+  std::chrono::nanoseconds ghostscriptTime{0};  // from the page's start in Ghostscript to its end
 };
 
 class TPageImagePipeline {
@@ -56,6 +64,8 @@ class TPageImagePipeline {
 
   size_t Count() const { return jobs_.size(); }
   int Workers() const { return static_cast<int>(threads_.size()); }
+  // Ghostscript processes started so far.
+  int Runs() const;
   // Waits for the result of job Index; jobs are taken in order, each once. False, with nothing taken,
   // when Stop returned true first (it is asked every few milliseconds while waiting).
   bool Take(size_t Index, TPageImageResult& Result, const std::function<bool()>& Stop);
@@ -63,15 +73,33 @@ class TPageImagePipeline {
   void Abandon(size_t First);
 
  private:
+  // Jobs [first, end) drawn by one worker; `current` is the job its Ghostscript is drawing. Another
+  // worker may lower `end` (taking the pages from there on).
+  struct Run {
+    size_t first = 0, end = 0, current = 0;
+  };
+  // Ghostscript's numbered output files of one process: Prefix + n + ".jpg", n from 1 to Count.
+  struct NumberedFiles {
+    std::string prefix;
+    size_t count = 0;
+  };
+
   void Work();
-  TPageImageResult Render(const TPageImageJob& Job);
+  std::shared_ptr<Run> NextRun();
+  void Draw(Run& R);
+  void Finish(size_t Index, TPageImageResult Result);
+  TPageImageResult Pictures(size_t Index, const std::string& Drawn);
+  TPageImageResult Failed(size_t Index, const std::vector<std::string>& Argv, const std::string& Reason);
 
   const TPageImageSettings settings_;
   const std::vector<TPageImageJob> jobs_;
   platform::ProcessGroupRunner runs_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::condition_variable done_;
-  size_t next_ = 0;   // the next job a worker starts
+  std::vector<std::pair<size_t, size_t>> pending_;  // runs not started yet, first to last
+  std::vector<std::shared_ptr<Run>> active_;
+  std::vector<NumberedFiles> numbered_;
+  int started_ = 0;   // Ghostscript processes
   size_t taken_ = 0;  // the next job Take() hands out
   bool stopping_ = false;
   bool abandoned_ = false;

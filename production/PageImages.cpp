@@ -4,6 +4,10 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "model/GDIUtils.h"
 #include "platform/files.h"
 #include "platform/graphics/draw.h"
@@ -14,19 +18,60 @@
 using platform::Bitmap;
 using platform::ImageSize;
 
+namespace {
+
+// The largest picture made of a page of the given size.
+ImageSize LargestPicture(ImageSize page, const TPageImageFiles& files) {
+  ImageSize largest = FitSize(page.width, page.height, 200, 200);
+  auto take = [&largest](ImageSize s) {
+    largest.width = std::max(largest.width, s.width);
+    largest.height = std::max(largest.height, s.height);
+  };
+  if (!files.mobile1.empty() && !files.mobile2.empty()) take(FitSize(page.width, page.height, 1600, 1600));
+  if (files.thumbBox.width > 0 && files.thumbBox.height > 0)
+    take(FitSize(page.width, page.height, files.thumbBox.width, files.thumbBox.height));
+  return largest;
+}
+
+// The size to decode a page JPEG at: the smallest of 1/8, 1/4 and 1/2 that covers every picture, else
+// the full size. These three scales cost less than the full decode; the others cost more.
+ImageSize DecodeSize(ImageSize full, const TPageImageFiles& files) {
+  const ImageSize need = LargestPicture(full, files);
+  for (int eighths : {1, 2, 4}) {
+    const ImageSize scaled{(full.width * eighths + 7) / 8, (full.height * eighths + 7) / 8};
+    if (scaled.width >= need.width && scaled.height >= need.height) return scaled;
+  }
+  return full;
+}
+
+}  // namespace
+
 TPagePictures MakePagePictures(const std::string& nativeJpeg, const TPageImageFiles& files) {
   const std::string bytes = platform::ReadFileBytes(nativeJpeg, platform::kMaxImageFileBytes);
-  // Decoded at full size: the reduced-scale decodes between 1/8 and 1 are far slower than the full one.
-  const Bitmap full = platform::DecodeJpeg(bytes);
-  const int w = full.Width(), h = full.Height();
-  TPagePictures pictures;
-  pictures.size = {w, h};
+  ImageSize page;
+  const Bitmap decoded = platform::DecodeJpeg(bytes, [&](ImageSize full) {
+    page = full;
+    return DecodeSize(full, files);
+  });
+  if (page.width <= 0 || page.height <= 0) page = {decoded.Width(), decoded.Height()};
+  return MakePagePictures(decoded, page, files);
+}
 
-  const Bitmap* base = &full;
+TPagePictures MakePagePictures(const Bitmap& image, const TPageImageFiles& files) {
+  return MakePagePictures(image, {image.Width(), image.Height()}, files);
+}
+
+TPagePictures MakePagePictures(const Bitmap& image, ImageSize page, const TPageImageFiles& files) {
+  const int w = page.width, h = page.height;
+  TPagePictures pictures;
+  pictures.size = page;
+
+  // Each picture is scaled from the smallest one made before it that is still larger.
+  const Bitmap* base = &image;
   Bitmap large, small;
   if (!files.mobile1.empty() && !files.mobile2.empty()) {
     const ImageSize s2 = FitSize(w, h, 1600, 1600), s1 = FitSize(w, h, 800, 800);
-    large = ScalePageImage(full, s2.width, s2.height);
+    large = ScalePageImage(image, s2.width, s2.height);
     SaveGPImage(large, files.mobile2);
     small = ScalePageImage(large, s1.width, s1.height);
     SaveGPImage(small, files.mobile1);
@@ -39,6 +84,40 @@ TPagePictures MakePagePictures(const std::string& nativeJpeg, const TPageImageFi
     if (box.width > 0 && box.height > 0) pictures.thumbSource = ScalePageImage(*base, box.width, box.height);
   }
   return pictures;
+}
+
+namespace {
+
+// The image itself when it is Bgr24, else a converted copy kept in `converted`.
+const Bitmap& AsBgr24(const Bitmap& image, Bitmap& converted) {
+  if (image.Format() == platform::PixelFormat::Bgr24) return image;
+  converted = image.ConvertTo(platform::PixelFormat::Bgr24);
+  return converted;
+}
+
+}  // namespace
+
+Bitmap TopLeftPart(const Bitmap& image, int width, int height) {
+  Bitmap converted;
+  const Bitmap& source = AsBgr24(image, converted);
+  width = std::clamp(width, 0, source.Width());
+  height = std::clamp(height, 0, source.Height());
+  Bitmap part(width, height, platform::PixelFormat::Bgr24);
+  for (int y = 0; y < height; ++y) std::memcpy(part.Scanline(y), source.Scanline(y), size_t(width) * 3);
+  return part;
+}
+
+bool IsSingleColour(const Bitmap& image) {
+  if (image.Empty()) return true;
+  Bitmap converted;
+  const Bitmap& source = AsBgr24(image, converted);
+  // One row of the first colour, compared with every row at memory speed.
+  const size_t row = size_t(source.Width()) * 3;
+  std::vector<uint8_t> first(row);
+  for (size_t i = 0; i < row; i += 3) std::memcpy(first.data() + i, source.Scanline(0), 3);
+  for (int y = 0; y < source.Height(); ++y)
+    if (std::memcmp(source.Scanline(y), first.data(), row) != 0) return false;
+  return true;
 }
 
 void MakePageThumbnail(const Bitmap& thumbSource, const std::string& file, int x, int y, int width, int height,

@@ -4,7 +4,8 @@
 // on a transparent canvas of the scaled book page). Encoders and file names are those of SaveGPImage
 // (model/GDIUtils.h).
 //
-// The page image is decoded once; each smaller picture is scaled from the next larger one. The page
+// The page image is decoded once, at the smallest of the decoder's cheap reduced scales that covers
+// every picture; each picture is scaled from the next larger one and encoded once. The page
 // thumbnail needs the page's place in the book, which is known only when the page is added, so the
 // first part keeps a small copy of the image for it instead of the image itself.
 #include <string>
@@ -26,6 +27,16 @@ struct TPagePictures {
 // Decodes the page JPEG (a native path) and writes the photo-view thumbnail and the mobile images.
 // Raises when the file does not decode or a picture cannot be written.
 TPagePictures MakePagePictures(const std::string& NativeJpeg, const TPageImageFiles& Files);
+// The same from the page image already decoded.
+TPagePictures MakePagePictures(const platform::Bitmap& Page, const TPageImageFiles& Files);
+// The same from the page image decoded at a reduced size; PageSize is the page image's own.
+TPagePictures MakePagePictures(const platform::Bitmap& Image, platform::ImageSize PageSize,
+                               const TPageImageFiles& Files);
+
+// The Width x Height pixels at the top left of a Bgr24 image (at most its size).
+platform::Bitmap TopLeftPart(const platform::Bitmap& Image, int Width, int Height);
+// True when every pixel of the image has the colour of the first.
+bool IsSingleColour(const platform::Bitmap& Image);
 
 // Writes the page thumbnail: a transparent canvas of CanvasWidth x CanvasHeight with the thumbnail
 // source stretched into (X, Y, Width, Height). Raises when it cannot be written.

@@ -183,14 +183,23 @@ std::string DescribeProcessResult(const platform::ProcessResult& Result) {
   return "exit code " + std::to_string(Result.exitCode);
 }
 
-std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const std::string& PdfFile,
-                                             const std::string& Password, int Page, int Dpi,
-                                             const std::string& JpegFile, int JpegQuality) {
+namespace {
+
+// Ghostscript reads "%" in an output name as a page number format.
+std::string EscapedOutputName(const std::string& name) {
   std::string output;
-  for (char c : JpegFile) {
+  for (char c : name) {
     output += c;
     if (c == '%') output += '%';
   }
+  return output;
+}
+
+}  // namespace
+
+std::vector<std::string> GhostscriptPagesArgv(const std::string& Program, const std::string& PdfFile,
+                                              const std::string& Password, int FirstPage, int LastPage, int Dpi,
+                                              const std::string& OutputPrefix, int JpegQuality) {
   std::vector<std::string> argv = {
       Program, "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r" + std::to_string(Dpi)};
   if (JpegQuality >= 1 && JpegQuality <= 100) argv.push_back("-dJPEGQ=" + std::to_string(JpegQuality));
@@ -198,11 +207,19 @@ std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const s
   // links are placed on the picture by the same box.
   argv.push_back("-dUseCropBox");
   if (!platform::Trim(Password).empty()) argv.push_back(kGhostscriptPasswordOption + Password);
-  argv.push_back("-dFirstPage=" + std::to_string(Page));
-  argv.push_back("-dLastPage=" + std::to_string(Page));
-  argv.push_back("-sOutputFile=" + output);
+  argv.push_back("-dFirstPage=" + std::to_string(FirstPage));
+  argv.push_back("-dLastPage=" + std::to_string(LastPage));
+  argv.push_back("-sOutputFile=" + EscapedOutputName(OutputPrefix) + "%d.jpg");
   // An absolute path, so that no file name can be taken for an option.
   argv.push_back(std::filesystem::absolute(PdfFile).string());
+  return argv;
+}
+
+std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const std::string& PdfFile,
+                                             const std::string& Password, int Page, int Dpi,
+                                             const std::string& JpegFile, int JpegQuality) {
+  std::vector<std::string> argv = GhostscriptPagesArgv(Program, PdfFile, Password, Page, Page, Dpi, "", JpegQuality);
+  argv[argv.size() - 2] = "-sOutputFile=" + EscapedOutputName(JpegFile);
   return argv;
 }
 
@@ -220,9 +237,10 @@ bool IsDecodableJpeg(const std::string& NativeFile) {
   }
 }
 
-std::string GhostscriptFailureText(const std::vector<std::string>& Argv, const std::string& Password,
+std::string GhostscriptFailureText(const std::vector<std::string>& Argv, const std::string& Password, int Page,
                                    const std::string& Reason) {
-  return "Ghostscript failed (" + Reason + "): " + CommandTextForLog(Argv, Password);
+  return "Ghostscript failed on page " + std::to_string(Page) + " (" + Reason +
+         "): " + CommandTextForLog(Argv, Password);
 }
 
 bool RenderPageWithGhostscriptTo(const std::string& PdfFile, const std::string& Password, int Page, int Dpi,
@@ -236,7 +254,7 @@ bool RenderPageWithGhostscriptTo(const std::string& PdfFile, const std::string& 
   if (ended && IsDecodableJpeg(JpegFile)) return true;
   std::string reason = DescribeProcessResult(result);
   if (ended) reason += platform::FileExists(JpegFile) ? ", the image does not decode" : ", no image";
-  WriteLog(GhostscriptFailureText(argv, Password, reason));
+  WriteLog(GhostscriptFailureText(argv, Password, Page, reason));
   platform::DeleteFileAt(JpegFile);
   return false;
 }

@@ -78,14 +78,20 @@ std::string CommandTextForLog(const std::vector<std::string>& Argv, const std::s
 // Why a run did not give its output, for the log ("exit code 1", "timed out after 120 s", ...).
 std::string DescribeProcessResult(const platform::ProcessResult& Result);
 
-// Ghostscript's argv for one page rendered to JPEG at Dpi: "-dJPEGQ=" only for a JpegQuality of 1 to
-// 100 (else Ghostscript's own default, 75), "-sPDFPassword=" only for a password that is not blank,
-// and "%" in the output name doubled (Ghostscript reads it as a page format).
+// Ghostscript's argv for the pages FirstPage to LastPage rendered to JPEG at Dpi, each page into
+// OutputPrefix + its number in the run (from 1) + ".jpg"; the page's crop box is drawn. "-dJPEGQ="
+// only for a JpegQuality of 1 to 100 (else Ghostscript's own default, 75), "-sPDFPassword=" only for a
+// password that is not blank, and "%" in the output name doubled (Ghostscript reads it as a page
+// format). Ghostscript writes "Page N" on its standard output as it starts page N.
+std::vector<std::string> GhostscriptPagesArgv(const std::string& Program, const std::string& PdfFile,
+                                              const std::string& Password, int FirstPage, int LastPage, int Dpi,
+                                              const std::string& OutputPrefix, int JpegQuality = 0);
+// The same for one page written to JpegFile.
 std::vector<std::string> GhostscriptPageArgv(const std::string& Program, const std::string& PdfFile,
                                              const std::string& Password, int Page, int Dpi,
                                              const std::string& JpegFile, int JpegQuality = 0);
-// The log line of a Ghostscript run that gave no usable image: the reason and the command text.
-std::string GhostscriptFailureText(const std::vector<std::string>& Argv, const std::string& Password,
+// The log line of a Ghostscript run that gave no usable image of Page: the reason and the command text.
+std::string GhostscriptFailureText(const std::vector<std::string>& Argv, const std::string& Password, int Page,
                                    const std::string& Reason);
 // Renders one page with Ghostscript into JpegFile (native paths). Good only when the program ended
 // by itself and the JPEG exists and decodes: a run that times out, crashes (Ghostscript does on a

@@ -13,9 +13,14 @@
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
 #include "pdf/core/facade/TVellix.h"
+#include "pdf/core/file/TPDFDocument.h"
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/page/TPDFPageTree.h"
+#include "pdf/render/interpreter/PageGeometry.h"
 #include "platform/files.h"
 #include "platform/link_address.h"
+#include "platform/graphics/image_file.h"
+#include "platform/graphics/jpeg_codec.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -432,7 +437,7 @@ bool TPDFImportThread::ConvertPagesToImages() {
     {
       std::lock_guard<std::mutex> guard(lock_);
       stats_.ghostscript += made.ghostscriptTime;
-      ++stats_.ghostscriptRuns;
+      stats_.ghostscriptRuns = images_->Runs();
     }
     const int k = static_cast<int>(i) + 1;
     const int page = PageAt(L, i);
@@ -446,13 +451,13 @@ bool TPDFImportThread::ConvertPagesToImages() {
 
     if (!made.rendered) {
       WriteLog(made.failure);
-      RenderPageWithLibrary(jpg, page);
-      if (!IsDecodableJpeg(Native(jpg))) {
+      platform::Bitmap picture;
+      if (!RenderPageWithLibrary(jpg, page, picture)) {
         WriteLog("No image could be made of page " + std::to_string(page) + "; the page is left out.");
         platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
         continue;
       }
-      made.pictures = MakePagePictures(Native(jpg), PictureFiles(k));
+      made.pictures = MakePagePictures(picture, PictureFiles(k));
     }
     if (made.error) std::rethrow_exception(made.error);
 
@@ -476,34 +481,47 @@ bool TPDFImportThread::ConvertPagesToImages() {
   return true;
 }
 
-void TPDFImportThread::RenderPageWithLibrary(const std::string& jpg, int page) {
+bool TPDFImportThread::RenderPageWithLibrary(const std::string& jpg, int page, platform::Bitmap& picture) {
   WriteLog("Failed convert image with ghostscript, using build-in pdf component: page " + std::to_string(page));
   const std::string native = Native(jpg);
   Facade->ActivatePage(page);
-  // An empty or broken file (a render that failed after creating it) counts as blank: try again.
-  auto blank = [&] {
-    try {
-      return IsBlankJPEG(jpg);
-    } catch (const std::exception&) {
-      return true;
-    }
-  };
-  std::string noted;
-  for (int n = 0; n <= 3 && blank(); ++n) {
-    const int32_t rendered = Facade->RasterizePageToFile(kImageDpi, page, 1, native);
-    if (n >= 1) WriteLog("CheckTime:" + std::to_string(n) + "   " + jpg + " is blank image.");
+  const int32_t rendered = Facade->RasterizePageToFile(kImageDpi, page, 1, native);
+  if (rendered != 1) {
+    WriteLog("The library could not render page " + std::to_string(page) + ": " + Facade->LastErrorText());
+  } else if (!Facade->RenderNote().empty()) {
     // What the renderer could not draw is worth a line; the picture is the page as far as it went.
-    if (rendered == 1 && !Facade->RenderNote().empty() && Facade->RenderNote() != noted) {
-      noted = Facade->RenderNote();
-      WriteLog("The library drew page " + std::to_string(page) + " in part: " + ForLog(noted));
-    }
-    if (rendered != 1) {
-      WriteLog("The library could not render page " + std::to_string(page) + ": " + Facade->LastErrorText());
-      // Without a renderer more attempts cannot give anything.
-      if (Facade->LastError() == kVellixErrorNoRenderer) break;
-    }
+    WriteLog("The library drew page " + std::to_string(page) + " in part: " + ForLog(Facade->RenderNote()));
   }
-  if (!IsDecodableJpeg(native)) platform::DeleteFileAt(native);
+  try {
+    picture = platform::DecodeJpeg(platform::ReadFileBytes(native, platform::kMaxImageFileBytes));
+  } catch (const std::exception&) {
+    platform::DeleteFileAt(native);
+    return false;
+  }
+  // The renderer rounds a page's part pixel up, Ghostscript to the nearest; a page must have one size
+  // whichever of them drew it.
+  const platform::ImageSize wanted = GhostscriptPageSize(page);
+  if (wanted.width > 0 && wanted.height > 0 && wanted.width <= picture.Width() && wanted.height <= picture.Height() &&
+      (wanted.width != picture.Width() || wanted.height != picture.Height())) {
+    picture = TopLeftPart(picture, wanted.width, wanted.height);
+    platform::WriteFileBytes(native, platform::EncodeJpeg(picture, Facade->jpegQuality));
+  }
+  // The renderer draws the same page the same way every time: a blank page is only worth a line.
+  if (IsSingleColour(picture)) WriteLog(jpg + " is blank image.");
+  return true;
+}
+
+platform::ImageSize TPDFImportThread::GhostscriptPageSize(int page) {
+  TPDFDocument* document = Facade->ActiveDocument();
+  TPDFPageTree* tree = document ? document->PageTree() : nullptr;
+  TPDFDictionary* dictionary = tree ? tree->GetPageDictionary(page) : nullptr;
+  if (!dictionary) return {};
+  const TPageGeometry geometry = PageGeometryOf(dictionary);
+  auto pixels = [](double points) {
+    const double exact = points * kImageDpi / 72 + 0.5;
+    return exact >= 1 && exact < 1e6 ? static_cast<int>(exact) : 0;
+  };
+  return {pixels(geometry.width), pixels(geometry.height)};
 }
 
 TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std::string& photoViewThumb,

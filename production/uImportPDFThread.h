@@ -24,9 +24,11 @@
 // stays, and Result() says Cancelled. No WM_IMPORT_DONE follows a cancel or a failure.
 //
 // The page images are made ahead of their turn: from the text step on, Ghostscript runs on every core
-// (one page per run) and worker threads make each page's pictures beside it (TPageImagePipeline). The
-// image step takes them in page order, so pages, messages and log lines keep their order. A cancel or
-// a failure kills the runs in progress and deletes what was made for the pages not added.
+// (each process drawing a run of pages) and worker threads make each page's pictures as it is drawn
+// (TPageImagePipeline). The image step takes them in page order, so pages, messages and log lines keep
+// their order. A page Ghostscript fails on is drawn by the library's renderer, that page alone. A
+// cancel or a failure kills the runs in progress and deletes what was made for the pages not added.
+// Both roads draw the page's crop box at the same pixel size.
 //
 // Quality is the JPEG quality of the page images (Ghostscript's -dJPEGQ) whenever pdf2swf does not
 // make the pages (format JPEG, or no pdf2swf); otherwise it goes to pdf2swf and the page JPEGs, used
@@ -64,7 +66,7 @@ struct TPDFImportStats {
   std::chrono::nanoseconds pdf2swf{0};      // inside pdf2swf runs
   // Each step as a whole (the SWF and image steps include their converter runs).
   std::chrono::nanoseconds outlineStep{0}, textStep{0}, swfStep{0}, splitStep{0}, imageStep{0};
-  int ghostscriptRuns = 0;
+  int ghostscriptRuns = 0;  // Ghostscript processes started
   int imageWorkers = 0;
   int pagesAdded = 0;
 };
@@ -130,7 +132,10 @@ class TPDFImportThread : public platform::Thread {
                        const std::vector<std::string>& L, std::set<std::pair<int32_t, int32_t>>& Visited);
   void StartPageImages(const std::vector<std::string>& L);
   TPageImageFiles PictureFiles(int Position) const;
-  void RenderPageWithLibrary(const std::string& Jpg, int Page);
+  // Draws the page with the library into Jpg; false, with no file left, when no picture came of it.
+  bool RenderPageWithLibrary(const std::string& Jpg, int Page, platform::Bitmap& Picture);
+  // The pixel size Ghostscript gives the page (0 x 0 when the page cannot be read).
+  platform::ImageSize GhostscriptPageSize(int Page);
   TMPage* AddImportedPage(const std::string& PageFile, const std::string& PhotoViewThumb, const std::string& PageThumb,
                           const std::string& Mobile1, const std::string& Mobile2, int Count,
                           const TPagePictures& Pictures, const std::string& TextFile, const std::string& DownloadFile);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/launcher.h"
@@ -121,6 +122,54 @@ TEST(ProcessGroupRunner, TimeoutIsNotACancel) {
   EXPECT_FALSE(r.cancelled);
   EXPECT_EQ(ZombieChildren(), 0);
   EXPECT_FALSE(runner.IsCancelled());
+}
+
+TEST(ProcessGroupRunner, LinesOfTheOutputReachTheCallerAsTheyAreWritten) {
+  ProcessGroupRunner runner;
+  // Every line in order, without CR LF or LF; a last piece without a line end is no line.
+  std::vector<std::string> lines;
+  ProcessGroupRunner::Result r = runner.RunReadingLines(
+      {"/bin/sh", "-c", "printf 'Page 1\\nPage 2\\r\\n\\nlast'; exit 2"}, 10s, [&](const std::string& line) {
+        lines.push_back(line);
+        return true;
+      });
+  EXPECT_EQ(lines, (std::vector<std::string>{"Page 1", "Page 2", ""}));
+  EXPECT_EQ(r.process.exitCode, 2);
+  EXPECT_FALSE(r.stopped);
+
+  // A false answer kills the program (and what it started) at once.
+  const auto start = std::chrono::steady_clock::now();
+  lines.clear();
+  r = runner.RunReadingLines({"/bin/sh", "-c", "echo one; echo two; sleep 30; echo three"}, 60s,
+                             [&](const std::string& line) {
+                               lines.push_back(line);
+                               return line != "two";
+                             });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(r.stopped);
+  EXPECT_TRUE(r.process.signalled);
+  EXPECT_FALSE(r.process.timedOut);
+
+  // A program silent for longer than the quiet time is taken for hanging, though it wrote before.
+  r = runner.RunReadingLines({"/bin/sh", "-c", "echo one; sleep 30"}, 500ms, [](const std::string&) { return true; });
+  EXPECT_TRUE(r.process.timedOut);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_EQ(ZombieChildren(), 0);
+
+  // A cancel ends a run in progress.
+  ProcessGroupRunner::Result cancelled;
+  std::thread worker([&] {
+    cancelled = runner.RunReadingLines({"/bin/sh", "-c", "while true; do echo tick; sleep 0.05; done"}, 60s,
+                                       [](const std::string&) { return true; });
+  });
+  std::this_thread::sleep_for(200ms);
+  runner.Cancel();
+  worker.join();
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_FALSE(cancelled.process.timedOut);
+  EXPECT_EQ(ZombieChildren(), 0);
 }
 
 namespace {

@@ -89,6 +89,19 @@ std::string LoopingOutlineFixture() {
   return HandWrittenPdf(o, 1);
 }
 
+std::string PlainPagesFixture(int count) {
+  std::map<int, std::string> o;
+  o[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::string kids;
+  for (int n = 1; n <= count; ++n) {
+    kids += std::to_string(1000 + n) + " 0 R ";
+    o[1000 + n] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(2000 + n) + " 0 R >>";
+    o[2000 + n] = Stream("0 0.5 1 rg 100 " + std::to_string(100 + 10 * n) + " 200 200 re f");
+  }
+  o[2] = "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(count) + " /MediaBox [ 0 0 612 792 ] >>";
+  return HandWrittenPdf(o, 1);
+}
+
 void WriteScript(const std::filesystem::path& file, const std::string& text) {
   testenv::WriteFile(file, text);
   ::chmod(file.c_str(), 0755);

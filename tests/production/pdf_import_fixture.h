@@ -20,6 +20,9 @@ std::string EightPageFixture();
 // is the item itself.
 std::string LoopingOutlineFixture();
 
+// Count US-Letter pages, each with a coloured block.
+std::string PlainPagesFixture(int Count);
+
 // Writes `text` as an executable file.
 void WriteScript(const std::filesystem::path& file, const std::string& text);
 

@@ -117,6 +117,11 @@ TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
   EXPECT_EQ(argv, (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r200",
                                             "-dUseCropBox", "-sPDFPassword=p w\"x", "-dFirstPage=3", "-dLastPage=3",
                                             "-sOutputFile=/out/50%%d_1_S.jpg", "/in/a b.pdf"}));
+  // A run of pages writes numbered files; a "%" of the name itself stays a character.
+  EXPECT_EQ(GhostscriptPagesArgv("gs", "/in/a.pdf", "", 4, 9, 200, "/out/50%_4_S_gs", 85),
+            (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r200",
+                                      "-dJPEGQ=85", "-dUseCropBox", "-dFirstPage=4", "-dLastPage=9",
+                                      "-sOutputFile=/out/50%%_4_S_gs%d.jpg", "/in/a.pdf"}));
   const std::string shown = CommandTextForLog(argv, "p w\"x");
   EXPECT_EQ(shown.find("p w"), std::string::npos) << shown;
   EXPECT_NE(shown.find("-sPDFPassword=***"), std::string::npos) << shown;
@@ -186,7 +191,7 @@ TEST_F(ImportRoutinesTest, AGhostscriptRunCountsOnlyWhenItsImageDecodes) {
     EXPECT_FALSE(RenderPageWithGhostscriptTo((dir / "in.pdf").string(), "secret pw", 1, 200, jpg.string()));
     EXPECT_FALSE(fs::exists(jpg));
     const std::string log = LogText();
-    EXPECT_NE(log.find("Ghostscript failed (" + c.reason), std::string::npos) << log;
+    EXPECT_NE(log.find("Ghostscript failed on page 1 (" + c.reason), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
     EXPECT_NE(log.find("-sPDFPassword=***"), std::string::npos) << log;
     if (c.name == "hang") {

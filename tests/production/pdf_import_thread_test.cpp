@@ -463,7 +463,9 @@ TEST_F(PdfImportTest, WithoutGhostscriptEveryPageImageComesFromTheLibrary) {
       const platform::Bitmap reference = platform::LoadImageFile(judged);
       EXPECT_EQ(ours.Width(), reference.Width());
       EXPECT_EQ(ours.Height(), reference.Height());
-      if (MarkedPixels(reference) > 0) EXPECT_GT(MarkedPixels(ours), 0);
+      if (MarkedPixels(reference) > 0) {
+        EXPECT_GT(MarkedPixels(ours), 0);
+      }
     }
     EXPECT_EQ(log.find("No image could be made of page"), std::string::npos);
     EXPECT_EQ(log.find("The library could not render page"), std::string::npos);
@@ -528,15 +530,23 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 }  // namespace
 
-TEST_F(PdfImportTest, PagesThatFinishOutOfOrderAreAddedInPageOrder) {
+// The runs a Ghostscript stand-in logged, as "run FIRST-LAST", sorted.
+std::vector<std::string> RunsOf(const testenv::TempDir& tools) {
+  std::vector<std::string> runs;
+  for (const std::string& line : LinesOf(testenv::ReadFile(tools / "runs.log")))
+    if (line.rfind("run ", 0) == 0) runs.push_back(line.substr(0, line.rfind(' ')));
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
+TEST_F(PdfImportTest, RunsOfPagesAreAddedInPageOrderAndAFailedPageAloneFallsBack) {
   testenv::TempDir tools;
   SetConverterSettings(WithFakeGhostscript(tools, saved_));
-  // Page 1 finishes last; pages 2 (slow) and 5 (fast) give no image, so page 5's failure is known
-  // first.
-  testenv::WriteFile(tools / "slow-1", "4");
-  testenv::WriteFile(tools / "slow-2", "2");
+  // Two workers, one run of four pages each. Page 1 waits until the second run is over; Ghostscript
+  // fails in the middle of both runs (pages 2 and 7), so the pages after them are drawn by new runs.
+  testenv::WriteFile(tools / "after-1", "8 end");
   testenv::WriteFile(tools / "fail-2", "");
-  testenv::WriteFile(tools / "fail-5", "");
+  testenv::WriteFile(tools / "fail-7", "");
   TVellix probe;
   probe.OpenDocumentFile(pdf_.string());
   const bool libraryRenders = probe.RasterizePageToFile(10, 1, 1, (dir_ / "probe.jpg").string()) == 1;
@@ -545,22 +555,24 @@ TEST_F(PdfImportTest, PagesThatFinishOutOfOrderAreAddedInPageOrder) {
   auto worker = NewWorker();
   ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
   worker->SetFormat(1);
-  worker->ImageWorkers = 4;
+  worker->ImageWorkers = 2;
   Run(*worker);
   ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
-  EXPECT_EQ(worker->Stats().imageWorkers, 4);
+  EXPECT_EQ(worker->Stats().imageWorkers, 2);
 
+  EXPECT_EQ(RunsOf(tools), (std::vector<std::string>{"run 1-4", "run 3-4", "run 5-8", "run 8-8"}));
+  EXPECT_EQ(worker->Stats().ghostscriptRuns, 4);
   // Ghostscript did finish out of order.
-  const std::vector<std::string> runs = LinesOf(testenv::ReadFile(tools / "runs.log"));
-  const auto at = [&](const std::string& line) { return std::find(runs.begin(), runs.end(), line) - runs.begin(); };
-  EXPECT_GT(at("1 end"), at("3 end"));
+  const std::vector<std::string> lines = LinesOf(testenv::ReadFile(tools / "runs.log"));
+  const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  EXPECT_GT(at("1 end"), at("8 end"));
 
   // The book and the messages follow the page order: each page's thumbnail message, then its
   // progress; the pages without an image only report progress when the library cannot render.
   std::vector<std::string> expected;
   std::vector<std::string> prints;
   for (int k = 1; k <= 8; ++k) {
-    if (libraryRenders || (k != 2 && k != 5)) {
+    if (libraryRenders || (k != 2 && k != 7)) {
       expected.push_back("page report_" + std::to_string(k) + "_" + kSuffix);
       prints.push_back(Page(k, ".jpg"));
     }
@@ -571,35 +583,83 @@ TEST_F(PdfImportTest, PagesThatFinishOutOfOrderAreAddedInPageOrder) {
   std::vector<std::string> inBook;
   for (int i = 0; i < Pages().Count(); ++i) inBook.push_back(Pages().GetItem(i)->print);
   EXPECT_EQ(inBook, prints);
-
-  // Each failure is logged at its page's turn, just before the fallback it leads to.
-  std::vector<std::string> failures;
-  for (const std::string& line : LinesOf(LogText())) {
-    for (const char* page : {"2", "5"}) {
-      if (line.find("Ghostscript failed (exit code 1, no image):") != std::string::npos &&
-          line.find(std::string(" -dFirstPage=") + page + " ") != std::string::npos)
-        failures.push_back(std::string("gs ") + page);
-      if (line.find(std::string("using build-in pdf component: page ") + page) != std::string::npos)
-        failures.push_back(std::string("library ") + page);
-    }
+  // Every page has its image at the page's size, whichever road drew it.
+  for (int k = 1; k <= 8; ++k) {
+    if (!libraryRenders && (k == 2 || k == 7)) continue;
+    SCOPED_TRACE("page " + std::to_string(k));
+    const platform::ImageSize size = SizeOf(Page(k, ".jpg"));
+    EXPECT_EQ(std::pair(size.width, size.height), std::pair(1700, 2200));
   }
-  EXPECT_EQ(failures, (std::vector<std::string>{"gs 2", "library 2", "gs 5", "library 5"}));
+
+  // Each failure is logged at its page's turn, just before the fallback it leads to; no other page
+  // falls back.
+  std::vector<std::string> failures;
+  for (std::string line : LinesOf(LogText())) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("Ghostscript failed on page ") != std::string::npos) {
+      EXPECT_NE(line.find("(exit code 1, no image)"), std::string::npos) << line;
+      failures.push_back("gs " + line.substr(line.find(" on page ") + 9, 1));
+    }
+    if (line.find("using build-in pdf component: page ") != std::string::npos)
+      failures.push_back("library " + line.substr(line.size() - 1));
+  }
+  EXPECT_EQ(failures, (std::vector<std::string>{"gs 2", "library 2", "gs 7", "library 7"}));
+  // Nothing of Ghostscript's own numbered files is left.
+  for (const std::string& name : FilesIn(GetWorkPagesPath(true)))
+    EXPECT_EQ(name.find("_gs"), std::string::npos) << name;
+}
+
+TEST_F(PdfImportTest, AWorkerThatIsDoneTakesOverHalfOfALongRun) {
+  testenv::TempDir tools;
+  SetConverterSettings(WithFakeGhostscript(tools, saved_));
+  // Runs 1-8 and 9-16: the first stays on its second page until a while after the second run is over,
+  // so the second worker, done early, takes over the back half of the pages not begun (6 to 8).
+  testenv::WriteFile(dir_ / "long.pdf", importtest::PlainPagesFixture(16));
+  testenv::WriteFile(tools / "after-2", "16 end");
+  testenv::WriteFile(tools / "slow-2", "5");
+  // Time for the first run's worker, busy with page 5's pictures when page 6 is announced, to end it.
+  testenv::WriteFile(tools / "slow-6", "3");
+  book_.Chapters().Add();
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf((dir_ / "long.pdf").string()));
+  worker->SetFormat(1);
+  worker->ImageWorkers = 2;
+  Run(*worker);
+  ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+  EXPECT_EQ(RunsOf(tools), (std::vector<std::string>{"run 1-8", "run 6-8", "run 9-16"}));
+  // The first run was ended where the taken pages begin; each page was drawn once.
+  const std::string lines = testenv::ReadFile(tools / "runs.log");
+  for (int page = 1; page <= 16; ++page)
+    EXPECT_EQ(Occurrences(lines, "\n" + std::to_string(page) + " end"), 1u) << page;
+  ASSERT_EQ(Pages().Count(), 16);
+  for (int k = 1; k <= 16; ++k)
+    EXPECT_EQ(Pages().GetItem(k - 1)->print,
+              GetWorkPagesPath(true) + "long_" + std::to_string(k) + "_" + kSuffix + ".jpg");
+  EXPECT_EQ(LogText().find("Ghostscript failed"), std::string::npos);
+  for (const std::string& name : FilesIn(GetWorkPagesPath(true)))
+    EXPECT_EQ(name.find("_gs"), std::string::npos) << name;
 }
 
 TEST_F(PdfImportTest, CancelKillsTheRunningConvertersAndLeavesOnlyTheAddedPages) {
   testenv::TempDir tools;
   SetConverterSettings(WithFakeGhostscript(tools, saved_));
-  for (int page = 4; page <= 8; ++page) testenv::WriteFile(tools / ("hang-" + std::to_string(page)), "");
+  // Runs 1-4 and 5-8: both leave half an image and hang, on pages 3 and 5.
+  testenv::WriteFile(tools / "hang-3", "");
+  testenv::WriteFile(tools / "hang-5", "");
   book_.Chapters().Add();
   auto worker = NewWorker();
   ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
   worker->SetFormat(1);
-  worker->ImageWorkers = 4;
-  // Cancel once page 2 is in: page 3 is made ahead by then, pages 4 to 7 are half-written and hanging.
+  worker->ImageWorkers = 2;
+  // Cancel once page 2 is in and both runs hang.
   onDialog_ = [&](const Message& m) {
     if (m.id == WM_IMPORT_IMAGE_PROGRESS && m.w == 1) {
-      for (int tries = 0; tries < 500 && Occurrences(testenv::ReadFile(tools / "runs.log"), "start") < 7; ++tries)
+      for (int tries = 0; tries < 500; ++tries) {
+        const std::string log = testenv::ReadFile(tools / "runs.log");
+        if (log.find("\n3 start") != std::string::npos && log.find("\n5 start") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the half images are written
       worker_->Terminate();
     }
   };
@@ -610,7 +670,8 @@ TEST_F(PdfImportTest, CancelKillsTheRunningConvertersAndLeavesOnlyTheAddedPages)
   ASSERT_EQ(Pages().Count(), 2);
   EXPECT_EQ(imported_.size(), 2u);
 
-  // Exactly the two pages' files, besides the texts of every page (made by the text step).
+  // Exactly the two pages' files, besides the texts of every page (made by the text step): nothing of
+  // the pages drawn ahead, nor Ghostscript's half-written files.
   std::vector<std::string> pages;
   for (int k = 1; k <= 8; ++k) {
     const std::string stem = "report_" + std::to_string(k) + "_" + kSuffix;
@@ -632,11 +693,44 @@ TEST_F(PdfImportTest, CancelKillsTheRunningConvertersAndLeavesOnlyTheAddedPages)
   int hanging = 0;
   for (const std::string& line : LinesOf(testenv::ReadFile(tools / "runs.log"))) {
     int page = 0, pid = 0;
-    if (std::sscanf(line.c_str(), "%d start %d", &page, &pid) != 2 || page < 4) continue;
+    if (std::sscanf(line.c_str(), "%d start %d", &page, &pid) != 2 || (page != 3 && page != 5)) continue;
     ++hanging;
     EXPECT_NE(::kill(pid, 0), 0) << "page " << page << " is still running";
   }
-  EXPECT_EQ(hanging, 4);
+  EXPECT_EQ(hanging, 2);
+}
+
+// A page whose crop box is smaller than its media box: Ghostscript and the library both draw the crop
+// box, at the same size.
+TEST_F(PdfImportTest, BothRoadsDrawTheCropBoxAtTheSameSize) {
+  const fs::path file = testenv::CorpusDir() / "pdf" / "issue6413.pdf";
+  std::string box;
+  testenv::RunCommand("pdfinfo -box -f 1 -l 1 '" + file.string() + "'", &box);
+  ASSERT_NE(box.find("CropBox:     173.00   247.00  1014.00  1437.00"), std::string::npos) << box;
+  std::vector<platform::ImageSize> sizes;
+  for (const bool ghostscript : {true, false}) {
+    SCOPED_TRACE(ghostscript ? "Ghostscript" : "library");
+    TConverterSettings settings = saved_;
+    if (!ghostscript) settings.ghostscript = (dir_ / "no-gs").string();
+    SetConverterSettings(settings);
+    TMBook fresh;
+    book_.Assign(fresh);
+    auto worker = NewWorker();
+    ASSERT_TRUE(worker->OpenPdf(file.string()));
+    worker->SetFormat(1);
+    worker->PageRange = "1";
+    Run(*worker);
+    ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+    EXPECT_EQ(LogText().find("using build-in pdf component") == std::string::npos, ghostscript);
+    sizes.push_back(SizeOf(GetWorkPagesPath(true) + "issue6413_1_" + kSuffix + ".jpg"));
+    worker.reset();
+    platform::DeleteTree(N(GetWorkFolder(true)));
+    platform::DeleteFileAt(testenv::Home() / "Log" / "log1.txt");
+    CreateWorkBookFolders();
+  }
+  // 841 x 1190 points at 200 dpi.
+  EXPECT_EQ(std::pair(sizes[0].width, sizes[0].height), std::pair(2336, 3306));
+  EXPECT_EQ(std::pair(sizes[1].width, sizes[1].height), std::pair(2336, 3306));
 }
 
 TEST_F(PdfImportTest, QualityIsThePageImagesJpegQualityWithoutPdf2swf) {
