@@ -8,10 +8,12 @@
 
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/render/color/VellixColorManagement.h"
+#include "pdf/render/device/TPDFDevice.h"
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
-#include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/interpreter/OptionalContent.h"
 #include "pdf/render/interpreter/PrinterOutput.h"
+#include "pdf/render/interpreter/TPDFGraphicsState.h"
 #include "pdf/render/interpreter/TPlacedObjects.h"
 #include "pdf/render/interpreter/TilingPatternCell.h"
 #include "pdf/render/output/VellixEPS.h"
@@ -33,11 +35,16 @@ class TVellixRenderer : public TPDFRenderer {
   // The font collection the text operators select from; nullptr when it is not ours.
   TVellixFontCollection* Fonts();
   bool SaveEPSToStream(TVellixStream& stream) override;
+  // What optional content shows on this output (read from the catalog on first use in a page).
+  const TOptionalContent& OptionalContent();
 
   // Runs one content stream: a page (target a page dictionary) or a form or appearance stream. When
   // contentText is not empty it is run instead of the target's own content. Failures are recorded in
   // errorText; the first failure of a page is kept.
-  void RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool hasReference, std::string_view contentText);
+  void RenderContent(TPDFDevice& device, TPDFObject* target, bool hasReference, std::string_view contentText);
+  // The device of the output kind: EPS onto `eps`, text into the funnel, images into the image list,
+  // every other kind onto the canvas.
+  std::unique_ptr<TPDFDevice> MakeDevice(TPDFPinxel& canvas);
 
   // Records a failure unless an earlier one is already recorded.
   void NoteError(const std::string& text);
@@ -70,5 +77,6 @@ class TVellixRenderer : public TPDFRenderer {
   TPDFFontCollection& fonts_;
   TVellixStream* outputStream_ = nullptr;
   std::unique_ptr<TPDFTextFunnel> ownFunnel_;
+  std::unique_ptr<TOptionalContent> optionalContent_;
   TPDFTextFunnel* funnel_ = nullptr;
 };
