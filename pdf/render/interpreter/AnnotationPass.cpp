@@ -45,8 +45,9 @@ TPDFStream* NormalAppearance(TPDFDictionary* annotation, bool& referenced) {
 void TContentRun::DrawAnnotations(TPDFDictionary* page) {
   auto* annots = PDFCast<TPDFArray>(page->GetValue("Annots", true));
   if (!annots) return;
-  // Whatever state the content left open, the annotations start from the page's own.
+  // Whatever state the content left open (a pending clip too), the annotations start from the page's own.
   while (!stack_.empty()) RestoreState();
+  renderer_.pendingClipRule = 0;
   const bool printing = renderer_.outputKind == rkPrinter;
   const int32_t count = std::min(annots->GetCount(), kMaxAnnotations);
   for (int32_t i = 0; i < count; ++i) {

@@ -154,8 +154,8 @@ void TContentRun::PaintPath(TPDFGenericShape& path, char what, int rule) {
     if (what == 'B') device_.FillStrokePath(path, rule, fill, StrokeStyle(), stroke);
   }
   // The clip takes the path after the paint, whether or not anything was painted.
-  if (clipRule_ != 0 && device_.Draws()) device_.ClipPath(path, clipRule_);
-  clipRule_ = 0;
+  if (renderer_.pendingClipRule != 0 && device_.Draws()) device_.ClipPath(path, renderer_.pendingClipRule);
+  renderer_.pendingClipRule = 0;
   path = TPDFGenericShape();
 }
 
@@ -299,9 +299,9 @@ bool TContentRun::Execute(std::string_view op) {
   } else if (o == "n") {
     Paint('N', 0, false);
   } else if (o == "W") {
-    clipRule_ = 1;
+    renderer_.pendingClipRule = 1;
   } else if (o == "W*") {
-    clipRule_ = 2;
+    renderer_.pendingClipRule = 2;
   } else if (o == "S") {
     Paint('S', 0, false);
   } else if (o == "s") {

@@ -88,7 +88,6 @@ class TContentRun {
   size_t arrayCount_ = 0;
   bool pathBegun_ = false;
   TPDFGenericShape path_;  // the path being built, in output space
-  int clipRule_ = 0;       // W (1) or W* (2) waiting for the path's end
   bool paintingEnabled_ = true;
   TPDFMatrix patternBase_;        // the run's own default space, onto which its patterns map their space
   std::vector<bool> visibility_;  // painting before each open marked-content sequence

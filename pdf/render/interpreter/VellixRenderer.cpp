@@ -82,6 +82,7 @@ const TOptionalContent& TVellixRenderer::OptionalContent() {
 void TVellixRenderer::RenderPage() {
   errorText.clear();
   optionalContent_.reset();
+  pendingClipRule = 0;
   UseSavedState = false;
   if (!(resolution > 0) || !std::isfinite(resolution)) resolution = 1;
   bitmap = platform::Bitmap();

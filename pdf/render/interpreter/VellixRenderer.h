@@ -63,6 +63,9 @@ class TVellixRenderer : public TPDFRenderer {
   // Nesting of content runs (forms, appearances, glyph procedures) that is still allowed.
   static constexpr int kMaxContentNesting = 12;
   int contentNesting = 0;
+  // W (1) or W* (2) waiting for the next path to end. It outlives the run that set it, so a form that
+  // ends on W clips with the next path its caller paints, as other readers do.
+  int pendingClipRule = 0;
   // A form or glyph procedure starts from the caller's state: set SavedState and UseSavedState before
   // RenderContent; the next run takes it and clears the flag.
   TPDFGraphicsState SavedState;

@@ -174,6 +174,16 @@ TEST_F(TransparencyLayers, SoftMasksLimitWhatIsDrawn) {
   }
 }
 
+// A form whose content ends on W: the clip waits for the next path the page paints, as readers do.
+TEST_F(TransparencyLayers, AClipLeftPendingByAFormTakesTheNextPath) {
+  Fixture f;
+  f.name = "pending clip after a form";
+  f.resources = "/XObject << /Fm 10 0 R >>";
+  f.objects = {testpdf::StreamBody("0 0 1 rg 10 10 20 20 re f W", "/Type /XObject /Subtype /Form /BBox [0 0 120 120]")};
+  f.content = "q /Fm Do 1 0 0 rg 20 20 80 80 re f 0 1 0 rg 0 0 120 120 re f Q 0 0 1 rg 100 100 20 20 re f";
+  Judge(f);
+}
+
 // Optional content: object 10 is group "On", 11 group "Off" (hidden by the default configuration).
 const std::string kGroups = "/OCProperties << /OCGs [10 0 R 11 0 R] /D << /ON [10 0 R] /OFF [11 0 R] >> >>";
 const std::string kHiddenText = "1 0 0 rg 10 10 100 100 re f";
