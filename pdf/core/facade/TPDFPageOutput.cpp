@@ -72,6 +72,7 @@ bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16s
     }
     renderer->outputKind = rkText;
     renderer->page = currentPageDict_;
+    renderer->catalog = catalog;
     if (funnel) renderer->SetTextFunnel(funnel);
     renderer->RenderPage();
     if (TPDFTextFunnel* used = renderer->TextFunnel()) used->GetText(text);
@@ -103,6 +104,7 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
   renderer->resolution = dpi;
   renderer->outputKind = RenderKindOf(format);
   renderer->page = GetPageDictionary(pageNumber);
+  renderer->catalog = catalog;
   if (!renderer->page) {
     error = "page " + std::to_string(pageNumber) + " not found";
     return false;

@@ -103,6 +103,8 @@ class TPDFRenderer {
   uint8_t outputKind = rkBitmap;
   double resolution = 72;
   TPDFDictionary* page = nullptr;
+  // The document catalog, for the settings of optional content; nullptr shows all of it.
+  TPDFDictionary* catalog = nullptr;
   TGDIPlusSettings settings;
   // rkBitmap output: a Bgr24 picture of the page.
   platform::Bitmap bitmap;

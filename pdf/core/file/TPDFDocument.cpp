@@ -209,6 +209,7 @@ TPDFDocument::~TPDFDocument() {
 void TPDFDocument::NewPageTree(TPDFDictionary* root) {
   pageTree_.reset();
   pageTree_ = std::make_unique<TPDFPageTree>(root);
+  pageTree_->catalog = root && trailer_ ? PDFCast<TPDFDictionary>(trailer_->GetValue("Root", true)) : nullptr;
   if (root) {
     pageTree_->OnPageObjectNeeded = [this](uint32_t number, uint32_t generation) {
       DecryptPageGraph(static_cast<int32_t>(number), static_cast<int32_t>(generation));

@@ -111,6 +111,8 @@ class TPDFPageTree {
   TPDFDictionary* GetLastParent() const { return lastParent_; }
 
   TPDFPageObjectNeededEvent OnPageObjectNeeded;
+  // The document catalog, handed to the page renderer (its optional-content settings); may be nullptr.
+  TPDFDictionary* catalog = nullptr;
   TPDFFindPageNumberEvent OnFindPageNumber;
   TPDFResolveDestinationEvent OnResolveDestination;
   // The most pages the document can hold (its number of objects, as every page is an object of its

@@ -21,6 +21,10 @@ struct CairoPathDeleter {
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 using CairoPath = std::unique_ptr<cairo_path_t, CairoPathDeleter>;
+struct CairoPatternDeleter {
+  void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using CairoPattern = std::unique_ptr<cairo_pattern_t, CairoPatternDeleter>;
 
 // Colours from `low` to `high` (0xAARRGGBB; each of red, green and blue within its bounds, alpha not
 // compared) become fully transparent.
@@ -38,3 +42,7 @@ void CopySurfaceToBitmap(cairo_surface_t* surface, platform::Bitmap& bitmap);
 
 // An ARGB32 surface of the picture, with the colour key applied. Null when Cairo could not make it.
 CairoSurface PictureSurface(const platform::Bitmap& picture, const std::optional<ColorKey>& key = std::nullopt);
+
+// The Cairo operator of a PDF blend mode, 0 Normal to 15 Luminosity in the order of the PDF reference;
+// Cairo's operators follow the PDF formulas. Other values are Normal.
+cairo_operator_t BlendOperator(int pdfBlendMode);

@@ -167,8 +167,131 @@ void TPDFPinxel::PadPath() {
   ++pathPoints_;
 }
 
+cairo_operator_t BlendOperator(int mode) {
+  static constexpr cairo_operator_t kOperators[16] = {
+      CAIRO_OPERATOR_OVER,          CAIRO_OPERATOR_MULTIPLY,       CAIRO_OPERATOR_SCREEN,
+      CAIRO_OPERATOR_OVERLAY,       CAIRO_OPERATOR_DARKEN,         CAIRO_OPERATOR_LIGHTEN,
+      CAIRO_OPERATOR_COLOR_DODGE,   CAIRO_OPERATOR_COLOR_BURN,     CAIRO_OPERATOR_HARD_LIGHT,
+      CAIRO_OPERATOR_SOFT_LIGHT,    CAIRO_OPERATOR_DIFFERENCE,     CAIRO_OPERATOR_EXCLUSION,
+      CAIRO_OPERATOR_HSL_HUE,       CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR,
+      CAIRO_OPERATOR_HSL_LUMINOSITY};
+  return mode >= 0 && mode < 16 ? kOperators[mode] : CAIRO_OPERATOR_OVER;
+}
+
+void TPDFPinxel::BeginGroup() {
+  const bool pushed = mode_ == pmFull && cr_ && int(groups_.size()) < kMaxGroupDepth;
+  if (pushed) {
+    CairoPath path(cairo_copy_path(cr_.get()));
+    cairo_push_group(cr_.get());
+    if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
+  }
+  groups_.push_back(pushed);
+}
+
+void TPDFPinxel::EndGroup(double alpha, int blendMode) {
+  if (groups_.empty()) return;
+  const bool pushed = groups_.back();
+  groups_.pop_back();
+  if (!pushed || !cr_) return;
+  cairo_t* cr = cr_.get();
+  cairo_pop_group_to_source(cr);
+  cairo_save(cr);
+  cairo_set_operator(cr, BlendOperator(blendMode));
+  const double a = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+  if (softMask_ && a > 0) {
+    // The group's alpha scales its picture before the mask shows it.
+    cairo_push_group(cr);
+    cairo_paint_with_alpha(cr, a);
+    cairo_pop_group_to_source(cr);
+    cairo_mask_surface(cr, softMask_.get(), 0, 0);
+  } else {
+    cairo_paint_with_alpha(cr, a);
+  }
+  cairo_restore(cr);
+  RecoverContext();
+}
+
+bool TPDFPinxel::BeginMasked() {
+  if (!softMask_ || mode_ != pmFull || !cr_) return false;
+  CairoPath path(cairo_copy_path(cr_.get()));
+  cairo_push_group(cr_.get());
+  if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
+  return true;
+}
+
+void TPDFPinxel::EndMasked(bool begun) {
+  if (!begun || !cr_) return;
+  cairo_t* cr = cr_.get();
+  CairoPath path(cairo_copy_path(cr));
+  cairo_pop_group_to_source(cr);
+  cairo_save(cr);
+  cairo_set_operator(cr, BlendOperator(blendMode_));
+  cairo_mask_surface(cr, softMask_.get(), 0, 0);
+  cairo_restore(cr);
+  cairo_new_path(cr);
+  if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
+}
+
+void TPDFPinxel::BeginMask(bool luminosity, TColor backdrop) {
+  const bool pushed = mode_ == pmFull && cr_ && int(masks_.size()) < kMaxGroupDepth;
+  masks_.emplace_back(pushed, softMask_);
+  if (!pushed) return;
+  softMask_.reset();
+  cairo_t* cr = cr_.get();
+  cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+  if (luminosity) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    SetSource(cr, backdrop, 1.0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+}
+
+TPDFSoftMask TPDFPinxel::EndMask(bool luminosity, const std::vector<uint8_t>& transfer) {
+  if (masks_.empty()) return nullptr;
+  const auto [pushed, before] = masks_.back();
+  masks_.pop_back();
+  softMask_ = before;
+  if (!pushed || !cr_) return nullptr;
+  cairo_t* cr = cr_.get();
+  CairoPattern drawn(cairo_pop_group(cr));
+  const int width = cairo_image_surface_get_width(surface_.get()),
+            height = cairo_image_surface_get_height(surface_.get());
+  CairoSurface picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  TPDFSoftMask mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height), cairo_surface_destroy);
+  if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
+    return nullptr;
+  {
+    CairoContext onto(cairo_create(picture.get()));
+    cairo_set_source(onto.get(), drawn.get());
+    cairo_paint(onto.get());
+  }
+  cairo_surface_flush(picture.get());
+  cairo_surface_flush(mask.get());
+  const unsigned char* from = cairo_image_surface_get_data(picture.get());
+  unsigned char* to = cairo_image_surface_get_data(mask.get());
+  const int fromStride = cairo_image_surface_get_stride(picture.get()),
+            toStride = cairo_image_surface_get_stride(mask.get());
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(fromStride));
+    unsigned char* out = to + size_t(y) * size_t(toStride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = row[x];
+      int v = int(p >> 24);
+      if (luminosity) v = (int((p >> 16) & 0xFF) * 77 + int((p >> 8) & 0xFF) * 151 + int(p & 0xFF) * 28 + 128) >> 8;
+      out[x] = transfer.size() == 256 ? transfer[size_t(v)] : uint8_t(v);
+    }
+  }
+  cairo_surface_mark_dirty(mask.get());
+  RecoverContext();
+  return mask;
+}
+
 void TPDFPinxel::PrepareFill() {
   if (mode_ == pmFull) {
+    cairo_set_operator(cr_.get(), BlendOperator(blendMode_));
     SetSource(cr_.get(), fillColor_, fillAlpha_);
   } else {
     SetSource(cr_.get(), fillColor_, 1.0);
@@ -187,6 +310,7 @@ void TPDFPinxel::PrepareStroke() {
     cairo_set_dash(cr, nullptr, 0, 0);
     return;
   }
+  cairo_set_operator(cr, BlendOperator(blendMode_));
   SetSource(cr, strokeColor_, strokeAlpha_);
   // The thinnest line is one pixel wide; without smoothing a narrower one could miss every pixel centre.
   if (width <= 0 || !drawingModes_.antiAlias) width = std::max(width, 1.0);
@@ -243,26 +367,32 @@ void TPDFPinxel::FinishPaint() {
 void TPDFPinxel::FillPath() {
   if (!PathUsable()) return;
   if (mode_ == pmFull) PadPath();
+  const bool masked = BeginMasked();
   PrepareFill();
   cairo_fill_preserve(cr_.get());
+  EndMasked(masked);
   FinishPaint();
 }
 
 void TPDFPinxel::StrokePath() {
   if (!PathUsable()) return;
   if (mode_ == pmFull) PadPath();
+  const bool masked = BeginMasked();
   PrepareStroke();
   cairo_stroke_preserve(cr_.get());
+  EndMasked(masked);
   FinishPaint();
 }
 
 void TPDFPinxel::FillStrokePath() {
   if (!PathUsable()) return;
   if (mode_ == pmFull) PadPath();
+  const bool masked = BeginMasked();
   PrepareFill();
   cairo_fill_preserve(cr_.get());
   PrepareStroke();
   cairo_stroke_preserve(cr_.get());
+  EndMasked(masked);
   FinishPaint();
 }
 

@@ -14,6 +14,7 @@
 // Path operations only take effect between BeginPath and the operation that ends the path (a paint or
 // EndPath). Painting state is stored by the setters and used by the next paint.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ enum TPDFPinxelMode : uint8_t { pmNotAttached = 0, pmPlain = 1, pmFull = 2 };
 
 // A saved clip, valid until its canvas is destroyed; 0 is no clip saved.
 using TPDFClipRegion = uint32_t;
+
+// A soft mask: a coverage per device pixel (an A8 Cairo surface of the canvas's size); null is none.
+using TPDFSoftMask = std::shared_ptr<cairo_surface_t>;
 
 // Dash lengths in multiples of the line width.
 using TPDFDashArray = std::vector<float>;
@@ -59,6 +63,11 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void SetStrokeColor(TColor color) { strokeColor_ = color; }
   void SetFillAlpha(double alpha) { fillAlpha_ = alpha; }
   void SetStrokeAlpha(double alpha) { strokeAlpha_ = alpha; }
+  // Constant alpha of pictures (full mode only).
+  void SetPictureAlpha(double alpha) { pictureAlpha_ = alpha; }
+  // The PDF blend mode of the paints and pictures that follow, 0 Normal to 15 Luminosity in the order
+  // of the PDF reference (full mode only; other values are Normal).
+  void SetBlendMode(int mode) { blendMode_ = mode; }
   void SetLineWidth(double width) { lineWidth_ = width; }
   // 0 butt, 1 round, 2 projecting square; other values leave butt caps.
   void SetLineCap(int cap) { lineCap_ = cap; }
@@ -123,6 +132,23 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // Why the last picture operation failed.
   const std::string& LastError() const { return lastError_; }
 
+  // ---- Transparency groups (full mode only) ----
+  // What is drawn until EndGroup is composited onto what was there before as one picture, with the
+  // alpha and blend mode. Groups nest up to kMaxGroupDepth; deeper ones draw straight through.
+  static constexpr int kMaxGroupDepth = 32;
+  void BeginGroup();
+  void EndGroup(double alpha, int blendMode);
+
+  // ---- Soft masks (full mode only) ----
+  // What is drawn from BeginMask to EndMask makes a mask instead of showing: by its luminosity over the
+  // backdrop colour, or by its coverage (alpha); each value then goes through the transfer table (256
+  // entries; empty keeps it). The mask in force does not limit the drawing of a new one.
+  void BeginMask(bool luminosity, TColor backdrop);
+  TPDFSoftMask EndMask(bool luminosity, const std::vector<uint8_t>& transfer);
+  // The mask that limits every paint and picture from now on.
+  void SetSoftMask(TPDFSoftMask mask) { softMask_ = std::move(mask); }
+  const TPDFSoftMask& SoftMask() const { return softMask_; }
+
   // ---- Paints computed per pixel (full mode only; false in the other modes) ----
   // Paints the source through the current clip, limited to the polygon `area` in device pixels (no
   // limit when empty), with the alpha; the open path stays.
@@ -145,6 +171,9 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void PrepareFill();
   void PrepareStroke();
   void FinishPaint();
+  // Around one paint under a soft mask: the paint goes into a group that is then shown through the mask.
+  bool BeginMasked();
+  void EndMasked(bool begun);
   void ApplyPendingClip();
   void RecoverContext();
   bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
@@ -154,8 +183,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
   bool Fail(std::string why);
   // Paints the source in bands over the device rectangle: 'p' everywhere (within the clip), 'f' or 's'
   // filling or stroking the path.
-  void PaintBands(TPDFPixelSource& source, const cairo_path_t* path, char how, double alpha, int x0, int y0,
-                  int x1, int y1);
+  void PaintBands(TPDFPixelSource& source, const cairo_path_t* path, char how, double alpha, int x0, int y0, int x1,
+                  int y1);
 
   TPDFPoint current_;
   TGDIPlusSettings settings_;
@@ -171,6 +200,13 @@ class TPDFPinxel : public TPDFGenericCanvas {
   TPDFPinxelMode mode_ = pmNotAttached;
   double strokeAlpha_ = 1.0;
   double fillAlpha_ = 1.0;
+  double pictureAlpha_ = 1.0;
+  int blendMode_ = 0;
+  // Begun groups: true for those pushed onto the Cairo context.
+  std::vector<bool> groups_;
+  TPDFSoftMask softMask_;
+  // Masks being drawn: whether each was pushed, and the mask in force before it.
+  std::vector<std::pair<bool, TPDFSoftMask>> masks_;
   int fillRule_ = 0;
   bool clipPending_ = false;
   bool clipChanged_ = true;

@@ -49,6 +49,7 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
 
   cairo_t* cr = cr_.get();
   CairoPath path(cairo_copy_path(cr));
+  const bool masked = BeginMasked();
   cairo_save(cr);
   const cairo_matrix_t m{imageToDevice.a, imageToDevice.b, imageToDevice.c,
                          imageToDevice.d, imageToDevice.e, imageToDevice.f};
@@ -64,8 +65,15 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
   cairo_set_antialias(cr, modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_new_path(cr);
   cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
-  cairo_fill(cr);
+  cairo_set_operator(cr, BlendOperator(blendMode_));
+  if (pictureAlpha_ < 1) {
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, std::isfinite(pictureAlpha_) ? std::max(pictureAlpha_, 0.0) : 1.0);
+  } else {
+    cairo_fill(cr);
+  }
   cairo_restore(cr);
+  EndMasked(masked);
   const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   if (!drawn) {
     RecoverContext();

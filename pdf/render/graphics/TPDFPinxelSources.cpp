@@ -30,8 +30,8 @@ PixelRect Covered(cairo_t* cr, cairo_surface_t* surface, double ex0, double ey0,
 
 }  // namespace
 
-void TPDFPinxel::PaintBands(TPDFPixelSource& source, const cairo_path_t* path, char how, double alpha, int x0,
-                            int y0, int x1, int y1) {
+void TPDFPinxel::PaintBands(TPDFPixelSource& source, const cairo_path_t* path, char how, double alpha, int x0, int y0,
+                            int x1, int y1) {
   cairo_t* cr = cr_.get();
   if (!(alpha > 0)) return;
   alpha = std::min(alpha, 1.0);
@@ -81,6 +81,7 @@ bool TPDFPinxel::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoin
   cairo_t* cr = cr_.get();
   CairoPath path(cairo_copy_path(cr));
   cairo_save(cr);
+  cairo_set_operator(cr, BlendOperator(blendMode_));
   double ex0 = -kMaxCoord, ey0 = -kMaxCoord, ex1 = kMaxCoord, ey1 = kMaxCoord;
   if (!area.empty()) {
     cairo_new_path(cr);
@@ -131,8 +132,7 @@ bool TPDFPinxel::PaintPathWithSources(bool fill, TPDFPixelSource* fillSource, bo
     if (strokeSource) {
       cairo_stroke_extents(cr, &ex0, &ey0, &ex1, &ey1);
       const PixelRect rect = Covered(cr, surface_.get(), ex0, ey0, ex1, ey1);
-      if (!rect.Empty())
-        PaintBands(*strokeSource, path.get(), 's', strokeAlpha_, rect.x0, rect.y0, rect.x1, rect.y1);
+      if (!rect.Empty()) PaintBands(*strokeSource, path.get(), 's', strokeAlpha_, rect.x0, rect.y0, rect.x1, rect.y1);
     } else {
       cairo_stroke_preserve(cr);
     }

@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "pdf/core/objects/PDFObjects.h"
-#include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/interpreter/AnnotationAppearance.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
-#include "pdf/render/output/VellixEPS.h"
 
 namespace {
 
@@ -46,8 +45,9 @@ TPDFStream* NormalAppearance(TPDFDictionary* annotation, bool& referenced) {
 void TContentRun::DrawAnnotations(TPDFDictionary* page) {
   auto* annots = PDFCast<TPDFArray>(page->GetValue("Annots", true));
   if (!annots) return;
-  // Whatever state the content left open, the annotations start from the page's own.
+  // Whatever state the content left open (a pending clip too), the annotations start from the page's own.
   while (!stack_.empty()) RestoreState();
+  renderer_.pendingClipRule = 0;
   const bool printing = renderer_.outputKind == rkPrinter;
   const int32_t count = std::min(annots->GetCount(), kMaxAnnotations);
   for (int32_t i = 0; i < count; ++i) {
@@ -58,7 +58,7 @@ void TContentRun::DrawAnnotations(TPDFDictionary* page) {
     const double fv = f && std::isfinite(f->GetValue()) ? f->GetValue() : 0;
     const int32_t flags = static_cast<int32_t>(std::clamp(fv, 0.0, 2147483647.0));
     const bool shown = printing ? !(flags & kHidden) && (flags & kPrint) : !(flags & (kHidden | kNoView));
-    if (!shown) continue;
+    if (!shown || !OptionalContentShows(annotation)) continue;
     renderer_.CTM = renderer_.BaseCTM;
     DrawAnnotation(annotation);
   }
@@ -71,6 +71,7 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
   const double y1 = std::min(r[1], r[3]), y2 = std::max(r[1], r[3]);
   bool referenced = false;
   TPDFStream* appearance = NormalAppearance(annotation, referenced);
+  if (!annotation->GetValue("AP", true)) return DrawGeneratedAppearance(annotation);
   if (!appearance || !appearance->GetDictionary()) return;
   if (!FourNumbers(PDFCast<TPDFArray>(appearance->GetDictionary()->GetValue("BBox", true)), b)) return;
   CheckFormRun(appearance);
@@ -100,17 +101,28 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
   TPDFMatrix boxToRect;
   MatrixMultiply(boxToRect, TPDFMatrix{sx, 0, 0, sy, 0, 0}, TPDFMatrix{1, 0, 0, 1, x1 - b[0] * sx, y1 - b[1] * sy});
   MatrixMultiply(boxToRect, own, boxToRect);
-  if (eps_) {
-    const double m[6] = {boxToRect.a, boxToRect.b, boxToRect.c, boxToRect.d, boxToRect.e, boxToRect.f};
-    eps_->Concat(m);
-  } else {
-    MatrixMultiply(renderer_.CTM, boxToRect, renderer_.CTM);
-  }
+  MatrixMultiply(renderer_.CTM, boxToRect, renderer_.CTM);
   renderer_.defaultResources = resources_;
   renderer_.placed.formsOpen.push_back(appearance);
-  renderer_.RenderContent(canvas_, appearance, true, {});
+  renderer_.RenderContent(device_, appearance, true, {});
   renderer_.placed.formsOpen.pop_back();
   renderer_.CTM = saved;
+  RestoreState();
+  SelectStateFont();
+}
+
+void TContentRun::DrawGeneratedAppearance(TPDFDictionary* annotation) {
+  const TGeneratedAppearance generated = GenerateAppearance(annotation);
+  if (generated.content.empty()) return;
+  SaveState();
+  TPDFGraphicsState start;
+  start.FillAlpha = start.StrokeAlpha = generated.alpha;
+  start.BlendMode = generated.blend;
+  renderer_.SavedState = start;
+  renderer_.UseSavedState = true;
+  renderer_.defaultResources = resources_;
+  renderer_.RenderContent(device_, renderer_.page, false, generated.content);
+  renderer_.UseSavedState = false;
   RestoreState();
   SelectStateFont();
 }

@@ -5,16 +5,13 @@
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixRoutines.h"
-#include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/color/VellixFunctions.h"
 #include "pdf/render/interpreter/ContentTokenizer.h"
+#include "pdf/render/interpreter/PatternPaint.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
-#include "pdf/render/output/VellixEPS.h"
 
-TContentRun::TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDictionary* resources)
-    : renderer_(renderer),
-      canvas_(canvas),
-      eps_(renderer.outputKind == rkEPS ? renderer.eps.get() : nullptr),
-      resources_(resources) {
+TContentRun::TContentRun(TVellixRenderer& renderer, TPDFDevice& device, TPDFDictionary* resources)
+    : renderer_(renderer), device_(device), resources_(resources) {
   operands_.reserve(100);
   stack_.reserve(100);
   if (renderer_.UseSavedState) {
@@ -87,84 +84,84 @@ TPDFPoint TContentRun::ToOutput(double x, double y) const { return TransformPoin
 
 void TContentRun::SaveState() {
   if (stack_.size() >= kMaxStateDepth) throw std::runtime_error("graphics states nested too deeply");
-  if (eps_)
-    eps_->SaveGState();
-  else
-    state_.ClipRegion = canvas_.SaveClip();
+  device_.SaveState();
   stack_.push_back(state_);
 }
 
 void TContentRun::RestoreState() {
-  if (!stack_.empty()) {
-    state_ = std::move(stack_.back());
-    stack_.pop_back();
-  }
-  if (eps_)
-    eps_->RestoreGState();
-  else
-    canvas_.RestoreClip(state_.ClipRegion);
+  // A Q without its q changes nothing, as in other readers.
+  if (stack_.empty()) return;
+  state_ = std::move(stack_.back());
+  stack_.pop_back();
+  device_.RestoreState();
   renderer_.CTM = state_.CTMCopy;
 }
 
-void TContentRun::ApplyStrokeState() {
-  canvas_.SetStrokeAlpha(state_.StrokeAlpha);
-  canvas_.SetStrokeColor(state_.StrokeColor);
-  const TPDFPoint a = ToOutput(0, 0), b = ToOutput(0, state_.LineWidth);
-  canvas_.SetLineWidth(std::hypot(b.x - a.x, b.y - a.y));
-  TPDFDashArray dash;
-  double phase = state_.DashPhase;
-  const double w = state_.LineWidth;
-  for (double v : state_.DashArray) dash.push_back(static_cast<float>(w > 0 ? v / w : v));
-  if (w > 0) phase /= w;
-  canvas_.SetDash(dash, phase);
-  canvas_.SetLineJoin(state_.LineJoin);
-  canvas_.SetLineCap(state_.LineCap);
-  canvas_.SetMiterLimit(state_.MiterLimit);
-}
-
-void TContentRun::ApplyFillState(int rule) {
-  canvas_.SetFillAlpha(state_.FillAlpha);
-  if (rule != 0) canvas_.SetFillRule(rule);
-  canvas_.SetFillColor(state_.FillColor);
-}
-
-void TContentRun::BeginPathOnce() {
-  if (pathBegun_) return;
-  canvas_.BeginPath();
-  pathBegun_ = true;
-}
-
-// what: 'S' stroke, 'F' fill, 'B' both.
-void TContentRun::PaintEPS(char what, int rule, bool close) {
-  if (close) eps_->ClosePathCommand();
-  auto colour = [this](const std::string& command) {
-    if (!command.empty()) eps_->SetColor(command);
-  };
-  if (what != 'S') {
-    colour(state_.FillPSColor);
-    if (paintingEnabled_) eps_->FillCommand(rule == 2);
+TContentRun::~TContentRun() {
+  try {
+    for (; !stack_.empty(); stack_.pop_back()) device_.RestoreState();
+  } catch (...) {
+    // Out of memory while unwinding: the output is lost anyway.
   }
-  if (what != 'F') {
-    colour(state_.StrokePSColor);
-    if (paintingEnabled_) eps_->StrokeCommand();
+}
+
+TDevicePaint TContentRun::FillPaint() const {
+  TDevicePaint paint;
+  paint.color = state_.FillColor;
+  paint.psColor = state_.FillPSColor;
+  paint.alpha = state_.FillAlpha;
+  paint.blend = state_.BlendMode;
+  return paint;
+}
+
+TDevicePaint TContentRun::StrokePaint() const {
+  TDevicePaint paint;
+  paint.color = state_.StrokeColor;
+  paint.psColor = state_.StrokePSColor;
+  paint.alpha = state_.StrokeAlpha;
+  paint.blend = state_.BlendMode;
+  return paint;
+}
+
+TDeviceStroke TContentRun::StrokeStyle() const {
+  TDeviceStroke stroke;
+  stroke.ctm = renderer_.CTM;
+  stroke.width = state_.LineWidth;
+  stroke.cap = state_.LineCap;
+  stroke.join = state_.LineJoin;
+  stroke.miterLimit = state_.MiterLimit;
+  stroke.dash = state_.DashArray;
+  stroke.dashPhase = state_.DashPhase;
+  return stroke;
+}
+
+std::unique_ptr<TPatternPaint> TContentRun::PatternOf(bool fill) {
+  const bool pattern = (fill ? state_.FillColorSpace : state_.StrokeColorSpace) == "Pattern";
+  if (!pattern || !device_.PaintsSources()) return nullptr;
+  const TPatternSelection& selection = fill ? state_.FillPattern : state_.StrokePattern;
+  return TPatternPaint::Make(renderer_, FindPattern(resources_, selection), selection, patternBase_);
+}
+
+void TContentRun::PaintPath(TPDFGenericShape& path, char what, int rule) {
+  if (paintingEnabled_ && device_.Draws() && what != 'N') {
+    TDevicePaint fill = FillPaint(), stroke = StrokePaint();
+    std::unique_ptr<TPatternPaint> fillPattern = what != 'S' ? PatternOf(true) : nullptr;
+    std::unique_ptr<TPatternPaint> strokePattern = what != 'F' ? PatternOf(false) : nullptr;
+    if (fillPattern) fill.source = &fillPattern->Source();
+    if (strokePattern) stroke.source = &strokePattern->Source();
+    if (what == 'F') device_.FillPath(path, rule, fill);
+    if (what == 'S') device_.StrokePath(path, StrokeStyle(), stroke);
+    if (what == 'B') device_.FillStrokePath(path, rule, fill, StrokeStyle(), stroke);
   }
-  pathBegun_ = false;
+  // The clip takes the path after the paint, whether or not anything was painted.
+  if (renderer_.pendingClipRule != 0 && device_.Draws()) device_.ClipPath(path, renderer_.pendingClipRule);
+  renderer_.pendingClipRule = 0;
+  path = TPDFGenericShape();
 }
 
 void TContentRun::Paint(char what, int rule, bool close) {
-  if (eps_) return PaintEPS(what, rule, close);
-  if (!paintingEnabled_) {
-    canvas_.EndPath();
-    pathBegun_ = false;
-    return;
-  }
-  if (PaintWithPattern(what, rule, close)) return;
-  if (what != 'F') ApplyStrokeState();
-  if (what != 'S') ApplyFillState(rule);
-  if (close) canvas_.ClosePath();
-  if (what == 'S') canvas_.StrokePath();
-  if (what == 'F') canvas_.FillPath();
-  if (what == 'B') canvas_.FillStrokePath();
+  if (close && pathBegun_) path_.ClosePath();
+  PaintPath(path_, what, rule);
   pathBegun_ = false;
 }
 
@@ -196,6 +193,17 @@ void TContentRun::ExtGState(const std::string& name) {
   number("ML", [this](TPDFNumeric* n) { state_.MiterLimit = n->GetValue(); });
   number("CA", [this](TPDFNumeric* n) { state_.StrokeAlpha = n->GetValue(); });
   number("ca", [this](TPDFNumeric* n) { state_.FillAlpha = n->GetValue(); });
+  if (TPDFObject* mask = gs->GetValue("SMask", true)) {
+    if (auto* none = PDFCast<TPDFName>(mask); none && none->GetValue() == "None") device_.ClearSoftMask();
+    if (auto* dict = PDFCast<TPDFDictionary>(mask)) SetSoftMask(dict);
+  }
+  // A list of blend modes names the preferred first; the first one known is taken.
+  if (TPDFObject* bm = gs->GetValue("BM", true)) {
+    if (auto* name = PDFCast<TPDFName>(bm)) state_.BlendMode = BlendModeFromName(name->GetValue());
+    if (auto* list = PDFCast<TPDFArray>(bm); list && list->GetCount() > 0)
+      if (auto* first = PDFCast<TPDFName>(list->GetItemResolved(0)))
+        state_.BlendMode = BlendModeFromName(first->GetValue());
+  }
   if (TPDFArray* font = PDFCast<TPDFArray>(gs->GetValue("Font", true)); font && font->GetCount() == 2) {
     TPDFIndRef* ref = PDFCast<TPDFIndRef>(font->GetItem(0));
     TPDFNumeric* size = PDFCast<TPDFNumeric>(font->GetItemResolved(1));
@@ -216,29 +224,17 @@ bool TContentRun::Execute(std::string_view op) {
     SelectStateFont();
   } else if (o == "cm") {
     const TPDFMatrix m = PopMatrix();
-    if (eps_) {
-      const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-      eps_->Concat(values);
-      return true;
-    }
     MatrixMultiply(renderer_.CTM, m, renderer_.CTM);
     state_.CTMCopy = renderer_.CTM;
   } else if (o == "w") {
     const double w = PopNumber();
-    if (eps_) {
-      eps_->SetLineWidth(w);
-      return true;
-    }
     state_.LineWidth = w == 0 ? 72 / renderer_.resolution : w;
   } else if (o == "J") {
     state_.LineCap = static_cast<int32_t>(std::nearbyint(std::clamp(PopNumber(), -1e6, 1e6)));
-    if (eps_) eps_->SetLineCap(state_.LineCap);
   } else if (o == "j") {
     state_.LineJoin = static_cast<int32_t>(std::nearbyint(std::clamp(PopNumber(), -1e6, 1e6)));
-    if (eps_) eps_->SetLineJoin(state_.LineJoin);
   } else if (o == "M") {
     state_.MiterLimit = PopNumber();
-    if (eps_) eps_->SetMiterLimit(state_.MiterLimit);
   } else if (o == "d") {
     SetDash();
   } else if (o == "gs") {
@@ -254,18 +250,17 @@ bool TContentRun::Execute(std::string_view op) {
     EndMarkedContent();
   } else if (o == "sh") {
     PaintShading(PopString());
-  } else if (eps_ && ExecuteEPSPath(o)) {
   } else if (o == "m") {
     const double y = PopNumber(), x = PopNumber();
-    BeginPathOnce();
+    pathBegun_ = true;
     const TPDFPoint p = ToOutput(x, y);
-    canvas_.MoveTo(p.x, p.y);
+    path_.MoveTo(p.x, p.y);
     state_.CurrentX = p.x;
     state_.CurrentY = p.y;
   } else if (o == "l") {
     const double y = PopNumber(), x = PopNumber();
     const TPDFPoint p = ToOutput(x, y);
-    canvas_.LineTo(p.x, p.y);
+    if (pathBegun_) path_.LineTo(p.x, p.y);
     state_.CurrentX = p.x;
     state_.CurrentY = p.y;
   } else if (o == "c" || o == "v" || o == "y") {
@@ -285,29 +280,28 @@ bool TContentRun::Execute(std::string_view op) {
       p1 = ToOutput(v[0], v[1]);
       p2 = p3 = ToOutput(v[2], v[3]);
     }
-    canvas_.CurveTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    if (pathBegun_) path_.CurveTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
     state_.CurrentX = p3.x;
     state_.CurrentY = p3.y;
   } else if (o == "re") {
     const double h = PopNumber(), w = PopNumber(), y = PopNumber(), x = PopNumber();
-    BeginPathOnce();
+    pathBegun_ = true;
     const TPDFPoint a = ToOutput(x, y), b = ToOutput(x + w, y), c = ToOutput(x + w, y + h), d = ToOutput(x, y + h);
-    canvas_.MoveTo(a.x, a.y);
-    canvas_.LineTo(b.x, b.y);
-    canvas_.LineTo(c.x, c.y);
-    canvas_.LineTo(d.x, d.y);
-    canvas_.ClosePath();
+    path_.MoveTo(a.x, a.y);
+    path_.LineTo(b.x, b.y);
+    path_.LineTo(c.x, c.y);
+    path_.LineTo(d.x, d.y);
+    path_.ClosePath();
     state_.CurrentX = a.x;
     state_.CurrentY = a.y;
   } else if (o == "h") {
-    canvas_.ClosePath();
+    if (pathBegun_) path_.ClosePath();
   } else if (o == "n") {
-    canvas_.EndPath();
-    pathBegun_ = false;
+    Paint('N', 0, false);
   } else if (o == "W") {
-    canvas_.Clip(1);
+    renderer_.pendingClipRule = 1;
   } else if (o == "W*") {
-    canvas_.Clip(2);
+    renderer_.pendingClipRule = 2;
   } else if (o == "S") {
     Paint('S', 0, false);
   } else if (o == "s") {
@@ -345,47 +339,45 @@ bool TContentRun::Execute(std::string_view op) {
   return true;
 }
 
-// Path construction and clipping for EPS output: the operands as they stand, in user space.
-bool TContentRun::ExecuteEPSPath(const std::string& o) {
-  auto begin = [this] {
-    if (!pathBegun_) eps_->NewPath();
-    pathBegun_ = true;
-  };
-  if (o == "m") {
-    const double y = PopNumber(), x = PopNumber();
-    begin();
-    eps_->MoveToPoint(x, y);
-  } else if (o == "l") {
-    const double y = PopNumber(), x = PopNumber();
-    eps_->LineToPoint(x, y);
-  } else if (o == "c") {
-    double v[6];
-    for (int i = 6; i-- > 0;) v[i] = PopNumber();
-    eps_->CurveToPoints(v[0], v[1], v[2], v[3], v[4], v[5]);
-  } else if (o == "v" || o == "y") {
-    double v[4];
-    for (int i = 4; i-- > 0;) v[i] = PopNumber();
-    if (o == "v")
-      eps_->CurveFromCurrent(v[0], v[1], v[2], v[3]);
-    else
-      eps_->CurveToEnd(v[0], v[1], v[2], v[3]);
-  } else if (o == "re") {
-    const double h = PopNumber(), w = PopNumber(), y = PopNumber(), x = PopNumber();
-    begin();
-    eps_->MoveToPoint(x, y);
-    eps_->LineToPoint(x + w, y);
-    eps_->LineToPoint(x + w, y + h);
-    eps_->LineToPoint(x, y + h);
-    eps_->ClosePathCommand();
-  } else if (o == "h") {
-    // Written, so that a closed subpath that is stroked keeps its closing segment.
-    eps_->ClosePathCommand();
-  } else if (o == "n") {
-    pathBegun_ = false;
-  } else if (o == "W" || o == "W*") {
-    eps_->ClipCommand(o == "W*");
-  } else {
-    return false;
+// The mask's group is drawn now, with the matrix in force, from a fresh state; the device keeps the
+// mask for the current state.
+void TContentRun::SetSoftMask(TPDFDictionary* mask) {
+  if (!device_.MakesSoftMasks() || !paintingEnabled_) return;
+  auto* kind = PDFCast<TPDFName>(mask->GetValue("S", true));
+  auto* group = PDFCast<TPDFStream>(mask->GetValue("G", true));
+  if (!kind || !group || !group->GetDictionary()) return;
+  TDeviceSoftMask soft;
+  soft.luminosity = kind->GetValue() != "Alpha";
+  if (soft.luminosity && kind->GetValue() != "Luminosity") return;
+  if (auto* bc = PDFCast<TPDFArray>(mask->GetValue("BC", true))) {
+    double v[4] = {0, 0, 0, 0};
+    if (bc->GetCount() == 1 && bc->GetFiniteNumbers(1, v))
+      soft.backdrop[0] = soft.backdrop[1] = soft.backdrop[2] = v[0];
+    if (bc->GetCount() == 3 && bc->GetFiniteNumbers(3, v)) std::copy(v, v + 3, soft.backdrop);
+    if (bc->GetCount() == 4 && bc->GetFiniteNumbers(4, v)) renderer_.colorManager.CMYKToRGB(v, soft.backdrop);
   }
-  return true;
+  if (TPDFObject* tr = mask->GetValue("TR", true); tr && !PDFCast<TPDFName>(tr)) {
+    if (std::unique_ptr<TPDFFunction> f = CreatePDFFunction(tr); f && f->OutputCount() >= 1) {
+      soft.transfer.resize(256);
+      for (int i = 0; i < 256; ++i) {
+        TPDFDoubleArray in{i / 255.0}, out;
+        f->Evaluate(in, out);
+        const double v = out.empty() || !std::isfinite(out[0]) ? 0 : std::clamp(out[0], 0.0, 1.0);
+        soft.transfer[size_t(i)] = static_cast<uint8_t>(std::lround(v * 255));
+      }
+    }
+  }
+  const TPDFGraphicsState saved = state_;
+  state_ = TPDFGraphicsState();
+  state_.CTMCopy = saved.CTMCopy;
+  device_.BeginSoftMask(soft);
+  try {
+    DrawForm(group, PDFCast<TPDFIndRef>(mask->GetValue("G")) != nullptr);
+  } catch (...) {
+    device_.EndSoftMask();
+    state_ = saved;
+    throw;
+  }
+  device_.EndSoftMask();
+  state_ = saved;
 }

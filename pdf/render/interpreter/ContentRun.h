@@ -2,19 +2,20 @@
 // One run of the content-stream interpreter: operand stack, graphics-state stack and the operators
 // of paths, painting, clipping, line style, transformation and colour.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pdf/render/device/TPDFDevice.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
 
 class TVellixRenderer;
-class TPDFPinxel;
 class TPDFDictionary;
 class TPDFObject;
-class TPDFEPSExport;
 class TPDFStream;
+class TPatternPaint;
 class TPDFIndRef;
 class TPDFImageDecoder;
 
@@ -23,8 +24,8 @@ class TContentRun {
   // Deeper q nesting than this ends the run with an error.
   static constexpr size_t kMaxStateDepth = 1024;
 
-  TContentRun(TVellixRenderer& renderer, TPDFPinxel& canvas, TPDFDictionary* resources);
-  // EPS output: closes the saves the run left open.
+  TContentRun(TVellixRenderer& renderer, TPDFDevice& device, TPDFDictionary* resources);
+  // Closes the saves the run left open on the device.
   ~TContentRun();
   // Runs the content; throws on a failure.
   void Run(std::string_view content, size_t& position);
@@ -38,7 +39,6 @@ class TContentRun {
 
  private:
   bool Execute(std::string_view op);
-  bool ExecuteEPSPath(const std::string& op);
   void Push(std::string_view token);
   double PopNumber();
   // The six operands a b c d e f of cm and Tm.
@@ -47,43 +47,49 @@ class TContentRun {
   TPDFPoint ToOutput(double x, double y) const;
   void SaveState();
   void RestoreState();
-  void ApplyStrokeState();
-  void ApplyFillState(int rule);
-  void BeginPathOnce();
+  TDevicePaint FillPaint() const;
+  TDevicePaint StrokePaint() const;
+  TDeviceStroke StrokeStyle() const;
+  // Hands the path to the device: 'S' stroke, 'F' fill, 'B' both, 'N' neither; a pending clip follows.
+  void PaintPath(TPDFGenericShape& path, char what, int rule);
   void Paint(char what, int rule, bool close);
-  void PaintEPS(char what, int rule, bool close);
   void SetDash();
   void ExtGState(const std::string& name);
+  void SetSoftMask(TPDFDictionary* mask);
   void SetColor(bool fill);
   std::string ResolveSpace(TPDFObject* object, std::string_view resourceName, int depth);
   // Shadings and patterns (ShadingOperators.cpp).
   void PaintShading(const std::string& name);
   void SelectPattern(bool fill);
-  bool PaintWithPattern(char what, int rule, bool close);
+  // The pattern paint of a side that has a Pattern colour the device can paint; nullptr otherwise.
+  std::unique_ptr<TPatternPaint> PatternOf(bool fill);
   // XObjects, inline images, marked content and annotations.
   void DoXObject(const std::string& name);
   void DrawXObject(const std::string& name);
   void DrawForm(TPDFStream* form, bool hasReference);
   void DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name);
-  void DrawImageEPS(const TPDFImageDecoder& decoder, const std::string& identifier);
   void DrawInlineImage(std::string_view content, size_t& position);
   void CheckFormRun(const TPDFObject* form);
   void ClipToBox(double x1, double y1, double x2, double y2);
   void BeginMarkedContent(const std::string& tag, const std::string& properties);
   void EndMarkedContent();
+  // Whether an XObject or annotation dictionary's own /OC lets it show.
+  bool OptionalContentShows(TPDFDictionary* object);
   void DrawAnnotation(TPDFDictionary* annotation);
+  // An annotation without an appearance stream, drawn from its own entries.
+  void DrawGeneratedAppearance(TPDFDictionary* annotation);
 
   TVellixRenderer& renderer_;
-  TPDFPinxel& canvas_;
-  TPDFEPSExport* eps_;  // EPS output: operators write here and leave the canvas alone
+  TPDFDevice& device_;
   TPDFDictionary* resources_;
   std::vector<std::string> operands_;
   std::vector<TPDFGraphicsState> stack_;
   TPDFGraphicsState state_;
   size_t arrayCount_ = 0;
   bool pathBegun_ = false;
+  TPDFGenericShape path_;  // the path being built, in output space
   bool paintingEnabled_ = true;
-  TPDFMatrix patternBase_;  // the run's own default space, onto which its patterns map their space
+  TPDFMatrix patternBase_;        // the run's own default space, onto which its patterns map their space
   std::vector<bool> visibility_;  // painting before each open marked-content sequence
 
   // Text state and text showing (TextOperators.cpp).
@@ -91,7 +97,7 @@ class TContentRun {
   bool ExecuteText(const std::string& op);
   void SelectStateFont();
   void ShowText();
-  void PaintText();
+  void PaintText(const TPDFGenericShape& glyphs);
   void ApplyTextClip();
   void RunGlyphProcedure(std::string_view procedure, TPDFDictionary* resources, const TPDFMatrix& glyphMatrix);
   TPDFGenericShape textClip_;  // glyph outlines of clipping text, in output space, applied at ET

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/device/TRasterDevice.h"
 #include "pdf/render/interpreter/PageGeometry.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 
@@ -101,6 +102,7 @@ void RenderPrinterPage(TVellixRenderer& r, const TPageGeometry& g) {
   TPDFPinxel canvas;
   canvas.AttachCanvas(*sheet, r.settings);
   r.BaseCTM = r.CTM;
-  r.RenderContent(canvas, r.page, false, {});
+  TRasterDevice device(canvas);
+  r.RenderContent(device, r.page, false, {});
   canvas.Flush();
 }

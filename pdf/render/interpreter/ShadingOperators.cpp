@@ -18,7 +18,7 @@ constexpr size_t kMaxPatternTints = 4;
 // "sh" paints the shading over the current clip (within its BBox); a shading that cannot be read
 // paints nothing and is no error of the page.
 void TContentRun::PaintShading(const std::string& name) {
-  if (eps_ || !paintingEnabled_ || !resources_ || canvas_.Mode() != pmFull) return;
+  if (!paintingEnabled_ || !resources_ || !device_.PaintsSources()) return;
   if (name.size() < 2 || name.front() != '/') return;
   TPDFDictionary* shadings = PDFCast<TPDFDictionary>(resources_->GetValue("Shading", true));
   if (!shadings) return;
@@ -32,7 +32,7 @@ void TContentRun::PaintShading(const std::string& name) {
     const double* b = shading.BBox;
     area = {ToOutput(b[0], b[1]), ToOutput(b[2], b[1]), ToOutput(b[2], b[3]), ToOutput(b[0], b[3])};
   }
-  canvas_.PaintSource(*source, area, state_.FillAlpha);
+  device_.PaintSource(*source, area, FillPaint());
 }
 
 // "scn" or "SCN" in a Pattern space: the operands are the tints (uncoloured patterns) and the name.
@@ -54,27 +54,4 @@ void TContentRun::SelectPattern(bool fill) {
   (fill ? state_.FillColor : state_.StrokeColor) = RGBColor(r, g, b);
   (fill ? state_.FillPSColor : state_.StrokePSColor) =
       FormatColorNumber(r / 255.0) + FormatColorNumber(g / 255.0) + FormatColorNumber(b / 255.0) + "setrgbcolor";
-}
-
-// A paint whose fill or stroke side has a Pattern colour; false when neither side's pattern can be
-// painted on this canvas (the sides' plain colours then paint).
-bool TContentRun::PaintWithPattern(char what, int rule, bool close) {
-  const bool fillSide = what != 'S' && state_.FillColorSpace == "Pattern";
-  const bool strokeSide = what != 'F' && state_.StrokeColorSpace == "Pattern";
-  if ((!fillSide && !strokeSide) || canvas_.Mode() != pmFull) return false;
-  std::unique_ptr<TPatternPaint> fillPaint, strokePaint;
-  if (fillSide)
-    fillPaint = TPatternPaint::Make(renderer_, FindPattern(resources_, state_.FillPattern), state_.FillPattern,
-                                    patternBase_);
-  if (strokeSide)
-    strokePaint = TPatternPaint::Make(renderer_, FindPattern(resources_, state_.StrokePattern), state_.StrokePattern,
-                                      patternBase_);
-  if (!fillPaint && !strokePaint) return false;
-  if (what != 'F') ApplyStrokeState();
-  if (what != 'S') ApplyFillState(rule);
-  if (close) canvas_.ClosePath();
-  canvas_.PaintPathWithSources(what != 'S', fillPaint ? &fillPaint->Source() : nullptr, what != 'F',
-                               strokePaint ? &strokePaint->Source() : nullptr);
-  pathBegun_ = false;
-  return true;
 }

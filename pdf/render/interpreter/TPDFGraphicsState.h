@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "pdf/render/device/TPDFDevice.h"
 #include "pdf/render/graphics/TColor.h"
 #include "pdf/render/graphics/TPDFMatrix.h"
-#include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/TPatternSelection.h"
 
 struct TPDFGraphicsState {
@@ -28,7 +28,7 @@ struct TPDFGraphicsState {
   double Leading = 0, CharSpacing = 0, WordSpacing = 0, Rise = 0;
   int32_t RenderMode = 0;
   double StrokeAlpha = 1, FillAlpha = 1;
-  TPDFClipRegion ClipRegion = 0;
+  TPDFBlendMode BlendMode = TPDFBlendMode::Normal;
   double DashPhase = 0;
   std::vector<double> DashArray;
   TPatternSelection FillPattern, StrokePattern;

@@ -18,10 +18,9 @@
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/fonts/VellixCMap.h"
 #include "pdf/render/fonts/VellixType1.h"
-#include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/PatternPaint.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
-#include "pdf/render/output/VellixEPS.h"
 
 std::string ColorToHex(TColor color) {
   char text[8];
@@ -33,7 +32,8 @@ std::string ColorToHex(TColor color) {
 class TContentGlyphRunner : public TPDFType3GlyphRunner {
  public:
   explicit TContentGlyphRunner(TContentRun& run) : run_(run) {}
-  void RunGlyphProcedure(std::string_view Procedure, TPDFDictionary* Resources, const TPDFMatrix& GlyphMatrix) override {
+  void RunGlyphProcedure(std::string_view Procedure, TPDFDictionary* Resources,
+                         const TPDFMatrix& GlyphMatrix) override {
     run_.RunGlyphProcedure(Procedure, Resources, GlyphMatrix);
   }
 
@@ -84,6 +84,27 @@ class TClipRecorder : public TPDFGenericCanvas {
   bool Room() const { return clip_.Count() < kMaxTextClipCommands; }
   TPDFGenericCanvas& target_;
   TPDFGenericShape& clip_;
+};
+
+// Collects the glyph outlines of one string into one path.
+class TShapeRecorder : public TPDFGenericCanvas {
+ public:
+  explicit TShapeRecorder(TPDFGenericShape& shape) : shape_(shape) {}
+  void BeginPath() override { shape_ = TPDFGenericShape(); }
+  void MoveTo(double X, double Y) override { shape_.MoveTo(X, Y); }
+  void LineTo(double X, double Y) override { shape_.LineTo(X, Y); }
+  void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) override {
+    shape_.CurveTo(X1, Y1, X2, Y2, X3, Y3);
+  }
+  void QuadCurveTo(double X1, double Y1, double X2, double Y2) override { shape_.QuadCurveTo(X1, Y1, X2, Y2); }
+  void ClosePath() override { shape_.ClosePath(); }
+  void StrokePath() override {}
+  void FillPath() override {}
+  void FillStrokePath() override {}
+  bool DrawGraphic(const platform::Bitmap&, double, double, double, double, double, double) override { return false; }
+
+ private:
+  TPDFGenericShape& shape_;
 };
 
 bool Finite(const TPDFMatrix& m) {
@@ -209,34 +230,22 @@ void TContentRun::SelectStateFont() {
 void TContentRun::ApplyTextClip() {
   if (!textClipPending_) return;
   textClipPending_ = false;
-  if (eps_) return;
-  canvas_.BeginPath();
-  ReplayShape(canvas_, textClip_, kIdentityMatrix);
-  canvas_.Clip(1);
-  canvas_.EndPath();
-  pathBegun_ = false;
+  device_.ClipPath(textClip_, 1);
   textClip_ = TPDFGenericShape();
 }
 
-void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* fontDict, const TPDFMatrix& glyphMatrix) {
+void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* fontDict,
+                                    const TPDFMatrix& glyphMatrix) {
   if (procedure.empty() || renderer_.contentNesting >= TVellixRenderer::kMaxContentNesting) return;
   SaveState();
   TPDFDictionary* const savedDefault = renderer_.defaultResources;
   const TPDFMatrix savedCTM = renderer_.CTM;
   renderer_.defaultResources = resources_;
-  if (eps_) {
-    // EPS output works in user space: the glyph's space becomes the writer's.
-    const double values[6] = {glyphMatrix.a, glyphMatrix.b, glyphMatrix.c, glyphMatrix.d, glyphMatrix.e, glyphMatrix.f};
-    eps_->Concat(values);
-    renderer_.CTM = renderer_.BaseCTM;
-  } else {
-    renderer_.CTM = glyphMatrix;
-  }
+  renderer_.CTM = glyphMatrix;
   renderer_.SavedState = state_;
   renderer_.UseSavedState = true;
-  renderer_.RenderContent(canvas_, fontDict, false, procedure);
+  renderer_.RenderContent(device_, fontDict, false, procedure);
   renderer_.UseSavedState = false;
-  // The glyph's run closes the saves it opened (EPS output).
   RestoreState();
   renderer_.CTM = savedCTM;
   renderer_.defaultResources = savedDefault;
@@ -248,24 +257,20 @@ void TContentRun::ShowText() {
   const double size = state_.FontSize;
   TPDFStructure* store = resources_ ? &resources_->Owner() : renderer_.page ? &renderer_.page->Owner() : nullptr;
   if (!font || size == 0 || !std::isfinite(size) || !store) return;
-  const bool textOutput = renderer_.outputKind == rkText;
-  TPDFTextFunnel* funnel = textOutput ? renderer_.TextFunnel() : nullptr;
-  TPDFGenericCanvas& target = eps_ ? static_cast<TPDFGenericCanvas&>(*eps_) : canvas_;
+  const bool textOutput = !device_.Draws();
+  TPDFTextFunnel* funnel = device_.TextFunnel();
+  TPDFGenericShape glyphs;
+  TShapeRecorder target(glyphs);
   TPDFFontRasterizer* rasterizer = font->Rasterizer.get();
   auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(rasterizer);
-  const bool clipping = state_.RenderMode >= 4 && state_.RenderMode <= 7 && !eps_ && !type3;
+  const bool clipping = state_.RenderMode >= 4 && state_.RenderMode <= 7 && !type3;
   TClipRecorder recorder(target, textClip_);
   TPDFGenericCanvas& drawTo = clipping ? static_cast<TPDFGenericCanvas&>(recorder) : target;
-  if (!textOutput) target.BeginPath();
   if (clipping && paintingEnabled_ && !textOutput) textClipPending_ = true;
   // Simple-font widths are in thousandths of the em whatever the font program's own units; a program
   // that scales its glyphs scales the position it is given too, so only that position is divided.
   double widthScale = rasterizer ? rasterizer->GetWidthScale() : 1;
   if (!(widthScale != 0) || !std::isfinite(widthScale)) widthScale = 1;
-  if (!eps_ && !textOutput) {
-    ApplyFillState(0);
-    ApplyStrokeState();
-  }
   const size_t count = std::min(arrayCount_, operands_.size());
   const size_t first = operands_.size() - count;
 
@@ -349,8 +354,8 @@ void TContentRun::ShowText() {
     }
   };
 
-  const bool cffNamesCIDs = font->IsComposite && font->CIDToGIDMap.empty() &&
-                            dynamic_cast<TPDFType1Decoder*>(rasterizer) != nullptr;
+  const bool cffNamesCIDs =
+      font->IsComposite && font->CIDToGIDMap.empty() && dynamic_cast<TPDFType1Decoder*>(rasterizer) != nullptr;
   TVellixCodeList codes;
   std::u16string unicode;
   const int32_t cidMap = font->IsComposite ? ShiftJISCIDMap(font->CMapName) : 0;
@@ -376,7 +381,8 @@ void TContentRun::ShowText() {
       // CMap splits by its own table even when a ToUnicode CMap is present, and its codes are not
       // CIDs: widths and glyphs are found by the CID the table gives.
       codes.clear();
-      if (!cidMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes)) fonts->DecodeCodes(bytes, codes);
+      if (!cidMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes))
+        fonts->DecodeCodes(bytes, codes);
       const double spacing = state_.CharSpacing * spacingUnits;
       for (const uint32_t code : codes) {
         const uint32_t cid = cidMap ? BuiltinCMap(cidMap).GetValue(0, code) : code;
@@ -422,38 +428,26 @@ void TContentRun::ShowText() {
   if (std::isfinite(tx)) MatrixMultiply(state_.TextMatrix, TranslationMatrix(tx, 0), state_.TextMatrix);
   renderer_.CTM = savedCTM;
   arrayCount_ = 0;
-  if (!textOutput) PaintText();
+  if (!textOutput) PaintText(glyphs);
 }
 
 // Paints the glyph path of one string by the text rendering mode; modes 4 to 7 keep the outlines for
 // the clip that the end of the text object applies.
-void TContentRun::PaintText() {
+void TContentRun::PaintText(const TPDFGenericShape& glyphs) {
   const int32_t mode = state_.RenderMode;
   const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
   const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
-  if (eps_) {
-    if (fill) {
-      if (!state_.FillPSColor.empty()) eps_->SetColor(state_.FillPSColor);
-      if (paintingEnabled_) eps_->FillCommand(false);
-    }
-    if (stroke) {
-      if (!state_.StrokePSColor.empty()) eps_->SetColor(state_.StrokePSColor);
-      if (paintingEnabled_) eps_->StrokeCommand();
-    }
-    return;
-  }
-  if (!paintingEnabled_ || (!fill && !stroke)) {
-    canvas_.EndPath();
-    return;
-  }
+  if (!paintingEnabled_ || (!fill && !stroke) || glyphs.Count() == 0) return;
   // Glyphs in a pattern colour paint like any other path in it.
-  if (PaintWithPattern(fill && stroke ? 'B' : fill ? 'F' : 'S', 1, false)) return;
-  if (stroke) ApplyStrokeState();
-  if (fill) ApplyFillState(1);
+  TDevicePaint fillPaint = FillPaint(), strokePaint = StrokePaint();
+  std::unique_ptr<TPatternPaint> fillPattern = fill ? PatternOf(true) : nullptr;
+  std::unique_ptr<TPatternPaint> strokePattern = stroke ? PatternOf(false) : nullptr;
+  if (fillPattern) fillPaint.source = &fillPattern->Source();
+  if (strokePattern) strokePaint.source = &strokePattern->Source();
   if (fill && stroke)
-    canvas_.FillStrokePath();
+    device_.FillStrokePath(glyphs, 1, fillPaint, StrokeStyle(), strokePaint);
   else if (fill)
-    canvas_.FillPath();
+    device_.FillPath(glyphs, 1, fillPaint);
   else
-    canvas_.StrokePath();
+    device_.StrokePath(glyphs, StrokeStyle(), strokePaint);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/device/TRasterDevice.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 
@@ -93,7 +94,8 @@ platform::Bitmap DrawCell(TVellixRenderer& renderer, TPDFStream* pattern, const 
       canvas.EndPath();
       renderer.CTM = copyToCell;
       renderer.UseSavedState = false;
-      renderer.RenderContent(canvas, pattern, true, {});
+      TRasterDevice device(canvas);
+      renderer.RenderContent(device, pattern, true, {});
       canvas.RestoreClip(before);
     }
   renderer.CTM = savedCTM;
@@ -112,7 +114,8 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
     if (e.pattern == pattern && e.patternToDevice == patternToDevice && e.uncolouredArgb == uncolouredArgb)
       return std::make_unique<TilingSource>(e.cell);
   auto& inProgress = work.inProgress;
-  if (inProgress.size() >= kMaxCellNesting || std::find(inProgress.begin(), inProgress.end(), pattern) != inProgress.end())
+  if (inProgress.size() >= kMaxCellNesting ||
+      std::find(inProgress.begin(), inProgress.end(), pattern) != inProgress.end())
     return nullptr;
   double bbox[4];
   if (!ReadNumbers(dict, "BBox", 4, bbox)) return nullptr;
@@ -182,8 +185,7 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
       const uint32_t alpha = uint32_t(std::clamp(coverage / 3, 0, 255));
       uint32_t pixel = 0;
       if (uncoloured) {
-        for (int shift = 0; shift < 24; shift += 8)
-          pixel |= (((uncolouredArgb >> shift) & 255) * alpha / 255) << shift;
+        for (int shift = 0; shift < 24; shift += 8) pixel |= (((uncolouredArgb >> shift) & 255) * alpha / 255) << shift;
       } else {
         // On black the colour is already premultiplied by the coverage.
         for (int shift = 0; shift < 24; shift += 8) pixel |= std::min((b >> shift) & 255, alpha) << shift;

@@ -5,6 +5,9 @@
 #include <exception>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/device/TCollectorDevice.h"
+#include "pdf/render/device/TEPSDevice.h"
+#include "pdf/render/device/TRasterDevice.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/PageGeometry.h"
@@ -71,8 +74,15 @@ TVellixFontCollection* TVellixRenderer::Fonts() { return dynamic_cast<TVellixFon
 
 bool TVellixRenderer::SaveEPSToStream(TVellixStream& stream) { return eps && eps->SaveToStream(stream); }
 
+const TOptionalContent& TVellixRenderer::OptionalContent() {
+  if (!optionalContent_) optionalContent_ = std::make_unique<TOptionalContent>(catalog, outputKind == rkPrinter);
+  return *optionalContent_;
+}
+
 void TVellixRenderer::RenderPage() {
   errorText.clear();
+  optionalContent_.reset();
+  pendingClipRule = 0;
   UseSavedState = false;
   if (!(resolution > 0) || !std::isfinite(resolution)) resolution = 1;
   bitmap = platform::Bitmap();
@@ -95,7 +105,7 @@ void TVellixRenderer::RenderPage() {
       eps->Start(g.x1, g.y1, g.x2, g.y2);
     }
     TPDFPinxel unattached;
-    RenderContent(unattached, page, false, {});
+    RenderContent(*MakeDevice(unattached), page, false, {});
     if (eps) eps->Finish();
     return;
   }
@@ -136,11 +146,18 @@ void TVellixRenderer::RenderPage() {
   else
     canvas.SetCanvas(bitmap);
   BaseCTM = CTM;
-  RenderContent(canvas, page, false, {});
+  RenderContent(*MakeDevice(canvas), page, false, {});
   canvas.Flush();
 }
 
-void TVellixRenderer::RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool hasReference,
+std::unique_ptr<TPDFDevice> TVellixRenderer::MakeDevice(TPDFPinxel& canvas) {
+  if (outputKind == rkEPS && eps) return std::make_unique<TEPSDevice>(*eps);
+  if (outputKind == rkText) return std::make_unique<TCollectorDevice>(funnel_, nullptr);
+  if (outputKind == rkImageList) return std::make_unique<TCollectorDevice>(nullptr, placed.imageList);
+  return std::make_unique<TRasterDevice>(canvas);
+}
+
+void TVellixRenderer::RenderContent(TPDFDevice& device, TPDFObject* target, bool hasReference,
                                     std::string_view contentText) {
   if (contentNesting >= kMaxContentNesting) {
     NoteError("Rendering exception: content nested too deeply");
@@ -158,12 +175,11 @@ void TVellixRenderer::RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool
     bool cut = false;
     content = PageContent(static_cast<TPDFDictionary*>(target), cut);
     if (cut) NoteError("Rendering exception: page content too large");
-  }
-  else if (TPDFStream* stream = PDFCast<TPDFStream>(target); stream && hasReference)
+  } else if (TPDFStream* stream = PDFCast<TPDFStream>(target); stream && hasReference)
     content = stream->Decode();
   size_t position = 1;
   try {
-    TContentRun run(*this, canvas, resources);
+    TContentRun run(*this, device, resources);
     run.Run(content, position);
     if (isPage && contentText.empty()) run.DrawAnnotations(static_cast<TPDFDictionary*>(target));
   } catch (const std::exception& e) {

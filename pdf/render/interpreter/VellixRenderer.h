@@ -8,10 +8,12 @@
 
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/render/color/VellixColorManagement.h"
+#include "pdf/render/device/TPDFDevice.h"
 #include "pdf/render/graphics/TPDFMatrix.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
-#include "pdf/render/interpreter/TPDFGraphicsState.h"
+#include "pdf/render/interpreter/OptionalContent.h"
 #include "pdf/render/interpreter/PrinterOutput.h"
+#include "pdf/render/interpreter/TPDFGraphicsState.h"
 #include "pdf/render/interpreter/TPlacedObjects.h"
 #include "pdf/render/interpreter/TilingPatternCell.h"
 #include "pdf/render/output/VellixEPS.h"
@@ -33,11 +35,16 @@ class TVellixRenderer : public TPDFRenderer {
   // The font collection the text operators select from; nullptr when it is not ours.
   TVellixFontCollection* Fonts();
   bool SaveEPSToStream(TVellixStream& stream) override;
+  // What optional content shows on this output (read from the catalog on first use in a page).
+  const TOptionalContent& OptionalContent();
 
   // Runs one content stream: a page (target a page dictionary) or a form or appearance stream. When
   // contentText is not empty it is run instead of the target's own content. Failures are recorded in
   // errorText; the first failure of a page is kept.
-  void RenderContent(TPDFPinxel& canvas, TPDFObject* target, bool hasReference, std::string_view contentText);
+  void RenderContent(TPDFDevice& device, TPDFObject* target, bool hasReference, std::string_view contentText);
+  // The device of the output kind: EPS onto `eps`, text into the funnel, images into the image list,
+  // every other kind onto the canvas.
+  std::unique_ptr<TPDFDevice> MakeDevice(TPDFPinxel& canvas);
 
   // Records a failure unless an earlier one is already recorded.
   void NoteError(const std::string& text);
@@ -56,6 +63,9 @@ class TVellixRenderer : public TPDFRenderer {
   // Nesting of content runs (forms, appearances, glyph procedures) that is still allowed.
   static constexpr int kMaxContentNesting = 12;
   int contentNesting = 0;
+  // W (1) or W* (2) waiting for the next path to end. It outlives the run that set it, so a form that
+  // ends on W clips with the next path its caller paints, as other readers do.
+  int pendingClipRule = 0;
   // A form or glyph procedure starts from the caller's state: set SavedState and UseSavedState before
   // RenderContent; the next run takes it and clears the flag.
   TPDFGraphicsState SavedState;
@@ -70,5 +80,6 @@ class TVellixRenderer : public TPDFRenderer {
   TPDFFontCollection& fonts_;
   TVellixStream* outputStream_ = nullptr;
   std::unique_ptr<TPDFTextFunnel> ownFunnel_;
+  std::unique_ptr<TOptionalContent> optionalContent_;
   TPDFTextFunnel* funnel_ = nullptr;
 };

@@ -6,13 +6,10 @@
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStructure.h"
-#include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "pdf/render/image/VellixInlineImage.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
-#include "pdf/render/output/VellixEPS.h"
-#include "platform/graphics/image_file.h"
 
 namespace {
 
@@ -44,9 +41,7 @@ std::string ReferenceIdentifier(const TPDFIndRef& ref) {
   return text;
 }
 
-bool NumbersOf(TPDFArray* array, int count, double* values) {
-  return array && array->GetFiniteNumbers(count, values);
-}
+bool NumbersOf(TPDFArray* array, int count, double* values) { return array && array->GetFiniteNumbers(count, values); }
 
 // Keeps a form on the list of forms being drawn for the length of its run.
 class TFormOpen {
@@ -62,19 +57,6 @@ class TFormOpen {
 
 }  // namespace
 
-// A run that ends with saves still open (its own bottom one at least) closes them in EPS output, so
-// that the caller's "q" and "Q" around a form or an appearance stay paired. The canvas needs nothing:
-// the caller restores its clip.
-TContentRun::~TContentRun() {
-  if (!eps_) return;
-  try {
-    for (; !stack_.empty(); stack_.pop_back()) eps_->RestoreGState();
-  } catch (...) {
-    // Out of memory while unwinding: the EPS text is lost anyway.
-  }
-}
-
-// In EPS output SaveState and RestoreState write the "q" and "Q" around the object.
 void TContentRun::DoXObject(const std::string& name) {
   SaveState();
   DrawXObject(name);
@@ -92,6 +74,7 @@ void TContentRun::DrawXObject(const std::string& name) {
   if (!stream || !stream->GetDictionary()) return;
   auto* subtype = PDFCast<TPDFName>(stream->GetDictionary()->GetValue("Subtype", true));
   if (!subtype) return;
+  if (!OptionalContentShows(stream->GetDictionary())) return;
   if (subtype->GetValue() == "Form")
     DrawForm(stream, ref != nullptr);
   else if (subtype->GetValue() == "Image")
@@ -107,38 +90,22 @@ void TContentRun::CheckFormRun(const TPDFObject* form) {
 }
 
 void TContentRun::ClipToBox(double x1, double y1, double x2, double y2) {
-  if (eps_) {
-    eps_->NewPath();
-    eps_->MoveToPoint(x1, y1);
-    eps_->LineToPoint(x2, y1);
-    eps_->LineToPoint(x2, y2);
-    eps_->LineToPoint(x1, y2);
-    eps_->ClosePathCommand();
-    eps_->ClipCommand(false);
-  } else {
-    canvas_.BeginPath();
-    const TPDFPoint a = ToOutput(x1, y1), b = ToOutput(x2, y1), c = ToOutput(x2, y2), d = ToOutput(x1, y2);
-    canvas_.MoveTo(a.x, a.y);
-    canvas_.LineTo(b.x, b.y);
-    canvas_.LineTo(c.x, c.y);
-    canvas_.LineTo(d.x, d.y);
-    canvas_.ClosePath();
-    canvas_.Clip(1);
-    canvas_.EndPath();
-  }
-  pathBegun_ = false;
+  TPDFGenericShape box;
+  const TPDFPoint a = ToOutput(x1, y1), b = ToOutput(x2, y1), c = ToOutput(x2, y2), d = ToOutput(x1, y2);
+  box.MoveTo(a.x, a.y);
+  box.LineTo(b.x, b.y);
+  box.LineTo(c.x, c.y);
+  box.LineTo(d.x, d.y);
+  box.ClosePath();
+  device_.ClipPath(box, 1);
 }
 
 void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
   CheckFormRun(form);
   TPDFDictionary* dict = form->GetDictionary();
   double m[6];
-  if (NumbersOf(PDFCast<TPDFArray>(dict->GetValue("Matrix", true)), 6, m)) {
-    if (eps_)
-      eps_->Concat(m);
-    else
-      MatrixMultiply(renderer_.CTM, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, renderer_.CTM);
-  }
+  if (NumbersOf(PDFCast<TPDFArray>(dict->GetValue("Matrix", true)), 6, m))
+    MatrixMultiply(renderer_.CTM, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, renderer_.CTM);
   renderer_.defaultResources = resources_;
   SaveState();
   // Nothing of a form shows outside its bounding box.
@@ -146,10 +113,30 @@ void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
   if (NumbersOf(PDFCast<TPDFArray>(dict->GetValue("BBox", true)), 4, box)) ClipToBox(box[0], box[1], box[2], box[3]);
   renderer_.SavedState = state_;
   renderer_.UseSavedState = true;
+  // A transparency group is composited as a whole with the alpha and blend mode of the state that
+  // draws it; its own content starts opaque and normal.
+  auto* group = PDFCast<TPDFDictionary>(dict->GetValue("Group", true));
+  auto* groupKind = group ? PDFCast<TPDFName>(group->GetValue("S", true)) : nullptr;
+  const bool transparency = groupKind && groupKind->GetValue() == "Transparency";
+  if (transparency) {
+    TDeviceGroup g;
+    auto flag = [group](const char* key) {
+      auto* b = PDFCast<TPDFBoolean>(group->GetValue(key, true));
+      return b && b->GetValue();
+    };
+    g.isolated = flag("I");
+    g.knockout = flag("K");
+    g.alpha = state_.FillAlpha;
+    g.blend = state_.BlendMode;
+    renderer_.SavedState.FillAlpha = renderer_.SavedState.StrokeAlpha = 1;
+    renderer_.SavedState.BlendMode = TPDFBlendMode::Normal;
+    device_.BeginGroup(g);
+  }
   {
     TFormOpen open(renderer_.placed.formsOpen, form);
-    renderer_.RenderContent(canvas_, form, hasReference, {});
+    renderer_.RenderContent(device_, form, hasReference, {});
   }
+  if (transparency) device_.EndGroup();
   renderer_.UseSavedState = false;
   RestoreState();
   SelectStateFont();
@@ -161,7 +148,7 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
     auto fresh = std::make_unique<TPDFImageDecoder>();
-    fresh->ImageListMode = renderer_.outputKind == rkImageList;
+    fresh->ImageListMode = device_.KeepsImageData();
     fresh->SetColorManager(&renderer_.colorManager);
     fresh->LoadImageObject(image);
     if (ref) {
@@ -171,48 +158,12 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
       decoder = uncached.get();
     }
   }
-  const std::string identifier = ref ? ReferenceIdentifier(*ref) : name;
-  const TPDFMatrix& m = renderer_.CTM;
-  switch (renderer_.outputKind) {
-    case rkEPS:
-      DrawImageEPS(*decoder, identifier);
-      break;
-    case rkText:
-      if (TPDFTextFunnel* funnel = renderer_.TextFunnel()) {
-        TPDFTextFunnelImage placed;
-        placed.name = name;
-        placed.reference = identifier;
-        const TPDFPoint corners[4] = {TransformPoint(m, 0, 1), TransformPoint(m, 1, 1), TransformPoint(m, 1, 0),
-                                      TransformPoint(m, 0, 0)};
-        for (int i = 0; i < 4; ++i) placed.corners[i] = {corners[i].x, corners[i].y};
-        funnel->AddImage(placed);
-      }
-      break;
-    case rkImageList:
-      if (renderer_.placed.imageList && decoder->Decoded())
-        AppendImageListItem(*renderer_.placed.imageList, ImageListItemOf(*decoder, m));
-      break;
-    default:
-      decoder->DrawToCanvas(canvas_, m, state_.FillColor);
-  }
-}
-
-void TContentRun::DrawImageEPS(const TPDFImageDecoder& decoder, const std::string& identifier) {
-  if (!decoder.Decoded()) return;
-  platform::Bitmap picture = decoder.WorkBitmap();
-  if (picture.Empty() && !decoder.KeptStream().empty()) picture = platform::DecodeImage(decoder.KeptStream());
-  if (picture.Empty()) return;
-  if (decoder.MaskKind() == mkStencil) {
-    // A stencil paints the fill colour where it is set (its white entries) and leaves the rest alone:
-    // in EPS that is a picture of the fill colour under the stencil as its mask.
-    const TColor c = state_.FillColor;
-    platform::Bitmap colour(picture.Width(), picture.Height(), platform::PixelFormat::Bgr24);
-    colour.Fill(0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu));
-    const platform::Bitmap mask = picture.ConvertTo(platform::PixelFormat::Bgr24);
-    eps_->DrawImage(colour, &mask, identifier + "." + std::to_string(c));
-    return;
-  }
-  eps_->DrawImage(picture, decoder.MaskBitmap().Empty() ? nullptr : &decoder.MaskBitmap(), identifier);
+  TDeviceImage use;
+  use.ctm = renderer_.CTM;
+  use.fill = FillPaint();
+  use.name = name;
+  use.identifier = ref ? ReferenceIdentifier(*ref) : name;
+  device_.DrawImage(*decoder, use);
 }
 
 void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
@@ -231,8 +182,10 @@ void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
   TPDFImageDecoder decoder;
   decoder.SetColorManager(&renderer_.colorManager);
   decoder.LoadInlineImage(image, resources_ ? &resources_->Owner() : nullptr);
-  if (eps_)
-    DrawImageEPS(decoder, "Inline" + std::to_string(position));
-  else if (renderer_.outputKind != rkText && renderer_.outputKind != rkImageList)
-    decoder.DrawToCanvas(canvas_, renderer_.CTM, state_.FillColor);
+  TDeviceImage use;
+  use.ctm = renderer_.CTM;
+  use.fill = FillPaint();
+  use.identifier = "Inline" + std::to_string(position);
+  use.inlineImage = true;
+  device_.DrawImage(decoder, use);
 }

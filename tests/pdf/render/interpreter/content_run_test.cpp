@@ -25,7 +25,8 @@ struct Runner {
   }
   // Runs the content with the resources text and returns the state it ends with.
   TPDFGraphicsState Run(const std::string& content, const std::string& resources = "<< >>") {
-    TContentRun run(renderer, canvas, PDFCast<TPDFDictionary>(objects.Parse(resources)));
+    const std::unique_ptr<TPDFDevice> device = renderer.MakeDevice(canvas);
+    TContentRun run(renderer, *device, PDFCast<TPDFDictionary>(objects.Parse(resources)));
     size_t position = 0;
     run.Run(content, position);
     return run.State();
@@ -81,7 +82,8 @@ TEST(ContentRun, GraphicsStateOperators) {
   }
   {
     Runner r;
-    const std::string res = "<< /ExtGState << /A << /Type /ExtGState /LW 4 /CA 0.5 >> /B << /Type /Other /LW 9 >> >> >>";
+    const std::string res =
+        "<< /ExtGState << /A << /Type /ExtGState /LW 4 /CA 0.5 >> /B << /Type /Other /LW 9 >> >> >>";
     const TPDFGraphicsState s = r.Run("/A gs /B gs", res);
     EXPECT_EQ(s.LineWidth, 4);
     EXPECT_EQ(s.StrokeAlpha, 0.5);
@@ -101,7 +103,8 @@ TEST(ContentRun, ColourOperators) {
   const std::string res =
       "<< /ColorSpace << /ICC [/ICCBased 10 0 R] /Sep [/Separation /Spot /DeviceGray "
       "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] /Lab [/Lab << /WhitePoint [0.9505 1 1.089] >>] "
-      "/Pat /Pattern /Idx [/Indexed /DeviceRGB 1 <FF000000FF00>] /Cal [/CalGray << /WhitePoint [0.9505 1 1.089] >>] >> >>";
+      "/Pat /Pattern /Idx [/Indexed /DeviceRGB 1 <FF000000FF00>] /Cal [/CalGray << /WhitePoint [0.9505 1 1.089] >>] >> "
+      ">>";
   const struct {
     std::string content;
     TColor fill;

@@ -87,16 +87,19 @@ struct TextRunner {
     bitmap.Fill(0xFFFFFFFFu);
     canvas.AttachCanvas(bitmap, renderer.settings);
     objects.Stream("<< >>", BoxFont(), 10);
-    objects.Add(11, "<< /Type /FontDescriptor /FontName /Box /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0"
-                    " /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 /FontFile2 10 0 R >>");
+    objects.Add(11,
+                "<< /Type /FontDescriptor /FontName /Box /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0"
+                " /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 /FontFile2 10 0 R >>");
     objects.Add(12, "<< /Type /Font /Subtype /TrueType /BaseFont /Box /FirstChar 32 /LastChar 66 /Widths " +
                         SimpleWidths(500, 500) + " /Encoding /WinAnsiEncoding /FontDescriptor 11 0 R >>");
     objects.Add(13, "<< /Type /Font /Subtype /TrueType /BaseFont /Box /FirstChar 32 /LastChar 66 /Widths " +
                         SimpleWidths(700, 700) + " /Encoding /WinAnsiEncoding /FontDescriptor 11 0 R >>");
-    objects.Add(14, "<< /Type /Font /Subtype /Type0 /BaseFont /Box /Encoding /Identity-H /DescendantFonts [15 0 R]"
-                    " /ToUnicode 16 0 R >>");
-    objects.Add(15, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Box /CIDSystemInfo << /Registry (Adobe)"
-                    " /Ordering (Identity) /Supplement 0 >> /FontDescriptor 11 0 R /DW 1000 /CIDToGIDMap /Identity >>");
+    objects.Add(14,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Box /Encoding /Identity-H /DescendantFonts [15 0 R]"
+                " /ToUnicode 16 0 R >>");
+    objects.Add(15,
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Box /CIDSystemInfo << /Registry (Adobe)"
+                " /Ordering (Identity) /Supplement 0 >> /FontDescriptor 11 0 R /DW 1000 /CIDToGIDMap /Identity >>");
     objects.Stream("<< >>",
                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n1 begincodespacerange\n<0000> "
                    "<FFFF>\nendcodespacerange\n3 beginbfchar\n<0001> <0041>\n<0002> <0042>\n<0020> <0020>\nendbfchar\n"
@@ -104,18 +107,21 @@ struct TextRunner {
                    16);
     // Shift-JIS codes: 0x41 is CID 264, 0x82A0 CID 843; a ToUnicode CMap whose code space starts with
     // one-byte codes.
-    objects.Add(17, "<< /Type /Font /Subtype /Type0 /BaseFont /Box /Encoding /90ms-RKSJ-H /DescendantFonts [18 0 R]"
-                    " /ToUnicode 19 0 R >>");
-    objects.Add(18, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Box /CIDSystemInfo << /Registry (Adobe)"
-                    " /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 11 0 R /DW 1000 /W [264 [300] 843 [700]] >>");
+    objects.Add(17,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Box /Encoding /90ms-RKSJ-H /DescendantFonts [18 0 R]"
+                " /ToUnicode 19 0 R >>");
+    objects.Add(18,
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Box /CIDSystemInfo << /Registry (Adobe)"
+                " /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 11 0 R /DW 1000 /W [264 [300] 843 [700]] >>");
     objects.Stream("<< >>",
                    "begincmap\n2 begincodespacerange\n<00> <80>\n<8140> <9FFC>\nendcodespacerange\n2 beginbfchar\n"
                    "<41> <0041>\n<82A0> <3042>\nendbfchar\nendcmap\n",
                    19);
-    objects.Add(20, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0]"
-                    " /CharProcs << /sq 21 0 R /nest 22 0 R /sel 23 0 R >> /Encoding << /Type /Encoding"
-                    " /Differences [97 /sq /nest /sel] >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000]"
-                    " /Resources << /Font << /F1 12 0 R /T3 20 0 R >> >> >>");
+    objects.Add(20,
+                "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0]"
+                " /CharProcs << /sq 21 0 R /nest 22 0 R /sel 23 0 R >> /Encoding << /Type /Encoding"
+                " /Differences [97 /sq /nest /sel] >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000]"
+                " /Resources << /Font << /F1 12 0 R /T3 20 0 R >> >> >>");
     // The colour of the text paints the square: d1 locks it.
     objects.Stream("<< >>", "1000 0 0 0 800 800 d1 0 0 1 rg 0 0 800 800 re f", 21);
     // A glyph that shows itself again.
@@ -126,7 +132,8 @@ struct TextRunner {
   static void fontconfigReady() { fonttest::UseTestFontConfig(); }
 
   TPDFGraphicsState Run(const std::string& content) {
-    TContentRun run(renderer, canvas, PDFCast<TPDFDictionary>(objects.Parse(kResources)));
+    const std::unique_ptr<TPDFDevice> device = renderer.MakeDevice(canvas);
+    TContentRun run(renderer, *device, PDFCast<TPDFDictionary>(objects.Parse(kResources)));
     size_t position = 0;
     run.Run(content, position);
     canvas.Flush();
@@ -149,14 +156,14 @@ TEST(TextShowing, TextStateAndAdvance) {
     double e, f;  // the text matrix's translation afterwards
   } cases[] = {
       {"BT /F1 10 Tf (AA) Tj ET", 10, 0},
-      {"BT /F1 0 Tf (AA) Tj ET", 0, 0},                    // size 0 shows nothing and does not move
-      {"BT /F1 10 Tf 50 Tz (AA) Tj ET", 5, 0},             // half the width
-      {"BT /F1 10 Tf [(A) 500 (A)] TJ ET", 5, 0},          // 500 moves back half an em
-      {"BT /F1 10 Tf 1 Tc (AA) Tj ET", 12, 0},             // char spacing on every glyph
-      {"BT /F1 10 Tf 2 Tw (A A) Tj ET", 14.5, 0},          // word spacing on code 32 of a simple font
+      {"BT /F1 0 Tf (AA) Tj ET", 0, 0},                   // size 0 shows nothing and does not move
+      {"BT /F1 10 Tf 50 Tz (AA) Tj ET", 5, 0},            // half the width
+      {"BT /F1 10 Tf [(A) 500 (A)] TJ ET", 5, 0},         // 500 moves back half an em
+      {"BT /F1 10 Tf 1 Tc (AA) Tj ET", 12, 0},            // char spacing on every glyph
+      {"BT /F1 10 Tf 2 Tw (A A) Tj ET", 14.5, 0},         // word spacing on code 32 of a simple font
       {"BT /C0 10 Tf 2 Tw <000100200001> Tj ET", 30, 0},  // ... but not in a composite font
-      {"BT /C0 10 Tf <00010002> Tj ET", 20, 0},            // two-byte codes: two glyphs, not four
-      {"BT /J0 10 Tf <4182A0> Tj ET", 10, 0},              // one- and two-byte codes, widths by CID
+      {"BT /C0 10 Tf <00010002> Tj ET", 20, 0},           // two-byte codes: two glyphs, not four
+      {"BT /J0 10 Tf <4182A0> Tj ET", 10, 0},             // one- and two-byte codes, widths by CID
       {"BT /F1 10 Tf 5 6 Td 0 -12 TD T* ET", 5, -18},
       {"BT /F1 10 Tf 14 TL (A) ' ET", 5, -14},
       {"BT /F1 10 Tf 2 1 (A A) \" ET", 17.5, 0},

@@ -1,0 +1,115 @@
+#include "pdf/render/device/TRasterDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/render/image/VellixImageDecoder.h"
+
+void TRasterDevice::SaveState() {
+  clips_.push_back(canvas_.SaveClip());
+  savedMasks_.push_back(canvas_.SoftMask());
+}
+
+void TRasterDevice::RestoreState() {
+  if (clips_.empty()) return;
+  canvas_.RestoreClip(clips_.back());
+  clips_.pop_back();
+  canvas_.SetSoftMask(savedMasks_.back());
+  savedMasks_.pop_back();
+}
+
+void TRasterDevice::Replay(const TPDFGenericShape& path) {
+  canvas_.BeginPath();
+  ReplayShape(canvas_, path, kIdentityMatrix);
+}
+
+void TRasterDevice::ApplyStroke(const TDeviceStroke& stroke, const TDevicePaint& paint) {
+  canvas_.SetStrokeAlpha(paint.alpha);
+  canvas_.SetBlendMode(static_cast<int>(paint.blend));
+  canvas_.SetStrokeColor(paint.color);
+  const TPDFPoint a = TransformPoint(stroke.ctm, 0, 0), b = TransformPoint(stroke.ctm, 0, stroke.width);
+  canvas_.SetLineWidth(std::hypot(b.x - a.x, b.y - a.y));
+  // The canvas takes dashes in multiples of the line width.
+  TPDFDashArray dash;
+  const double w = stroke.width;
+  for (double v : stroke.dash) dash.push_back(static_cast<float>(w > 0 ? v / w : v));
+  canvas_.SetDash(dash, w > 0 ? stroke.dashPhase / w : stroke.dashPhase);
+  canvas_.SetLineJoin(stroke.join);
+  canvas_.SetLineCap(stroke.cap);
+  canvas_.SetMiterLimit(stroke.miterLimit);
+}
+
+void TRasterDevice::ApplyFill(int rule, const TDevicePaint& paint) {
+  canvas_.SetFillAlpha(paint.alpha);
+  canvas_.SetBlendMode(static_cast<int>(paint.blend));
+  if (rule != 0) canvas_.SetFillRule(rule);
+  canvas_.SetFillColor(paint.color);
+}
+
+void TRasterDevice::FillPath(const TPDFGenericShape& path, int rule, const TDevicePaint& paint) {
+  Replay(path);
+  ApplyFill(rule, paint);
+  if (paint.source && canvas_.PaintPathWithSources(true, paint.source, false, nullptr)) return;
+  canvas_.FillPath();
+}
+
+void TRasterDevice::StrokePath(const TPDFGenericShape& path, const TDeviceStroke& stroke, const TDevicePaint& paint) {
+  Replay(path);
+  ApplyStroke(stroke, paint);
+  if (paint.source && canvas_.PaintPathWithSources(false, nullptr, true, paint.source)) return;
+  canvas_.StrokePath();
+}
+
+void TRasterDevice::FillStrokePath(const TPDFGenericShape& path, int rule, const TDevicePaint& fill,
+                                   const TDeviceStroke& stroke, const TDevicePaint& strokePaint) {
+  Replay(path);
+  ApplyStroke(stroke, strokePaint);
+  ApplyFill(rule, fill);
+  if ((fill.source || strokePaint.source) && canvas_.PaintPathWithSources(true, fill.source, true, strokePaint.source))
+    return;
+  canvas_.FillStrokePath();
+}
+
+void TRasterDevice::ClipPath(const TPDFGenericShape& path, int rule) {
+  Replay(path);
+  canvas_.Clip(rule);
+  canvas_.EndPath();
+}
+
+void TRasterDevice::DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) {
+  canvas_.SetPictureAlpha(use.fill.alpha);
+  canvas_.SetBlendMode(static_cast<int>(use.fill.blend));
+  image.DrawToCanvas(canvas_, use.ctm, use.fill.color);
+}
+
+void TRasterDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area,
+                                const TDevicePaint& paint) {
+  canvas_.SetBlendMode(static_cast<int>(paint.blend));
+  canvas_.PaintSource(source, area, paint.alpha);
+}
+
+void TRasterDevice::BeginGroup(const TDeviceGroup& group) {
+  groups_.push_back(group);
+  canvas_.BeginGroup();
+}
+
+void TRasterDevice::EndGroup() {
+  if (groups_.empty()) return;
+  const TDeviceGroup group = groups_.back();
+  groups_.pop_back();
+  canvas_.EndGroup(group.alpha, static_cast<int>(group.blend));
+}
+
+void TRasterDevice::BeginSoftMask(const TDeviceSoftMask& mask) {
+  masks_.push_back(mask);
+  auto level = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  canvas_.BeginMask(mask.luminosity,
+                    RGBColor(level(mask.backdrop[0]), level(mask.backdrop[1]), level(mask.backdrop[2])));
+}
+
+void TRasterDevice::EndSoftMask() {
+  if (masks_.empty()) return;
+  const TDeviceSoftMask mask = masks_.back();
+  masks_.pop_back();
+  canvas_.SetSoftMask(canvas_.EndMask(mask.luminosity, mask.transfer));
+}

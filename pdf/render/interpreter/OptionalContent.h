@@ -1,0 +1,32 @@
+#pragma once
+// Which optional content shows: the document's default configuration (/OCProperties /D with its
+// BaseState, ON and OFF lists, and the usage it applies for viewing or printing), optional-content
+// groups and membership dictionaries (/P policies and /VE visibility expressions).
+#include <unordered_map>
+
+class TPDFArray;
+class TPDFDictionary;
+class TPDFObject;
+
+class TOptionalContent {
+ public:
+  // catalog may be nullptr (everything shows unless a group's own usage hides it).
+  TOptionalContent(TPDFDictionary* catalog, bool printing);
+
+  // Whether content marked with the group or membership dictionary shows. Anything else (a missing
+  // or mistyped entry) shows.
+  bool Visible(TPDFObject* groupOrMembership) const;
+
+ private:
+  bool GroupOn(const TPDFDictionary* group) const;
+  bool MembershipOn(const TPDFDictionary* membership) const;
+  bool ExpressionOn(TPDFObject* expression, int depth) const;
+  void ReadConfiguration(TPDFDictionary* configuration);
+
+  bool printing_;
+  bool hasProperties_ = false;
+  bool baseOn_ = true;
+  std::unordered_map<const TPDFObject*, bool> states_;
+  // Groups whose own usage the configuration applies for this output (its /AS entries).
+  std::unordered_map<const TPDFObject*, bool> usageApplied_;
+};
