@@ -25,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "production/PublishedDataFiles.h"
+#include "production/SearchWords.h"
 
 namespace fs = std::filesystem;
 using platform::ToNativePath;
@@ -303,6 +304,9 @@ void TPublishThread::CreateMagXML(bool Final) {
   // The last run writes what the output keeps; a failure there leaves a viewer without its book.
   if (!CreatePublishMagXML(F, *book, *project) && Final)
     throw platform::IOError("The book could not be written into \"" + F + "res\\other\\mag.swf\"");
+  // The reader's search marks words by their boxes, read from the page PDFs while the book still
+  // names them in the working folder (the page step renames them).
+  if (!Final) WriteSearchWords(F, *book);
   // The reader opened from disk gets the book's texts only through this script.
   if (Final && !WriteBookDataScript(F))
     throw platform::IOError("The book's data could not be written into \"" + F + "res\\other\\bookdata.js\"");

@@ -36,6 +36,15 @@ void SetError(std::string* error, std::string_view text) {
 
 }  // namespace
 
+bool TPDFPageTree::GetPageGlyphs(std::vector<TPDFTextGlyph>& glyphs, std::string* error) {
+  glyphs.clear();
+  std::u16string text;
+  glyphSink_ = &glyphs;
+  const bool done = GetPageText(0, nullptr, text, error);
+  glyphSink_ = nullptr;
+  return done;
+}
+
 bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16string& text, std::string* error) {
   text.clear();
   if (option < 0 || option > 6) {
@@ -93,10 +102,11 @@ bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16s
     return std::array<double, 4>{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
   };
   const std::array<double, 4> media = box("MediaBox"), crop = box("CropBox");
-  std::array<double, 4> area = {std::max(media[0], crop[0]), std::max(media[1], crop[1]),
-                                std::min(media[2], crop[2]), std::min(media[3], crop[3])};
+  std::array<double, 4> area = {std::max(media[0], crop[0]), std::max(media[1], crop[1]), std::min(media[2], crop[2]),
+                                std::min(media[3], crop[3])};
   if (!(area[2] > area[0] && area[3] > area[1])) area = media;
   if (area[2] > area[0] && area[3] > area[1]) extractor->SetPageArea(area[0], area[1], area[2], area[3]);
+  extractor->SetGlyphSink(glyphSink_);
   extractor->ExtractText(content, option, text);
   SetError(error, "");
   return true;

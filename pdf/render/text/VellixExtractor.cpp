@@ -28,6 +28,8 @@ constexpr double kWordGapThousandths = 150.0;
 constexpr int kMaxFormDepth = 12;
 constexpr int32_t kMaxFormRuns = 4096;
 constexpr size_t kMaxSavedStates = 256;
+// Placed characters one page may hand out.
+constexpr size_t kMaxGlyphs = 500000;
 
 // A PDF matrix a b c d e f; Multiply(m, n) applies m first, then n.
 using Matrix = std::array<double, 6>;
@@ -303,6 +305,44 @@ class TVellixExtractor::Run {
     return right > a[0] - 1 && left < a[2] + 1 && top > a[1] - 1 && bottom < a[3] + 1;
   }
 
+  // Hands each code of a shown string, with its place, to the glyph list (plain text only).
+  void EmitGlyphs(std::string_view bytes) {
+    std::vector<TPDFTextGlyph>* sink = owner_.glyphs_;
+    if (!sink || option_ != 0 || !HaveFont()) return;
+    const Matrix m = Multiply(tm_, ctm_);
+    if (!AllFinite(m)) return;
+    double offset = 0;
+    const auto place = [&](uint32_t code, double glyphWidth, bool space) {
+      if (sink->size() >= kMaxGlyphs) return;
+      TPDFTextGlyph glyph;
+      fonts_.GetCodeUnicode(code, glyph.text);
+      const double width = glyphWidth * fontSize_ / 1000 * horizontalScale_;
+      Apply(m, offset, 0, glyph.x0, glyph.y0);
+      Apply(m, offset + width, 0, glyph.x1, glyph.y1);
+      double topX = 0, topY = 0;
+      Apply(m, offset, fontSize_, topX, topY);
+      glyph.upX = topX - glyph.x0;
+      glyph.upY = topY - glyph.y0;
+      offset += width + (rawCharSpacing_ + (space ? rawWordSpacing_ : 0)) * horizontalScale_;
+      if (!glyph.text.empty()) sink->push_back(std::move(glyph));
+    };
+    if (Composite()) {
+      const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
+      CompositeCodes(bytes, codes_);
+      const TVellixCodeList codes = codes_;
+      for (const uint32_t code : codes) {
+        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
+        place(code, font.CIDWidth(cid), font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_));
+      }
+    } else {
+      for (const char c : bytes) {
+        const auto code = static_cast<uint8_t>(c);
+        place(code, widths_[code], code == spaceCode_);
+      }
+    }
+  }
+
   // The text of an inserted space code. It is always a space: a font without a space character
   // falls back to code 32, which may show a letter, or nothing in a subset.
   static std::u16string SpaceText() { return u" "; }
@@ -396,6 +436,7 @@ class TVellixExtractor::Run {
         const std::u16string shown = Decode(stringOperand_);
         if (option_ == 0) text_ += shown;
         if (option_ == 2) OutputLine(x_, shown);
+        EmitGlyphs(stringOperand_);
       }
       x_ += TextWidth(stringOperand_);
       AdvanceMatrix(advance);
@@ -421,6 +462,7 @@ class TVellixExtractor::Run {
         if (InPageArea(advance)) {
           arrayText_ += Decode(bytes);
           arrayShown_ = true;
+          EmitGlyphs(bytes);
         }
         x_ += TextWidth(bytes);
         AdvanceMatrix(advance);

@@ -31,6 +31,7 @@ class TVellixExtractor : public TPDFExtractor {
 
   void ExtractText(std::string_view content, int32_t option, std::u16string& text) override;
   void SetPageArea(double left, double bottom, double right, double top) override;
+  void SetGlyphSink(std::vector<TPDFTextGlyph>* glyphs) override { glyphs_ = glyphs; }
 
   // The BaseFont name of the resource font (cached, also when empty).
   std::string LookupBaseFont(const std::string& resourceName);
@@ -45,6 +46,7 @@ class TVellixExtractor : public TPDFExtractor {
   bool haveArea_ = false;
   double area_[4] = {0, 0, 0, 0};  // left, bottom, right, top
   int32_t formRunsLeft_ = 0;
+  std::vector<TPDFTextGlyph>* glyphs_ = nullptr;
   std::vector<const void*> formsOpen_;
   std::string colour_ = "#000000";
   TVellixStringList baseFontKeys_;
