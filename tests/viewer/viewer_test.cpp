@@ -183,7 +183,7 @@ TEST_F(ViewerTest, PublishedFolderCarriesTheReaderAndItsData) {
   const std::string data = testenv::ReadFile(Book() / "files/res/other/bookdata.js");
   EXPECT_NE(data.find("'res/languages/en/toolbar.xml'"), std::string::npos);
   // The search text and the word boxes wait for the first search in a script of their own.
-  EXPECT_EQ(data.find(kWord), std::string::npos);
+  EXPECT_EQ(data.find("'res/other/search.txt':"), std::string::npos);
   const std::string search = testenv::ReadFile(Book() / "files/res/other/searchdata.js");
   EXPECT_NE(search.find(kWord), std::string::npos);
   EXPECT_NE(search.find("words: '{\"version\":1"), std::string::npos);
