@@ -142,7 +142,6 @@ std::string BookDataScriptText(const std::string& F) {
   };
   add("res/other/toolbar.swf", kMaxText);
   add("res/other/toc.xml", kMaxText);
-  add("res/other/search.txt", kMaxSearchText);
   add("res/mobile/properties.json", kMaxText);
   add("res/other/links.json", kMaxText);
   size_t languages = 0;
@@ -161,12 +160,22 @@ std::string BookDataScriptText(const std::string& F) {
   return script;
 }
 
+std::string SearchDataScriptText(const std::string& F) {
+  std::string text, words;
+  ReadText(F + "res\\other\\search.txt", kMaxSearchText, text);
+  ReadText(F + "res\\other\\searchwords.json", kMaxSearchText, words);
+  return "window.TurnleafSearchData = {version: 1, text: " + JsStringLiteral(text) +
+         ",\nwords: " + JsStringLiteral(words) + "};\n";
+}
+
 bool WriteBookDataScript(const std::string& F) {
   const std::string target = F + "res\\other\\bookdata.js";
   try {
     const std::string script = BookDataScriptText(F);
     platform::ForceDirectories(ToNativePath(target).parent_path());
     platform::WriteFileBytes(ToNativePath(target), script);
+    const std::string search = F + "res\\other\\searchdata.js";
+    platform::WriteFileBytes(ToNativePath(search), SearchDataScriptText(F));
     return true;
   } catch (const std::exception& e) {
     WriteLog("Book data: \"" + target + "\" could not be written: " + e.what());

@@ -4,9 +4,13 @@
 // named by a script tag. The script sets window.TurnleafBookData to
 //   { version: 1, book: <the book XML of the mag.swf tail>,
 //     files: { <path relative to the book folder, "/" separated>: <text>, ... } }
-// with the skin res/other/toolbar.swf, res/other/toc.xml, res/other/search.txt,
-// res/mobile/properties.json, res/other/links.json and the reader language files res/languages/<code>/<name>.xml, each
-// when present. The reader gets the same texts from the files themselves when served over HTTP.
+// with the skin res/other/toolbar.swf, res/other/toc.xml, res/mobile/properties.json, res/other/links.json
+// and the reader language files res/languages/<code>/<name>.xml, each when present. The reader gets the
+// same texts from the files themselves when served over HTTP.
+//
+// The search data stays out of it, since the first spread must not wait for it: res/other/searchdata.js
+// sets window.TurnleafSearchData = { version: 1, text: <search.txt>, words: <searchwords.json> }
+// (each text empty when its file is missing), and the reader loads it on its first search.
 #include <string>
 #include <string_view>
 
@@ -23,5 +27,9 @@ std::string JsStringLiteral(std::string_view Text);
 // The script for the book files folder F (a path text ending with a separator).
 std::string BookDataScriptText(const std::string& F);
 
-// Writes F + res\other\bookdata.js. False, with a log line, when it cannot be written.
+// The search script for the book files folder F.
+std::string SearchDataScriptText(const std::string& F);
+
+// Writes F + res\other\bookdata.js and F + res\other\searchdata.js. False, with a log line, when
+// they cannot be written.
 bool WriteBookDataScript(const std::string& F);

@@ -46,6 +46,21 @@ std::vector<std::string> TextLines(std::string_view text) {
   return lines;
 }
 
+// A page text holds no control character apart from its line breaks: a form feed would read as a
+// page separator and give the text after it to the next page. A tab is a space.
+std::string WithoutControlCharacters(std::string text) {
+  size_t kept = 0;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == '\t')
+      text[kept++] = ' ';
+    else if (u >= 0x20 || u == '\r' || u == '\n')
+      text[kept++] = c;
+  }
+  text.resize(kept);
+  return text;
+}
+
 std::string JoinCrLf(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
@@ -92,7 +107,8 @@ void BuildSearchText(const TMBook& Book) {
       if (k == 0 && page.GetisSimplePage()) entries.push_back(separator);
       if (!page.searchtxt.empty()) {
         const std::filesystem::path file = WorkFile(page.searchtxt);
-        if (platform::FileExists(file)) entries.push_back(JoinCrLf(TextLines(platform::ReadFileBytes(file))));
+        if (platform::FileExists(file))
+          entries.push_back(JoinCrLf(TextLines(WithoutControlCharacters(platform::ReadFileBytes(file)))));
       }
       entries.push_back(separator);
       if (page.GetisSimplePage()) entries.push_back(separator);

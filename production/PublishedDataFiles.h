@@ -28,6 +28,8 @@ bool MergeMagazineXML(std::string_view BookXml, const std::string& DestFolder);
 // page text files of chapter 0: one line ended by CR LF, each page's text with its line breaks turned
 // into blanks, a form feed and a blank after each page (one more pair for a simple page, and one
 // before the first page when it is simple). Pages without a text file still get their separators.
+// Control characters of a page text (a form feed among them) are left out, so a page's text never
+// spills into another page's entry.
 // Raises platform::IOError when the file cannot be written.
 void BuildSearchText(const TMBook& Book);
 

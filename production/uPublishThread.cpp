@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "production/PublishedDataFiles.h"
+#include "production/SearchWords.h"
 
 namespace fs = std::filesystem;
 using platform::ToNativePath;
@@ -307,6 +308,9 @@ void TPublishThread::CreateMagXML(bool Final) {
   // The published book XML carries no links; the reader takes them from their own file.
   if (Final && !WriteBookLinksFile(F, *book))
     throw platform::IOError("The book's links could not be written into \"" + F + "res\\other\\links.json\"");
+  // The reader's search marks words by their boxes, read from the page PDFs while the book still
+  // names them in the working folder (the page step renames them).
+  if (!Final) WriteSearchWords(F, *book);
   // The reader opened from disk gets the book's texts only through this script.
   if (Final && !WriteBookDataScript(F))
     throw platform::IOError("The book's data could not be written into \"" + F + "res\\other\\bookdata.js\"");

@@ -438,8 +438,8 @@
       var book = parseBook(out.book);
       var langPath = bookPath(book.langpath) || "res/languages";
       langPath = langPath.replace(/\/?$/, "/");
-      var wanted = ["res/other/toolbar.swf", "res/other/toc.xml", "res/other/search.txt", "res/mobile/properties.json",
-        "res/other/links.json"];
+      // The search text waits for the first search (fetchSearchText).
+      var wanted = ["res/other/toolbar.swf", "res/other/toc.xml", "res/mobile/properties.json", "res/other/links.json"];
       languageCodes(book).forEach(function (code) {
         LANGUAGE_FILES.forEach(function (f) {
           wanted.push(langPath + code + "/" + f + ".xml");
@@ -455,7 +455,13 @@
     });
   }
 
-  // Reads the book; resolves with { book, skin, texts (per language code), toc, search, problems }.
+  // search.txt over HTTP (a book without its search script); null when it cannot be read.
+  function fetchSearchText(base) {
+    if (!/^https?:$/.test(location.protocol)) return Promise.resolve(null);
+    return fetchText(base, "res/other/search.txt", false);
+  }
+
+  // Reads the book; resolves with { book, skin, texts (per language code), toc, problems }.
   function load(base, road) {
     var data = window.TurnleafBookData;
     var web = /^https?:$/.test(location.protocol);
@@ -469,7 +475,7 @@
     return source.then(function (raw) {
       var book = parseBook(raw.book);
       var files = raw.files;
-      var result = { book: book, skin: null, texts: {}, codes: languageCodes(book), toc: [], search: [], problems: [] };
+      var result = { book: book, skin: null, texts: {}, codes: languageCodes(book), toc: [], problems: [] };
       if (typeof files["res/other/toolbar.swf"] === "string") {
         try {
           result.skin = parseSkin(files["res/other/toolbar.swf"]);
@@ -500,7 +506,6 @@
           result.problems.push(e.message || String(e));
         }
       }
-      result.search = splitSearch(files["res/other/search.txt"], book.pages);
       var links = bookLinks(files["res/other/links.json"], book.pages.length) ||
         mobileLinks(files["res/mobile/properties.json"], book.pages.length);
       for (var i = 0; i < book.pages.length; i++) book.pages[i].links = links[i] || [];
@@ -511,6 +516,7 @@
   T.files = {
     load: load, bookPath: bookPath, colour: colour, BookError: BookError,
     parseBook: parseBook, parseElement: parseElement, parseSkin: parseSkin, parseToc: parseToc, splitSearch: splitSearch, tailOf: tailOf,
+    fetchSearchText: fetchSearchText,
     LANGUAGE_FILES: LANGUAGE_FILES
   };
 })();

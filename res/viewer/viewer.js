@@ -36,6 +36,13 @@
     { name: "righttop", side: "top", align: "right", buttons: ["fullscreen", "exitfullscreen"] }
   ];
   var NARROW = 640;
+  // Where this script lies: the reader's other scripts load from beside it.
+  var VIEWER_FOLDER = (function () {
+    var src = document.currentScript && document.currentScript.src;
+    return src ? src.replace(/[^\/]*$/, "") : "viewer/";
+  })();
+  // From this width on, a side panel sits beside the book instead of over it.
+  var PANEL_BESIDE = 1000, PANEL_WIDTH = 300;
 
   function el(tag, cls, text) {
     var e = document.createElement(tag);
@@ -205,6 +212,7 @@
     window.addEventListener("resize", function () {
       if (self.disposed) return;
       var page = self.firstPage();
+      self.placePanel();
       if (self.layoutMode()) self.show(S.spreadOfPage(self.spreads, page), false, "resize");
       else self.layout();
     });
@@ -528,7 +536,8 @@
     var narrow = this.single;
     var topH = this.top.offsetHeight || 40, bottomH = this.bottom.offsetHeight || 40;
     var side = narrow ? 8 : Math.max(48, Math.min(b.marginleft, r.width * 0.08));
-    var availW = Math.max(50, r.width - 2 * side), availH = Math.max(50, r.height - topH - bottomH - (narrow ? 8 : 20));
+    var beside = this.panelBeside ? PANEL_WIDTH : 0;
+    var availW = Math.max(50, r.width - beside - 2 * side), availH = Math.max(50, r.height - topH - bottomH - (narrow ? 8 : 20));
     var w = this.single ? b.pagewidth : 2 * b.pagewidth;
     var fit = Math.min(availW / w, availH / b.pageheight);
     return { fit: fit, s: fit * this.zoomSteps[this.zoomIndex], topH: topH, bottomH: bottomH };
@@ -541,6 +550,7 @@
     var w = this.single ? pw : 2 * pw;
     this.stage.style.top = g.topH + "px";
     this.stage.style.bottom = g.bottomH + "px";
+    this.stage.style.left = (this.panelBeside ? PANEL_WIDTH : 0) + "px";
     var sw = this.stage.clientWidth, sh = this.stage.clientHeight;
     this.sheet.style.width = Math.max(sw, w + 16) + "px";
     this.sheet.style.height = Math.max(sh, ph + 16) + "px";
@@ -1098,6 +1108,16 @@
   Viewer.prototype.closePanel = function () {
     if (this.panel && this.panel.parentNode) this.panel.parentNode.removeChild(this.panel);
     this.panel = null;
+    this.placePanel();
+  };
+
+  // On a wide screen the open panel takes its room beside the book, which shrinks to fit.
+  Viewer.prototype.placePanel = function () {
+    var beside = !!this.panel && !this.single && this.root.getBoundingClientRect().width >= PANEL_BESIDE;
+    if (beside === !!this.panelBeside) return;
+    this.panelBeside = beside;
+    this.root.classList.toggle("tl-panel-beside", beside);
+    if (this.current >= 0) this.layout();
   };
 
   Viewer.prototype.openPanel = function (kind, argument) {
@@ -1128,6 +1148,7 @@
     panel.appendChild(body);
     this.root.appendChild(panel);
     this.panel = panel;
+    this.placePanel();
     this["panel_" + kind](body, argument);
   };
 
@@ -1198,38 +1219,87 @@
     go.type = "submit";
     form.appendChild(input);
     form.appendChild(go);
+    var whole = el("label", "tl-search-whole");
+    var wholeBox = el("input");
+    wholeBox.type = "checkbox";
+    wholeBox.checked = !!this.searchWholeWords;
+    whole.appendChild(wholeBox);
+    whole.appendChild(document.createTextNode(" " + this.text("LNG_SEARCHBOX_WHOLE", "Whole words")));
     body.appendChild(form);
+    body.appendChild(whole);
     var results = el("div", "tl-results");
     body.appendChild(results);
     var run = function () {
       results.textContent = "";
-      var q = input.value.trim().toLowerCase();
-      if (!q) return;
-      var hits = [];
-      for (var i = 0; i < self.data.search.length && hits.length < 500; i++) {
-        var t = self.data.search[i], at = t.toLowerCase().indexOf(q);
-        if (at < 0) continue;
-        var snippet = (at > 30 ? "\u2026" : "") + t.slice(Math.max(0, at - 30), at + q.length + 50).trim();
-        hits.push({ page: i, snippet: snippet });
-      }
-      results.appendChild(el("p", "tl-count", hits.length ? format(self.text("LNG_SEARCHBOX_RESULTS", "%s results"), hits.length) :
-        self.text("LNG_SEARCHBOX_NONE", "Nothing found")));
-      hits.forEach(function (h) {
-        var a = entry("", h.page, function () {
-          self.goPage(h.page, "search");
+      self.searchWholeWords = wholeBox.checked;
+      if (!input.value.trim()) return;
+      results.appendChild(el("p", "tl-count", self.text("LNG_SEARCHBOX_BUSY", "Searching...")));
+      self.searchData().then(function (data) {
+        results.textContent = "";
+        var q = input.value, wholeWords = wholeBox.checked;
+        var hits = data.find(q, wholeWords, 500);
+        results.appendChild(el("p", "tl-count", hits.length ? format(self.text("LNG_SEARCHBOX_RESULTS", "%s results"), hits.length) :
+          self.text("LNG_SEARCHBOX_NONE", "Nothing found")));
+        hits.forEach(function (h) {
+          var a = entry("", h.page, function () {
+            self.showFound(h.page, q, wholeWords);
+          });
+          a.classList.add("tl-hit");
+          a.appendChild(el("b", "", format(self.text("LNG_THUMBNAILS_PAGE", "Page %s"), h.page + 1)));
+          var snippet = el("span", "tl-snippet");
+          snippet.appendChild(document.createTextNode(h.before));
+          snippet.appendChild(el("mark", "", h.match));
+          snippet.appendChild(document.createTextNode(h.after));
+          a.appendChild(snippet);
+          results.appendChild(a);
         });
-        a.classList.add("tl-hit");
-        a.appendChild(el("b", "", format(self.text("LNG_THUMBNAILS_PAGE", "Page %s"), h.page + 1)));
-        a.appendChild(el("span", "", h.snippet));
-        results.appendChild(a);
       });
     };
     form.addEventListener("submit", function (ev) {
       ev.preventDefault();
       run();
     });
+    wholeBox.addEventListener("change", run);
     run();
     if (!input.value) input.focus();
+  };
+
+  // The search code and data, loaded on the first search only.
+  Viewer.prototype.searchData = function () {
+    var self = this;
+    if (!this.searchLoad) {
+      this.searchLoad = new Promise(function (resolve, reject) {
+        if (T.search) {
+          resolve();
+          return;
+        }
+        var script = document.createElement("script");
+        script.src = VIEWER_FOLDER + "search.js";
+        script.onload = function () {
+          resolve();
+        };
+        script.onerror = function () {
+          reject(new Error("The reader's search (search.js) could not be loaded."));
+        };
+        document.head.appendChild(script);
+      }).then(function () {
+        return T.search.load(self);
+      });
+    }
+    return this.searchLoad;
+  };
+
+  // Opens a found page and marks the words found on it.
+  Viewer.prototype.showFound = function (page, query, wholeWords) {
+    var self = this;
+    this.found = { query: query, wholeWords: wholeWords };
+    this.goPage(page, "search");
+    this.searchData().then(function (data) {
+      // The spread of the hit, whether or not its turn has ended: its page elements are the cached ones.
+      S.pagesOf(self.spreads[S.spreadOfPage(self.spreads, page)]).forEach(function (p) {
+        T.search.mark(self, p, data.boxes(p, query, wholeWords));
+      });
+    });
   };
 
   Viewer.prototype.panel_bookmarks = function (body) {

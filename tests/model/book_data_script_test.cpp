@@ -64,11 +64,17 @@ TEST(BookDataScriptTest, GathersTheBookFiles) {
   ASSERT_TRUE(WriteBookDataScript(folder));
   const std::string script = testenv::ReadFile(f / "res/other/bookdata.js");
   EXPECT_EQ(script.rfind("window.TurnleafBookData = {version: 1, book: '<book lang=\"en\"/>'", 0), 0u) << script;
-  for (const char* part : {"'res/other/toc.xml': ", "'res/other/search.txt': 'one\\u000cpage \"two\"\\u000c\\r\\n'",
-                           "'res/languages/en/toolbar.xml': "})
+  for (const char* part : {"'res/other/toc.xml': ", "'res/languages/en/toolbar.xml': "})
     EXPECT_NE(script.find(part), std::string::npos) << part << "\n" << script;
-  for (const char* part : {"bad name", "unknown.xml", "toolbar.swf"})
+  // The search text waits for the first search in a script of its own.
+  for (const char* part : {"bad name", "unknown.xml", "toolbar.swf", "search.txt", "page \"two\""})
     EXPECT_EQ(script.find(part), std::string::npos) << part;
+  EXPECT_EQ(testenv::ReadFile(f / "res/other/searchdata.js"),
+            "window.TurnleafSearchData = {version: 1, text: 'one\\u000cpage \"two\"\\u000c\\r\\n',\nwords: ''};\n");
+  testenv::WriteFile(f / "res/other/searchwords.json", "{\"pages\":[[[\"it's\",1,2,3,4]]]}");
+  ASSERT_TRUE(WriteBookDataScript(folder));
+  EXPECT_NE(testenv::ReadFile(f / "res/other/searchdata.js").find("words: '{\"pages\":[[[\"it\\'s\",1,2,3,4]]]}'"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -192,8 +192,9 @@ TEST_F(PlayerProgramTest, UnpacksItsBookPlaysItAndLeavesNothingBehind) {
   for (const char* line : {"Finish SplitProjBg", "Finish SplitLanguageXMLs", "Finish SplitPages"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_NE(tree.erase("files/Log/log1.txt"), 0u);
-  // Beside the book: the reader the player carries, the book's data script and its links for it.
+  // Beside the book: the reader the player carries, the book's data scripts and its links for it.
   EXPECT_NE(tree.erase("files/res/other/bookdata.js"), 0u);
+  EXPECT_NE(tree.erase("files/res/other/searchdata.js"), 0u);
   EXPECT_NE(tree.erase("files/res/other/links.json"), 0u);
   EXPECT_GT(std::erase_if(tree, [](const auto& entry) { return entry.first.rfind("files/viewer/", 0) == 0; }), 0u);
   EXPECT_EQ(tree, expected);

@@ -114,6 +114,10 @@ TEST_F(PublishedDataTest, SearchTextJoinsThePageTextsWithFormFeeds) {
   WriteFile(dir_ / "a.txt", "a\r\nb\r\n");
   WriteFile(dir_ / "mixed.txt", "x\ny\rz");
   WriteFile(dir_ / "bytes.txt", std::string("\xE6\x97\xA5 \xFF", 5));
+  // A page text from an older import, with form feeds and other control characters in it.
+  WriteFile(dir_ / "feeds.txt",
+            "de\x0c"
+            "fine\x01\x02 St\tetig\x0c\r\n");
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, bool>> pages;  // text file (empty: none), simple page
@@ -125,6 +129,9 @@ TEST_F(PublishedDataTest, SearchTextJoinsThePageTextsWithFormFeeds) {
       {"simple first page", {{"", true}, {"", false}}, "\f \f \f \f \r\n"},
       {"every break kind", {{"mixed.txt", false}}, "x y z  \f \r\n"},
       {"bytes pass through", {{"bytes.txt", false}}, std::string("\xE6\x97\xA5 \xFF  \f \r\n", 11)},
+      {"a page keeps its own entry whatever its text holds",
+       {{"feeds.txt", false}, {"a.txt", false}},
+       "define St etig  \f a b  \f \r\n"},
       {"no pages", {}, "\r\n"},
   };
   for (const Case& c : cases) {

@@ -14,7 +14,6 @@
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "pdf/render/VellixRenderServices.h"
-#include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -24,6 +23,7 @@
 #include "production/uImportPDFThread.h"
 #include "production/uPublishThread.h"
 #include "test_env.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -181,8 +181,12 @@ TEST_F(ViewerTest, PublishedFolderCarriesTheReaderAndItsData) {
   EXPECT_EQ(index.find("swfobject"), std::string::npos);
   EXPECT_EQ(index.find("googletagmanager"), std::string::npos);  // no analytics account, no block
   const std::string data = testenv::ReadFile(Book() / "files/res/other/bookdata.js");
-  EXPECT_NE(data.find(kWord), std::string::npos);
   EXPECT_NE(data.find("'res/languages/en/toolbar.xml'"), std::string::npos);
+  // The search text and the word boxes wait for the first search in a script of their own.
+  EXPECT_EQ(data.find("'res/other/search.txt':"), std::string::npos);
+  const std::string search = testenv::ReadFile(Book() / "files/res/other/searchdata.js");
+  EXPECT_NE(search.find(kWord), std::string::npos);
+  EXPECT_NE(search.find("words: '{\"version\":1"), std::string::npos);
 }
 
 TEST_F(ViewerTest, ReadsTheBookFromDisk) {

@@ -1,6 +1,8 @@
 // Page output of the page tree: the text of a page and a rendered page written as an image. The work
 // is done by the rendering library's renderer, font collection and extractor (TPDFRenderServices.h);
 // this file decides what they are given and writes what they produce.
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
@@ -33,6 +35,15 @@ void SetError(std::string* error, std::string_view text) {
 }
 
 }  // namespace
+
+bool TPDFPageTree::GetPageGlyphs(std::vector<TPDFTextGlyph>& glyphs, std::string* error) {
+  glyphs.clear();
+  std::u16string text;
+  glyphSink_ = &glyphs;
+  const bool done = GetPageText(0, nullptr, text, error);
+  glyphSink_ = nullptr;
+  return done;
+}
 
 bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16string& text, std::string* error) {
   text.clear();
@@ -84,6 +95,19 @@ bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16s
     SetError(error, kRendererNotAvailable);
     return false;
   }
+  // Text outside the crop box is not on the page: documents that cut one large sheet into pages
+  // show the whole sheet's content on each.
+  // A crop box that lies outside the media box is a broken one; the media box stands then.
+  const auto box = [&](std::string_view name) {
+    const double l = GetPageBox(name, 0), r = GetPageBox(name, 4), t = GetPageBox(name, 1), b = GetPageBox(name, 5);
+    return std::array<double, 4>{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+  };
+  const std::array<double, 4> media = box("MediaBox"), crop = box("CropBox");
+  std::array<double, 4> area = {std::max(media[0], crop[0]), std::max(media[1], crop[1]), std::min(media[2], crop[2]),
+                                std::min(media[3], crop[3])};
+  if (!(area[2] > area[0] && area[3] > area[1])) area = media;
+  if (area[2] > area[0] && area[3] > area[1]) extractor->SetPageArea(area[0], area[1], area[2], area[3]);
+  extractor->SetGlyphSink(glyphSink_);
   extractor->ExtractText(content, option, text);
   SetError(error, "");
   return true;

@@ -111,6 +111,14 @@ class TPDFRenderer {
   std::string errorText;
 };
 
+// One character of a page's plain text with its place on the page (default user space, points): the
+// start and end of its base line and the vector from the base line up to the top of the font size.
+struct TPDFTextGlyph {
+  std::u16string text;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double upX = 0, upY = 0;
+};
+
 // Text of a content stream through the fonts of a page's resources.
 class TPDFExtractor {
  public:
@@ -118,6 +126,14 @@ class TPDFExtractor {
   // Option 0: plain text, lines separated by "\r\n"; option 2: one line per shown text piece with its
   // position, colour, size, font name and text (the last two in double quotes), comma-separated.
   virtual void ExtractText(std::string_view content, int32_t option, std::u16string& text) = 0;
+  // The page's visible area (its crop box in default user space): text shown wholly outside it is
+  // left out. Without a call, all text is kept.
+  virtual void SetPageArea(double left, double bottom, double right, double top) {
+    (void)left, (void)bottom, (void)right, (void)top;
+  }
+  // Plain-text extraction (option 0) also appends each shown character it keeps, with its place, to
+  // the list (not owned; nullptr stops it).
+  virtual void SetGlyphSink(std::vector<TPDFTextGlyph>* glyphs) { (void)glyphs; }
 };
 
 // The factory the rendering library registers.

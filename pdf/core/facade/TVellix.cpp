@@ -491,6 +491,21 @@ std::string TVellix::PageTextContent(int32_t option) {
   });
 }
 
+bool TVellix::PageTextGlyphs(std::vector<TPDFTextGlyph>& glyphs) {
+  SetError(0, {});
+  glyphs.clear();
+  return Guarded<bool>("PageTextGlyphs", false, [&] {
+    TPDFPageTree* tree = current_->PageTree();
+    if (!tree) return false;
+    std::string error;
+    if (!tree->GetPageGlyphs(glyphs, &error)) {
+      SetError(error == kRendererNotAvailable ? kVellixErrorNoRenderer : kVellixErrorRenderFailed, error);
+      return false;
+    }
+    return true;
+  });
+}
+
 void TVellix::GetPageContent(std::string& text) {
   SetError(0, {});
   text.clear();

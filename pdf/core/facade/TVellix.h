@@ -98,6 +98,9 @@ class TVellix {
 
   // ---- Content and text ----
   std::string PageTextContent(int32_t option);
+  // The characters of the current page's plain text with their places in default user space (points,
+  // whatever the unit and origin settings); false when the page text is not available.
+  bool PageTextGlyphs(std::vector<TPDFTextGlyph>& glyphs);
   void GetPageContent(std::string& text);
   int32_t ReplacePageContent(std::string_view text);
   int32_t CombineContentStreams();

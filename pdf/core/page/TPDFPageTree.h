@@ -27,6 +27,7 @@ class TPDFStream;
 class TPDFIndRef;
 class TPDFFont;
 class TPDFTextFunnel;
+struct TPDFTextGlyph;
 class TVellixStream;
 struct TGDIPlusSettings;
 
@@ -90,6 +91,8 @@ class TPDFPageTree {
   // when not nullptr). False, with an empty text and the reason in `error`, when no rendering library
   // is registered or the option is out of range.
   bool GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16string& text, std::string* error = nullptr);
+  // The page's plain text (option 0) with the place of each of its characters.
+  bool GetPageGlyphs(std::vector<TPDFTextGlyph>& glyphs, std::string* error = nullptr);
   // Renders the page (found by number; the current page stays) and writes it in the format:
   // 0 BMP, 1 JPEG at the quality, 2 WMF, 3 EMF, 4 EPS, 5 PNG, 6 GIF, 7 TIFF, 8 the renderer's own
   // stream output. True only when the renderer reported no error and the output was written; the
@@ -156,6 +159,7 @@ class TPDFPageTree {
   int32_t currentStream_ = 0;
   int32_t currentPage_ = 0;
   TPDFDictionary* currentPageDict_ = nullptr;
+  std::vector<TPDFTextGlyph>* glyphSink_ = nullptr;  // set while GetPageGlyphs runs
   std::vector<TPDFStream*> contentStreams_;
   std::unique_ptr<TPDFPainter> painter_;
   std::unique_ptr<TPDFAnnots> annotations_;

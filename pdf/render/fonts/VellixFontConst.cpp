@@ -212,10 +212,42 @@ void NamesToChars(const TGlyphNames& names, TGlyphTexts& chars) {
   }
 }
 
+namespace {
+
+// "uniXXXX" and "uXXXX" name their character by its code (BMP only, no surrogates).
+char16_t NamedCodePoint(const std::string& name) {
+  std::string_view digits;
+  if (name.size() == 7 && name.compare(0, 3, "uni") == 0)
+    digits = std::string_view(name).substr(3);
+  else if (name.size() == 5 && name[0] == 'u')
+    digits = std::string_view(name).substr(1);
+  else
+    return 0;
+  uint32_t value = 0;
+  for (const char c : digits) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return 0;
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  if (value < 0x20 || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return static_cast<char16_t>(value);
+}
+
+}  // namespace
+
 void NamesToUnicode(const TGlyphNames& names, TGlyphUnicodeTexts& texts) {
   for (size_t code = 0; code < 256; ++code) {
-    const int32_t index = LatinGlyphIndex(names[code]);
-    texts[code] = index > 0 ? std::u16string(1, static_cast<char16_t>(LatinGlyphUnicode(index))) : std::u16string();
+    const std::string& name = names[code];
+    const int32_t index = LatinGlyphIndex(name);
+    char16_t unicode = index > 0 ? static_cast<char16_t>(LatinGlyphUnicode(index)) : 0;
+    // Names beyond the Latin set (ligatures such as "ff", math symbols, arrows) keep their
+    // character through the Adobe Glyph List, or through the code a "uniXXXX" name gives.
+    if (!unicode && !name.empty() && name != ".notdef") {
+      unicode = GlyphNameUnicode(name);
+      if (!unicode) unicode = NamedCodePoint(name);
+      if (unicode < 0x20) unicode = 0;
+    }
+    texts[code] = unicode ? std::u16string(1, unicode) : std::u16string();
   }
 }
 

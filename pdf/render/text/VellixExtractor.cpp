@@ -9,6 +9,7 @@
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/fonts/VellixCMap.h"
+#include "pdf/render/text/PageTextCharacters.h"
 
 namespace {
 
@@ -19,6 +20,36 @@ constexpr double kDefaultSpaceWidth = 280.0;
 // A page's text stops growing here (UTF-16 units); option 2 writes some fifty units per shown string,
 // so a hostile content stream could otherwise ask for many times its own size.
 constexpr size_t kMaxTextUnits = size_t(32) << 20;
+// A gap in a TJ array or a move of the text position is a word gap from this many thousandths of
+// the font size on, whatever the font's space: a wide space glyph (a typewriter font, a font whose
+// space is missing) would otherwise glue words that the page shows apart.
+constexpr double kWordGapThousandths = 150.0;
+// Forms inside forms, form runs of one page, and saved graphics states one run keeps.
+constexpr int kMaxFormDepth = 12;
+constexpr int32_t kMaxFormRuns = 4096;
+constexpr size_t kMaxSavedStates = 256;
+// Placed characters one page may hand out.
+constexpr size_t kMaxGlyphs = 500000;
+
+// A PDF matrix a b c d e f; Multiply(m, n) applies m first, then n.
+using Matrix = std::array<double, 6>;
+constexpr Matrix kIdentity = {1, 0, 0, 1, 0, 0};
+
+Matrix Multiply(const Matrix& m, const Matrix& n) {
+  return {m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3],        m[2] * n[0] + m[3] * n[2],
+          m[2] * n[1] + m[3] * n[3], m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
+}
+
+void Apply(const Matrix& m, double x, double y, double& ox, double& oy) {
+  ox = m[0] * x + m[2] * y + m[4];
+  oy = m[1] * x + m[3] * y + m[5];
+}
+
+bool AllFinite(const Matrix& m) {
+  for (const double v : m)
+    if (!std::isfinite(v) || std::fabs(v) > 1e9) return false;
+  return true;
+}
 
 // The built-in table that turns the codes of a Shift-JIS CMap into CIDs; 0 where codes are CIDs.
 int32_t ShiftJISCIDTable(const std::string& cmapName) {
@@ -65,9 +96,34 @@ std::u16string CollapseBreaks(const std::u16string& text) {
 // One extraction: the tokenizer over the content and the text state.
 class TVellixExtractor::Run {
  public:
-  Run(TVellixExtractor& owner, std::string_view content, int32_t option, std::u16string& text)
+  Run(TVellixExtractor& owner, std::string_view content, int32_t option, std::u16string& text,
+      TPDFDictionary* resources)
       : owner_(owner), fonts_(owner.fonts_), content_(content), option_(option), text_(text) {
     widths_.fill(kDefaultWidth);
+    UseResources(resources);
+  }
+
+  // A form's run: the text state of the run that shows it, the form's resources and matrix.
+  Run(const Run& parent, std::string_view content, TPDFDictionary* resources, const Matrix& ctm)
+      : owner_(parent.owner_), fonts_(parent.fonts_), content_(content), option_(parent.option_), text_(parent.text_) {
+    depth_ = parent.depth_ + 1;
+    ctm_ = ctm;
+    scale_ = parent.scale_;
+    fontSize_ = parent.fontSize_;
+    widths_ = parent.widths_;
+    spaceCode_ = parent.spaceCode_;
+    spaceWidth_ = parent.spaceWidth_;
+    leading_ = parent.leading_;
+    charSpacing_ = parent.charSpacing_;
+    wordSpacing_ = parent.wordSpacing_;
+    rawLeading_ = parent.rawLeading_;
+    rawCharSpacing_ = parent.rawCharSpacing_;
+    rawWordSpacing_ = parent.rawWordSpacing_;
+    horizontalScale_ = parent.horizontalScale_;
+    x_ = prevX_ = parent.x_;
+    y_ = prevY_ = parent.y_;
+    baseFont_ = parent.baseFont_;
+    UseResources(resources);
   }
 
   void Execute() {
@@ -200,6 +256,93 @@ class TVellixExtractor::Run {
     return sum * fontSize_ * scale_ / 1000;
   }
 
+  // Advance of a byte string in text space as the page draws it (for the text matrix).
+  double RawAdvance(std::string_view bytes) {
+    double sum = 0;
+    if (Composite()) {
+      const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
+      CompositeCodes(bytes, codes_);
+      for (const uint32_t code : codes_) {
+        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
+        sum += font.CIDWidth(cid) * fontSize_ / 1000 + rawCharSpacing_;
+        if (font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_)) sum += rawWordSpacing_;
+      }
+    } else {
+      for (const char c : bytes) {
+        const auto code = static_cast<uint8_t>(c);
+        sum += widths_[code] * fontSize_ / 1000 + rawCharSpacing_;
+        if (code == spaceCode_) sum += rawWordSpacing_;
+      }
+    }
+    return sum * horizontalScale_;
+  }
+
+  void AdvanceMatrix(double tx) { tm_ = Multiply({1, 0, 0, 1, tx, 0}, tm_); }
+
+  // Whether text of this advance, shown at the text matrix, reaches into the page area.
+  bool InPageArea(double advance) const {
+    if (!owner_.haveArea_) return true;
+    const Matrix m = Multiply(tm_, ctm_);
+    if (!AllFinite(m)) return true;
+    const double h = std::fabs(fontSize_) > 0 ? fontSize_ : 1;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    const double xs[2] = {0, advance}, ys[2] = {0, h};
+    bool first = true;
+    for (const double px : xs) {
+      for (const double py : ys) {
+        double ox = 0, oy = 0;
+        Apply(m, px, py, ox, oy);
+        left = first ? ox : std::min(left, ox);
+        right = first ? ox : std::max(right, ox);
+        bottom = first ? oy : std::min(bottom, oy);
+        top = first ? oy : std::max(top, oy);
+        first = false;
+      }
+    }
+    // A point of tolerance: text set flush with the box edge is on the page.
+    const double* a = owner_.area_;
+    return right > a[0] - 1 && left < a[2] + 1 && top > a[1] - 1 && bottom < a[3] + 1;
+  }
+
+  // Hands each code of a shown string, with its place, to the glyph list (plain text only).
+  void EmitGlyphs(std::string_view bytes) {
+    std::vector<TPDFTextGlyph>* sink = owner_.glyphs_;
+    if (!sink || option_ != 0 || !HaveFont()) return;
+    const Matrix m = Multiply(tm_, ctm_);
+    if (!AllFinite(m)) return;
+    double offset = 0;
+    const auto place = [&](uint32_t code, double glyphWidth, bool space) {
+      if (sink->size() >= kMaxGlyphs) return;
+      TPDFTextGlyph glyph;
+      fonts_.GetCodeUnicode(code, glyph.text);
+      const double width = glyphWidth * fontSize_ / 1000 * horizontalScale_;
+      Apply(m, offset, 0, glyph.x0, glyph.y0);
+      Apply(m, offset + width, 0, glyph.x1, glyph.y1);
+      double topX = 0, topY = 0;
+      Apply(m, offset, fontSize_, topX, topY);
+      glyph.upX = topX - glyph.x0;
+      glyph.upY = topY - glyph.y0;
+      offset += width + (rawCharSpacing_ + (space ? rawWordSpacing_ : 0)) * horizontalScale_;
+      if (!glyph.text.empty()) sink->push_back(std::move(glyph));
+    };
+    if (Composite()) {
+      const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
+      CompositeCodes(bytes, codes_);
+      const TVellixCodeList codes = codes_;
+      for (const uint32_t code : codes) {
+        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
+        place(code, font.CIDWidth(cid), font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_));
+      }
+    } else {
+      for (const char c : bytes) {
+        const auto code = static_cast<uint8_t>(c);
+        place(code, widths_[code], code == spaceCode_);
+      }
+    }
+  }
+
   // The text of an inserted space code. It is always a space: a font without a space character
   // falls back to code 32, which may show a letter, or nothing in a subset.
   static std::u16string SpaceText() { return u" "; }
@@ -229,15 +372,28 @@ class TVellixExtractor::Run {
     // A width of zero or less is as unknown as the default one: a font without a space glyph (TeX's
     // fonts) would otherwise take every kern for a word gap.
     const double w = widths_[static_cast<size_t>(spaceCode_)];
-    spaceWidth_ =
-        texts[static_cast<size_t>(spaceCode_)] == " " && w != kDefaultWidth && w > 0 ? w : kDefaultSpaceWidth;
+    spaceWidth_ = texts[static_cast<size_t>(spaceCode_)] == " " && w != kDefaultWidth && w > 0 ? w : kDefaultSpaceWidth;
+  }
+
+  void UseResources(TPDFDictionary* resources) {
+    resources_ = resources;
+    fontDict_ = resources ? PDFCast<TPDFDictionary>(resources->GetValue("Font", true)) : nullptr;
+  }
+
+  std::string BaseFontOf(const std::string& name) {
+    if (depth_ == 0) return owner_.LookupBaseFont(name);
+    // A form's names are its own; the page's cache does not answer for them.
+    if (fontDict_)
+      if (auto* font = PDFCast<TPDFDictionary>(fontDict_->GetValue(name, true)))
+        if (auto* base = PDFCast<TPDFName>(font->GetValue("BaseFont", true))) return base->GetValue();
+    return {};
   }
 
   void SelectFont() {
     const std::string_view nameToken = Back(2);
     const std::string name = nameToken.empty() ? std::string() : std::string(nameToken.substr(1));
-    if (option_ == 2) baseFont_ = owner_.LookupBaseFont(name);
-    TPDFDictionary* fontDict = owner_.fontDict_;
+    if (option_ == 2) baseFont_ = BaseFontOf(name);
+    TPDFDictionary* fontDict = fontDict_;
     if (!fontDict) return;
     TPDFObject* entry = fontDict->GetValue(name);
     if (auto* ref = PDFCast<TPDFIndRef>(entry)) {
@@ -275,16 +431,22 @@ class TVellixExtractor::Run {
 
   void ShowString() {
     if (HaveFont()) {
-      const std::u16string shown = Decode(stringOperand_);
-      if (option_ == 0) text_ += shown;
-      if (option_ == 2) OutputLine(x_, shown);
+      const double advance = RawAdvance(stringOperand_);
+      if (InPageArea(advance)) {
+        const std::u16string shown = Decode(stringOperand_);
+        if (option_ == 0) text_ += shown;
+        if (option_ == 2) OutputLine(x_, shown);
+        EmitGlyphs(stringOperand_);
+      }
       x_ += TextWidth(stringOperand_);
+      AdvanceMatrix(advance);
     }
     stringOperand_.clear();
   }
 
   void ReadArray() {
     arrayStartX_ = x_;
+    arrayShown_ = false;
     for (;;) {
       const std::string_view token = NextToken();
       if (token.empty() || token == "]") {
@@ -295,23 +457,20 @@ class TVellixExtractor::Run {
       if (token.front() == '(' || token.front() == '<') {
         const std::string bytes = DecodeString(token);
         if (bytes.empty()) continue;
-        const bool spread = charSpacing_ > spaceWidth_ * scale_ * fontSize_ / 1000;
-        if (spread && !Composite()) {
-          // Letter-spaced words: every character stands apart.
-          const std::u16string space = SpaceText();
-          for (size_t i = 0; i < bytes.size(); ++i) {
-            arrayText_ += Decode(std::string_view(bytes).substr(i, 1));
-            if (i + 1 < bytes.size()) arrayText_ += space;
-          }
-          x_ += TextWidth(bytes) + (bytes.size() - 1) * SpaceCodeWidth();
-        } else {
+        // Letter-spaced words (a wide Tc) stay words: the spacing is the look, not a gap.
+        const double advance = RawAdvance(bytes);
+        if (InPageArea(advance)) {
           arrayText_ += Decode(bytes);
-          x_ += TextWidth(bytes);
+          arrayShown_ = true;
+          EmitGlyphs(bytes);
         }
+        x_ += TextWidth(bytes);
+        AdvanceMatrix(advance);
       } else if (IsPDFNumber(token)) {
         const double n = PDFStrToFloat(token);
         x_ -= n * scale_ * fontSize_ / 1000;
-        if (-n > spaceWidth_ / 2) arrayText_ += SpaceText();
+        AdvanceMatrix(-n / 1000 * fontSize_ * horizontalScale_);
+        if (-n > WordGap() && (arrayText_.empty() || arrayText_.back() != u' ')) arrayText_ += SpaceText();
       }
     }
   }
@@ -325,7 +484,56 @@ class TVellixExtractor::Run {
     if ((signedSecond ? dy : std::fabs(dy)) >= 2 * line) text_ += kBreak;
   }
 
-  double HalfSpace() const { return spaceWidth_ / 2 * scale_ * fontSize_ / 1000; }
+  // The least gap, in thousandths of the font size, that parts two words.
+  double WordGap() const { return std::min(spaceWidth_ / 2, kWordGapThousandths); }
+  double HalfSpace() const { return WordGap() * scale_ * fontSize_ / 1000; }
+
+  // ---- forms ----
+  void ShowForm() {
+    const std::string_view nameToken = Back(1);
+    if (!resources_ || nameToken.size() < 2 || nameToken[0] != '/') return;
+    auto* xobjects = PDFCast<TPDFDictionary>(resources_->GetValue("XObject", true));
+    if (!xobjects) return;
+    auto* form = PDFCast<TPDFStream>(xobjects->GetValue(std::string(nameToken.substr(1)), true));
+    if (!form || !form->GetDictionary()) return;
+    TPDFDictionary* dict = form->GetDictionary();
+    auto* subtype = PDFCast<TPDFName>(dict->GetValue("Subtype", true));
+    if (!subtype || subtype->GetValue() != "Form") return;
+    std::vector<const void*>& open = owner_.formsOpen_;
+    if (depth_ >= kMaxFormDepth || owner_.formRunsLeft_ <= 0 || std::find(open.begin(), open.end(), form) != open.end())
+      return;
+    --owner_.formRunsLeft_;
+    Matrix matrix = kIdentity;
+    if (auto* m = PDFCast<TPDFArray>(dict->GetValue("Matrix", true)); m && m->GetCount() == 6) {
+      for (int32_t i = 0; i < 6; ++i)
+        if (auto* n = PDFCast<TPDFNumeric>(m->GetItemResolved(i))) matrix[static_cast<size_t>(i)] = n->GetValue();
+      if (!AllFinite(matrix)) matrix = kIdentity;
+    }
+    auto* formResources = PDFCast<TPDFDictionary>(dict->GetValue("Resources", true));
+    const std::string content = form->Decode();
+    if (content.empty()) return;
+    // A form's text stands apart from the text around it.
+    const size_t before = text_.size();
+    if (option_ == 0 && !text_.empty() && text_.back() != u' ' && text_.back() != u'\n') text_ += u' ';
+    const size_t marked = text_.size();
+    TPDFFontCollectionData* font = fonts_.CurrentFont;
+    open.push_back(form);
+    {
+      Run inner(*this, content, formResources ? formResources : resources_, Multiply(matrix, ctm_));
+      inner.Execute();
+    }
+    open.pop_back();
+    fonts_.CurrentFont = font;
+    if (text_.size() == marked)
+      text_.resize(before);
+    else if (option_ == 0 && text_.back() != u' ' && text_.back() != u'\n')
+      text_ += u' ';
+  }
+
+  void NextLineMatrix(double tx, double ty) {
+    const Matrix next = Multiply({1, 0, 0, 1, tx, ty}, tlm_);
+    if (AllFinite(next)) tm_ = tlm_ = next;
+  }
 
   void Handle(std::string_view token) {
     const char c = token.front();
@@ -348,36 +556,79 @@ class TVellixExtractor::Run {
       owner_.colour_ = "#" + VLXIntToHex(r * 65536 + g * 256 + b, 6);
     } else if (token == "BT") {
       lineX_ = lineY_ = 0;
+      tm_ = tlm_ = kIdentity;
+    } else if (token == "q") {
+      if (saved_.size() < kMaxSavedStates)
+        saved_.push_back(ctm_);
+      else
+        ++unsaved_;
+    } else if (token == "Q") {
+      if (unsaved_ > 0) {
+        --unsaved_;
+      } else if (!saved_.empty()) {
+        ctm_ = saved_.back();
+        saved_.pop_back();
+      }
+    } else if (token == "cm") {
+      Matrix m;
+      for (int i = 0; i < 6; ++i) {
+        if (!IsPDFNumber(Back(6 - i))) return;
+        m[static_cast<size_t>(i)] = Number(6 - i);
+      }
+      const Matrix next = Multiply(m, ctm_);
+      if (AllFinite(next)) ctm_ = next;
+    } else if (token == "Do") {
+      ShowForm();
+    } else if (token == "Tz") {
+      horizontalScale_ = NumberOr(1, 100) / 100;
     } else if (token == "Tf") {
       SelectFont();
     } else if (token == "TJ") {
       if (option_ == 0) text_ += arrayText_;
-      if (option_ == 2 && HaveFont()) OutputLine(arrayStartX_, arrayText_);
+      if (option_ == 2 && HaveFont() && (arrayShown_ || arrayText_.empty())) OutputLine(arrayStartX_, arrayText_);
       arrayText_.clear();
     } else if (token == "'" || token == "\"") {
       if (option_ == 0 && !EndsWith(text_, kBreak)) text_ += kBreak;
+      if (token == "\"") {
+        rawWordSpacing_ = NumberOr(3, 0);
+        rawCharSpacing_ = NumberOr(2, 0);
+      }
+      NextLineMatrix(0, -rawLeading_);
       ShowString();
     } else if (token == "Tj") {
       ShowString();
     } else if (token == "TL") {
       leading_ = NumberOr(1, 0) * scale_;
+      rawLeading_ = NumberOr(1, 0);
     } else if (token == "Tw") {
       wordSpacing_ = NumberOr(1, 0) * scale_;
+      rawWordSpacing_ = NumberOr(1, 0);
     } else if (token == "Tc") {
       charSpacing_ = NumberOr(1, 0) * scale_;
+      rawCharSpacing_ = NumberOr(1, 0);
     } else if (token == "Tm") {
+      Matrix m;
+      bool numbers = true;
+      for (int i = 0; i < 6; ++i) {
+        numbers = numbers && IsPDFNumber(Back(6 - i));
+        m[static_cast<size_t>(i)] = Number(6 - i);
+      }
+      if (numbers && AllFinite(m)) tm_ = tlm_ = m;
       if (Back(4) == "0" && Back(5) == "0" && Back(3) == Back(6)) scale_ = NumberOr(6, 1.0);
       const double nx = Number(2), ny = Number(1);
       MarkMove(std::fabs(nx - x_) >= HalfSpace(), ny - y_, false);
       x_ = lineX_ = nx;
       y_ = lineY_ = ny;
     } else if (token == "Td") {
+      NextLineMatrix(Number(2), Number(1));
       x_ = lineX_ + Number(2) * scale_;
       y_ = lineY_ + Number(1) * scale_;
       lineX_ = x_;
       lineY_ = y_;
       MarkMove(std::fabs(x_ - prevX_) >= HalfSpace(), y_ - prevY_, true);
     } else if (token == "TD") {
+      rawLeading_ = -NumberOr(1, 0);
+      NextLineMatrix(Number(2), Number(1));
       x_ = lineX_ + Number(2) * scale_;
       leading_ = -NumberOr(1, 0) * scale_;
       y_ = lineY_ - leading_;
@@ -385,6 +636,7 @@ class TVellixExtractor::Run {
       lineY_ = y_;
       MarkMove(x_ - prevX_ >= SpaceCodeWidth(), y_ - prevY_, true);
     } else if (token == "T*") {
+      NextLineMatrix(0, -rawLeading_);
       x_ = lineX_;
       y_ -= leading_;
       lineY_ = y_;
@@ -397,6 +649,9 @@ class TVellixExtractor::Run {
 
   TVellixExtractor& owner_;
   TVellixFontCollection& fonts_;
+  TPDFDictionary* resources_ = nullptr;
+  TPDFDictionary* fontDict_ = nullptr;
+  int depth_ = 0;
   std::string_view content_;
   size_t pos_ = 0;
   int32_t option_;
@@ -409,8 +664,14 @@ class TVellixExtractor::Run {
   double spaceWidth_ = kDefaultSpaceWidth;
   double leading_ = 0, charSpacing_ = 0, wordSpacing_ = 0;
   double x_ = 0, y_ = 0, lineX_ = 0, lineY_ = 0, prevX_ = 0, prevY_ = 0, arrayStartX_ = 0;
+  // The page as drawn: transformation and text matrices, unscaled spacing, saved states.
+  Matrix ctm_ = kIdentity, tm_ = kIdentity, tlm_ = kIdentity;
+  double rawLeading_ = 0, rawCharSpacing_ = 0, rawWordSpacing_ = 0, horizontalScale_ = 1;
+  std::vector<Matrix> saved_;
+  size_t unsaved_ = 0;
   std::string stringOperand_;
   std::u16string arrayText_;
+  bool arrayShown_ = false;
   std::string baseFont_;
   std::array<std::string_view, 6> queue_{};
   TVellixCodeList codes_;
@@ -434,13 +695,26 @@ std::string TVellixExtractor::LookupBaseFont(const std::string& resourceName) {
   return result;
 }
 
+void TVellixExtractor::SetPageArea(double left, double bottom, double right, double top) {
+  haveArea_ = std::isfinite(left) && std::isfinite(bottom) && std::isfinite(right) && std::isfinite(top) &&
+              right > left && top > bottom;
+  area_[0] = left;
+  area_[1] = bottom;
+  area_[2] = right;
+  area_[3] = top;
+}
+
 void TVellixExtractor::ExtractText(std::string_view content, int32_t option, std::u16string& text) {
   text.clear();
   colour_ = "#000000";
   if (option != 0 && option != 2) return;
-  fontDict_ = resources_ ? PDFCast<TPDFDictionary>(resources_->GetValue("Font", true)) : nullptr;
-  Run run(*this, content, option, text);
-  run.Execute();
+  formRunsLeft_ = kMaxFormRuns;
+  formsOpen_.clear();
+  {
+    Run run(*this, content, option, text, resources_);
+    run.Execute();
+  }
+  CleanPageText(text);
   text = CollapseBreaks(DropSpacedBreaks(text));
   for (char16_t& c : text)
     if (c == 0) c = u' ';

@@ -6,10 +6,16 @@
 //
 // Option 0 gives plain text (lines end with CR LF); option 2 one line per text-showing operator:
 // x, y, colour, size, "base font", "text". Any other option gives empty text.
+//
+// Form XObjects shown by "Do" are read in place with their own resources (nesting and count
+// bounded, a form that shows itself is skipped). With a page area set, text shown wholly outside it
+// (through the text matrix and the transformation matrix) is left out. Ligatures are spelled out and
+// control characters dropped (PageTextCharacters.h).
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/core/objects/TVellixStringList.h"
@@ -24,6 +30,8 @@ class TVellixExtractor : public TPDFExtractor {
   TVellixExtractor(TPDFDictionary* resources, TPDFStructure& store, TVellixFontCollection& fonts);
 
   void ExtractText(std::string_view content, int32_t option, std::u16string& text) override;
+  void SetPageArea(double left, double bottom, double right, double top) override;
+  void SetGlyphSink(std::vector<TPDFTextGlyph>* glyphs) override { glyphs_ = glyphs; }
 
   // The BaseFont name of the resource font (cached, also when empty).
   std::string LookupBaseFont(const std::string& resourceName);
@@ -35,7 +43,11 @@ class TVellixExtractor : public TPDFExtractor {
   TPDFDictionary* resources_;
   TPDFStructure& store_;
   TVellixFontCollection& fonts_;
-  TPDFDictionary* fontDict_ = nullptr;
+  bool haveArea_ = false;
+  double area_[4] = {0, 0, 0, 0};  // left, bottom, right, top
+  int32_t formRunsLeft_ = 0;
+  std::vector<TPDFTextGlyph>* glyphs_ = nullptr;
+  std::vector<const void*> formsOpen_;
   std::string colour_ = "#000000";
   TVellixStringList baseFontKeys_;
   TVellixStringList baseFontValues_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pdf/core/objects/VellixRoutines.h"
+#include "pdf/render/text/PageTextCharacters.h"
 
 namespace {
 
@@ -43,9 +44,19 @@ double TVellixTextFunnel::OutY(double v) const {
   return originCorner == 1 || originCorner == 2 ? pageHeight - v : v;
 }
 
-void TVellixTextFunnel::AddRun(const std::array<double, 6>& matrix, const std::u16string& text,
-                               const std::string& colour, const std::string& fontName, double size, double x,
-                               double y, double width, double height, const std::vector<double>& values) {
+void TVellixTextFunnel::AddRun(const std::array<double, 6>& matrix, const std::u16string& shown,
+                               const std::string& colour, const std::string& fontName, double size, double x, double y,
+                               double width, double height, const std::vector<double>& shownValues) {
+  std::u16string text = shown;
+  std::vector<double> values = shownValues;
+  if (values.size() == text.size())
+    CleanPageText(text, values);
+  else
+    CleanPageText(text);
+  if (text.empty() && !shown.empty()) {
+    joinNext_ = true;
+    return;
+  }
   const TPDFFunnelPoint s = Apply(matrix, x, y);
   const std::string key = MatrixKey(matrix);
   const TPDFFunnelPoint c1 = s, c2 = Apply(matrix, x + width, y), c3 = Apply(matrix, x + width, y + height),

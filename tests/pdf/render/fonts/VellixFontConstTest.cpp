@@ -60,11 +60,21 @@ TEST(VellixFontConst, NamesBecomeWinAnsiBytesAndUnicode) {
   EXPECT_EQ(chars[7], "fl");
   EXPECT_EQ(chars[0], "");
   TGlyphUnicodeTexts texts;
+  names[8] = "summation";
+  names[9] = "uni2192";
+  names[10] = "g123";
+  names[11] = "uni000C";
   NamesToUnicode(names, texts);
+  EXPECT_EQ(texts[8], u"\u2211");
+  EXPECT_EQ(texts[9], u"\u2192");
+  EXPECT_EQ(texts[10], u"");
+  EXPECT_EQ(texts[11], u"");
   EXPECT_EQ(texts[1], u"\uFB01");
   EXPECT_EQ(texts[2], u"\u0141");
   EXPECT_EQ(texts[3], u"-");
-  EXPECT_EQ(texts[4], u"");
+  // Names beyond the Latin set keep their character (Adobe Glyph List, "uniXXXX"); an unknown name
+  // and a name of a control character give none.
+  EXPECT_EQ(texts[4], u"\u0391");
   EXPECT_EQ(texts[5], u"\u00E9");
   EXPECT_EQ(texts[6], u"\u20AC");
 }

@@ -17,6 +17,7 @@
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
+#include "tests/pdf/render/text/WordRecall.h"
 #include "tests/support/judges.h"
 #include "tests/support/test_env.h"
 
@@ -24,11 +25,10 @@ namespace {
 
 std::vector<std::string> Words(std::string text) {
   static const std::pair<const char*, const char*> kLigatures[] = {
-      {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"},  {"\xEF\xAC\x82", "fl"}, {"\xEF\xAC\x83", "ffi"},
+      {"\xEF\xAC\x80", "ff"},  {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"}, {"\xEF\xAC\x83", "ffi"},
       {"\xEF\xAC\x84", "ffl"}, {"\xEF\xAC\x85", "st"}, {"\xEF\xAC\x86", "st"}};
   for (const auto& [from, to] : kLigatures)
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-      text.replace(at, 3, to);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) text.replace(at, 3, to);
   std::vector<std::string> words;
   std::istringstream in(text);
   for (std::string w; in >> w;) words.push_back(w);
@@ -76,7 +76,8 @@ std::vector<CorpusFile> TextCorpus() {
     for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
     if (cells.size() < 5) continue;
     const std::string& path = cells[0];
-    if (path.rfind("pdf/", 0) != 0 && path.rfind("encrypted/", 0) != 0) continue;
+    if (path.rfind("pdf/", 0) != 0 && path.rfind("encrypted/", 0) != 0 && path.rfind("text/", 0) != 0) continue;
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".pdf") != 0) continue;
     CorpusFile f{path, {}, false};
     const auto value = [&](const std::string& key) -> std::string {
       const size_t at = cells[4].find(key + "=");
@@ -97,8 +98,8 @@ std::vector<CorpusFile> TextCorpus() {
 }
 
 std::string PdftotextPage(const CorpusFile& f, int page) {
-  std::vector<std::string> argv = {"pdftotext", "-raw", "-enc", "UTF-8", "-f", std::to_string(page),
-                                   "-l", std::to_string(page)};
+  std::vector<std::string> argv = {"pdftotext",         "-raw", "-enc", "UTF-8", "-f", std::to_string(page), "-l",
+                                   std::to_string(page)};
   if (!f.password.empty()) argv.insert(argv.end(), {f.owner ? "-opw" : "-upw", f.password});
   argv.push_back((testenv::CorpusDir() / f.path).string());
   argv.push_back("-");
@@ -116,8 +117,7 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
     {"pdf/ArabicCIDTrueType.pdf",
      {"right-to-left text: pdftotext puts it into reading order, the page text keeps the drawing order", 0}},
     {"pdf/habibi-rotated.pdf",
-     {"right-to-left text, as above; pdftotext also splits the Latin word between the Arabic ones into three",
-      0}},
+     {"right-to-left text, as above; pdftotext also splits the Latin word between the Arabic ones into three", 0}},
     {"pdf/Type3WordSpacing.pdf",
      {"the last line shows its space characters with no width: pdftotext sees no gap there, the page text "
       "keeps the spaces",
@@ -155,6 +155,56 @@ TEST(CorpusText, PageTextsMatchPdftotext) {
     ++checked;
     const double least = known == kKnownDifferences.end() ? 0.95 : known->second.least;
     EXPECT_GE(score.Similarity(), least) << score.distance << " edits over " << score.words << " words";
+  }
+  EXPECT_GT(checked, 20);
+  RegisterPDFRenderServices(nullptr);
+}
+
+// What a reader searches for: every word pdftotext reads on a page is in that page's text (order and
+// layout aside), and no page text holds a character that would end its entry of the book's search
+// text early (control characters other than line breaks).
+const std::map<std::string, KnownDifference> kKnownRecallGaps = {
+    {"pdf/ArabicCIDTrueType.pdf",
+     {"right-to-left text: pdftotext reverses each word into reading order, the page text keeps the drawing order", 0}},
+    {"pdf/habibi-rotated.pdf", {"right-to-left text, as above", 0}},
+    {"pdf/Type3WordSpacing.pdf",
+     {"the last line shows its space characters with no width: pdftotext joins the words, the page text keeps "
+      "the spaces",
+      0.9}},
+    {"encrypted/issue17069.pdf", {"all but two words are annotations and form fields", 0}},
+    {"encrypted/secHandler.pdf", {"the only text is in form fields", 0}},
+    {"encrypted/pr6531_2.pdf", {"the only text is a free-text annotation", 0}},
+    {"encrypted/bug1815476.pdf", {"one word is a form button's caption; dot leaders run into page numbers", 0.9}},
+    {"encrypted/encrypted-attachment.pdf", {"the document core cannot open it (its startxref is broken)", 0, false}},
+};
+
+TEST(CorpusText, EveryTextFileKeepsNearlyAllWordsOfPdftotext) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is needed as the judge of page texts";
+  fonttest::UseTestFontConfig();
+  InstallVellixRenderServices();
+  int checked = 0;
+  for (const CorpusFile& f : TextCorpus()) {
+    SCOPED_TRACE(f.path);
+    const auto known = kKnownRecallGaps.find(f.path);
+    if (known != kKnownRecallGaps.end() && !known->second.opens) continue;
+    TVellix facade;
+    if (!f.password.empty()) facade.SetLoadPassword(f.password);
+    ASSERT_GT(facade.OpenDocumentFile((testenv::CorpusDir() / f.path).string()), 0) << facade.LastErrorText();
+    wordrecall::Recall recall;
+    const int pages = facade.CountPages();
+    for (int page = 1; page <= pages; ++page) {
+      ASSERT_EQ(facade.ActivatePage(page), 1);
+      const std::string text = facade.PageTextContent(0);
+      for (const char c : text)
+        ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n')
+            << "page " << page << " holds the control character " << int(c);
+      recall.Add(text, PdftotextPage(f, page));
+    }
+    if (recall.total == 0) continue;  // no text on any page
+    ++checked;
+    const double least = known == kKnownRecallGaps.end() ? 0.97 : known->second.least;
+    EXPECT_GE(recall.Value(), least) << recall.found << " of " << recall.total << " words; missing "
+                                     << recall.Missing();
   }
   EXPECT_GT(checked, 20);
   RegisterPDFRenderServices(nullptr);

@@ -1,0 +1,204 @@
+#include "production/SearchWords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/uPathGetter.h"
+#include "pdf/core/facade/TVellix.h"
+#include "pdf/render/text/PageTextCharacters.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kUnit = 10000;
+constexpr int kCropBox = 2;  // the facade's box number
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+class PageFrame {
+ public:
+  PageFrame(double left, double bottom, double right, double top, int rotation)
+      : left_(left), bottom_(bottom), right_(right), top_(top), rotation_(((rotation % 360) + 360) % 360) {}
+  bool Usable() const { return right_ - left_ > 0.5 && top_ - bottom_ > 0.5; }
+
+  // A page point as fractions of the shown page from its top-left corner.
+  Point Shown(const Point& p) const {
+    const double nx = (p.x - left_) / (right_ - left_), ny = (top_ - p.y) / (top_ - bottom_);
+    switch (rotation_) {
+      case 90:
+        return {1 - ny, nx};
+      case 180:
+        return {1 - nx, 1 - ny};
+      case 270:
+        return {ny, 1 - nx};
+      default:
+        return {nx, ny};
+    }
+  }
+
+ private:
+  double left_, bottom_, right_, top_;
+  int rotation_;
+};
+
+int ToUnit(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * kUnit)); }
+
+bool IsBlank(const std::u16string& text) {
+  for (const char16_t c : text)
+    if (c != u' ' && c != u'\t' && c != 0xA0 && c != 0x3000 && c != u'\r' && c != u'\n') return false;
+  return true;
+}
+
+// Characters of one word as they come, and the box around them on the shown page.
+class WordBuilder {
+ public:
+  WordBuilder(const PageFrame& frame, std::vector<TPageWord>& words) : frame_(frame), words_(words) {}
+
+  bool Empty() const { return text_.empty(); }
+
+  void Add(const TPDFTextGlyph& g) {
+    for (const char16_t c : g.text) {
+      const std::u16string_view letters = CompatibilityLetters(c);
+      if (!letters.empty())
+        text_ += letters;
+      else if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F))
+        text_ += c;
+    }
+    const Point corners[4] = {{g.x0, g.y0}, {g.x1, g.y1}, {g.x1 + g.upX, g.y1 + g.upY}, {g.x0 + g.upX, g.y0 + g.upY}};
+    for (const Point& c : corners) {
+      const Point p = frame_.Shown(c);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      x0_ = std::min(x0_, p.x);
+      y0_ = std::min(y0_, p.y);
+      x1_ = std::max(x1_, p.x);
+      y1_ = std::max(y1_, p.y);
+    }
+  }
+
+  void Flush() {
+    // A word wholly off the picture cannot be marked on it.
+    if (!text_.empty() && words_.size() < kMaxPageWords && x1_ > 0 && y1_ > 0 && x0_ < 1 && y0_ < 1)
+      words_.push_back({platform::Utf16ToUtf8(text_), ToUnit(x0_), ToUnit(y0_), ToUnit(x1_), ToUnit(y1_)});
+    text_.clear();
+    x0_ = y0_ = 2;
+    x1_ = y1_ = -1;
+  }
+
+ private:
+  const PageFrame& frame_;
+  std::vector<TPageWord>& words_;
+  std::u16string text_;
+  double x0_ = 2, y0_ = 2, x1_ = -1, y1_ = -1;
+};
+
+// Whether the next character starts a new word: a gap along the base line of more than 0.15 of the
+// font size (the text's own word gaps), a step back, or a move off the line.
+bool StartsWord(const TPDFTextGlyph& last, const TPDFTextGlyph& next) {
+  const double size = std::hypot(last.upX, last.upY);
+  const double bx = last.x1 - last.x0, by = last.y1 - last.y0, length = std::hypot(bx, by);
+  if (!(size > 0)) return true;
+  const double dx = next.x0 - last.x1, dy = next.y0 - last.y1;
+  const double along = length > 0 ? (dx * bx + dy * by) / length : dx;
+  const double across = length > 0 ? std::fabs(-dx * by + dy * bx) / length : std::fabs(dy);
+  return along > 0.15 * size || along < -0.5 * size || across > 0.3 * size;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static const char* digits = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      out += "\\u00";
+      out += digits[u >> 4];
+      out += digits[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::vector<TPageWord> CurrentPageWords(TVellix& Facade) {
+  std::vector<TPageWord> words;
+  const PageFrame frame(Facade.PageBoxValue(kCropBox, 0), Facade.PageBoxValue(kCropBox, 5),
+                        Facade.PageBoxValue(kCropBox, 4), Facade.PageBoxValue(kCropBox, 1), Facade.PageRotation());
+  std::vector<TPDFTextGlyph> glyphs;
+  if (!frame.Usable() || !Facade.PageTextGlyphs(glyphs)) return words;
+  WordBuilder word(frame, words);
+  const TPDFTextGlyph* last = nullptr;
+  for (const TPDFTextGlyph& g : glyphs) {
+    if (IsBlank(g.text)) {
+      word.Flush();
+      last = nullptr;
+      continue;
+    }
+    if (last && StartsWord(*last, g)) word.Flush();
+    word.Add(g);
+    last = &g;
+  }
+  word.Flush();
+  return words;
+}
+
+std::vector<TPageWord> PdfFileWords(const std::string& NativePdfPath) {
+  TVellix facade;
+  if (facade.OpenDocumentFile(NativePdfPath) <= 0 || facade.ActivatePage(1) != 1) return {};
+  return CurrentPageWords(facade);
+}
+
+std::string SearchWordsJson(const std::vector<std::vector<TPageWord>>& Pages) {
+  std::string out = "{\"version\":1,\"unit\":" + std::to_string(kUnit) + ",\"pages\":[";
+  for (size_t p = 0; p < Pages.size(); ++p) {
+    if (p) out += ",\n";
+    out += '[';
+    for (size_t w = 0; w < Pages[p].size(); ++w) {
+      const TPageWord& word = Pages[p][w];
+      if (w) out += ',';
+      out += '[';
+      AppendJsonString(out, word.text);
+      for (const int v : {word.x0, word.y0, word.x1, word.y1}) out += "," + std::to_string(v);
+      out += ']';
+    }
+    out += ']';
+  }
+  out += "]}\n";
+  return out;
+}
+
+bool WriteSearchWords(const std::string& F, const TMBook& Book) {
+  const std::string target = F + "res\\other\\searchwords.json";
+  try {
+    std::vector<std::vector<TPageWord>> pages;
+    if (Book.Chapters().Count() > 0) {
+      const TMPages& list = Book.Chapters().GetItem(0)->Pages();
+      for (int k = 0; k < list.Count(); ++k) {
+        const std::string& pdf = list.GetItem(k)->download;
+        std::vector<TPageWord> words;
+        if (!pdf.empty() && platform::AsciiLowerCase(platform::ExtractFileExt(pdf)) == ".pdf") {
+          const auto native = platform::ToNativePath(platform::PathHasDrive(pdf) ? pdf : GetWorkFilesPath(true) + pdf);
+          if (platform::FileExists(native)) words = PdfFileWords(native.string());
+        }
+        pages.push_back(std::move(words));
+      }
+    }
+    platform::ForceDirectories(platform::ToNativePath(target).parent_path());
+    platform::WriteFileBytes(platform::ToNativePath(target), SearchWordsJson(pages));
+    return true;
+  } catch (const std::exception& e) {
+    WriteLog("[WriteSearchWords]: Error: " + target + ": " + e.what());
+    return false;
+  }
+}

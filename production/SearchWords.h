@@ -1,0 +1,35 @@
+#pragma once
+// The word boxes of a book's pages, which the web reader loads on its first search to mark the words
+// it found on the page picture. They come from each page's one-page PDF (the page's download file):
+// the characters of its plain text with their places, cut into words at blanks and at gaps of more
+// than 0.15 of the font size, as the page text parts words.
+//
+// res/other/searchwords.json holds {"version":1,"unit":10000,"pages":[[["word",x0,y0,x1,y1],...],...]}:
+// one list per page of chapter 0 in order (empty for a page without a PDF), each word with its box as
+// whole ten-thousandths of the page picture's width and height from its top-left corner.
+#include <string>
+#include <vector>
+
+class TMBook;
+class TVellix;
+
+struct TPageWord {
+  std::string text;  // UTF-8
+  // Box in ten-thousandths of the shown page, from its top-left corner; x0 <= x1, y0 <= y1.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The words of the facade's current page (its crop box, turned by its rotation); empty when the page
+// has no text or no renderer is registered. At most kMaxPageWords words.
+inline constexpr size_t kMaxPageWords = 20000;
+std::vector<TPageWord> CurrentPageWords(TVellix& Facade);
+
+// The words of a one-page PDF file; empty when it cannot be opened.
+std::vector<TPageWord> PdfFileWords(const std::string& NativePdfPath);
+
+// The JSON text described above for the given pages.
+std::string SearchWordsJson(const std::vector<std::vector<TPageWord>>& Pages);
+
+// Writes F + res\other\searchwords.json from the page PDFs (the pages' download files, as the working
+// book names them) of the book's chapter 0. False, with a log line, when it cannot be written.
+bool WriteSearchWords(const std::string& F, const TMBook& Book);

@@ -1,0 +1,121 @@
+// The word boxes the reader's search marks: cut from the text funnel's blocks, placed on the shown
+// page (crop box, rotation), judged by `pdftotext -bbox` on the same page, and written for a book.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/uPathGetter.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "production/SearchWords.h"
+#include "tests/support/judges.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct JudgeWord {
+  std::string text;
+  double x0, y0, x1, y1;  // points from the top-left corner
+};
+
+std::vector<JudgeWord> PdftotextBoxes(const fs::path& pdf) {
+  // -cropbox: coordinates from the crop box's corner, as the page picture shows it.
+  const std::string html = testenv::RunJudge({"pdftotext", "-bbox", "-cropbox", pdf.string(), "-"}).out;
+  std::vector<JudgeWord> words;
+  const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return words;
+}
+
+fs::path WritePage(const fs::path& file, const std::string& pageExtra) {
+  testpdf::PdfBuilder pdf;
+  pdf.AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] " + pageExtra +
+                  " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+              testpdf::StreamBody("BT /F1 20 Tf 100 600 Td (Search finds words) Tj 0 -300 Td [(Second) -3000 "
+                                  "(line)] TJ ET"),
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  testenv::WriteFile(file, pdf.Build());
+  return file;
+}
+
+class SearchWordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializePathGetter();
+    InitializeAppLog();
+  }
+  testenv::TempDir dir_;
+};
+
+TEST_F(SearchWordsTest, BoxesSitWherePdftotextFindsTheWords) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is needed as the judge of word boxes";
+  struct Case {
+    const char* name;
+    std::string extra;
+    double width, height;  // of the page as pdftotext measures it
+  };
+  const Case cases[] = {{"the media box", "", 600, 800}, {"a crop box", "/CropBox [50 100 550 700]", 500, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pdf = WritePage(dir_ / "page.pdf", c.extra);
+    const std::vector<TPageWord> ours = PdfFileWords(pdf.string());
+    const std::vector<JudgeWord> judge = PdftotextBoxes(pdf);
+    ASSERT_EQ(judge.size(), 5u);
+    ASSERT_EQ(ours.size(), judge.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      SCOPED_TRACE(judge[i].text);
+      EXPECT_EQ(ours[i].text, judge[i].text);
+      // Horizontal edges agree within 1 % of the page; vertically the glyph box's height differs by
+      // tool (font size against ascent and descent), so the boxes must overlap around the same line.
+      EXPECT_NEAR(ours[i].x0 / 10000.0, judge[i].x0 / c.width, 0.01);
+      EXPECT_NEAR(ours[i].x1 / 10000.0, judge[i].x1 / c.width, 0.01);
+      const double middle = (judge[i].y0 + judge[i].y1) / 2 / c.height;
+      EXPECT_LT(ours[i].y0 / 10000.0, middle);
+      EXPECT_GT(ours[i].y1 / 10000.0, middle);
+    }
+  }
+}
+
+TEST_F(SearchWordsTest, TurnedPagesAndTheBookFile) {
+  // A page turned a quarter clockwise shows its top-left corner at the top right.
+  const fs::path turned = WritePage(dir_ / "turned.pdf", "/Rotate 90");
+  const std::vector<TPageWord> words = PdfFileWords(turned.string());
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words[0].text, "Search");
+  EXPECT_GT(words[0].x0, 5000);  // upper half of the page is now the right half
+  EXPECT_GT(words[0].y1 - words[0].y0, words[0].x1 - words[0].x0);
+
+  // The book: one page with its PDF, one without; the file lists both.
+  WritePage(dir_ / "one.pdf", "");
+  TMBook book;
+  TMChapter* chapter = book.Chapters().Add();
+  chapter->Pages().Add()->download = platform::FromNativePath(dir_ / "one.pdf", '\\');
+  chapter->Pages().Add();
+  const std::string F = platform::FromNativePath(dir_ / "out", '\\') + "\\";
+  ASSERT_TRUE(WriteSearchWords(F, book));
+  const std::string json = testenv::ReadFile(dir_ / "out/res/other/searchwords.json");
+  EXPECT_EQ(json.rfind("{\"version\":1,\"unit\":10000,\"pages\":[[[\"Search\",", 0), 0u) << json;
+  EXPECT_NE(json.find("],\n[]]}"), std::string::npos) << json;
+  ASSERT_TRUE(testenv::HaveJudge("python3"));
+  testenv::JudgeResult check =
+      testenv::RunJudge({"python3", "-m", "json.tool", (dir_ / "out/res/other/searchwords.json").string()});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+TEST_F(SearchWordsTest, JsonEscapesTexts) {
+  EXPECT_EQ(SearchWordsJson({{{"a\"b\\c\x01", 1, 2, 3, 4}}, {}}),
+            "{\"version\":1,\"unit\":10000,\"pages\":[[[\"a\\\"b\\\\c\\u0001\",1,2,3,4]],\n[]]}\n");
+}
+
+}  // namespace

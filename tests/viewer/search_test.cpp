@@ -1,0 +1,171 @@
+// The reader's search on a book the publishing run made from a pdfTeX paper of the corpus (its words
+// are full of ligatures), driven in headless Chromium by search_driver.py: the first spread loads no
+// search data, a word lists the pages pdftotext finds it on, matching ignores case and accents, the
+// result list stands beside the book, and an opened hit marks the word on the page picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+
+#include "model/MBook.h"
+#include "model/NymLog.h"
+#include "model/QBProjects.h"
+#include "model/uPathGetter.h"
+#include "pdf/render/VellixRenderServices.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "production/LoadProjectThread.h"
+#include "production/PublishedDataFiles.h"
+#include "production/uImportPDFThread.h"
+#include "production/uPublishThread.h"
+#include "test_env.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
+#include "tests/support/judges.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPdf = "pdf/tracemonkey.pdf";
+constexpr const char* kWord = "efficient";  // printed with the "ffi" ligature
+constexpr const char* kFolded =
+    "\xC3\x89"
+    "FFICIENT";  // "ÉFFICIENT"
+
+std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+class SearchViewerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fonttest::UseTestFontConfig();
+    InstallVellixRenderServices();
+    InitializePathGetter();
+    InitializeAppLog();
+    PublishAsApp = false;
+    home_ = testenv::Home();
+    fs::copy(testenv::StageDir() / "res", home_ / "res",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    out_ = new testenv::TempDir();
+    Publish();
+  }
+  static void TearDownTestSuite() {
+    delete out_;
+    out_ = nullptr;
+    platform::DeleteTree(home_ / "Temp");
+  }
+
+  static fs::path Work(const std::string& relative) { return home_ / "Temp/files" / relative; }
+
+  static void Publish() {
+    platform::DeleteTree(home_ / "Temp");
+    CreateWorkBookFolders();
+    const fs::path res = home_ / "res";
+    for (const char* name : {"book.swf", "framework.swf"})
+      fs::copy_file(res / "files" / name, Work(name), fs::copy_options::overwrite_existing);
+    fs::copy_file(res / "files/index.html", home_ / "Temp/index.html", fs::copy_options::overwrite_existing);
+    for (const char* folder : {"languages", "flags"})
+      fs::copy(res / folder, Work(std::string("res/") + folder),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(Work("res/other"));
+    fs::copy_file(res / "layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
+                  fs::copy_options::overwrite_existing);
+
+    TMBook book;
+    TQBProject project;
+    book.Chapters().Add();
+    book.lang = "en";
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    {
+      TPDFImportThread worker(main.Target(), dialog.Target(), "{V}", book, project);
+      ASSERT_TRUE(worker.OpenPdf((testenv::CorpusDir() / kPdf).string()));
+      worker.SetFormat(1);
+      worker.Resume();
+      platform::JoinProcessingMessages(worker);
+      platform::ProcessMessages();
+      ASSERT_EQ(worker.Result(), TPDFImportResult::Done) << worker.ErrorText();
+    }
+    std::ostringstream xml;
+    book.SavePublishXML(xml);
+    ASSERT_TRUE(MergeMagazineXML(xml.str(), GetWorkFilesPath(true)));
+    BuildSearchText(book);
+    platform::MessageReceiver progress([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+    TPublishThread thread(progress.Target(), project, book, S(out_->path()), "magazine", pmHTML);
+    thread.Resume();
+    thread.WaitFor();
+    platform::ProcessMessages();
+    ASSERT_TRUE(thread.Published()) << thread.ErrorText();
+    pages_ = book.Chapters().GetItem(0)->Pages().Count();
+    published_ = true;
+  }
+  void SetUp() override { ASSERT_TRUE(published_) << "the book could not be published; see above"; }
+
+  static fs::path Book() { return out_->path() / "magazine"; }
+
+  // The pages (1-based) whose pdftotext text holds the word, in any letter case.
+  static std::string JudgePages() {
+    std::string pages;
+    for (int page = 1; page <= pages_; ++page) {
+      if (Lower(testenv::PdfText(testenv::CorpusDir() / kPdf, page, page)).find(kWord) == std::string::npos) continue;
+      pages += (pages.empty() ? "" : ",") + std::to_string(page);
+    }
+    return pages;
+  }
+
+  static std::map<std::string, std::pair<bool, std::string>> Run(const std::string& mode, std::string& output) {
+    const fs::path script = testenv::SourceDir() / "tests/viewer/search_driver.py";
+    const char* shots = std::getenv("TL_VIEWER_SHOTS");
+    testenv::RunCommand("python3 '" + script.string() + "' --book '" + Book().string() + "' --mode " + mode +
+                            " --word " + kWord + " --folded '" + kFolded + "' --pages " + JudgePages() +
+                            (shots && *shots ? std::string(" --shots '") + shots + "'" : std::string()) + " 2>&1",
+                        &output);
+    std::map<std::string, std::pair<bool, std::string>> checks;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string tag, name, verdict, detail;
+      words >> tag >> name >> verdict;
+      if (tag != "CHECK") continue;
+      std::getline(words, detail);
+      checks[name] = {verdict == "PASS", detail};
+    }
+    return checks;
+  }
+
+  static inline fs::path home_;
+  static inline testenv::TempDir* out_ = nullptr;
+  static inline bool published_ = false;
+  static inline int pages_ = 0;
+};
+
+TEST_F(SearchViewerTest, FindsLigatureWordsAndMarksThemOnThePage) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext names the pages the word is on";
+  ASSERT_FALSE(JudgePages().empty());
+  EXPECT_NE(testenv::ReadFile(Book() / "files/res/other/searchdata.js").find("\"efficient"), std::string::npos);
+  for (const char* mode : {"file", "http"}) {
+    SCOPED_TRACE(mode);
+    std::string output;
+    const auto checks = Run(mode, output);
+    for (const char* name : {"first_spread_without_search", "hit_pages", "folded_match", "whole_words",
+                             "panel_beside_book", "clean_snippets", "highlight"}) {
+      SCOPED_TRACE(name);
+      const auto it = checks.find(name);
+      ASSERT_NE(it, checks.end()) << "the driver did not get to this check:\n" << output;
+      EXPECT_TRUE(it->second.first) << it->second.second;
+    }
+  }
+}
+
+}  // namespace
