@@ -138,6 +138,8 @@ bool TPDFImportThread::OpenPdf(const std::string& path) {
     password_.clear();
     return false;
   }
+  if (!Facade->LoadWarning().empty())
+    WriteLog("The PDF file is damaged and was repaired: " + path + " (" + Facade->LoadWarning() + ")");
   opened_ = Facade->ActiveDocument();
   pageCount_ = Facade->CountPages();
   return true;
@@ -150,8 +152,8 @@ int32_t TPDFImportThread::RenderPreviewPage(const std::string& folder, int page,
   const int32_t rendered = Facade->RasterizePageToFile(dpi, page, 1, native);
   if (rendered == 1) {
     if (!Facade->RenderNote().empty())
-      WriteLog("The library drew the preview of page " + std::to_string(page) + " in part: " +
-               ForLog(Facade->RenderNote()));
+      WriteLog("The library drew the preview of page " + std::to_string(page) +
+               " in part: " + ForLog(Facade->RenderNote()));
     return 1;
   }
   if (!IsDecodableJpeg(native)) platform::DeleteFileAt(native);

@@ -13,11 +13,9 @@
 
 namespace {
 
-// Files that need a repair the loader does not make, with the reason; they must fail cleanly.
-const std::set<std::string> kBeyondRepair = {
-    // startxref names an offset where no cross-reference lies; only a rebuild by scanning would help.
-    "encrypted/encrypted-attachment.pdf",
-};
+// Files that need a repair the loader does not make, with the reason; they must fail cleanly. (A
+// startxref naming an offset where no cross-reference lies is mended by the rebuild now.)
+const std::set<std::string> kBeyondRepair = {};
 
 using Row = pdftest::ManifestRow;
 using pdftest::ManifestRows;
