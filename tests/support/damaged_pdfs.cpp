@@ -10,12 +10,14 @@
 namespace testpdf {
 namespace {
 
-// Each page draws its own set of rectangles, so that pages that change places are told apart.
+// Each page draws its own set of rectangles, so that pages that change places are told apart. (Numbers
+// are written as text of their own: the tests run under a comma-decimal locale.)
 std::string PageContent(int page) {
+  static const char* const kColours[] = {"0 0.2 1", "0.3 0.2 0.7", "0.6 0.2 0.4"};
   std::string c = "1 1 0.8 rg 0 0 300 200 re f\n";
-  for (int i = 0; i < page; ++i)
-    c += std::to_string(0.3 * i) + " 0.2 " + std::to_string(1 - 0.3 * i) + " rg " + std::to_string(20 + 70 * i) +
-         " 40 50 " + std::to_string(60 + 30 * i) + " re f\n";
+  for (int i = 0; i < page && i < 3; ++i)
+    c += std::string(kColours[i]) + " rg " + std::to_string(20 + 70 * i) + " 40 50 " + std::to_string(60 + 30 * i) +
+         " re f\n";
   c += "0 0 0 RG 4 w 10 10 280 180 re S\n";
   return c;
 }
@@ -133,8 +135,8 @@ std::vector<DamagedCase> DamagedCases(const std::filesystem::path& work) {
   }
   {
     const std::string packed = Qpdf(work, {"--object-streams=generate"});
-    cases.push_back(
-        {"object streams with a broken cross-reference stream", Replace(packed, "/Type /XRef", "/Type /XRaf"), packed});
+    Add(cases, "object streams with a broken cross-reference stream", Replace(packed, "/Type /XRef", "/Type /XRaf"),
+        packed);
   }
   {
     const std::string encrypted =

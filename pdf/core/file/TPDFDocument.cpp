@@ -387,7 +387,7 @@ void TPDFDocument::OnSection(int32_t offset) {
 }
 
 bool TPDFDocument::ReadXRef() {
-  TVellixMemoryStream stream(fileBytes_);
+  TPDFBytesStream stream(fileBytes_);
   TPDFXRefReader reader(stream);
   reader.OnEntry = [this](int32_t n, int32_t v1, char kind, int32_t v2) { OnEntry(n, v1, kind, v2); };
   reader.OnTrailer = [this](const std::string& text) { OnTrailer(text); };
@@ -642,9 +642,10 @@ bool TPDFDocument::ParseWith(ReadMode mode) {
   // collected into a new one.
   bool reachesPages = false;
   if (pagesRoot) {
-    NewPageTree(pagesRoot);
     // An empty tree is a document without pages; a repaired file without any page is no document.
-    reachesPages = (!repair && pageTree_->GetPageCount() == 0) || pageTree_->CountRealPages(1) > 0;
+    auto* count = PDFCast<TPDFNumeric>(pagesRoot->GetValue("Count", true));
+    const bool empty = !count || count->GetInteger() <= 0;
+    reachesPages = (!repair && empty) || TPDFPageTree::CountPagesUnder(pagesRoot, 1, false) > 0;
   }
   if (!reachesPages && repair) {
     if (TPDFDictionary* collected = CollectPages()) {

@@ -73,7 +73,7 @@ int64_t TPDFXRefReader::FindLastBefore(std::string_view pattern, int64_t end, in
   while (windowEnd > 0) {
     const int64_t start = std::max<int64_t>(0, windowEnd - kWindow);
     const std::string window = ReadAt(start, windowEnd - start);
-    const size_t at = window.rfind(pattern);
+    const size_t at = FindLast(window, pattern);
     if (at != std::string::npos) return start + static_cast<int64_t>(at);
     if (start == 0) break;
     windowEnd = start + overlap;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <unordered_set>
 
 #include "pdf/core/file/TPDFXRefReader.h"
@@ -15,41 +16,6 @@ constexpr size_t kHeadWindow = 4096;
 constexpr size_t kTrailerText = 4096;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The bytes of a string, seen `shift` bytes later: position x of this stream is x + shift of the bytes.
-// Positions before the bytes read as blanks, so a reading may start before the file does.
-class TShiftedBytes : public TVellixStream {
- public:
-  TShiftedBytes(std::string_view bytes, int64_t shift) : bytes_(bytes), shift_(shift) {}
-  int64_t Read(void* buffer, int64_t count) override {
-    const int64_t size = GetSize();
-    if (count <= 0 || position_ >= size) return 0;
-    count = std::min(count, size - position_);
-    auto* out = static_cast<char*>(buffer);
-    for (int64_t i = 0; i < count; ++i) {
-      const int64_t at = position_ + i + shift_;
-      out[i] = at < 0 ? ' ' : bytes_[static_cast<size_t>(at)];
-    }
-    position_ += count;
-    return count;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    int64_t target = offset;
-    if (origin == TSeekOrigin::Current) target = position_ + offset;
-    if (origin == TSeekOrigin::End) target = GetSize() + offset;
-    if (target < 0) return -1;
-    position_ = target;
-    return position_;
-  }
-  bool SetSize(int64_t) override { return false; }
-  int64_t GetSize() override { return std::max<int64_t>(0, static_cast<int64_t>(bytes_.size()) - shift_); }
-
- private:
-  std::string_view bytes_;
-  int64_t shift_;
-  int64_t position_ = 0;
-};
 
 // The next "stream" keyword at or after `from` that is not the tail of "endstream"; npos when none.
 size_t FindStreamKeyword(std::string_view bytes, size_t from) {
@@ -138,6 +104,31 @@ bool HeaderBefore(std::string_view bytes, size_t keyword, TPDFScannedObject& obj
 }
 
 }  // namespace
+
+int64_t TPDFBytesStream::GetSize() { return std::max<int64_t>(0, static_cast<int64_t>(bytes_.size()) - shift_); }
+
+int64_t TPDFBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t target = offset;
+  if (origin == TSeekOrigin::Current) target = position_ + offset;
+  if (origin == TSeekOrigin::End) target = GetSize() + offset;
+  if (target < 0) return -1;
+  position_ = target;
+  return position_;
+}
+
+int64_t TPDFBytesStream::Read(void* buffer, int64_t count) {
+  const int64_t size = GetSize();
+  if (count <= 0 || position_ >= size) return 0;
+  count = std::min(count, size - position_);
+  auto* out = static_cast<char*>(buffer);
+  int64_t done = 0;
+  // Positions before the bytes (a negative shift) read as blanks; the rest is copied at once.
+  while (done < count && position_ + done + shift_ < 0) out[done++] = ' ';
+  if (done < count)
+    std::memcpy(out + done, bytes_.data() + (position_ + done + shift_), static_cast<size_t>(count - done));
+  position_ += count;
+  return count;
+}
 
 TPDFScanResult ScanForObjects(std::string_view bytes) {
   TPDFScanResult result;
@@ -235,7 +226,7 @@ bool ObjectHeaderAt(std::string_view bytes, int64_t offset, int32_t number, int3
 
 TPDFXRefReading ReadXRefShifted(std::string_view bytes, int64_t start, int64_t shift) {
   TPDFXRefReading reading;
-  TShiftedBytes view(bytes, shift);
+  TPDFBytesStream view(bytes, shift);
   TPDFXRefReader reader(view);
   auto toFile = [&](int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value + shift, 0, INT32_MAX)); };
   reader.OnEntry = [&](int32_t number, int32_t value1, char kind, int32_t value2) {
@@ -269,27 +260,25 @@ bool EntriesFitFile(std::string_view bytes, const std::vector<TPDFReadEntry>& en
 }
 
 int64_t FindStartXRefValue(std::string_view bytes) {
-  TShiftedBytes view(bytes, 0);
+  TPDFBytesStream view(bytes);
   TPDFXRefReader reader(view);
   return reader.FindStartXRef();
 }
 
 int64_t FindLastXRefSection(std::string_view bytes) {
-  const size_t startxref = bytes.rfind("startxref");
+  const size_t startxref = FindLast(bytes, "startxref");
   const size_t end = startxref == std::string_view::npos ? bytes.size() : startxref;
   int64_t table = -1;
-  for (size_t at = bytes.substr(0, end).rfind("xref"); at != std::string_view::npos;
-       at = at == 0 ? std::string_view::npos : bytes.substr(0, at).rfind("xref")) {
+  for (size_t at = FindLast(bytes, "xref", end); at != std::string_view::npos; at = FindLast(bytes, "xref", at + 3)) {
     if (at >= 5 && bytes.substr(at - 5, 5) == "start") continue;
     table = static_cast<int64_t>(at);
     break;
   }
   int64_t stream = -1;
-  for (size_t at = bytes.substr(0, end).rfind("/XRef"); at != std::string_view::npos;
-       at = at == 0 ? std::string_view::npos : bytes.substr(0, at).rfind("/XRef")) {
+  for (size_t at = FindLast(bytes, "/XRef", end); at != std::string_view::npos; at = FindLast(bytes, "/XRef", at + 4)) {
     if (bytes.substr(at, 8) == "/XRefStm") continue;
     // The header of the object whose dictionary this is.
-    const size_t keyword = bytes.substr(0, at).rfind("obj");
+    const size_t keyword = FindLast(bytes, "obj", at);
     TPDFScannedObject object;
     if (keyword != std::string_view::npos && HeaderBefore(bytes, keyword, object)) stream = object.offset;
     break;

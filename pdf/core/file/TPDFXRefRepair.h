@@ -12,6 +12,26 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/core/objects/VellixStreams.h"
+
+// The bytes of a string as a read-only stream, seen `shift` bytes later: position x of the stream is
+// x + shift of the bytes. Positions before the bytes read as blanks, so a reading may start before the
+// file does. Nothing is copied.
+class TPDFBytesStream : public TVellixStream {
+ public:
+  explicit TPDFBytesStream(std::string_view bytes, int64_t shift = 0) : bytes_(bytes), shift_(shift) {}
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  bool SetSize(int64_t) override { return false; }
+  int64_t GetSize() override;
+
+ private:
+  std::string_view bytes_;
+  int64_t shift_;
+  int64_t position_ = 0;
+};
+
 // One "n g obj" header met by the scan.
 struct TPDFScannedObject {
   int32_t number = 0;

@@ -96,9 +96,7 @@ int32_t TPDFPageTree::GetPageCount() {
   return count;
 }
 
-int32_t TPDFPageTree::CountReachablePages(int32_t limit) { return CountPages(limit, mendBrokenKids); }
-
-int32_t TPDFPageTree::CountRealPages(int32_t limit) { return root_ ? CountPages(limit, false) : 0; }
+int32_t TPDFPageTree::CountReachablePages(int32_t limit) { return CountPagesUnder(root_, limit, mendBrokenKids); }
 
 bool TPDFPageTree::IsLostPage(TPDFObject* item, TPDFObject* target) const {
   return mendBrokenKids && PDFCast<TPDFIndRef>(item) && !PDFCast<TPDFDictionary>(target);
@@ -121,16 +119,18 @@ TPDFDictionary* TPDFPageTree::MendLostPage(TPDFArray* kids, int32_t slot, TPDFDi
 }
 
 void TPDFPageTree::MendLostPages() {
-  if (!root_ || !mendBrokenKids || CountPages(INT32_MAX, true) == CountPages(INT32_MAX, false)) return;
+  if (!root_ || !mendBrokenKids || CountPagesUnder(root_, INT32_MAX, true) == CountPagesUnder(root_, INT32_MAX, false))
+    return;
   const int32_t count = GetPageCount();
   for (int32_t page = 1; page <= count; ++page) GetPageDictionary(page);
 }
 
-int32_t TPDFPageTree::CountPages(int32_t limit, bool countLost) {
+int32_t TPDFPageTree::CountPagesUnder(TPDFDictionary* root, int32_t limit, bool countLost) {
+  if (!root) return 0;
   int32_t pages = 0;
-  std::unordered_set<const TPDFObject*> entered{root_};
+  std::unordered_set<const TPDFObject*> entered{root};
   std::vector<TPDFArray*> pending;
-  if (auto* kids = PDFCast<TPDFArray>(root_->GetValue("Kids", true))) pending.push_back(kids);
+  if (auto* kids = PDFCast<TPDFArray>(root->GetValue("Kids", true))) pending.push_back(kids);
   while (!pending.empty() && pages < limit) {
     TPDFArray* kids = pending.back();
     pending.pop_back();

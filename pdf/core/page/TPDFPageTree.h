@@ -125,8 +125,9 @@ class TPDFPageTree {
   void MendLostPages();
   // How many blank pages were put in place of lost ones.
   int32_t MendedPages() const { return mendedPages_; }
-  // The pages the tree reaches, counted by a walk that stops at `limit`; lost pages are not counted.
-  int32_t CountRealPages(int32_t limit);
+  // The pages the tree under `root` reaches, counted by a walk that stops at `limit`; lost pages are
+  // counted only with countLost. Reads the tree without changing it.
+  static int32_t CountPagesUnder(TPDFDictionary* root, int32_t limit, bool countLost);
 
   uint32_t lastRefNumber = 0;
   uint32_t lastRefGeneration = 0;
@@ -148,7 +149,6 @@ class TPDFPageTree {
   // The target of a /Kids item is a lost page (see mendBrokenKids).
   bool IsLostPage(TPDFObject* item, TPDFObject* target) const;
   TPDFDictionary* MendLostPage(TPDFArray* kids, int32_t slot, TPDFDictionary* parent);
-  int32_t CountPages(int32_t limit, bool countLost);
   void NoteReference(TPDFObject* item);
   TPDFIndRef* NumberNewObject(TPDFObject* object);
   TPDFStream* NewMarkedStream();

@@ -23,7 +23,8 @@ using pdftest::ManifestRows;
 // The page count the manifest gives (qpdf's, else the first one named); -1 when none.
 int ExpectedPages(const std::string& expected) {
   std::smatch m;
-  for (const char* pattern : {R"(qpdf (\d+) pages?)", R"(pages: qpdf (\d+))", R"((\d+) pages?)", R"(pdfinfo (\d+))"})
+  for (const char* pattern :
+       {R"(qpdf (\d+) pages?)", R"(pages: qpdf (\d+))", R"((\d+) pages?)", R"(pdfinfo (\d+))", R"(mutool (\d+))"})
     if (std::regex_search(expected, m, std::regex(pattern))) return std::stoi(m[1]);
   return -1;
 }

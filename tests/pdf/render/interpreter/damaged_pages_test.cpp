@@ -33,7 +33,8 @@ platform::Bitmap Mutool(const std::filesystem::path& pdf, const std::string& pas
   std::vector<std::string> argv = {"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-o", png.string()};
   if (!password.empty()) argv.insert(argv.end(), {"-p", password});
   argv.insert(argv.end(), {pdf.string(), std::to_string(page)});
-  if (testenv::RunJudge(argv).exitCode != 0) return {};
+  const testenv::JudgeResult run = testenv::RunJudge(argv);
+  EXPECT_EQ(run.exitCode, 0) << run.Output();
   return ReadPng(png);
 }
 
