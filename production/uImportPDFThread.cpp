@@ -152,6 +152,8 @@ bool TPDFImportThread::OpenPdf(const std::string& path) {
     password_.clear();
     return false;
   }
+  if (!Facade->LoadWarning().empty())
+    WriteLog("The PDF file is damaged and was repaired: " + path + " (" + Facade->LoadWarning() + ")");
   opened_ = Facade->ActiveDocument();
   pageCount_ = Facade->CountPages();
   return true;

@@ -92,13 +92,19 @@ TPDFDocument* TVellix::NewDocument() {
 
 int32_t TVellix::LoadFromStream(TVellixStream& stream) {
   SetError(0, {});
+  loadWarning_.clear();
   return Guarded<int32_t>("LoadFromStream", 0, [&] {
     auto document = std::make_unique<TPDFDocument>();
     document->SetLoadPassword(loadPassword_);
     if (!document->LoadFromStream(stream)) return LoadFailed(*document);
-    Append(std::move(document));
-    return 1;
+    return LoadSucceeded(std::move(document));
   });
+}
+
+int32_t TVellix::LoadSucceeded(std::unique_ptr<TPDFDocument> document) {
+  if (document->Repaired()) loadWarning_ = "repaired: " + document->RepairNote();
+  Append(std::move(document));
+  return 1;
 }
 
 int32_t TVellix::LoadFailed(const TPDFDocument& document) {
@@ -125,17 +131,18 @@ int32_t TVellix::LoadFailed(const TPDFDocument& document) {
 
 int32_t TVellix::LoadFromString(std::string bytes) {
   SetError(0, {});
+  loadWarning_.clear();
   return Guarded<int32_t>("LoadFromString", 0, [&] {
     auto document = std::make_unique<TPDFDocument>();
     document->SetLoadPassword(loadPassword_);
     if (!document->LoadFromString(std::move(bytes))) return LoadFailed(*document);
-    Append(std::move(document));
-    return 1;
+    return LoadSucceeded(std::move(document));
   });
 }
 
 int32_t TVellix::OpenDocumentFile(std::string_view path) {
   SetError(0, {});
+  loadWarning_.clear();
   return Guarded<int32_t>("OpenDocumentFile", 0, [&] {
     const std::string file = FacadeText(path);
     if (file.empty() || !VLXCheckFileExists(file)) {

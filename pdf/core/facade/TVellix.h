@@ -58,6 +58,9 @@ class TVellix {
   // What the renderer noted about the page the last RasterizePageToFile wrote (content it could not
   // draw or read); empty when it drew without complaint or nothing was written.
   const std::string& RenderNote() const { return renderNote_; }
+  // A warning of the last successful load: the file was damaged and has been repaired (what was mended
+  // follows "repaired: "); empty when the file read as it stands. Not a failure: the document is open.
+  const std::string& LoadWarning() const { return loadWarning_; }
 
   // ---- Life and documents ----
   TPDFDocument* NewDocument();
@@ -158,6 +161,8 @@ class TVellix {
   void SetError(int32_t code, std::string text);
   // The result of a failed load (2 for a refused password, else 0) with the last error set to its reason.
   int32_t LoadFailed(const TPDFDocument& document);
+  // Keeps the loaded document, noting a repair as the load warning.
+  int32_t LoadSucceeded(std::unique_ptr<TPDFDocument> document);
   bool IsListed(const TPDFDocument* document) const;
   void Append(std::unique_ptr<TPDFDocument> document);
   void MakeCurrent(TPDFDocument* document);
@@ -179,6 +184,7 @@ class TVellix {
   int32_t lastError_ = 0;
   std::string lastErrorText_;
   std::string renderNote_;
+  std::string loadWarning_;
   std::vector<std::unique_ptr<TVellixStringList>> peekLists_;
   std::string loadPassword_;
   std::unordered_map<const TPDFDocument*, std::string> fileNames_;

@@ -153,10 +153,14 @@ void TPDFIndObj::Load() {
             if (text.substr(a, 9) == "endstream") {
               dataEnd = e;
             } else {
-              // Length too short: the data runs on up to "endstream".
+              // Length too short: the data runs on up to "endstream"; too long: it ends at the
+              // "endstream" inside the declared bytes.
               const size_t later = FindEndStream(text, e);
+              const size_t first = FindEndStream(text, d);
               if (later != std::string_view::npos)
                 dataEnd = TrimLineEnd(text, e, later);
+              else if (first != std::string_view::npos && first < e)
+                dataEnd = TrimLineEnd(text, d, first);
               else
                 dataEnd = e;  // "endstream" damaged or missing: the declared bytes are the data
             }
@@ -166,6 +170,10 @@ void TPDFIndObj::Load() {
             const size_t end = FindEndStream(text, d);
             if (end != std::string_view::npos) dataEnd = TrimLineEnd(text, d, end);
           }
+          // A file cut short inside the stream: the data is what is left of it.
+          if (dataEnd == std::string_view::npos && !compressed &&
+              static_cast<int64_t>(offset) + length >= static_cast<int64_t>(document->fileBytes_.size()))
+            dataEnd = text.size();
           if (dataEnd != std::string_view::npos) {
             TPDFStream* stream = store.NewStreamOf(std::string(), dictionary);
             stream->SetRawData(std::string(text.substr(d, dataEnd - d)));
@@ -206,9 +214,9 @@ TPDFDocument::~TPDFDocument() {
   objectStreams_.clear();
 }
 
-void TPDFDocument::NewPageTree(TPDFDictionary* root) {
+void TPDFDocument::NewPageTree(TPDFDictionary* root, bool mendLostPages) {
   pageTree_.reset();
-  pageTree_ = std::make_unique<TPDFPageTree>(root);
+  pageTree_ = std::make_unique<TPDFPageTree>(root, mendLostPages);
   pageTree_->catalog = root && trailer_ ? PDFCast<TPDFDictionary>(trailer_->GetValue("Root", true)) : nullptr;
   if (root) {
     pageTree_->OnPageObjectNeeded = [this](uint32_t number, uint32_t generation) {
@@ -239,6 +247,9 @@ void TPDFDocument::ResetParsed() {
   sectionOffsets_.clear();
   loadDepth_ = 0;
   graphWalked_.clear();
+  repairNotes_.clear();
+  scanned_.clear();
+  definedAt_.clear();
   ClearSecurity();
   NewPageTree(nullptr);
 }
@@ -282,6 +293,14 @@ bool TPDFDocument::LoadFromString(std::string bytes) {
         fileBytes_ = std::move(rest);
         ok = Parse();
       }
+    }
+    // A cross-reference that cannot be read or does not fit the file, a catalog or page tree that
+    // cannot be found: read again, rebuilding the cross-reference from the objects in the file. A file
+    // that only lacks the right password is not damaged.
+    for (ReadMode mode : {ReadMode::Moved, ReadMode::Rebuilt}) {
+      if (ok || loadError_ == TPDFLoadError::PasswordRefused || loadError_ == TPDFLoadError::NoHeader) break;
+      ResetParsed();
+      ok = ParseWith(mode);
     }
     if (!ok) Clear();
   } catch (...) {
@@ -369,7 +388,7 @@ void TPDFDocument::OnSection(int32_t offset) {
 }
 
 bool TPDFDocument::ReadXRef() {
-  TVellixMemoryStream stream(fileBytes_);
+  TPDFBytesStream stream(fileBytes_);
   TPDFXRefReader reader(stream);
   reader.OnEntry = [this](int32_t n, int32_t v1, char kind, int32_t v2) { OnEntry(n, v1, kind, v2); };
   reader.OnTrailer = [this](const std::string& text) { OnTrailer(text); };
@@ -587,10 +606,25 @@ bool TPDFDocument::Fail(TPDFLoadError error) {
   return error == TPDFLoadError::None;
 }
 
-bool TPDFDocument::Parse() {
+bool TPDFDocument::Parse() { return ParseWith(ReadMode::AsWritten); }
+
+bool TPDFDocument::ParseWith(ReadMode mode) {
   Fail(TPDFLoadError::None);
   if (!ReadHeader()) return Fail(TPDFLoadError::NoHeader);
-  if (!ReadXRef()) return Fail(TPDFLoadError::NoXRef);
+  const bool repair = mode != ReadMode::AsWritten;
+  bool read = false;
+  switch (mode) {
+    case ReadMode::AsWritten:
+      read = ReadXRef() && XRefFitsFile();
+      break;
+    case ReadMode::Moved:
+      read = ReadMovedXRef();
+      break;
+    case ReadMode::Rebuilt:
+      read = RebuildFromScan();
+      break;
+  }
+  if (!read) return Fail(TPDFLoadError::NoXRef);
   // Without a password the empty user password is tried, so that files whose user password is empty
   // open without any step of the caller.
   const bool given = loadPassword_ != kNoLoadPassword;
@@ -598,10 +632,31 @@ bool TPDFDocument::Parse() {
   // An encrypted file that no password opened is refused whatever its layout: read on, its strings
   // and streams would be taken as ciphertext, and saved copies of it would be damaged.
   if (EncryptionState() == 1 && AcceptedPassword().empty()) return Fail(TPDFLoadError::PasswordRefused);
+  if (repair) {
+    // Object streams can be read only now that their key is known.
+    IndexRepairedObjectStreams();
+    RecoverCatalog();
+  }
   if (given) DecryptAll();
   TPDFDictionary* pagesRoot = GetPagesRoot();
+  // A tree that claims pages but reaches none is no page tree; with repair, the pages of the file are
+  // collected into a new one.
+  bool reachesPages = false;
+  if (pagesRoot) {
+    // An empty tree is a document without pages; a repaired file without any page is no document.
+    auto* count = PDFCast<TPDFNumeric>(pagesRoot->GetValue("Count", true));
+    const bool empty = !count || count->GetInteger() <= 0;
+    reachesPages = (!repair && empty) || TPDFPageTree::CountPagesUnder(pagesRoot, 1, false) > 0;
+  }
+  if (!reachesPages && repair) {
+    if (TPDFDictionary* collected = CollectPages()) {
+      pagesRoot = collected;
+      reachesPages = true;
+    }
+  }
   if (!pagesRoot) return Fail(TPDFLoadError::NoPageTree);
-  NewPageTree(pagesRoot);
+  if (!reachesPages) return Fail(TPDFLoadError::PageUnreadable);
+  NewPageTree(pagesRoot, true);
   if (PageCount() >= 1 && !pageTree_->GetPageDictionary(1)) return Fail(TPDFLoadError::PageUnreadable);
   pageTree_->SelectPage(1);
   RemoveLinearization();

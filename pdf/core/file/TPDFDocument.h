@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "pdf/core/file/TPDFSecurityHandler.h"
+#include "pdf/core/file/TPDFXRefRepair.h"
 #include "pdf/core/objects/VellixNumberLists.h"
 #include "pdf/core/objects/VellixStructure.h"
 
@@ -91,6 +93,10 @@ class TPDFDocument {
   bool LoadFromString(std::string bytes);
   bool Parse();
   bool ReadXRef();
+  // The file could be read only after mending it (cross-reference rebuilt or moved, catalog found by a
+  // scan, pages collected, lost pages replaced by blank ones); RepairNote says what was done.
+  bool Repaired() const;
+  std::string RepairNote() const;
 
   TPDFIndObj* FindIndObj(int32_t number) const;
   TPDFIndObj* NewIndObj(TPDFObject* object);
@@ -209,11 +215,23 @@ class TPDFDocument {
   // Reset of everything a parse builds; the file bytes and the load password stay.
   void ResetParsed();
   bool Fail(TPDFLoadError error);
-  void NewPageTree(TPDFDictionary* root);
+  void NewPageTree(TPDFDictionary* root, bool mendLostPages = false);
   void OnEntry(int32_t number, int32_t value1, char kind, int32_t value2);
   void OnTrailer(const std::string& text);
   void OnSection(int32_t offset);
   bool ReadHeader();
+  // How the cross-reference is read: as the file says; the same, with its place or every offset moved
+  // by one amount; rebuilt by a scan of the whole file (TPDFDocumentRepair.cpp).
+  enum class ReadMode { AsWritten, Moved, Rebuilt };
+  bool ParseWith(ReadMode mode);
+  bool XRefFitsFile() const;
+  bool ReadMovedXRef();
+  bool AdoptReading(const TPDFXRefReading& reading);
+  bool RebuildFromScan();
+  void IndexRepairedObjectStreams();
+  void RecoverCatalog();
+  TPDFDictionary* CollectPages();
+  void NoteRepair(const std::string& note);
   void BuildIndirectObjects();
   void RemoveLinearization();
   TPDFDictionary* RootEntry(std::string_view key);
@@ -249,6 +267,11 @@ class TPDFDocument {
   TPDFLoadError loadError_ = TPDFLoadError::None;
   std::string errorText_;
   std::string loadPassword_{kNoLoadPassword};
+  // What the repair of the last parse did; empty when the file was read as it stands.
+  std::vector<std::string> repairNotes_;
+  // The headers a rebuilding scan found (file order), and where each number's winning definition is.
+  std::vector<TPDFScannedObject> scanned_;
+  std::unordered_map<int32_t, int32_t> definedAt_;
   // Nesting of object loads (a stream's Length or an object stream leads to another object).
   int loadDepth_ = 0;
   // Objects whose references the page-graph decryption has followed.

@@ -32,6 +32,14 @@ int64_t LeadingNumber(std::string_view text) {
   return value;
 }
 
+// "nnnnnnnnnn ggggg n" (or f): one cross-reference table entry.
+bool LooksLikeEntry(std::string_view text) {
+  if (text.size() < 18 || text[10] != ' ' || text[16] != ' ' || (text[17] != 'n' && text[17] != 'f')) return false;
+  for (size_t i = 0; i < 16; ++i)
+    if (i != 10 && !IsDigit(text[i])) return false;
+  return true;
+}
+
 // A number entry of the dictionary, or -1 when it is missing or not a number.
 int64_t NumberEntry(const TPDFDictionary* dictionary, std::string_view key) {
   auto* number = PDFCast<TPDFNumeric>(dictionary->GetValue(key));
@@ -65,7 +73,7 @@ int64_t TPDFXRefReader::FindLastBefore(std::string_view pattern, int64_t end, in
   while (windowEnd > 0) {
     const int64_t start = std::max<int64_t>(0, windowEnd - kWindow);
     const std::string window = ReadAt(start, windowEnd - start);
-    const size_t at = window.rfind(pattern);
+    const size_t at = FindLast(window, pattern);
     if (at != std::string::npos) return start + static_cast<int64_t>(at);
     if (start == 0) break;
     windowEnd = start + overlap;
@@ -171,6 +179,9 @@ bool TPDFXRefReader::ReadTable(int64_t p, int64_t& prev, int64_t& xrefStm) {
     // Subsection header: first object number and entry count.
     const std::string header = ReadAt(p, 20);
     if (header.substr(0, 3).find('%') != std::string::npos || header.find("trailer") != std::string::npos) break;
+    // An entry line where a subsection header belongs: the subsection before it counted too few
+    // entries, so the table cannot be trusted.
+    if (LooksLikeEntry(header)) return false;
     size_t i = 0;
     while (i < header.size() && !IsDigit(header[i])) ++i;
     if (i >= header.size()) break;

@@ -48,7 +48,10 @@ void TSmartPDFInfo::SetPassword(const std::string& password) {
   const std::string before = crypt_->AcceptedPassword();
   crypt_->SetPassword(password);
   // Objects read from object streams with another key (or none) are read again.
-  if (crypt_->EncryptionState() == 1 && crypt_->AcceptedPassword() != before) reader_.ClearCaches();
+  if (crypt_->EncryptionState() == 1 && crypt_->AcceptedPassword() != before) {
+    reader_.ClearCaches();
+    if (crypt_->HasKey()) reader_.IndexRepairedObjectStreams();
+  }
   ReadCatalog();
   ReadAcroForm();
 }

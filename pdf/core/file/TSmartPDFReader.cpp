@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pdf/core/file/TPDFXRefReader.h"
+#include "pdf/core/file/TPDFXRefRepair.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
@@ -95,6 +96,12 @@ void TSmartPDFReader::Open() {
     }
   }
   if (!ok) {
+    base_ = 0;
+    size_ = std::max<int64_t>(0, stream_.GetSize());
+    ClearCaches();
+    ok = RebuildXRef();
+  }
+  if (!ok) {
     state_ = kNoXRef;
     return;
   }
@@ -174,6 +181,84 @@ bool TSmartPDFReader::ReadXRef(int64_t base) {
   }
   std::sort(offsets_.begin(), offsets_.end());
   return true;
+}
+
+bool TSmartPDFReader::RebuildXRef() {
+  if (size_ <= 0 || size_ > INT32_MAX) return false;
+  const std::string bytes = ReadAt(0, size_);
+  const TPDFScanResult scan = ScanForObjects(bytes);
+  entries_.clear();
+  offsets_.clear();
+  trailers_.clear();
+  trailer_ = nullptr;
+  definedAt_.clear();
+  repairStreams_.clear();
+  for (const TPDFScannedObject& o : scan.objects) {
+    offsets_.push_back(o.offset);
+    if (o.number <= 0) continue;
+    entries_[o.number] = Entry{o.offset, o.generation, 'n'};
+    definedAt_[o.number] = o.offset;
+  }
+  for (const TPDFScannedObject& o : scan.objects)
+    if (o.objectStream && definedAt_[o.number] == o.offset) repairStreams_.emplace_back(o.number, o.offset);
+  std::sort(offsets_.begin(), offsets_.end());
+  // Newest first, as the cross-reference reader reports them.
+  for (size_t i = scan.trailers.size(); i-- > 0;)
+    if (auto* t = PDFCast<TPDFDictionary>(store_->ParseObject(scan.trailers[i]))) trailers_.push_back(t);
+  const bool encrypted = std::any_of(trailers_.begin(), trailers_.end(),
+                                     [](TPDFDictionary* t) { return t->GetValue("Encrypt") != nullptr; });
+  if (!encrypted) IndexRepairedObjectStreams();
+  for (TPDFDictionary* t : trailers_) {
+    auto* root = PDFCast<TPDFIndRef>(t->GetValue("Root"));
+    // The catalog of an encrypted file may lie in an object stream, unreadable before a password.
+    if (encrypted && root && t->GetValue("Encrypt")) {
+      trailer_ = t;
+      break;
+    }
+    auto* catalog = root ? PDFCast<TPDFDictionary>(GetObject(root->GetNumber())) : nullptr;
+    if (catalog && catalog->GetTypeName() == "Catalog") {
+      trailer_ = t;
+      break;
+    }
+  }
+  if (!trailer_) {
+    // No trailer names a catalog: the last catalog of the file, with what the newest trailer says
+    // besides (its encryption and identifier).
+    trailer_ = trailers_.empty() ? store_->NewDictionary() : trailers_.front();
+    std::vector<int32_t> candidates;
+    for (const TPDFScannedObject& o : scan.objects)
+      if (o.catalog && definedAt_[o.number] == o.offset) candidates.push_back(o.number);
+    for (const auto& [number, entry] : entries_)
+      if (entry.type == 'c') candidates.push_back(number);
+    bool found = false;
+    for (size_t i = candidates.size(); i-- > 0 && !found;) {
+      auto* catalog = PDFCast<TPDFDictionary>(GetObject(candidates[i]));
+      if (catalog && catalog->GetTypeName() == "Catalog") {
+        trailer_->SetValue("Root", store_->NewIndRef(candidates[i], 0));
+        found = true;
+      }
+    }
+    if (!found) return false;
+    if (std::find(trailers_.begin(), trailers_.end(), trailer_) == trailers_.end())
+      trailers_.insert(trailers_.begin(), trailer_);
+  }
+  return true;
+}
+
+void TSmartPDFReader::IndexRepairedObjectStreams() {
+  for (const auto& [streamNumber, streamOffset] : repairStreams_) {
+    const ObjectStream* os = ObjectStreamOf(streamNumber);
+    if (!os) continue;
+    for (int32_t k = 0; k < os->n; ++k) {
+      const int64_t number = os->numbers[2 * static_cast<size_t>(k)];
+      if (number <= 0 || number > INT32_MAX || number == streamNumber) continue;
+      const auto n = static_cast<int32_t>(number);
+      auto at = definedAt_.find(n);
+      if (at != definedAt_.end() && at->second > streamOffset) continue;
+      entries_[n] = Entry{streamNumber, k, 'c'};
+      definedAt_[n] = streamOffset;
+    }
+  }
 }
 
 int64_t TSmartPDFReader::NextOffsetAbove(int64_t offset) const {

@@ -53,6 +53,10 @@ class TSmartPDFReader {
   TPDFDictionary* GetTrailerDictionary(std::string_view key);
   TPDFIndRef* GetTrailerReference(std::string_view key);
   bool IsCompressedObject(int32_t number) const;
+  // After a rebuild (a damaged file): lists the objects of the object streams the scan found, where no
+  // later definition holds. Those of an encrypted file can be read only once a password gave the key,
+  // so the information reader calls this again then.
+  void IndexRepairedObjectStreams();
   // Forgets cached objects and object streams (after a new key makes them read differently).
   void ClearCaches();
   // A value with its references resolved through the reader (to a bounded depth), as a new object
@@ -72,6 +76,8 @@ class TSmartPDFReader {
   void Open();
   bool ReadHeader();
   bool ReadXRef(int64_t base);
+  // The cross-reference rebuilt from the objects a scan of the whole file finds (a damaged file).
+  bool RebuildXRef();
   void OnEntry(int32_t number, int32_t value1, char kind, int32_t value2);
   std::string ReadAt(int64_t offset, int64_t count);
   int64_t NextOffsetAbove(int64_t offset) const;
@@ -83,6 +89,9 @@ class TSmartPDFReader {
                              TPDFStructure& store);
   const ObjectStream* ObjectStreamOf(int32_t number);
 
+  // The object streams a rebuild found (number, offset), and where each number's definition holds.
+  std::vector<std::pair<int32_t, int32_t>> repairStreams_;
+  std::unordered_map<int32_t, int32_t> definedAt_;
   TVellixStream& stream_;
   // The file proper may start after bytes that come before its header; every offset counts from there.
   int64_t base_ = 0;

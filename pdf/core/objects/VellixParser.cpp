@@ -1,7 +1,9 @@
 // PDF object syntax: one object from a byte string into the store, and the string helpers.
 #include "pdf/core/objects/VellixParser.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStructure.h"
@@ -427,4 +429,19 @@ std::string HexToBytes(std::string_view text) {
     out.push_back(hi < 0 || lo < 0 ? '\0' : static_cast<char>(hi * 16 + lo));
   }
   return out;
+}
+
+size_t FindLast(std::string_view text, std::string_view pattern, size_t end) {
+  end = std::min(end, text.size());
+  if (pattern.empty() || pattern.size() > end) return std::string_view::npos;
+  // The last place the pattern may start is end - size; candidates are found by their first byte.
+  size_t limit = end - pattern.size() + 1;
+  while (limit > 0) {
+    const void* hit = memrchr(text.data(), pattern[0], limit);
+    if (!hit) return std::string_view::npos;
+    const auto at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    if (text.compare(at, pattern.size(), pattern) == 0) return at;
+    limit = at;
+  }
+  return std::string_view::npos;
 }

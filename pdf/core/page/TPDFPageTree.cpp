@@ -54,7 +54,7 @@ const char* const kResourceCategories[] = {"Font",    "XObject",    "Properties"
 
 }  // namespace
 
-TPDFPageTree::TPDFPageTree(TPDFDictionary* root) {
+TPDFPageTree::TPDFPageTree(TPDFDictionary* root, bool mendLostPages) : mendBrokenKids(mendLostPages) {
   painter_ = std::make_unique<TPDFPainter>(this);
   painter_->OnFlush = [this](TPDFPainter&) { FlushPainter(); };
   annotations_ = std::make_unique<TPDFAnnots>();
@@ -96,17 +96,53 @@ int32_t TPDFPageTree::GetPageCount() {
   return count;
 }
 
-int32_t TPDFPageTree::CountReachablePages(int32_t limit) {
+int32_t TPDFPageTree::CountReachablePages(int32_t limit) { return CountPagesUnder(root_, limit, mendBrokenKids); }
+
+bool TPDFPageTree::IsLostPage(TPDFObject* item, TPDFObject* target) const {
+  return mendBrokenKids && PDFCast<TPDFIndRef>(item) && !PDFCast<TPDFDictionary>(target);
+}
+
+TPDFDictionary* TPDFPageTree::MendLostPage(TPDFArray* kids, int32_t slot, TPDFDictionary* parent) {
+  if (!store_) return nullptr;
+  TPDFDictionary* page = store_->NewDictionary();
+  page->SetValue("Type", store_->NewName("Page"));
+  if (parent && parent->IsIndirect())
+    page->SetValue("Parent", store_->NewIndRef(parent->ObjectNumber(), parent->Generation()));
+  page->SetValue("MediaBox", store_->NewArrayOf({store_->NewNumeric(0), store_->NewNumeric(0), store_->NewNumeric(612),
+                                                 store_->NewNumeric(792)}));
+  TPDFIndRef* reference = NumberNewObject(page);
+  if (!reference) return nullptr;
+  kids->SetItem(slot, reference);
+  NoteReference(reference);
+  ++mendedPages_;
+  return page;
+}
+
+void TPDFPageTree::MendLostPages() {
+  if (!root_ || !mendBrokenKids || CountPagesUnder(root_, INT32_MAX, true) == CountPagesUnder(root_, INT32_MAX, false))
+    return;
+  const int32_t count = GetPageCount();
+  for (int32_t page = 1; page <= count; ++page) GetPageDictionary(page);
+}
+
+int32_t TPDFPageTree::CountPagesUnder(TPDFDictionary* root, int32_t limit, bool countLost) {
+  if (!root) return 0;
   int32_t pages = 0;
-  std::unordered_set<const TPDFObject*> entered{root_};
+  std::unordered_set<const TPDFObject*> entered{root};
   std::vector<TPDFArray*> pending;
-  if (auto* kids = PDFCast<TPDFArray>(root_->GetValue("Kids", true))) pending.push_back(kids);
+  if (auto* kids = PDFCast<TPDFArray>(root->GetValue("Kids", true))) pending.push_back(kids);
   while (!pending.empty() && pages < limit) {
     TPDFArray* kids = pending.back();
     pending.pop_back();
     if (!entered.insert(kids).second) continue;
     for (int32_t i = 0; i < kids->GetCount() && pages < limit; ++i) {
-      auto* node = PDFCast<TPDFDictionary>(Resolve(kids->GetItem(i)));
+      TPDFObject* item = kids->GetItem(i);
+      TPDFObject* target = Resolve(item);
+      if (countLost && PDFCast<TPDFIndRef>(item) && !PDFCast<TPDFDictionary>(target)) {
+        ++pages;
+        continue;
+      }
+      auto* node = PDFCast<TPDFDictionary>(target);
       if (!node || !entered.insert(node).second) continue;
       if (node->GetTypeName() == "Page") {
         ++pages;
@@ -139,7 +175,21 @@ TPDFDictionary* TPDFPageTree::WalkToPage(int32_t pageNumber, InsertionPoint* ins
       TPDFObject* item = kids->GetItem(i);
       if (!PDFCast<TPDFIndRef>(item)) continue;
       NoteReference(item);
-      auto* dict = PDFCast<TPDFDictionary>(Resolve(item));
+      TPDFObject* target = Resolve(item);
+      if (IsLostPage(item, target)) {
+        if (running + 1 == pageNumber) {
+          TPDFDictionary* page = MendLostPage(kids, i, node);
+          if (page && insertion) {
+            insertion->kids = kids;
+            insertion->slot = i + 1;
+            insertion->parent = node;
+          }
+          return page;
+        }
+        ++running;
+        continue;
+      }
+      auto* dict = PDFCast<TPDFDictionary>(target);
       if (!dict) continue;
       const std::string type = dict->GetTypeName();
       if (type == "Pages") {

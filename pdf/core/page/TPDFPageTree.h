@@ -44,8 +44,8 @@ class TPDFPageTree {
   static constexpr size_t kWritableStreamLimit = 500000;
 
   // root: the catalog's /Pages dictionary, or nullptr for a document without pages. With a root the
-  // first page is selected.
-  explicit TPDFPageTree(TPDFDictionary* root);
+  // first page is selected. mendLostPages: the value of mendBrokenKids from the start.
+  explicit TPDFPageTree(TPDFDictionary* root, bool mendLostPages = false);
   ~TPDFPageTree();
   TPDFPageTree(const TPDFPageTree&) = delete;
   TPDFPageTree& operator=(const TPDFPageTree&) = delete;
@@ -121,6 +121,18 @@ class TPDFPageTree {
   // The most pages the document can hold (its number of objects, as every page is an object of its
   // own); unset means no bound. The root's /Count is taken as the page count up to this bound.
   std::function<int32_t()> PageCountLimit;
+  // A /Kids reference to an object that is missing or no dictionary stands for a lost page: it counts
+  // as a page, and looking it up puts a blank Letter page in its place, so that the pages after it keep
+  // their numbers (as other readers number them). Set by the document once the tree is known to reach
+  // real pages; off, such references are skipped.
+  bool mendBrokenKids = false;
+  // Puts blank pages in place of every lost page of the tree (see mendBrokenKids).
+  void MendLostPages();
+  // How many blank pages were put in place of lost ones.
+  int32_t MendedPages() const { return mendedPages_; }
+  // The pages the tree under `root` reaches, counted by a walk that stops at `limit`; lost pages are
+  // counted only with countLost. Reads the tree without changing it.
+  static int32_t CountPagesUnder(TPDFDictionary* root, int32_t limit, bool countLost);
 
   uint32_t lastRefNumber = 0;
   uint32_t lastRefGeneration = 0;
@@ -139,6 +151,9 @@ class TPDFPageTree {
   };
 
   TPDFDictionary* WalkToPage(int32_t pageNumber, InsertionPoint* insertion);
+  // The target of a /Kids item is a lost page (see mendBrokenKids).
+  bool IsLostPage(TPDFObject* item, TPDFObject* target) const;
+  TPDFDictionary* MendLostPage(TPDFArray* kids, int32_t slot, TPDFDictionary* parent);
   void NoteReference(TPDFObject* item);
   TPDFIndRef* NumberNewObject(TPDFObject* object);
   TPDFStream* NewMarkedStream();
@@ -174,6 +189,7 @@ class TPDFPageTree {
   // The root /Count for which the pages were counted by a walk, and what the walk found.
   std::unordered_map<const TPDFDictionary*, std::vector<int32_t>> replacedContents_;
   int32_t walkedForCount_ = -1;
+  int32_t mendedPages_ = 0;
   int32_t walkedCount_ = 0;
   // Objects that pages outside a deleted range use (filled by EmptyUnsharedResources).
   std::unordered_set<const TPDFObject*> kept_;

@@ -163,6 +163,8 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
   auto write = [&](std::string_view bytes) {
     if (!stream.WriteBytes(bytes)) throw std::runtime_error("write failed");
   };
+  // Lost pages of the tree become their blank pages first: the written tree names no missing object.
+  if (pageTree_ && pageTree_->mendBrokenKids) pageTree_->MendLostPages();
   write("%PDF-" + version_ + "\n");
   write(std::string("%\xE2\xE3\xCF\xD3\n"));
 
@@ -184,11 +186,11 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
     std::string text;
     if (!indObj.loaded && !indObj.compressed) {
       text = indObj.RawText();
-      // Text that is not the object (a wrong offset), that is cut off, or whose stream lacks its end
-      // keyword is written from its parse.
+      // Text that is not the object (a wrong offset), that is cut off, or that holds a stream (whose
+      // /Length may be wrong, or whose end keyword may be missing) is written from its parse.
       const size_t end = text.rfind("endobj");
-      const bool streamCut = text.find("stream") != std::string::npos && text.find("endstream") == std::string::npos;
-      if (end == std::string::npos || streamCut || !HasObjectHeader(text, indObj.objectNumber, indObj.generation))
+      const bool stream = text.find("stream") != std::string::npos;
+      if (end == std::string::npos || stream || !HasObjectHeader(text, indObj.objectNumber, indObj.generation))
         text = indObj.ToText();
       else
         text.resize(end + 6);

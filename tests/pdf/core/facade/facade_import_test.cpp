@@ -164,17 +164,8 @@ TEST(FacadeImport, CorpusFilesSplitIntoCheckedOnePageFiles) {
     SCOPED_TRACE(row.path);
     testenv::TempDir dir;
     const std::string path = (testenv::CorpusDir() / row.path).string();
-    if (row.path == "encrypted/encrypted-attachment.pdf") {
-      // Its startxref leads nowhere and only a rebuild by scanning would read it: the peek says so
-      // (409) and the open fails cleanly, whatever the password.
-      TVellix facade;
-      EXPECT_EQ(facade.PeekDocumentInfo(path, "000000"), nullptr);
-      EXPECT_EQ(facade.LastError(), kVellixErrorStructure);
-      facade.SetLoadPassword("000000");
-      EXPECT_EQ(facade.OpenDocumentFile(path), 0);
-      EXPECT_EQ(facade.CountPages(), 1);  // the blank document the facade started with
-      continue;
-    }
+    // encrypted-attachment.pdf, whose startxref leads nowhere, is read through the rebuilt
+    // cross-reference like any other file.
     std::vector<std::string> passwords = pdftest::ManifestPasswords(row.password);
     ReplayImport(path, passwords, dir.path().string(), 2, true);
   }

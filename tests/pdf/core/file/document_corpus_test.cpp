@@ -13,11 +13,9 @@
 
 namespace {
 
-// Files that need a repair the loader does not make, with the reason; they must fail cleanly.
-const std::set<std::string> kBeyondRepair = {
-    // startxref names an offset where no cross-reference lies; only a rebuild by scanning would help.
-    "encrypted/encrypted-attachment.pdf",
-};
+// Files that need a repair the loader does not make, with the reason; they must fail cleanly. (A
+// startxref naming an offset where no cross-reference lies is mended by the rebuild now.)
+const std::set<std::string> kBeyondRepair = {};
 
 using Row = pdftest::ManifestRow;
 using pdftest::ManifestRows;
@@ -25,7 +23,8 @@ using pdftest::ManifestRows;
 // The page count the manifest gives (qpdf's, else the first one named); -1 when none.
 int ExpectedPages(const std::string& expected) {
   std::smatch m;
-  for (const char* pattern : {R"(qpdf (\d+) pages?)", R"(pages: qpdf (\d+))", R"((\d+) pages?)", R"(pdfinfo (\d+))"})
+  for (const char* pattern :
+       {R"(qpdf (\d+) pages?)", R"(pages: qpdf (\d+))", R"((\d+) pages?)", R"(pdfinfo (\d+))", R"(mutool (\d+))"})
     if (std::regex_search(expected, m, std::regex(pattern))) return std::stoi(m[1]);
   return -1;
 }

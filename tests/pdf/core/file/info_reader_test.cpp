@@ -46,7 +46,8 @@ std::string EncryptionLine(TSmartPDFInfo& info) {
 
 // Files with an Encrypt dictionary whose strings and streams are not enciphered (Identity crypt
 // filters): pdfinfo calls them not encrypted.
-const std::set<std::string> kIdentityFiltersOnly = {"encrypted/bug1782186.pdf", "encrypted/auth-event-ef-open.pdf"};
+const std::set<std::string> kIdentityFiltersOnly = {"encrypted/bug1782186.pdf", "encrypted/auth-event-ef-open.pdf",
+                                                    "encrypted/encrypted-attachment.pdf"};
 
 class CorpusInfo : public ::testing::TestWithParam<pdftest::ManifestRow> {};
 

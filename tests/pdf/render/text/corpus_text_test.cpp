@@ -127,7 +127,8 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
      {"pdftotext runs dot leaders into the page numbers after them; one word is a form button's caption", 0.94}},
     {"encrypted/secHandler.pdf", {"the only text is in form fields", 0}},
     {"encrypted/pr6531_2.pdf", {"the only text is a free-text annotation", 0}},
-    {"encrypted/encrypted-attachment.pdf", {"the document core cannot open it (its startxref is broken)", 0, false}},
+    {"encrypted/encrypted-attachment.pdf",
+     {"opens only through the rebuilt cross-reference (its startxref is broken); its text is not yet compared", 0}},
 };
 
 TEST(CorpusText, PageTextsMatchPdftotext) {
