@@ -1,9 +1,11 @@
 // Times the PDF import worker on a document of 100 pages or more against Ghostscript run alone over
-// the same pages in one process, in the same run. The document is the largest plain PDF of the shared
-// corpus repeated with qpdf until it has the pages asked for (the corpus has no long document).
+// the same pages in one process, in the same run. The document is the largest plain PDF of the
+// repository's corpus repeated with qpdf until it has the pages asked for (the corpus has no long document).
 //
-// The import runs as the dialog starts it by default on this system: JPEG pages at quality 85, every
-// option of the project on (outline, links, thumbnails, mobile images). Ghostscript alone renders the
+// The program is set up as TurnleafMaker sets itself up (the page renderer registered, so page texts
+// and the renderer's fallback run), and the import runs as the dialog starts it by default on this
+// system: JPEG pages at quality 85, every option of the project on (outline, links, thumbnails, mobile
+// images). Ghostscript alone renders the
 // same pages at the same resolution and quality into JPEG files.
 //
 // Reported per page: the import's wall time, our own CPU time (getrusage RUSAGE_SELF: every thread of
@@ -27,6 +29,7 @@
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
+#include "pdf/render/VellixRenderServices.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -171,6 +174,7 @@ int main(int argc, char** argv) {
 
   const fs::path home = platform::MakeUniqueFolder(platform::SystemTempFolder(), "tl-bench-import-");
   ::setenv("TURNLEAF_HOME", home.c_str(), 1);
+  InstallVellixRenderServices();
   InitializePathGetter();
   InitializeAppLog();
   fs::create_directories(home / "res" / "other");
