@@ -461,7 +461,9 @@ TEST_F(PdfImportTest, WithoutGhostscriptEveryPageImageComesFromTheLibrary) {
       const platform::Bitmap reference = platform::LoadImageFile(judged);
       EXPECT_EQ(ours.Width(), reference.Width());
       EXPECT_EQ(ours.Height(), reference.Height());
-      if (MarkedPixels(reference) > 0) EXPECT_GT(MarkedPixels(ours), 0);
+      if (MarkedPixels(reference) > 0) {
+        EXPECT_GT(MarkedPixels(ours), 0);
+      }
     }
     EXPECT_EQ(log.find("No image could be made of page"), std::string::npos);
     EXPECT_EQ(log.find("The library could not render page"), std::string::npos);

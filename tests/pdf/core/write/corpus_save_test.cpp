@@ -58,6 +58,12 @@ TEST_P(CorpusSave, SavedFilePassesQpdf) {
     ExpectClean(kept.SaveToString(), "still encrypted");
 }
 
+// The suite is made from the manifest: without the corpus it would have no cases and pass unseen.
+TEST(CorpusSaveFiles, TheManifestListsPlainAndEncryptedFiles) {
+  EXPECT_FALSE(pdftest::ManifestRows("pdf").empty()) << testenv::CorpusDir() / "MANIFEST.tsv";
+  EXPECT_FALSE(pdftest::ManifestRows("encrypted").empty()) << testenv::CorpusDir() / "MANIFEST.tsv";
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, CorpusSave, ::testing::ValuesIn(Rows()),
                          [](const auto& info) { return NameOf(info.param.path); });
 
