@@ -41,7 +41,12 @@ TEST_P(CorpusSave, SavedFilePassesQpdf) {
   // Opened with its password, as the import opens files: saved deciphered.
   TPDFDocument doc;
   doc.SetLoadPassword(password);
-  if (!doc.LoadFromString(bytes)) GTEST_SKIP() << "the loader does not open it";
+  if (!doc.LoadFromString(bytes)) {
+    // Only this file may refuse: its startxref leads nowhere and only a rebuild by scanning would
+    // read it, so the open fails cleanly (as FacadeImport checks); there is nothing to save.
+    EXPECT_EQ(row.path, "encrypted/encrypted-attachment.pdf") << "the loader does not open it";
+    return;
+  }
   const int32_t pages = doc.PageCount();
   const std::string saved = doc.SaveToString();
   ASSERT_FALSE(saved.empty());
