@@ -1,5 +1,5 @@
 #pragma once
-// Picking the files of the shared corpus that a bench measures.
+// Picking the files of the corpus that a bench measures.
 #include <cstdint>
 #include <filesystem>
 

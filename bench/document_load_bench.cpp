@@ -1,4 +1,4 @@
-// Times opening the largest PDF of the shared corpus and reading every object (streams decoded)
+// Times opening the largest PDF of the corpus and reading every object (streams decoded)
 // against `qpdf --check` on the same file, in the same run. Prints the median of several runs and the
 // ratio (ours / qpdf; below 1 means faster). The exit code is 1 when we are slower.
 #include <algorithm>

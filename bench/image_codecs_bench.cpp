@@ -2,7 +2,7 @@
 // - Group 4: a scanned-page-like A4 picture at 300 dpi (2480 x 3508), coded by tiffcp and wrapped into
 //   a PDF by tiff2pdf; decoding plus writing the PNG against `pdfimages -png` on that PDF. (The corpus
 //   CCITT images are too small to time.)
-// - JPEG 2000: the largest codestream of the shared corpus (jpx/) loaded into a bitmap against
+// - JPEG 2000: the largest codestream of the corpus (jpx/) loaded into a bitmap against
 //   `opj_decompress` writing it as PPM.
 // Prints the median of several runs and the ratio (ours / tool; below 1 means faster). The exit code is
 // 1 when a case is slower than its tool, 2 when a tool or file is missing.

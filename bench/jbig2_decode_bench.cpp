@@ -1,4 +1,4 @@
-// Times decoding every JBIG2 image of the shared corpus (tests/corpus/jbig2) with our decoder
+// Times decoding every JBIG2 image of the corpus (tests/corpus/jbig2) with our decoder
 // against `pdfimages` extracting the same images, in the same run. The streams are pulled out once
 // with `pdfimages -jbig2` before timing. Also prints the slowest decode over every truncation of every
 // stream. Prints medians and the ratio (ours / pdfimages); the exit code is 1 when we are slower.

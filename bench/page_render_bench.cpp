@@ -1,4 +1,4 @@
-// Renders every page of the largest PDF of the shared corpus at 150 dpi to PNG files with our renderer
+// Renders every page of the largest PDF of the corpus at 150 dpi to PNG files with our renderer
 // (through the document facade, as the import's fallback does) and times that against `mutool draw`
 // and `pdftoppm` doing the same, run alternately in the same run. Prints the median of several runs,
 // pages per second and the ratios. Targets: faster than pdftoppm, at most twice mutool's time; the

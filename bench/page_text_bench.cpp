@@ -1,4 +1,4 @@
-// Times the text of every page of the largest PDF of the shared corpus through the document facade
+// Times the text of every page of the largest PDF of the corpus through the document facade
 // (open, then each page made current and its plain text taken) against `pdftotext` and
 // `mutool draw -F txt` on the same file, in the same run. Prints the medians and the ratios (ours /
 // tool; below 1 means faster). The exit code is 1 when we are slower than pdftotext.

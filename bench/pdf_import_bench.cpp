@@ -1,6 +1,6 @@
 // Times the PDF import worker on a long document (300 pages or more) against Ghostscript run alone
 // over the same pages in one process, in the same run. The document is the largest plain PDF of the
-// shared corpus repeated with qpdf until it has the pages asked for (the corpus has no long document).
+// repository's corpus repeated with qpdf until it has the pages asked for (the corpus has no long document).
 //
 // The import runs as the program runs it (the library's render services installed) and as the dialog
 // starts it by default on this system: JPEG pages at quality 85, every option of the project on

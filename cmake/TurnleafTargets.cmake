@@ -49,7 +49,9 @@ function(tl_add_tests label)
   add_executable(${exe} ${sources})
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(${exe} PRIVATE tl_test_support ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  # DISABLED_ cases (pictures to look at, such as the dialog screenshots) stay out of ctest altogether.
   gtest_discover_tests(${exe}
+    TEST_FILTER "-*.DISABLED_*"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${label}" TIMEOUT ${ARG_TIMEOUT})

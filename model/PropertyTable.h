@@ -80,8 +80,8 @@ struct TXmlReadContext {
 class TModelNode {
  public:
   virtual ~TModelNode() = default;
-  // The class name as the original model spells it ("TMPage", "TQBText"); it is data: element names
-  // and several writing rules derive from it.
+  // The class name as saved projects spell it ("TMPage", "TQBText"); it is data: element names and
+  // several writing rules derive from it, so it must never change with the C++ type.
   virtual const char* ClassName() const = 0;
 };
 

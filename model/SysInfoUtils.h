@@ -19,5 +19,5 @@ std::string GetLocaleInfoText(int Item);
 std::string GetScreenSizeText();
 void SetScreenSize(int Width, int Height);
 
-// Always empty: there is no Flash Player to ask.
+// Always empty: movies play in our own web pages, so there is no plug-in version to report.
 std::string GetFlashPlayerVersion();

@@ -1,5 +1,5 @@
 #pragma once
-// Messages between threads, the stand-in for window messages.
+// Messages between threads: each one goes to a receiver that its owner thread handles.
 //
 // A MessageReceiver is a "window": created on one thread (its owner) with a handler, it hands out
 // MessageTarget handles that any thread may keep. Send() blocks until the owner thread has run the

@@ -1,6 +1,6 @@
 #pragma once
-// The web view that stands in for the Flash Player: our reader and page editor are web pages shown in
-// Qt WebEngine. Host and page speak only the Flash external-call XML: a call into the movie runs
+// The web view that hosts a movie: our reader and page editor are web pages shown in Qt WebEngine.
+// Host and page speak only the Flash external-call XML: a call into the movie runs
 // Turnleaf.bridge.callFunction(request) in the page (held back until the page has loaded, then run in
 // order); the page reports through window.TurnleafHost, which this view defines before any of the
 // page's scripts run, with flashCall(request) and fsCommand(command, argument), carried back over a

@@ -43,7 +43,7 @@ TEST(FloatToText, GeneralFormatWithFifteenDigits) {
 TEST(FloatToText, IgnoresTheCommaLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not generated";
+  ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "the de_DE.UTF-8 locale is missing: run scripts/setup";
   EXPECT_EQ(FloatToText(0.25), "0.25");
   EXPECT_EQ(FloatToText(1.5E20), "1.5E20");
   EXPECT_DOUBLE_EQ(TextToFloat("0,25"), 0.25);

@@ -12,7 +12,7 @@ std::filesystem::path SourceDir();
 std::filesystem::path CorpusDir();
 std::filesystem::path StageDir();
 
-// The program folder this test process runs with (TURNLEAF_HOME, fresh for every process).
+// The program folder of the running test case (TURNLEAF_HOME, fresh and empty for every case).
 std::filesystem::path Home();
 
 // A fresh, empty folder that is removed with the object.

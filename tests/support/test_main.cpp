@@ -1,8 +1,12 @@
 // Test entry shared by every test program.
-// Each process gets its own program folder in TURNLEAF_HOME so tests never touch the real one, and
-// runs under the locale of TL_TEST_LOCALE (or the environment's), so a comma-decimal locale can be
-// forced on our code without changing what the outside judge tools see.
+// Each test case gets a fresh, empty program folder in TURNLEAF_HOME, so tests never touch the real
+// one and no case sees what another left there, in whatever order they run (ctest runs one case a
+// process; a whole program, perhaps shuffled, runs them all in one). Suite set-ups and global
+// environments run with the process's own folder, which outlives every case. The program runs under
+// the locale of TL_TEST_LOCALE (or the environment's), so a comma-decimal locale can be forced on our
+// code without changing what the outside judge tools see.
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
@@ -19,6 +23,52 @@ extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan
   return "leak:libfontconfig.so\n";
 }
 
+namespace {
+
+// A fresh folder under the temporary folder; empty when none could be made.
+std::string MakeHome() {
+  std::string pattern = (fs::temp_directory_path() / "tl-home-XXXXXX").string();
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+void RemoveHome(const std::string& home) {
+  if (home.empty()) return;
+  std::error_code ec;
+  // Tests leave read-only files and folders behind; everything is made writable so all of it goes.
+  for (auto it = fs::recursive_directory_iterator(home, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(home, ec);
+}
+
+// Gives every test case its own TURNLEAF_HOME, from before its fixture is made until after it is gone.
+class FreshHomePerTest : public ::testing::EmptyTestEventListener {
+ public:
+  explicit FreshHomePerTest(std::string processHome) : processHome_(std::move(processHome)) {}
+
+  void OnTestStart(const ::testing::TestInfo&) override {
+    caseHome_ = MakeHome();
+    if (caseHome_.empty()) {
+      ADD_FAILURE() << "no fresh program folder could be made under " << fs::temp_directory_path();
+      return;
+    }
+    setenv("TURNLEAF_HOME", caseHome_.c_str(), 1);
+  }
+
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    setenv("TURNLEAF_HOME", processHome_.c_str(), 1);
+    RemoveHome(caseHome_);
+    caseHome_.clear();
+  }
+
+ private:
+  std::string processHome_;
+  std::string caseHome_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 
@@ -29,16 +79,14 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
   }
 
-  std::string pattern = (fs::temp_directory_path() / "tl-home-XXXXXX").string();
-  bool ownHome = false;
-  if (mkdtemp(pattern.data())) {
-    setenv("TURNLEAF_HOME", pattern.c_str(), 1);
-    ownHome = true;
+  const std::string processHome = MakeHome();
+  if (processHome.empty()) {
+    std::fprintf(stderr, "no program folder could be made under %s\n", fs::temp_directory_path().c_str());
+    return 1;
   }
-  int result = RUN_ALL_TESTS();
-  if (ownHome) {
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
-  }
+  setenv("TURNLEAF_HOME", processHome.c_str(), 1);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest(processHome));
+  const int result = RUN_ALL_TESTS();
+  RemoveHome(processHome);
   return result;
 }

@@ -68,7 +68,9 @@ TEST(BalloonRules, AnchorOffTheScreenHasNoNegativeSpace) {
     const Size max = MaxPanelSize(s);
     EXPECT_GE(max.width, 0);
     EXPECT_GE(max.height, 0);
-    if (c.maxPanel.width) EXPECT_EQ(max, c.maxPanel);
+    if (c.maxPanel.width) {
+      EXPECT_EQ(max, c.maxPanel);
+    }
   }
   // Off the top-left corner the only room is down and right, never a side made of two negatives.
   const FreeSpace s = FreeSpaceAround({-200, -300}, 0, 0, {1000, 800});

@@ -146,9 +146,8 @@ TEST_F(LanguageDialogsTest, ForeignFlagIsFittedInto24PixelsAndABadOneRefused) {
             1);
   const QImage flag(QString::fromStdString((res_ / "flags" / "fi.png").string()));
   EXPECT_EQ(flag.size(), QSize(24, 18));
-  if (testenv::HaveTool("pngcheck")) {
-    EXPECT_EQ(testenv::RunCommand("pngcheck -q '" + (res_ / "flags" / "fi.png").string() + "'"), 0);
-  }
+  ASSERT_TRUE(testenv::HaveTool("pngcheck")) << "pngcheck is missing: run scripts/setup";
+  EXPECT_EQ(testenv::RunCommand("pngcheck -q '" + (res_ / "flags" / "fi.png").string() + "'"), 0);
 
   fs::remove_all(res_ / "languages" / "fi");
   fs::remove(res_ / "flags" / "fi.png");
@@ -208,9 +207,10 @@ TEST_F(LanguageDialogsTest, FlagChooserListsFlagsAndReturnsTheChosenFile) {
   EXPECT_EQ(ShowFlagChooser(file), 2);
 }
 
-TEST_F(LanguageDialogsTest, Screenshot) {
+// Pictures to look at, not a check: run by the ui_screenshots target, never by ctest.
+TEST_F(LanguageDialogsTest, DISABLED_Screenshot) {
   const char* shots = std::getenv("TL_SCREENSHOTS");
-  if (!shots) GTEST_SKIP();
+  ASSERT_TRUE(shots) << "TL_SCREENSHOTS names the folder for the pictures: build the ui_screenshots target";
   auto form = TBaseForm::Create<TAddLangForm>();
   form->CbxCopyFrom->addItem("en");
   form->LoadCodes();

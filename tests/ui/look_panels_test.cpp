@@ -112,9 +112,10 @@ TEST_F(LookPanelsTest, LoadingMarksNothingAndChangesReachTheModel) {
   EXPECT_EQ(p.TbSkinAlpha->value(), 0);
 }
 
-TEST_F(LookPanelsTest, Screenshot) {
+// Pictures to look at, not a check: run by the ui_screenshots target, never by ctest.
+TEST_F(LookPanelsTest, DISABLED_Screenshot) {
   const char* shots = std::getenv("TL_SCREENSHOTS");
-  if (!shots) GTEST_SKIP();
+  ASSERT_TRUE(shots) << "TL_SCREENSHOTS names the folder for the pictures: build the ui_screenshots target";
   editor_->BtnCustomizeClick();
   editor_->gbCustom->CollapseAll();
   for (const char* group : {"GNavBar", "GButtonSettings", "GSound", "GOtherSettings"})

@@ -68,7 +68,7 @@ class MediaFormsTest : public ::testing::Test {
 };
 
 TEST_F(MediaFormsTest, VideoKeepsOnePreviewFramePerElement) {
-  if (!testenv::HaveTool("ffmpeg") || !testenv::HaveTool("djpeg")) GTEST_SKIP() << "ffmpeg and djpeg needed";
+  ASSERT_TRUE(testenv::HaveTool("ffmpeg") && testenv::HaveTool("djpeg")) << "ffmpeg and djpeg: run scripts/setup";
   const fs::path clip = dir_ / "clip.mp4";
   ASSERT_EQ(testenv::RunCommand("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 1 -pix_fmt yuv420p '" +
                                 clip.string() + "'"),
@@ -103,7 +103,7 @@ TEST_F(MediaFormsTest, VideoKeepsOnePreviewFramePerElement) {
 }
 
 TEST_F(MediaFormsTest, SoundTrialPlaysToItsEndWithoutASoundCard) {
-  if (!testenv::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg needed";
+  ASSERT_TRUE(testenv::HaveTool("ffmpeg")) << "ffmpeg is missing: run scripts/setup";
   const fs::path sound = dir_ / "beep.wav";
   ASSERT_EQ(testenv::RunCommand("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=0.4 '" + sound.string() + "'"),
             0);
@@ -199,9 +199,10 @@ TEST_F(MediaFormsTest, CancelLeavesMediaElementsAsTheyWere) {
   EXPECT_FALSE(yt.yt);
 }
 
-TEST_F(MediaFormsTest, Screenshots) {
+// Pictures to look at, not a check: run by the ui_screenshots target, never by ctest.
+TEST_F(MediaFormsTest, DISABLED_Screenshots) {
   const char* shots = std::getenv("TL_SCREENSHOTS");
-  if (!shots) GTEST_SKIP() << "TL_SCREENSHOTS names a folder for pictures of the dialogs";
+  ASSERT_TRUE(shots) << "TL_SCREENSHOTS names the folder for the pictures: build the ui_screenshots target";
   auto video = TBaseForm::Create<TAddVideoForm>();
   auto sound = TBaseForm::Create<TAddSndForm>();
   auto yt = TBaseForm::Create<TAddYTBForm>();

@@ -1,8 +1,8 @@
 #pragma once
 // Drawing settings handed by value from the page output to the renderer, its canvas, the image
-// decoder and the TIFF writer. The file name is the name callers store for the drawing library: empty
-// means the default, and "LazyInit" says the caller has already started the drawing library. Our
-// drawing back-end is linked in, so the name is carried but chooses nothing.
+// decoder and the TIFF writer. The file name is what callers store and read back from their settings;
+// only "LazyInit" means anything to the drawing code (the caller has set the drawing back-end up
+// already). The back-end is Cairo, linked in, so no library is loaded by that name.
 // The four switches, in this order: anti-aliasing (smooth edges and bicubic image scaling), drawing
 // page output through the full back-end, a switch nothing reads, and keeping the image quality (images
 // are then drawn with the page's modes instead of the fast nearest-neighbour ones).

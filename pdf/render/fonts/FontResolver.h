@@ -1,14 +1,16 @@
 #pragma once
 // Installed fonts, found through fontconfig: the family list, the file of a family and style, and the
-// bytes of that font as the Windows font-data call hands them out (so that a font that belongs to a
-// collection is read the same way on every system).
+// bytes of that font. A face of a collection is handed out from its own table directory to the end of
+// the file (the tables' offsets still count from the file's start), which is the form the TrueType
+// reader expects of every font it is given.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 class TVellixStringList;
 
-// The installed font a rasterizer reads: what a VCL font carried (family, style, character set).
+// The installed font a rasterizer asks for: family, style and character set, as the document's font
+// names them.
 struct TFontRequest {
   std::string family = "Arial";
   bool bold = false;

@@ -12,8 +12,8 @@
 #include "pdf/render/fonts/VellixTrueTypeParser.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
 
-// Reads the installed font the request names into the parser, the way the Windows font-data call hands
-// it out; a font that cannot be found or read, or is too large, is replaced by kFallbackFontFamily
+// Reads the installed font the request names into the parser (a collection's face as FontResolver.h
+// hands it out); a font that cannot be found or read, or is too large, is replaced by kFallbackFontFamily
 // (the request's family changes with it). Returns the bytes read.
 std::string LoadInstalledFont(TFontRequest& request, TPDFTrueTypeParser& parser);
 

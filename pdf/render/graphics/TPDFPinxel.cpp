@@ -158,8 +158,8 @@ void TPDFPinxel::ClosePath() {
 }
 
 void TPDFPinxel::PadPath() {
-  // The original's drawing library drew nothing for a path of exactly two points, so such a path gets
-  // a zero-length line at its end; it leaves the picture as it is.
+  // The renderer treats a path of exactly two points as empty, so such a path gets a zero-length line at
+  // its end to count as three; the line leaves the picture as it is.
   // After a closed figure the line would be a figure of its own, which Cairo draws as a dot, so it is
   // only counted then.
   if (pathPoints_ != 2) return;

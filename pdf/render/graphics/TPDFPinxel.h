@@ -95,8 +95,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
 
   // The last point given to a path operation.
   TPDFPoint CurrentPoint() const { return current_; }
-  // Points the open path holds, counted as the drawing library of the original counts them (a figure's
-  // first segment adds its start point too); -1 without an open path.
+  // Points the open path holds, counting a figure's start point with its first segment (the count
+  // PadPath() goes by); -1 without an open path.
   int PathPointCount() const { return pathOpen_ ? pathPoints_ : -1; }
   // The same for the path the last paint or EndPath ended, after padding.
   int EndedPathPointCount() const { return endedPathPoints_; }

@@ -1,9 +1,8 @@
 #pragma once
-// The drawing surface of the renderer's printer output. The original drew on an information context
-// of a Windows printer, to lay a page out at the printer's resolution without starting a print job.
-// This system has no printer behind the renderer (nothing selects the printer output), so a target
-// never holds one: it offers no canvas, handle 0 and a page of 0 x 0 pixels, and a renderer asked for
-// printer output reports kPrinterOutputNotAvailable as its error instead of drawing.
+// The drawing surface of the renderer's printer output: a page laid out at a printer's resolution.
+// No printer is connected to the renderer yet (nothing selects the printer output), so a target never
+// holds one: it offers no canvas, handle 0 and a page of 0 x 0 pixels, and a renderer asked for printer
+// output reports kPrinterOutputNotAvailable as its error instead of drawing.
 #include <cstdint>
 #include <string_view>
 
@@ -12,7 +11,7 @@
 inline constexpr std::string_view kPrinterOutputNotAvailable = "printer output is not available";
 
 struct TPDFPrinterTarget {
-  // Kept for the callers that set them; without a printer they choose nothing.
+  // Set by callers for the printer to come; no printer reads them yet.
   uintptr_t deviceHandle = 0;
   bool useInformationContext = false;
 };

@@ -33,7 +33,7 @@ TEST(HelpPage, OpensOurOwnPageWithTheDesktopsOpener) {
 }
 
 TEST(HelpPage, TheShippedPageIsWellFormed) {
-  if (!testenv::HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_TRUE(testenv::HaveTool("xmllint")) << "xmllint is missing: run scripts/setup";
   const fs::path page = testenv::SourceDir() / "res" / "help" / "welcome.html";
   std::string output;
   EXPECT_EQ(testenv::RunCommand("xmllint --html --noout '" + page.string() + "' 2>&1", &output), 0) << output;

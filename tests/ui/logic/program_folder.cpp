@@ -35,7 +35,10 @@ void WritePicture(const fs::path& file, int width, int height) {
 }
 
 bool XmlLintAccepts(const fs::path& file, std::string* output) {
-  if (!testenv::HaveTool("xmllint")) return true;
+  if (!testenv::HaveTool("xmllint")) {
+    if (output) *output = "xmllint is missing: run scripts/setup";
+    return false;
+  }
   return testenv::RunCommand("xmllint --noout '" + file.string() + "' 2>&1", output) == 0;
 }
 

@@ -6,7 +6,7 @@
 
 namespace logictest {
 
-// Copies the staged res/ into the program folder (once per process), deletes Temp/ and starts the log.
+// Copies the staged res/ into the program folder (unless it is there), deletes Temp/ and starts the log.
 void MakeProgramFolder();
 
 // The native path of a file of the working book (relative to Temp/files/, "/"-separated).
@@ -19,8 +19,8 @@ std::string LogText();
 // A picture file of that size (format by extension), one plain colour.
 void WritePicture(const std::filesystem::path& file, int width, int height);
 
-// xmllint's verdict on a file; true when it is well-formed XML (also when xmllint is missing, which
-// the caller then reports as skipped).
+// xmllint's verdict on a file; true when it is well-formed XML. A missing xmllint is a failure, told
+// in *output.
 bool XmlLintAccepts(const std::filesystem::path& file, std::string* output = nullptr);
 
 }  // namespace logictest

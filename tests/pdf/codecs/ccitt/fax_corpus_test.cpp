@@ -49,7 +49,7 @@ std::vector<int> BlackCounts(const std::string& expected) {
 TEST(FaxCorpus, ImagesMatchPdfimages) {
   for (const char* tool : {"pdfimages", "qpdf"}) ASSERT_TRUE(testenv::HaveJudge(tool)) << tool;
   std::ifstream manifest(testenv::CorpusDir() / "MANIFEST.tsv");
-  ASSERT_TRUE(manifest) << "the shared corpus is missing";
+  ASSERT_TRUE(manifest) << "the corpus is missing";
   int checked = 0;
   testenv::TempDir dir;
   for (std::string line; std::getline(manifest, line);) {

@@ -29,14 +29,29 @@ TEST(TArithmeticDecoder, DecodesTheStandardTestSequence) {
   EXPECT_EQ(out, kDecoded);
 }
 
-TEST(TArithmeticDecoder, GoesOnPastTheEndOfShortData) {
-  // A cut-off stream yields decisions from 1-bits without reading outside the data.
-  TStreamReader reader(std::vector<uint8_t>(kCoded.begin(), kCoded.begin() + 3));
-  TArithmeticDecoder decoder(reader);
-  TArithmeticDecoderStats stats(1);
-  decoder.InitDecoder();
-  for (int i = 0; i < 10000; ++i) decoder.DecodeDecision(stats, 0);
-  SUCCEED();
+// A cut-off stream goes on as if the coder's end marker (FF AC) followed the data: past the end the
+// decoder is fed 1-bits, so both give the same decisions, without a read outside the data.
+TEST(TArithmeticDecoder, GoesOnPastTheEndOfShortDataAsBeforeAnEndMarker) {
+  const std::vector<uint8_t> cut(kCoded.begin(), kCoded.begin() + 3);
+  std::vector<uint8_t> marked = cut;
+  marked.insert(marked.end(), {0xFF, 0xAC});
+  TStreamReader cutReader(cut);
+  TStreamReader markedReader(marked);
+  TArithmeticDecoder cutDecoder(cutReader);
+  TArithmeticDecoder markedDecoder(markedReader);
+  TArithmeticDecoderStats cutStats(1);
+  TArithmeticDecoderStats markedStats(1);
+  cutDecoder.InitDecoder();
+  markedDecoder.InitDecoder();
+  std::vector<int> fromCut;
+  std::vector<int> fromMarked;
+  for (int i = 0; i < 10000; ++i) {
+    fromCut.push_back(cutDecoder.DecodeDecision(cutStats, 0));
+    fromMarked.push_back(markedDecoder.DecodeDecision(markedStats, 0));
+  }
+  EXPECT_EQ(fromCut, fromMarked);
+  // The marker is never read past: the decoder stops at it.
+  EXPECT_LE(markedReader.Position(), marked.size() - 1);
 }
 
 TEST(TArithmeticDecoder, IntegerAndSymbolIdTablesHaveTheirSizes) {

@@ -110,7 +110,9 @@ TEST(THuffmanDecoder, EveryStandardTableDecodesItsOwnEncodedValues) {
     for (const auto& v : values) {
       TJBIG2Int got = decoder.DecodeValue(table);
       EXPECT_EQ(got.oob, !v.has_value());
-      if (v) EXPECT_EQ(got.value, *v);
+      if (v) {
+        EXPECT_EQ(got.value, *v);
+      }
     }
   }
 }
@@ -139,7 +141,9 @@ TEST(THuffmanDecoder, PublishedCodesOfTablesBAndC) {
     THuffmanDecoder decoder(reader);
     TJBIG2Int got = decoder.DecodeValue(THuffmanDecoder::StandardTable(c.table));
     EXPECT_EQ(got.oob, !c.value.has_value());
-    if (c.value) EXPECT_EQ(got.value, *c.value);
+    if (c.value) {
+      EXPECT_EQ(got.value, *c.value);
+    }
   }
 }
 

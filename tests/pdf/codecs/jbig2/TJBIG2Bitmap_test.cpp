@@ -93,7 +93,7 @@ TEST(TJBIG2Bitmap, ReleasedBitmapsGiveTheirPixelsBack) {
 
 // MMR-coded bitmaps are T.6 (Group 4) coded rows: ImageMagick's Group 4 coder is the judge.
 TEST(TJBIG2Bitmap, MmrDecodingMatchesAGroup4Encoder) {
-  if (!testenv::HaveJudge("convert")) GTEST_SKIP() << "ImageMagick is missing";
+  ASSERT_TRUE(testenv::HaveJudge("convert")) << "convert is missing: run scripts/setup";
   const int w = 2700, h = 40;
   std::mt19937 rng(7);
   std::vector<uint8_t> pixels(static_cast<size_t>(w * h), 0);

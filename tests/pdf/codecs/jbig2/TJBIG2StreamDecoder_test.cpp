@@ -6,8 +6,10 @@
 #include <set>
 
 #include "jbig2_corpus.h"
+#include "judges.h"
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 #include "pdf/codecs/jbig2/VellixJBIG2.h"
+#include "test_env.h"
 
 namespace {
 
@@ -197,7 +199,9 @@ TEST(TJBIG2StreamDecoder, DamagedStreamsFail) {
     TVLXJBIG2Decoder decoder;
     bool expected = std::string(c.what) == "tables and profiles skipped, page follows";
     EXPECT_EQ(decoder.Decode(c.data), expected) << c.what;
-    if (!expected) EXPECT_EQ(decoder.width(), 0) << c.what;
+    if (!expected) {
+      EXPECT_EQ(decoder.width(), 0) << c.what;
+    }
   }
 }
 
@@ -281,7 +285,8 @@ std::set<size_t> SegmentEnds(const Bytes& d) {
 // such a prefix is itself a well-formed stream with fewer segments, and is not decoded here.
 TEST(TJBIG2StreamDecoder, EveryTruncationOfTheCorpusStreamsFails) {
   const auto& streams = JBIG2CorpusStreams();
-  if (streams.empty()) GTEST_SKIP() << "pdfimages is missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdfimages")) << "pdfimages is missing: run scripts/setup";
+  ASSERT_FALSE(streams.empty()) << "no JBIG2 stream found in " << testenv::CorpusDir() / "jbig2";
   for (const JBIG2CorpusStream& stream : streams) {
     SCOPED_TRACE(stream.name);
     const std::set<size_t> ends = SegmentEnds(stream.data);
@@ -308,7 +313,8 @@ TEST(TJBIG2StreamDecoder, EveryTruncationOfTheCorpusStreamsFails) {
 // still finds it by its number, and the picture is the same.
 TEST(TJBIG2StreamDecoder, SymbolDictionaryFromTheGlobals) {
   std::optional<JBIG2CorpusStream> stream = JBIG2CorpusStreamNamed("bitmap-symbol");
-  if (!stream) GTEST_SKIP() << "pdfimages or the corpus is missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdfimages")) << "pdfimages is missing: run scripts/setup";
+  ASSERT_TRUE(stream.has_value()) << "the stream is missing from " << testenv::CorpusDir() / "jbig2";
   const std::set<size_t> endSet = SegmentEnds(stream->data);
   const std::vector<size_t> ends(endSet.begin(), endSet.end());
   ASSERT_EQ(ends.size(), 3u);  // page information, symbol dictionary, text region

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "jbig2_corpus.h"
+#include "judges.h"
 #include "pdf/codecs/jbig2/TJBIG2StreamDecoder.h"
 #include "pdf/codecs/jbig2/TSymbolDictionarySegment.h"
 #include "pdf/codecs/jbig2/VellixJBIG2.h"
+#include "test_env.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ std::vector<Bytes> Rows(const TVLXJBIG2Decoder& d) {
 // the region's height from the row count behind it and reads the next header after that count.
 TEST(TRegionSegment, GenericRegionOfUnknownLength) {
   const std::optional<JBIG2CorpusStream> stream = JBIG2CorpusStreamNamed("bitmap-template1");
-  if (!stream) GTEST_SKIP() << "pdfimages or the corpus is missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdfimages")) << "pdfimages is missing: run scripts/setup";
+  ASSERT_TRUE(stream.has_value()) << "the stream is missing from " << testenv::CorpusDir() / "jbig2";
   // Page information (11 + 19 bytes), then the immediate generic region whose data ends with FF AC.
   ASSERT_EQ(stream->data[34], 39);
   ASSERT_EQ(stream->data[stream->data.size() - 2], 0xFF);

@@ -82,7 +82,8 @@ const std::map<std::string, std::string> kUnsupported = {
 
 TEST(VellixJBIG2Corpus, EveryBitmapFileGivesTheReferencePicture) {
   const auto& streams = JBIG2CorpusStreams();
-  if (streams.empty()) GTEST_SKIP() << "pdfimages is missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdfimages")) << "pdfimages is missing: run scripts/setup";
+  ASSERT_FALSE(streams.empty()) << "no JBIG2 stream found in " << testenv::CorpusDir() / "jbig2";
   Picture reference = PopplerPicture(testenv::CorpusDir() / "jbig2" / "bitmap-mmr.pdf");
   ASSERT_EQ(reference.width, 399);
   ASSERT_EQ(reference.height, 400);
@@ -111,14 +112,17 @@ TEST(VellixJBIG2Corpus, EveryBitmapFileGivesTheReferencePicture) {
 // jbig2dec reads that stream as the stand-alone file it is.
 TEST(VellixJBIG2Corpus, OtherFilesAgreeWithTheirJudge) {
   const auto& streams = JBIG2CorpusStreams();
-  if (streams.empty()) GTEST_SKIP() << "pdfimages is missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdfimages")) << "pdfimages is missing: run scripts/setup";
+  ASSERT_FALSE(streams.empty()) << "no JBIG2 stream found in " << testenv::CorpusDir() / "jbig2";
   for (const JBIG2CorpusStream& stream : streams) {
     if (stream.name.rfind("bitmap-", 0) == 0) continue;
     SCOPED_TRACE(stream.name);
     bool ok = false;
     Picture ours = OurPicture(stream, &ok);
     bool fileHeader = stream.data.size() > 8 && stream.data[0] == 0x97 && stream.data[1] == 0x4A;
-    if (fileHeader && !testenv::HaveJudge("jbig2dec")) continue;
+    if (fileHeader) {
+      ASSERT_TRUE(testenv::HaveJudge("jbig2dec")) << "jbig2dec is missing: run scripts/setup";
+    }
     Picture judge = fileHeader ? Jbig2decPicture(stream.data) : PopplerPicture(stream.pdf);
     ASSERT_TRUE(ok);
     ASSERT_GT(judge.width, 0);

@@ -1,5 +1,5 @@
 #pragma once
-// The JBIG2 streams of the shared corpus's jbig2 folder, pulled out of their PDF files by
+// The JBIG2 streams of the corpus's jbig2 folder, pulled out of their PDF files by
 // `pdfimages -jbig2` (the embedded stream and, when the image has one, its globals stream).
 #include <cstdint>
 #include <filesystem>

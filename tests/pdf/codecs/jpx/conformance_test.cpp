@@ -1,4 +1,4 @@
-// The JPEG 2000 conformance codestreams of the shared corpus decode to their reference components within
+// The JPEG 2000 conformance codestreams of the corpus decode to their reference components within
 // the peak error and mean square error the manifest gives for each.
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ std::vector<Case> ManifestCases() {
 }
 
 TEST(Jpeg2000Conformance, CodestreamsMatchTheirReferenceComponents) {
-  ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the shared corpus is missing";
+  ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing";
   const std::vector<Case> cases = ManifestCases();
   ASSERT_GE(cases.size(), 15u);
   for (const Case& k : cases) {

@@ -32,7 +32,7 @@ std::vector<ListedImage> JpxImages(const fs::path& pdf) {
 TEST(Jpeg2000Corpus, ImagesMatchPdfimages) {
   for (const char* tool : {"pdfimages", "qpdf"}) ASSERT_TRUE(testenv::HaveJudge(tool)) << tool;
   std::ifstream manifest(testenv::CorpusDir() / "MANIFEST.tsv");
-  ASSERT_TRUE(manifest) << "the shared corpus is missing";
+  ASSERT_TRUE(manifest) << "the corpus is missing";
   testenv::TempDir dir;
   int checked = 0;
   for (std::string line; std::getline(manifest, line);) {

@@ -453,7 +453,9 @@ TEST_F(FacadeOutput, AFailedRenderLeavesNoFileBehind) {
     state_.emptyBitmap = c.emptyBitmap;
     EXPECT_EQ(facade.RasterizePageToFile(36, 1, c.format, (dir_ / c.name).string()), 0);
     EXPECT_EQ(std::filesystem::exists(dir_ / c.name), existed);
-    if (existed) EXPECT_EQ(testenv::ReadFile(dir_ / c.name), before);
+    if (existed) {
+      EXPECT_EQ(testenv::ReadFile(dir_ / c.name), before);
+    }
   }
   // A successful render replaces the earlier file; no temporary file stays in the folder.
   state_.error.clear();

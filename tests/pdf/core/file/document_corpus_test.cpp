@@ -1,4 +1,4 @@
-// Every PDF of the shared corpus (plain, encrypted and damaged files) against the page counts and
+// Every PDF of the corpus (plain, encrypted and damaged files) against the page counts and
 // passwords of its manifest.
 #include <gtest/gtest.h>
 

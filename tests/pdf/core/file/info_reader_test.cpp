@@ -106,6 +106,12 @@ std::vector<pdftest::ManifestRow> CorpusRows() {
   return rows;
 }
 
+// The suite is made from the manifest: without the corpus it would have no cases and pass unseen.
+TEST(CorpusInfoFiles, TheManifestListsPlainAndEncryptedFiles) {
+  EXPECT_FALSE(pdftest::ManifestRows("pdf").empty()) << testenv::CorpusDir() / "MANIFEST.tsv";
+  EXPECT_FALSE(pdftest::ManifestRows("encrypted").empty()) << testenv::CorpusDir() / "MANIFEST.tsv";
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, CorpusInfo, ::testing::ValuesIn(CorpusRows()), [](const auto& info) {
   std::string name = info.param.path.substr(0, info.param.path.size() - 4);
   for (char& c : name)

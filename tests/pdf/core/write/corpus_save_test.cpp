@@ -41,7 +41,12 @@ TEST_P(CorpusSave, SavedFilePassesQpdf) {
   // Opened with its password, as the import opens files: saved deciphered.
   TPDFDocument doc;
   doc.SetLoadPassword(password);
-  if (!doc.LoadFromString(bytes)) GTEST_SKIP() << "the loader does not open it";
+  if (!doc.LoadFromString(bytes)) {
+    // Only this file may refuse: its startxref leads nowhere and only a rebuild by scanning would
+    // read it, so the open fails cleanly (as FacadeImport checks); there is nothing to save.
+    EXPECT_EQ(row.path, "encrypted/encrypted-attachment.pdf") << "the loader does not open it";
+    return;
+  }
   const int32_t pages = doc.PageCount();
   const std::string saved = doc.SaveToString();
   ASSERT_FALSE(saved.empty());
@@ -56,6 +61,12 @@ TEST_P(CorpusSave, SavedFilePassesQpdf) {
   if (row.path.rfind("encrypted/", 0) == 0 && password.empty() && kept.LoadFromString(bytes) &&
       kept.EncryptionState() == 1 && !kept.AcceptedPassword().empty())
     ExpectClean(kept.SaveToString(), "still encrypted");
+}
+
+// The suite is made from the manifest: without the corpus it would have no cases and pass unseen.
+TEST(CorpusSaveFiles, TheManifestListsPlainAndEncryptedFiles) {
+  EXPECT_FALSE(pdftest::ManifestRows("pdf").empty()) << testenv::CorpusDir() / "MANIFEST.tsv";
+  EXPECT_FALSE(pdftest::ManifestRows("encrypted").empty()) << testenv::CorpusDir() / "MANIFEST.tsv";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CorpusSave, ::testing::ValuesIn(Rows()),

@@ -21,8 +21,8 @@ struct Page {
   Kind kind;
   std::string colorSpace;          // the resource, as written in the file
   std::vector<double> operands;    // of "sc" (or "k")
-  std::string function;            // object 5 when not empty: a calculator program
-  std::string functionDictionary;  // its entries
+  std::string function = {};       // object 5 when not empty: a calculator program
+  std::string functionDictionary = {};  // its entries
 };
 
 std::array<int, 3> Channels(TColor color) {

@@ -172,7 +172,7 @@ class FontCollectionCorpusTest : public ::testing::TestWithParam<CorpusCase> {
 TEST_P(FontCollectionCorpusTest, WidthsAndTextOfEveryFont) {
   const CorpusCase& c = GetParam();
   const auto path = testenv::CorpusDir() / c.file;
-  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is missing: run scripts/setup";
   TPDFDocument document;
   ASSERT_TRUE(document.LoadFromString(testenv::ReadFile(path))) << c.file;
   TPDFPageTree* tree = document.PageTree();
@@ -287,7 +287,9 @@ TEST_P(FontCollectionCorpusTest, WidthsAndTextOfEveryFont) {
     else
       ADD_FAILURE() << c.file << ": font " << shown.fontKey << " shows \"" << ours << "\", not in pdftotext's text";
   }
-  if (c.compareText) EXPECT_GT(total, 0) << c.file;
+  if (c.compareText) {
+    EXPECT_GT(total, 0) << c.file;
+  }
   for (const std::string& line : log) ADD_FAILURE() << "font not loaded: " << line;
 }
 

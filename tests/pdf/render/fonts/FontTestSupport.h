@@ -83,7 +83,7 @@ struct Component {
   int dx = 0;
   int dy = 0;
   uint16_t flags = 0x0002 | 0x0001;  // offsets as 16-bit x/y values
-  std::vector<uint16_t> scales;      // F2Dot14 words as the flags require
+  std::vector<uint16_t> scales = {};  // F2Dot14 words as the flags require
 };
 
 inline std::string CompositeGlyph(const std::vector<Component>& components) {

@@ -164,7 +164,9 @@ TEST(VellixCMap, SectionsThatBreakABoundStayEmpty) {
     map.LoadFromString(data);
     ASSERT_EQ(map.Sections().size(), 1u);
     EXPECT_EQ(map.Sections()[0]->Count(), c.loads ? 2 : 0) << c.length << " " << c.width << " " << c.count;
-    if (c.loads) EXPECT_EQ(map.GetUnicode(2, 0x12), u"B");
+    if (c.loads) {
+      EXPECT_EQ(map.GetUnicode(2, 0x12), u"B");
+    }
   }
   // A huge section count over little data ends with the data.
   std::string data;

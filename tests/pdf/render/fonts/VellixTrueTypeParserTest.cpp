@@ -290,7 +290,9 @@ TEST(VellixTrueTypeParser, HostileTablesAreBounded) {
     TPDFTrueTypeParser parser;
     parser.LoadFromString(font.Build());
     c.check(parser);
-    if (c.damaged) EXPECT_FALSE(parser.Problems().empty());
+    if (c.damaged) {
+      EXPECT_FALSE(parser.Problems().empty());
+    }
     for (int g = 0; g < std::min(parser.GlyphCount(), 8); ++g) {
       TPDFGenericShape shape;
       RecordGlyph(parser, g, kIdentityMatrix, shape);

@@ -111,7 +111,7 @@ TEST(TiffPageOutput, TheDrawnPageIsWrittenAsATiffThatLibtiffsToolsRead) {
   ASSERT_TRUE(SaveBitmapAsTiff(page, stream, TGDIPlusSettings{}));
   EXPECT_EQ(platform::DecodeTiff(stream.DataString()), page);
 
-  if (!testenv::HaveJudge("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
+  ASSERT_TRUE(testenv::HaveJudge("tiffinfo")) << "tiffinfo is missing: run scripts/setup";
   testenv::TempDir dir;
   testenv::WriteFile(dir / "page.tif", stream.DataString());
   const testenv::JudgeResult info = testenv::RunJudge({"tiffinfo", (dir / "page.tif").string()});

@@ -295,9 +295,7 @@ platform::Bitmap DrawOurs(const Drawing& drawing, bool antiAlias) {
 
 class PinxelAgainstPdftoppm : public testing::TestWithParam<bool> {
  protected:
-  void SetUp() override {
-    if (!testenv::HaveJudge("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
-  }
+  void SetUp() override { ASSERT_TRUE(testenv::HaveJudge("pdftoppm")) << "pdftoppm is missing: run scripts/setup"; }
 };
 
 TEST_P(PinxelAgainstPdftoppm, EveryScriptedDrawingMatches) {

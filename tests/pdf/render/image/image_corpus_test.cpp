@@ -43,8 +43,8 @@ class ImageCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"pdfimages", "qpdf"})
-      if (!testenv::HaveJudge(tool)) GTEST_SKIP() << tool << " is missing";
-    if (!fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) GTEST_SKIP() << "the shared corpus is missing";
+      ASSERT_TRUE(testenv::HaveJudge(tool)) << tool << " is missing: run scripts/setup";
+    ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing: " << testenv::CorpusDir();
   }
 };
 

@@ -242,7 +242,7 @@ TEST(ImageDecoderStencil, PaintsTheFillColourWhereTheSamplesSaySo) {
 }
 
 TEST(ImageDecoderStencil, DrawsColourACopyAndLeaveTheKeptPngAsItWas) {
-  if (!testenv::HaveJudge("pngcheck")) GTEST_SKIP() << "pngcheck is missing";
+  ASSERT_TRUE(testenv::HaveJudge("pngcheck")) << "pngcheck is missing: run scripts/setup";
   rendertest::Objects objects;
   // No BitsPerComponent: an image mask has one bit a sample all the same.
   TPDFStream* stream =

@@ -18,8 +18,8 @@ struct DrawCase {
   const char* name;
   std::string dictionary;  // the image's entries besides Type, Subtype, Length and Filter
   std::string hexData;
-  std::string maskDictionary;  // an SMask's entries, when there is one (object 6)
-  std::string maskHex;
+  std::string maskDictionary = {};  // an SMask's entries, when there is one (object 6)
+  std::string maskHex = {};
 };
 
 std::vector<DrawCase> DrawCases() {
@@ -47,7 +47,7 @@ std::vector<DrawCase> DrawCases() {
 class ImageDrawReference : public ::testing::TestWithParam<DrawCase> {};
 
 TEST_P(ImageDrawReference, MatchesPdftoppm) {
-  if (!testenv::HaveJudge("pdftoppm")) GTEST_SKIP() << "pdftoppm is missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdftoppm")) << "pdftoppm is missing: run scripts/setup";
   const DrawCase& c = GetParam();
   const std::string image = "/Type /XObject /Subtype /Image /Filter /ASCIIHexDecode " + c.dictionary;
   reference::PdfPage page;

@@ -91,8 +91,9 @@ const KnownDifference* Known(const std::string& file, int page) {
 class CorpusRender : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!testenv::HaveJudge("mutool")) GTEST_SKIP() << "mutool is missing";
-    if (!std::filesystem::exists(testenv::CorpusDir() / "MANIFEST.tsv")) GTEST_SKIP() << "the corpus is missing";
+    ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
+    ASSERT_TRUE(std::filesystem::exists(testenv::CorpusDir() / "MANIFEST.tsv"))
+        << "the corpus is missing: " << testenv::CorpusDir();
     InstallVellixRenderServices();
   }
   void TearDown() override { RegisterPDFRenderServices(nullptr); }

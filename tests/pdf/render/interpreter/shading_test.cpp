@@ -21,7 +21,7 @@ namespace {
 struct FixtureObject {
   int number;
   std::string entries;
-  std::string data;
+  std::string data = {};
   bool stream = false;
 };
 

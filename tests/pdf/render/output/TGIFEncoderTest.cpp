@@ -137,7 +137,9 @@ TEST(GIFEncoder, SubBlocksAreFullButTheLast) {
   int blocks = 0;
   while (at < out.size() && out[at] != 0) {
     const size_t length = uint8_t(out[at]);
-    if (at + 1 + length + 1 < out.size()) EXPECT_EQ(length, 255u) << "block " << blocks;
+    if (at + 1 + length + 1 < out.size()) {
+      EXPECT_EQ(length, 255u) << "block " << blocks;
+    }
     at += 1 + length;
     ++blocks;
   }

@@ -58,7 +58,9 @@ TEST(DitherToMonochrome, UniformAndGreyPictures) {
     const double share = WhiteShare(mono);
     EXPECT_GE(share, c.minWhite) << int(c.level);
     EXPECT_LE(share, c.maxWhite) << int(c.level);
-    if (c.level == 128) EXPECT_EQ(mono.GetIndex(0, 0), 1) << "128 x 256 lies above the threshold";
+    if (c.level == 128) {
+      EXPECT_EQ(mono.GetIndex(0, 0), 1) << "128 x 256 lies above the threshold";
+    }
   }
 }
 

@@ -51,8 +51,8 @@ class CorpusEps : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"gs", "pdftoppm", "pdfinfo"})
-      if (!testenv::HaveJudge(tool)) GTEST_SKIP() << tool << " is missing";
-    if (!fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) GTEST_SKIP() << "the corpus is missing";
+      ASSERT_TRUE(testenv::HaveJudge(tool)) << tool << " is missing: run scripts/setup";
+    ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing: " << testenv::CorpusDir();
     InstallVellixRenderServices();
   }
   void TearDown() override { RegisterPDFRenderServices(nullptr); }

@@ -132,7 +132,7 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
 };
 
 TEST(CorpusText, PageTextsMatchPdftotext) {
-  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is missing: run scripts/setup";
   fonttest::UseTestFontConfig();
   InstallVellixRenderServices();
   int checked = 0;

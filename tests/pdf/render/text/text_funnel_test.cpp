@@ -190,7 +190,7 @@ void ExpectCornersOfWords(const std::vector<std::vector<std::string>>& rows, con
 }
 
 TEST(TextFunnel, BlockCornersMatchPdftotextWordBoxes) {
-  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is missing: run scripts/setup";
   testenv::TempDir dir;
   testenv::WriteFile(dir / "words.pdf", WordsPdf());
   const std::vector<WordBox> words = PdftotextWords(dir / "words.pdf");
@@ -221,7 +221,7 @@ TEST(TextFunnel, BlockCornersMatchPdftotextWordBoxes) {
 }
 
 TEST(TextFunnel, RenderedTextBlocksMatchPdftotextWordBoxes) {
-  if (!testenv::HaveJudge("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is missing: run scripts/setup";
   fonttest::UseTestFontConfig();
   InstallVellixRenderServices();
   testenv::TempDir dir;
