@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "median_time.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "platform/graphics/png_codec.h"
 #include "platform/process.h"
-#include "median_time.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "corpus_files.h"
-#include "pdf/core/file/TPDFDocument.h"
 #include "median_time.h"
+#include "pdf/core/file/TPDFDocument.h"
 
 namespace fs = std::filesystem;
 

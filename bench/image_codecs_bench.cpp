@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "median_time.h"
 #include "pdf/codecs/ccitt/VellixCCITT.h"
 #include "pdf/codecs/jpx/VellixJpeg2000Bitmap.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "platform/graphics/image_file.h"
-#include "median_time.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 // against `pdfimages` extracting the same images, in the same run. The streams are pulled out once
 // with `pdfimages -jbig2` before timing. Also prints the slowest decode over every truncation of every
 // stream. Prints medians and the ratio (ours / pdfimages); the exit code is 1 when we are slower.
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/codecs/jbig2/VellixJBIG2.h"
 #include "median_time.h"
+#include "pdf/codecs/jbig2/VellixJBIG2.h"
 
 extern char** environ;
 

@@ -90,7 +90,6 @@ int main(int argc, char** argv) {
   std::printf("  ours      %7.3f s  %6.2f pages/s\n", o, pages / o);
   std::printf("  mutool    %7.3f s  %6.2f pages/s   ratio ours/mutool   %.2f (target at most 2)\n", m, pages / m,
               o / m);
-  std::printf("  pdftoppm  %7.3f s  %6.2f pages/s   ratio ours/pdftoppm %.2f (target below 1)\n", p, pages / p,
-              o / p);
+  std::printf("  pdftoppm  %7.3f s  %6.2f pages/s   ratio ours/pdftoppm %.2f (target below 1)\n", p, pages / p, o / p);
   return o <= 2 * m && o < p && failed == 0 ? 0 : 1;
 }

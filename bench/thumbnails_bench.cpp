@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "median_time.h"
 #include "model/GDIUtils.h"
 #include "platform/graphics/image_file.h"
-#include "median_time.h"
 
 namespace fs = std::filesystem;
 

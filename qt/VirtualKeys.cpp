@@ -81,11 +81,11 @@ int QtKeyOfVirtualKey(uint16_t code) {
   if (code >= '0' && code <= '9') return Qt::Key_0 + (code - '0');
   if (code >= 0x70 && code <= 0x87) return Qt::Key_F1 + (code - 0x70);
   // Every other key whose code VirtualKeyOf gives; where two Qt keys share a code, the first wins.
-  static const int keys[] = {Qt::Key_Backspace, Qt::Key_Tab,      Qt::Key_Return,   Qt::Key_Pause,    Qt::Key_CapsLock,
-                             Qt::Key_Escape,    Qt::Key_Space,    Qt::Key_PageUp,   Qt::Key_PageDown, Qt::Key_End,
-                             Qt::Key_Home,      Qt::Key_Left,     Qt::Key_Up,       Qt::Key_Right,    Qt::Key_Down,
-                             Qt::Key_Print,     Qt::Key_Insert,   Qt::Key_Delete,   Qt::Key_Asterisk, Qt::Key_Plus,
-                             Qt::Key_Minus,     Qt::Key_Comma,    Qt::Key_Period,   Qt::Key_Slash,    Qt::Key_Semicolon,
+  static const int keys[] = {Qt::Key_Backspace, Qt::Key_Tab,       Qt::Key_Return, Qt::Key_Pause,    Qt::Key_CapsLock,
+                             Qt::Key_Escape,    Qt::Key_Space,     Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End,
+                             Qt::Key_Home,      Qt::Key_Left,      Qt::Key_Up,     Qt::Key_Right,    Qt::Key_Down,
+                             Qt::Key_Print,     Qt::Key_Insert,    Qt::Key_Delete, Qt::Key_Asterisk, Qt::Key_Plus,
+                             Qt::Key_Minus,     Qt::Key_Comma,     Qt::Key_Period, Qt::Key_Slash,    Qt::Key_Semicolon,
                              Qt::Key_NumLock,   Qt::Key_ScrollLock};
   for (int key : keys)
     if (VirtualKeyOf(key) == code) return key;

@@ -13,9 +13,7 @@ namespace {
 
 class TVellixRenderServices : public TPDFRenderServices {
  public:
-  std::unique_ptr<TPDFFontCollection> NewFontCollection() override {
-    return std::make_unique<TVellixFontCollection>();
-  }
+  std::unique_ptr<TPDFFontCollection> NewFontCollection() override { return std::make_unique<TVellixFontCollection>(); }
   std::unique_ptr<TPDFRenderer> NewRenderer(TPDFFontCollection& fonts) override {
     return std::make_unique<TVellixRenderer>(fonts);
   }

@@ -218,7 +218,8 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
   EXPECT_EQ(links(2), (std::vector<std::string>{"101,648,101,51  page=6"}));
   EXPECT_EQ(links(3), (std::vector<std::string>{"73,376,101,20  page=7"}));
   EXPECT_TRUE(links(4).empty());
-  EXPECT_EQ(links(5), (std::vector<std::string>{"303,719,202,30 mailto:reader@example.com?subject=Hi&Body=Text page="}));
+  EXPECT_EQ(links(5),
+            (std::vector<std::string>{"303,719,202,30 mailto:reader@example.com?subject=Hi&Body=Text page="}));
 
   // The outline: items of pages not imported go with their children; no fourth level.
   EXPECT_EQ(testenv::RunCommand("xmllint --noout '" + N(GetWorkTocXML(true)).string() + "'"), 0);

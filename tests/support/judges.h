@@ -57,7 +57,7 @@ std::string PdfText(const std::filesystem::path& pdf, int first = 0, int last = 
 
 // One image object's row of `pdfimages -list` (inline images, which have no object, are left out).
 struct PdfImageRow {
-  int number = 0;  // pdfimages' running number, as in the names of `pdfimages -png`
+  int number = 0;      // pdfimages' running number, as in the names of `pdfimages -png`
   std::string type;    // image, smask, mask, stencil
   std::string colour;  // gray, rgb, cmyk, index, ...
   int bits = 0;

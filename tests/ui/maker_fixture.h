@@ -52,6 +52,7 @@ class MakerWindowTest : public ::testing::Test {
                        "[config]\r\nShowChangeHint=True\r\n[update]\r\nVersionURL=" + versionUrl +
                            "\r\nNewsURL=" + newsUrl + "\r\nDownloadURL=http://127.0.0.1:1/download/\r\n");
   }
+
  public:
   // Saves a picture of the window when TL_SCREENSHOT_DIR names a folder (for a person to look at).
   static void Screenshot(QWidget& window, const std::string& name) {

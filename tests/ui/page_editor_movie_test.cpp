@@ -140,22 +140,22 @@ QVariant Js(TWebMovieHost& view, const QString& script) {
 // The editor shows a page of `count` elements.
 bool EditorShows(TWebMovieHost& view, int count) {
   return RunEventsUntil([&] {
-    return Js(view, "window.Turnleaf && Turnleaf.editor && Turnleaf.editor.state.loaded ?"
-                    " Turnleaf.editor.state.elements.length : -1")
+    return Js(view,
+              "window.Turnleaf && Turnleaf.editor && Turnleaf.editor.state.loaded ?"
+              " Turnleaf.editor.state.elements.length : -1")
                .toInt() == count;
   });
 }
 
 // A page point as a point of the view.
 QPoint At(TWebMovieHost& view, double x, double y) {
-  const QVariantMap p =
-      Js(view, QStringLiteral("Turnleaf.editor.toClient(%1, %2)").arg(x).arg(y)).toMap();
+  const QVariantMap p = Js(view, QStringLiteral("Turnleaf.editor.toClient(%1, %2)").arg(x).arg(y)).toMap();
   return QPoint(qRound(p.value("x").toDouble()), qRound(p.value("y").toDouble()));
 }
 
 void Mouse(QWidget* input, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-  QMouseEvent event(type, QPointF(at), QPointF(input->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                    held, Qt::NoModifier);
+  QMouseEvent event(type, QPointF(at), QPointF(input->mapToGlobal(at)),
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
   QApplication::sendEvent(input, &event);
 }
 

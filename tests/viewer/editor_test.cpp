@@ -35,11 +35,29 @@ TEST(PageEditorPage, SpeaksTheEditorProtocolInChromium) {
   std::string output;
   const auto checks = RunEditorDriver(output);
   const char* const expected[] = {
-      "opens", "missing_files_told_together", "missing_file_marked_and_reported", "pictures_drawn", "page_picture_not_selectable",
-      "click_selects", "drag_moves", "corner_resizes", "shift_corner_keeps_aspect",
-      "rotate_handle_turns_about_the_centre", "arrows_nudge", "double_click_asks_to_edit", "frame_drawn",
-      "frame_over_an_element", "command_before_its_press", "plain_click_frame_is_empty", "remove", "move_order", "add_text", "youtube_check",
-      "page_properties", "malformed_requests_ignored_and_logged", "landscape_right_half",
+      "opens",
+      "missing_files_told_together",
+      "missing_file_marked_and_reported",
+      "pictures_drawn",
+      "page_picture_not_selectable",
+      "click_selects",
+      "drag_moves",
+      "corner_resizes",
+      "shift_corner_keeps_aspect",
+      "rotate_handle_turns_about_the_centre",
+      "arrows_nudge",
+      "double_click_asks_to_edit",
+      "frame_drawn",
+      "frame_over_an_element",
+      "command_before_its_press",
+      "plain_click_frame_is_empty",
+      "remove",
+      "move_order",
+      "add_text",
+      "youtube_check",
+      "page_properties",
+      "malformed_requests_ignored_and_logged",
+      "landscape_right_half",
   };
   EXPECT_EQ(checks.count("driver"), 0u) << output;
   for (const char* name : expected) {

@@ -54,8 +54,8 @@ class TArithmeticDecoder {
   TArithmeticDecoderStats& RefinementStats() { return *refinement_; }
 
   // The integer tables, one per procedure.
-  TArithmeticDecoderStats iadh{512}, iadw{512}, iaex{512}, iaai{512}, iadt{512}, iait{512}, iafs{512},
-      iads{512}, iardx{512}, iardy{512}, iardw{512}, iardh{512}, iari{512};
+  TArithmeticDecoderStats iadh{512}, iadw{512}, iaex{512}, iaai{512}, iadt{512}, iait{512}, iafs{512}, iads{512},
+      iardx{512}, iardy{512}, iardw{512}, iardh{512}, iari{512};
 
  private:
   void ByteIn();

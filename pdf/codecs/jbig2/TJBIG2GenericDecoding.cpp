@@ -69,19 +69,19 @@ void TJBIG2Bitmap::DecodeGeneric(bool useMMR, int templateId, bool typicalPredic
           break;
         case 1:
           cx = uint32_t{r2[x - 1]} << 12 | uint32_t{r2[x]} << 11 | uint32_t{r2[x + 1]} << 10 |
-               uint32_t{r2[x + 2]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 |
-               uint32_t{r1[x]} << 6 | uint32_t{r1[x + 1]} << 5 | uint32_t{r1[x + 2]} << 4 |
-               uint32_t{r0[x - 3]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
+               uint32_t{r2[x + 2]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 | uint32_t{r1[x]} << 6 |
+               uint32_t{r1[x + 1]} << 5 | uint32_t{r1[x + 2]} << 4 | uint32_t{r0[x - 3]} << 3 |
+               uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
           break;
         case 2:
-          cx = uint32_t{r2[x - 1]} << 9 | uint32_t{r2[x]} << 8 | uint32_t{r2[x + 1]} << 7 |
-               uint32_t{r1[x - 2]} << 6 | uint32_t{r1[x - 1]} << 5 | uint32_t{r1[x]} << 4 |
-               uint32_t{r1[x + 1]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
+          cx = uint32_t{r2[x - 1]} << 9 | uint32_t{r2[x]} << 8 | uint32_t{r2[x + 1]} << 7 | uint32_t{r1[x - 2]} << 6 |
+               uint32_t{r1[x - 1]} << 5 | uint32_t{r1[x]} << 4 | uint32_t{r1[x + 1]} << 3 | uint32_t{r0[x - 2]} << 2 |
+               uint32_t{r0[x - 1]} << 1 | at(x, 0);
           break;
         default:
-          cx = uint32_t{r1[x - 3]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 |
-               uint32_t{r1[x]} << 6 | uint32_t{r1[x + 1]} << 5 | uint32_t{r0[x - 4]} << 4 |
-               uint32_t{r0[x - 3]} << 3 | uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
+          cx = uint32_t{r1[x - 3]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 | uint32_t{r1[x]} << 6 |
+               uint32_t{r1[x + 1]} << 5 | uint32_t{r0[x - 4]} << 4 | uint32_t{r0[x - 3]} << 3 |
+               uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
           break;
       }
       if (ad.DecodeDecision(stats, cx)) {
@@ -129,8 +129,10 @@ void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
       if (mode == TMMRDecoder::kHorizontal) {
         bool white = (cur.size() & 1) == 0;
         long long run1 = 0, run2 = 0, code;
-        do run1 += code = white ? mmr.NextWhiteRun() : mmr.NextBlackRun(); while (code >= 64 && run1 <= w);
-        do run2 += code = white ? mmr.NextBlackRun() : mmr.NextWhiteRun(); while (code >= 64 && run2 <= w);
+        do run1 += code = white ? mmr.NextWhiteRun() : mmr.NextBlackRun();
+        while (code >= 64 && run1 <= w);
+        do run2 += code = white ? mmr.NextBlackRun() : mmr.NextWhiteRun();
+        while (code >= 64 && run2 <= w);
         int a1 = static_cast<int>(std::min<long long>(start + run1, w));
         int a2 = static_cast<int>(std::min<long long>(a1 + run2, w));
         cur.push_back(a1);

@@ -162,7 +162,8 @@ void TJBIG2StreamDecoder::CheckStructure() {
     if (header->segmentType == kEndOfFile) break;
     if (randomAccess_) continue;
     if (header->dataLength == -1) {
-      if (!IsGenericRegion(header->segmentType)) throw EJBIG2Error("unknown data length where the length must be given");
+      if (!IsGenericRegion(header->segmentType))
+        throw EJBIG2Error("unknown data length where the length must be given");
       header->dataLength = FindUnknownLength(*header);
     }
     if (header->dataLength < 0 || static_cast<size_t>(header->dataLength) > r.Remaining())

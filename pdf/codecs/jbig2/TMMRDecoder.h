@@ -32,7 +32,10 @@ class TMMRDecoder {
 
  private:
   uint32_t Peek(int count);
-  void Consume(int count) { bits_ -= count; consumed_ += count; }
+  void Consume(int count) {
+    bits_ -= count;
+    consumed_ += count;
+  }
 
   TStreamReader& reader_;
   uint64_t buffer_ = 0;

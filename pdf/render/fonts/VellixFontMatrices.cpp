@@ -24,8 +24,8 @@ bool Usable(const TPDFMatrix& m) {
 
 bool IsIdentity(const TPDFMatrix& m) {
   constexpr double kNear = 1e-9;
-  return std::fabs(m.a - 1) < kNear && std::fabs(m.b) < kNear && std::fabs(m.c) < kNear &&
-         std::fabs(m.d - 1) < kNear && std::fabs(m.e) < kNear && std::fabs(m.f) < kNear;
+  return std::fabs(m.a - 1) < kNear && std::fabs(m.b) < kNear && std::fabs(m.c) < kNear && std::fabs(m.d - 1) < kNear &&
+         std::fabs(m.e) < kNear && std::fabs(m.f) < kNear;
 }
 
 // A FontMatrix to the matrix that draws outlines at 1,000 units per em.

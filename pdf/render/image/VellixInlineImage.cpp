@@ -70,10 +70,9 @@ class TInlineTokens {
 
 std::string Expand(std::string_view token) {
   static const std::pair<std::string_view, std::string_view> kShort[] = {
-      {"/G", "/DeviceGray"},       {"/RGB", "/DeviceRGB"},       {"/CMYK", "/DeviceCMYK"},
-      {"/I", "/Indexed"},          {"/AHx", "/ASCIIHexDecode"},  {"/A85", "/ASCII85Decode"},
-      {"/LZW", "/LZWDecode"},      {"/Fl", "/FlateDecode"},      {"/RL", "/RunLengthDecode"},
-      {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"},
+      {"/G", "/DeviceGray"},       {"/RGB", "/DeviceRGB"},      {"/CMYK", "/DeviceCMYK"}, {"/I", "/Indexed"},
+      {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"},  {"/LZW", "/LZWDecode"},   {"/Fl", "/FlateDecode"},
+      {"/RL", "/RunLengthDecode"}, {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"},
   };
   for (const auto& [from, to] : kShort)
     if (token == from) return std::string(to);
@@ -356,7 +355,8 @@ TPDFObject* LongNames(TPDFStructure& store, TPDFObject* object, std::string (*lo
   if (auto* name = PDFCast<TPDFName>(object)) return store.NewName(longName(name->GetValue()));
   if (auto* array = PDFCast<TPDFArray>(object))
     for (int32_t i = 0; i < array->GetCount(); ++i)
-      if (auto* item = PDFCast<TPDFName>(array->GetItem(i))) array->SetItem(i, store.NewName(longName(item->GetValue())));
+      if (auto* item = PDFCast<TPDFName>(array->GetItem(i)))
+        array->SetItem(i, store.NewName(longName(item->GetValue())));
   return object;
 }
 

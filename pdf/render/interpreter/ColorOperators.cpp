@@ -9,9 +9,7 @@
 
 namespace {
 
-bool IsDeviceName(std::string_view name) {
-  return name == "DeviceRGB" || name == "DeviceGray" || name == "DeviceCMYK";
-}
+bool IsDeviceName(std::string_view name) { return name == "DeviceRGB" || name == "DeviceGray" || name == "DeviceCMYK"; }
 
 std::string_view ArrayFamily(TPDFArray* array) {
   TPDFName* first = array && array->GetCount() > 0 ? PDFCast<TPDFName>(array->GetItemResolved(0)) : nullptr;
@@ -51,10 +49,14 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
     TPDFDictionary* dict = stream->GetDictionary();
     if (TPDFName* alternate = PDFCast<TPDFName>(dict->GetValue("Alternate", true))) return alternate->GetValue();
     switch (dict->GetInteger("N", 0)) {
-      case 1: return "DeviceGray";
-      case 3: return "DeviceRGB";
-      case 4: return "DeviceCMYK";
-      default: return {};
+      case 1:
+        return "DeviceGray";
+      case 3:
+        return "DeviceRGB";
+      case 4:
+        return "DeviceCMYK";
+      default:
+        return {};
     }
   }
   // The calibrated spaces have the device spaces' components; they are painted as those.
@@ -129,8 +131,8 @@ void TContentRun::SetColor(bool fill) {
       double rgb[3];
       manager.CMYKToRGB(v, rgb);
       color = manager.RGBToColor(rgb);
-      command = FormatColorNumber(v[0]) + FormatColorNumber(v[1]) + FormatColorNumber(v[2]) +
-                FormatColorNumber(v[3]) + "setcmykcolor";
+      command = FormatColorNumber(v[0]) + FormatColorNumber(v[1]) + FormatColorNumber(v[2]) + FormatColorNumber(v[3]) +
+                "setcmykcolor";
     }
   };
 

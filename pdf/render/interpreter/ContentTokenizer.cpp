@@ -4,9 +4,7 @@ namespace {
 
 bool IsWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-bool EndsWord(char c) {
-  return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
-}
+bool EndsWord(char c) { return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%'; }
 
 }  // namespace
 

@@ -97,17 +97,18 @@ std::unique_ptr<TPatternPaint> TPatternPaint::Make(TVellixRenderer& renderer, TP
   if (type == 2) {
     paint->shading_ = std::make_unique<TPDFShading>(renderer.colorManager);
     if (!paint->shading_->Load(dict->GetValue("Shading"))) return nullptr;
-    paint->source_ =
-        MakeSourceOfShading(renderer, *paint->shading_, dict->GetValue("Shading", true), toDevice, true);
+    paint->source_ = MakeSourceOfShading(renderer, *paint->shading_, dict->GetValue("Shading", true), toDevice, true);
   } else if (type == 1) {
     // The tiling source applies the pattern's Matrix itself.
-    paint->source_ = MakeTilingSource(renderer, PDFCast<TPDFStream>(pattern), base, TintsColor(renderer, selection.tints));
+    paint->source_ =
+        MakeTilingSource(renderer, PDFCast<TPDFStream>(pattern), base, TintsColor(renderer, selection.tints));
   }
   if (!paint->source_) return nullptr;
   return paint;
 }
 
-uint32_t PatternRepresentativeColor(TVellixRenderer& renderer, TPDFObject* pattern, const TPatternSelection& selection) {
+uint32_t PatternRepresentativeColor(TVellixRenderer& renderer, TPDFObject* pattern,
+                                    const TPatternSelection& selection) {
   TPDFDictionary* dict = DictionaryOf(pattern);
   if (!dict) return kNeutralGrey;
   const int32_t type = dict->GetInteger("PatternType", 0);

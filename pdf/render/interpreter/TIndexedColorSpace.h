@@ -6,6 +6,6 @@
 struct TIndexedColorSpace {
   std::string baseName;  // a device space name the renderer can convert
   int32_t components = 0;
-  int32_t highest = 0;   // 0 ... 255
-  std::string table;     // (highest + 1) × components bytes, short tables padded with zeros
+  int32_t highest = 0;  // 0 ... 255
+  std::string table;    // (highest + 1) × components bytes, short tables padded with zeros
 };

@@ -121,8 +121,7 @@ XY Bezier(const XY& p0, const XY& p1, const XY& p2, const XY& p3, double t) {
 
 // A Coons patch from its twelve boundary points (p00 p01 p02 p03 p13 p23 p33 p32 p31 p30 p20 p10) and
 // its corner colours (c00 c03 c33 c30), divided into triangles.
-void DividePatch(const std::array<XY, 12>& b, const std::array<TMeshVertex, 4>& c,
-                 std::vector<TMeshTriangle>& out) {
+void DividePatch(const std::array<XY, 12>& b, const std::array<TMeshVertex, 4>& c, std::vector<TMeshTriangle>& out) {
   auto surface = [&b](double u, double v) {
     const XY c1 = Bezier(b[0], b[11], b[10], b[9], u);  // v = 0: p00 p10 p20 p30
     const XY c2 = Bezier(b[3], b[4], b[5], b[6], u);    // v = 1: p03 p13 p23 p33

@@ -60,10 +60,14 @@ bool TShadingColorSpace::Load(TPDFObject* space, int depth) {
     TPDFDictionary* dict = profile->GetDictionary();
     if (TPDFObject* alternate = dict->GetValue("Alternate", true); alternate && Load(alternate, depth + 1)) return true;
     switch (dict->GetInteger("N", 0)) {
-      case 1: return LoadDevice("DeviceGray");
-      case 3: return LoadDevice("DeviceRGB");
-      case 4: return LoadDevice("DeviceCMYK");
-      default: return false;
+      case 1:
+        return LoadDevice("DeviceGray");
+      case 3:
+        return LoadDevice("DeviceRGB");
+      case 4:
+        return LoadDevice("DeviceCMYK");
+      default:
+        return false;
     }
   }
   if (family == "Separation") {

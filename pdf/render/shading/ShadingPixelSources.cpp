@@ -34,8 +34,8 @@ class ShadingSource : public TPDFPixelSource {
   void Row(int y, int x, int count, uint32_t* out) override {
     for (int i = 0; i < count; ++i) {
       const TPDFPoint p = TransformPoint(toShading_, x + i + 0.5, y + 0.5);
-      if (shading_.HasBBox && (p.x < shading_.BBox[0] || p.x > shading_.BBox[2] || p.y < shading_.BBox[1] ||
-                               p.y > shading_.BBox[3])) {
+      if (shading_.HasBBox &&
+          (p.x < shading_.BBox[0] || p.x > shading_.BBox[2] || p.y < shading_.BBox[1] || p.y > shading_.BBox[3])) {
         out[i] = 0;
         continue;
       }

@@ -32,8 +32,9 @@ size_t ProgramBytes(TPDFObject* function, int depth, int& visits) {
     return dict && dict->GetInteger("FunctionType", 0) == 4 ? stream->GetData().size() : 0;
   }
   TPDFDictionary* dict = PDFCast<TPDFDictionary>(function);
-  TPDFArray* parts = dict && dict->GetInteger("FunctionType", 0) == 3 ? PDFCast<TPDFArray>(dict->GetValue("Functions", true))
-                                                                      : nullptr;
+  TPDFArray* parts = dict && dict->GetInteger("FunctionType", 0) == 3
+                         ? PDFCast<TPDFArray>(dict->GetValue("Functions", true))
+                         : nullptr;
   size_t most = 0;
   for (int32_t i = 0; parts && i < parts->GetCount() && visits > 0; ++i)
     most = std::max(most, ProgramBytes(parts->GetItem(i), depth + 1, visits));

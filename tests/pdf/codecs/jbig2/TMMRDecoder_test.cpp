@@ -15,7 +15,16 @@ std::vector<uint8_t> Pack(const std::string& bits) {
 
 TEST(TMMRDecoder, ModeCodesInSequence) {
   // pass, horizontal, V0, VR1, VL1, VR2, VL2, VR3, VL3
-  TStreamReader reader(Pack("0001" "001" "1" "011" "010" "000011" "000010" "0000011" "0000010"));
+  TStreamReader reader(
+      Pack("0001"
+           "001"
+           "1"
+           "011"
+           "010"
+           "000011"
+           "000010"
+           "0000011"
+           "0000010"));
   TMMRDecoder mmr(reader);
   mmr.Restart();
   for (int expected : {TMMRDecoder::kPass, TMMRDecoder::kHorizontal, TMMRDecoder::kV0, TMMRDecoder::kVR1,
@@ -33,13 +42,34 @@ TEST(TMMRDecoder, RunCodesWithMakeUpAndExtendedCodes) {
     std::vector<int> runs;
   };
   const Case cases[] = {
-      {"11011" "1000", true, {64, 3}},
-      {"00110101" "0111", true, {0, 2}},
-      {"010011011" "00110100", true, {1728, 63}},
-      {"00000001000" "000000011111", true, {1792, 2560}},
-      {"0000001111" "10", false, {64, 3}},
-      {"0000110111" "000001100111", false, {0, 63}},
-      {"0000001100101" "00000001101", false, {1728, 1920}},
+      {"11011"
+       "1000",
+       true,
+       {64, 3}},
+      {"00110101"
+       "0111",
+       true,
+       {0, 2}},
+      {"010011011"
+       "00110100",
+       true,
+       {1728, 63}},
+      {"00000001000"
+       "000000011111",
+       true,
+       {1792, 2560}},
+      {"0000001111"
+       "10",
+       false,
+       {64, 3}},
+      {"0000110111"
+       "000001100111",
+       false,
+       {0, 63}},
+      {"0000001100101"
+       "00000001101",
+       false,
+       {1728, 1920}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
@@ -52,7 +82,11 @@ TEST(TMMRDecoder, RunCodesWithMakeUpAndExtendedCodes) {
 
 TEST(TMMRDecoder, EndOfBlockIsConsumedAndTheReaderStandsAfterIt) {
   // V0, then the end-of-block code, then a byte that belongs to what follows.
-  std::vector<uint8_t> bytes = Pack("1" "000000000001" "000000000001" "0000000");
+  std::vector<uint8_t> bytes = Pack(
+      "1"
+      "000000000001"
+      "000000000001"
+      "0000000");
   bytes.push_back(0xAB);
   TStreamReader reader(bytes);
   TMMRDecoder mmr(reader);

@@ -19,9 +19,9 @@ enum class Kind { CMYK, Indexed, Separation, DeviceN, Lab };
 struct Page {
   const char* name;
   Kind kind;
-  std::string colorSpace;          // the resource, as written in the file
-  std::vector<double> operands;    // of "sc" (or "k")
-  std::string function = {};       // object 5 when not empty: a calculator program
+  std::string colorSpace;               // the resource, as written in the file
+  std::vector<double> operands;         // of "sc" (or "k")
+  std::string function = {};            // object 5 when not empty: a calculator program
   std::string functionDictionary = {};  // its entries
 };
 

@@ -58,7 +58,7 @@ struct CFFBuilder {
   bool cid = false;
   std::string fdSelect;                           // CID-keyed only
   std::vector<std::vector<std::string>> fdSubrs;  // one Font DICT each
-  std::vector<std::string> fdMatrices;           // FontMatrix operands per Font DICT; missing or empty: none
+  std::vector<std::string> fdMatrices;            // FontMatrix operands per Font DICT; missing or empty: none
   std::vector<std::string> localSubrs;
   std::vector<std::string> strings;
   std::vector<std::string> globalSubrs{"g0"};

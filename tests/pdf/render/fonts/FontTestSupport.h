@@ -82,7 +82,7 @@ struct Component {
   uint16_t glyph;
   int dx = 0;
   int dy = 0;
-  uint16_t flags = 0x0002 | 0x0001;  // offsets as 16-bit x/y values
+  uint16_t flags = 0x0002 | 0x0001;   // offsets as 16-bit x/y values
   std::vector<uint16_t> scales = {};  // F2Dot14 words as the flags require
 };
 

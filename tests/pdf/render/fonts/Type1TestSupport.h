@@ -86,7 +86,9 @@ inline std::string Type1Program(const std::vector<std::pair<std::string, std::st
   }
   const std::string clear =
       "%!PS-AdobeFont-1.0: T 1\n12 dict begin\n/FontName /T def\n/PaintType 0 def\n/FontType 1 def\n"
-      "/FontMatrix " + fontMatrix + " readonly def\n/FontBBox {0 0 1000 1000} readonly def\n"
+      "/FontMatrix " +
+      fontMatrix +
+      " readonly def\n/FontBBox {0 0 1000 1000} readonly def\n"
       "/Encoding StandardEncoding def\ncurrentdict end\ncurrentfile eexec\n";
   return clear + encrypted + "\n" + std::string(512, '0') + "\ncleartomark\n";
 }

@@ -143,11 +143,11 @@ TEST(VellixType1Glyphs, FontDictMatricesScaleTheirOwnGlyphs) {
     // of the outline and the offset land at these x positions.
     double corner0, move0, corner1, move1;
   } cases[] = {
-      {"", uniform("0.00048828125"), "", 488.28, 10, 1000, 10},  // 2,048 units per em
+      {"", uniform("0.00048828125"), "", 488.28, 10, 1000, 10},   // 2,048 units per em
       {identity, uniform("0.001"), "", 1000, 10000, 1e6, 10000},  // the Top DICT's own scale stays
       {uniform("0.002"), uniform("0.5"), "", 1000, 20, 2000, 20},
       {"", Real("0.002") + zero2 + Real("0.002") + "\x8b", "", 1000, 10, 1000, 10},  // five numbers: none
-      {"", "\x8b\x8b\x8b\x8b\x8b\x8b", uniform("0.002"), 1000, 10, 2000, 10},  // collapsed: none
+      {"", "\x8b\x8b\x8b\x8b\x8b\x8b", uniform("0.002"), 1000, 10, 2000, 10},        // collapsed: none
   };
   for (const Case& c : cases) {
     CFFBuilder b;
@@ -204,9 +204,8 @@ TEST(VellixType1Glyphs, AType1ProgramsFontMatrixSlantsAndScalesItsGlyphs) {
       {"[0.001 0 0 0.001 /x 0]", {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1010 1000", "ClosePath"}},
   };
   for (const Case& c : cases) {
-    const fonttest::Type1Parts parts =
-        fonttest::SplitType1File(fonttest::Type1Program({{".notdef", fonttest::T1("0 0 hsbw endchar")}, {"A", square}},
-                                                        {}, c.fontMatrix));
+    const fonttest::Type1Parts parts = fonttest::SplitType1File(
+        fonttest::Type1Program({{".notdef", fonttest::T1("0 0 hsbw endchar")}, {"A", square}}, {}, c.fontMatrix));
     TPDFStructure store;
     TPDFDictionary* dict = store.NewDictionary();
     dict->SetValue("Length1", store.NewNumeric(static_cast<double>(parts.cleartext.size())));
@@ -236,11 +235,14 @@ TEST(VellixType1Glyphs, ACFFTopMatrixBeyondAScaleShapesTheGlyphs) {
     double widthScale;
     Lines drawn;  // at offset 10
   } cases[] = {
-      {Real("0.001") + zero + Real("0.0005") + Real("0.001") + zero + zero, 1,
+      {Real("0.001") + zero + Real("0.0005") + Real("0.001") + zero + zero,
+       1,
        {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1510 1000", "ClosePath"}},
-      {Real("0.001") + zero + zero + Real("0.002") + zero + zero, 1,
+      {Real("0.001") + zero + zero + Real("0.002") + zero + zero,
+       1,
        {"MoveTo 10 0", "LineTo 1010 0", "LineTo 1010 2000", "ClosePath"}},
-      {Real("0.002") + zero + zero + Real("0.002") + zero + zero, 2,
+      {Real("0.002") + zero + zero + Real("0.002") + zero + zero,
+       2,
        {"MoveTo 20 0", "LineTo 2020 0", "LineTo 2020 2000", "ClosePath"}},
   };
   for (const Case& c : cases) {

@@ -75,9 +75,15 @@ TEST(InlineImage, DictionaryKeysAndAbbreviations) {
 }
 
 TEST(InlineImage, DataEndsWhereItsFilterSays) {
-  const std::string jpeg =
-      Bytes("\xFF\xD8\xFF\xE0\x00\x04" "EI" "\xFF\xDA\x00\x02" "ab EI \xFF\x00 c\xFF\xD0" "EI d\xFF\xD9");
-  const std::string stored = StoredZlib(Bytes("\x01" "EI \x02\x03\x04\x05\x06\x07\x08\x09"));
+  const std::string jpeg = Bytes(
+      "\xFF\xD8\xFF\xE0\x00\x04"
+      "EI"
+      "\xFF\xDA\x00\x02"
+      "ab EI \xFF\x00 c\xFF\xD0"
+      "EI d\xFF\xD9");
+  const std::string stored =
+      StoredZlib(Bytes("\x01"
+                       "EI \x02\x03\x04\x05\x06\x07\x08\x09"));
   const struct {
     const char* name;
     std::string text;
@@ -89,8 +95,8 @@ TEST(InlineImage, DataEndsWhereItsFilterSays) {
       {"Flate with EI inside", "/W 4 /H 3 /BPC 8 /CS /G /F /Fl ID " + stored + "\nEI Q", stored + "\n", " Q"},
       {"ASCII85 then Flate", "/W 1 /H 1 /F [/A85 /Fl] ID GhVa EI ~> EI Q", "GhVa EI ~>", " Q"},
       {"grey 4-bit, 3 wide: 2 bytes a row", "/W 3 /H 4 /BPC 4 /CS /G ID EIEIEIEI\nEI Q", "EIEIEIEI\n", " Q"},
-      {"RGB 4-bit, 3 wide: 5 bytes a row",
-       "/W 3 /H 4 /BPC 4 /CS /RGB ID " + std::string(20, 'x') + "\nEI Q 0 g EI", std::string(20, 'x') + "\n", " Q 0 g EI"},
+      {"RGB 4-bit, 3 wide: 5 bytes a row", "/W 3 /H 4 /BPC 4 /CS /RGB ID " + std::string(20, 'x') + "\nEI Q 0 g EI",
+       std::string(20, 'x') + "\n", " Q 0 g EI"},
       {"EI last in the content", "/W 1 /H 1 /F /AHx ID 00>\nEI", "00>\n", ""},
   };
   for (const auto& c : cases) {
@@ -143,7 +149,8 @@ TEST(InlineImage, ColourSpacesFromTheResources) {
   for (const auto& c : cases) {
     TPDFInlineImage image;
     size_t position = 0;
-    ASSERT_TRUE(Parse(std::string("/W 2 /H 1 /BPC 8 /CS ") + c.name + " ID " + std::string(20, 'x') + "\nEI", image, position, resources));
+    ASSERT_TRUE(Parse(std::string("/W 2 /H 1 /BPC 8 /CS ") + c.name + " ID " + std::string(20, 'x') + "\nEI", image,
+                      position, resources));
     EXPECT_EQ(image.ColorSpace, c.expected) << c.name;
   }
   // Without resources a name stays as it is written.
@@ -155,8 +162,8 @@ TEST(InlineImage, ColourSpacesFromTheResources) {
 
 TEST(InlineImage, DecoderReadsTheLookupBackByteForByte) {
   rendertest::Objects objects;
-  auto* resources = PDFCast<TPDFDictionary>(
-      objects.Parse("<< /ColorSpace << /Idx [/Indexed /RGB 1 (/G\\(\\)\\\\/)] >> >>"));
+  auto* resources =
+      PDFCast<TPDFDictionary>(objects.Parse("<< /ColorSpace << /Idx [/Indexed /RGB 1 (/G\\(\\)\\\\/)] >> >>"));
   TPDFInlineImage image;
   size_t position = 0;
   ASSERT_TRUE(Parse(Bytes("/W 2 /H 1 /BPC 8 /CS /Idx ID \x00\x01\nEI"), image, position, resources));
@@ -180,7 +187,8 @@ TEST(InlineImage, LzwWrittenShortOrLongDecodesAlike) {
   for (int i = 0; i < 2; ++i) {
     TPDFInlineImage image;
     size_t position = 0;
-    ASSERT_TRUE(Parse(std::string("/W 1 /H 1 /BPC 8 /CS /G /F ") + filters[i] + " ID " + lzw + "\nEI", image, position));
+    ASSERT_TRUE(
+        Parse(std::string("/W 1 /H 1 /BPC 8 /CS /G /F ") + filters[i] + " ID " + lzw + "\nEI", image, position));
     TPDFImageDecoder decoder;
     decoder.LoadInlineImage(image, nullptr);
     ASSERT_TRUE(decoder.Decoded()) << decoder.ErrorText();

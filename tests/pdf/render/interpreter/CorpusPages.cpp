@@ -93,8 +93,9 @@ platform::Bitmap RenderMutool(const CorpusFile& file, int page, int dpi) {
 
 platform::Bitmap RenderPdftoppm(const CorpusFile& file, int page, int dpi) {
   testenv::TempDir dir;
-  std::vector<std::string> argv = {"pdftoppm", "-cropbox", "-png", "-singlefile", "-r", std::to_string(dpi),
-                                   "-f",       std::to_string(page), "-l", std::to_string(page)};
+  std::vector<std::string> argv = {"pdftoppm", "-cropbox",          "-png", "-singlefile",
+                                   "-r",       std::to_string(dpi), "-f",   std::to_string(page),
+                                   "-l",       std::to_string(page)};
   if (!file.password.empty()) argv.insert(argv.end(), {"-opw", file.password, "-upw", file.password});
   argv.push_back((testenv::CorpusDir() / file.path).string());
   argv.push_back((dir / "ref").string());

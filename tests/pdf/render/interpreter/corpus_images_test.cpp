@@ -39,7 +39,8 @@ TEST(CorpusImages, PagesWithImagesAndAnnotationsMatchMutoolAt150Dpi) {
       {"encrypted/issue3371.pdf", 1, "ELXRTQWS", 0, 40, ""},
       // the two DCT logos above the text; the CCITT stencils of the page are blank
       {"encrypted/bug1815476.pdf", 1, "", 180, 30, ""},
-      {"encrypted/bug1815476.pdf", 1, "", 0, 24, "a page of small serif text, whose edges two rasterizers smooth apart"},
+      {"encrypted/bug1815476.pdf", 1, "", 0, 24,
+       "a page of small serif text, whose edges two rasterizers smooth apart"},
       {"pdf/annotation-link-text-popup.pdf", 1, "", 0, 40, ""},
       {"pdf/tracemonkey.pdf", 2, "", 0, 24, "a page of small text in two columns; pictures with soft masks"},
   };

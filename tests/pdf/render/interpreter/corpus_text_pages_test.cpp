@@ -78,8 +78,8 @@ TEST_P(CorpusTextPages, MatchMutoolAt150Dpi) {
   RecordProperty("psnr", std::to_string(psnr));
   EXPECT_GE(psnr, c.minimumPsnr) << c.why << " (renderer said: " << renderer.errorText << ")";
   if (const char* keep = std::getenv("TL_KEEP_RENDERS")) {
-    const std::string stem = std::string(keep) + "/" + std::filesystem::path(c.file).stem().string() + "-" +
-                             std::to_string(c.page);
+    const std::string stem =
+        std::string(keep) + "/" + std::filesystem::path(c.file).stem().string() + "-" + std::to_string(c.page);
     testenv::WriteFile(stem + "-ours.png", platform::EncodePng(renderer.bitmap));
     std::filesystem::copy_file(reference, stem + "-mutool.png", std::filesystem::copy_options::overwrite_existing);
   }

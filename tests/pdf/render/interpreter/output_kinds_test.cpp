@@ -13,9 +13,9 @@
 #include "pdf_builder.h"
 #include "platform/graphics/image_file.h"
 #include "platform/graphics/png_codec.h"
+#include "test_env.h"
 #include "tests/pdf/render/graphics/ReferenceRender.h"
 #include "tests/pdf/render/render_test_objects.h"
-#include "test_env.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ std::string PagePdf(const std::string& resources, const std::string& content, co
   testpdf::PdfBuilder builder;
   builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources + " /Contents 4 0 R >>");
+  builder.Add(3,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources + " /Contents 4 0 R >>");
   builder.Add(4, testpdf::StreamBody(content));
   for (const Body& b : bodies) {
     if (!b.stream) {
@@ -93,11 +94,14 @@ std::vector<Body> Bodies() {
   const std::string jpeg = platform::EncodeImage(picture, platform::ImageFormat::Jpeg, 90);
   return {
       {30, kImageDict, RgbPixels(4, std::string("\x00\x00\xFF", 3))},
-      {31, "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter "
-           "/DCTDecode >>",
+      {31,
+       "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter "
+       "/DCTDecode >>",
        jpeg},
       // a form moved by its Matrix and clipped by its BBox; it draws the image too
-      {32, "<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Matrix [1 0 0 1 100 100] /Resources << /XObject << /Im0 30 0 R >> >> >>",
+      {32,
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Matrix [1 0 0 1 100 100] /Resources << /XObject << /Im0 30 "
+       "0 R >> >> >>",
        "1 0 0 rg -50 -50 200 200 re f q 30 0 0 30 10 10 cm /Im0 Do Q"},
       // a stencil: a chequer of 4 x 4 cells
       {33, "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true >>",
@@ -170,12 +174,12 @@ TEST(OutputKinds, EpsOfFormsAndImagesMatchesPdftoppm) {
   testenv::TempDir dir;
   testenv::WriteFile(dir / "page.eps", page.renderer.eps->Text());
   testenv::WriteFile(dir / "page.pdf", PagePdf(kResources, content, Bodies()));
-  const auto gs = testenv::RunJudge({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r72",
-                                     "-dGraphicsAlphaBits=4", "-sDEVICE=png16m",
-                                     "-sOutputFile=" + (dir / "eps.png").string(), (dir / "page.eps").string()});
+  const auto gs =
+      testenv::RunJudge({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r72", "-dGraphicsAlphaBits=4",
+                         "-sDEVICE=png16m", "-sOutputFile=" + (dir / "eps.png").string(), (dir / "page.eps").string()});
   ASSERT_EQ(gs.exitCode, 0) << gs.Output();
-  const auto ppm = testenv::RunJudge({"pdftoppm", "-png", "-r", "72", "-singlefile", (dir / "page.pdf").string(),
-                                      (dir / "ref").string()});
+  const auto ppm = testenv::RunJudge(
+      {"pdftoppm", "-png", "-r", "72", "-singlefile", (dir / "page.pdf").string(), (dir / "ref").string()});
   ASSERT_EQ(ppm.exitCode, 0) << ppm.Output();
   const platform::Bitmap eps = platform::DecodePng(testenv::ReadFile(dir / "eps.png"));
   const platform::Bitmap ref = platform::DecodePng(testenv::ReadFile(dir / "ref.png"));

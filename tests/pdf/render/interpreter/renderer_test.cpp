@@ -10,8 +10,8 @@
 #include <string>
 
 #include "pdf/render/interpreter/VellixRenderer.h"
-#include "tests/pdf/render/render_test_objects.h"
 #include "pdf_builder.h"
+#include "tests/pdf/render/render_test_objects.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ Ppm Pdftoppm(const std::string& pdf, double dpi) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "in.pdf", std::ios::binary) << pdf;
   std::ostringstream cmd;
-  cmd << "pdftoppm -cropbox -r " << dpi << " -singlefile " << (dir / "in.pdf") << " " << (dir / "out") << " 2>/dev/null";
+  cmd << "pdftoppm -cropbox -r " << dpi << " -singlefile " << (dir / "in.pdf") << " " << (dir / "out")
+      << " 2>/dev/null";
   Ppm ppm;
   if (std::system(cmd.str().c_str()) == 0) ppm = ReadPpm(dir / "out.ppm");
   std::filesystem::remove_all(dir);
@@ -72,7 +73,8 @@ struct Rendered {
 void Render(Rendered& r, const std::string& page, const std::string& content, double dpi) {
   r.objects.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   r.objects.Stream("<< >>", content, 4);
-  r.renderer.page = PDFCast<TPDFDictionary>(r.objects.Add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + page + " >>"));
+  r.renderer.page =
+      PDFCast<TPDFDictionary>(r.objects.Add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + page + " >>"));
   r.renderer.resolution = dpi;
   r.renderer.RenderPage();
 }
@@ -133,7 +135,8 @@ TEST(Renderer, VectorPagesMatchPdftoppm) {
       "1 0 0 1 100 100 cm 0.9 0.4 0.1 rg 0 60 m 35 -48 l -57 19 l 57 19 l -35 -48 l h f* "
       "0 0 0 RG 1 j 4 w -80 -80 m -20 -80 l -50 -30 l s",
   };
-  const std::string boxes[] = {"/MediaBox [0 0 200 200]", "/MediaBox [0 0 200 200] /CropBox [10 10 190 180] /Rotate 90"};
+  const std::string boxes[] = {"/MediaBox [0 0 200 200]",
+                               "/MediaBox [0 0 200 200] /CropBox [10 10 190 180] /Rotate 90"};
   for (const std::string& box : boxes)
     for (const std::string& content : pages) {
       SCOPED_TRACE(box + " | " + content);
@@ -165,8 +168,9 @@ TEST(Renderer, EpsOutputMatchesPdftoppm) {
   const auto dir = std::filesystem::temp_directory_path() / ("tl_r1_eps_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "page.eps", std::ios::binary) << r.renderer.eps->Text();
-  const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -dGraphicsAlphaBits=4 -r150 -sDEVICE=ppmraw -sOutputFile=" +
-                          (dir / "eps.ppm").string() + " " + (dir / "page.eps").string() + " 2>/dev/null";
+  const std::string cmd =
+      "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -dGraphicsAlphaBits=4 -r150 -sDEVICE=ppmraw -sOutputFile=" +
+      (dir / "eps.ppm").string() + " " + (dir / "page.eps").string() + " 2>/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const Ppm eps = ReadPpm(dir / "eps.ppm");
   std::filesystem::remove_all(dir);

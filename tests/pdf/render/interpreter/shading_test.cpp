@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "judges.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
+#include "pdf_builder.h"
 #include "platform/graphics/png_codec.h"
+#include "test_env.h"
 #include "tests/pdf/render/graphics/ReferenceRender.h"
 #include "tests/pdf/render/render_test_objects.h"
-#include "judges.h"
-#include "pdf_builder.h"
-#include "test_env.h"
 
 namespace {
 
@@ -70,8 +70,9 @@ void Render(Rendered& r, const Fixture& f, TPDFRenderKind kind = rkBitmap) {
     else
       r.objects.Add(o.number, "<< " + o.entries + " >>");
   }
-  r.renderer.page = PDFCast<TPDFDictionary>(r.objects.Add(
-      3, std::string("<< /Type /Page /Parent 2 0 R ") + kPage + " /Resources << " + f.resources + " >> /Contents 4 0 R >>"));
+  r.renderer.page =
+      PDFCast<TPDFDictionary>(r.objects.Add(3, std::string("<< /Type /Page /Parent 2 0 R ") + kPage +
+                                                   " /Resources << " + f.resources + " >> /Contents 4 0 R >>"));
   r.renderer.resolution = 150;
   r.renderer.outputKind = kind;
   r.renderer.RenderPage();
@@ -92,7 +93,8 @@ platform::Bitmap MutoolAt150(const std::string& pdf) {
 // Functions shared by the fixtures: red to blue (RGB), a stitching of red-yellow and yellow-blue, and
 // red to a pale blue.
 const FixtureObject kRedToBlue{20, "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1"};
-const FixtureObject kStitched{21, "/FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions [22 0 R 23 0 R]"};
+const FixtureObject kStitched{
+    21, "/FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions [22 0 R 23 0 R]"};
 const FixtureObject kRedYellow{22, "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 1 0] /N 1"};
 const FixtureObject kYellowBlue{23, "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.2 1] /N 2"};
 const FixtureObject kRedToPale{24, "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0.75 0.8 1] /N 1"};
@@ -112,31 +114,48 @@ platform::Bitmap PdftoppmAt150(const std::string& pdf) {
 std::vector<Fixture> JudgedFixtures() {
   const std::string shading = "/Shading << /Sh0 5 0 R >>";
   return {
-      {"axial", shading, "q 12 24 168 144 re W n /Sh0 sh Q",
-       {{5, "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [30 40 170 120] /Function 21 0 R"}, kStitched,
-        kRedYellow, kYellowBlue}},
+      {"axial",
+       shading,
+       "q 12 24 168 144 re W n /Sh0 sh Q",
+       {{5, "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [30 40 170 120] /Function 21 0 R"},
+        kStitched,
+        kRedYellow,
+        kYellowBlue}},
       {"axial extended at its start only, in a turned space",
-       shading, "q 1 0 0 RG 4 w 12 12 168 168 re S 12 12 168 168 re W n 0.8 0.6 -0.6 0.8 100 20 cm /Sh0 sh Q",
+       shading,
+       "q 1 0 0 RG 4 w 12 12 168 168 re S 12 12 168 168 re W n 0.8 0.6 -0.6 0.8 100 20 cm /Sh0 sh Q",
        {{5, "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 40 90 40] /Extend [true false] /Function 24 0 R"},
         kRedToPale}},
       // The tools find the hard edges of an unextended shading a pixel apart here and there; pale
       // colours at the ends keep those pixels from outweighing the inside.
-      {"radial without extension", shading, "/Sh0 sh",
+      {"radial without extension",
+       shading,
+       "/Sh0 sh",
        {{5, "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [80 90 10 100 100 70] /Function 25 0 R"},
         {25, "/FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [26 0 R 24 0 R]"},
-        {26, "/FunctionType 2 /Domain [0 1] /C0 [1 0.8 0.8] /C1 [1 0 0] /N 1"}, kRedToPale}},
-      {"radial extended both ways, circles apart", shading, "q 0 0 192 192 re W n /Sh0 sh Q",
-       {{5, "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 60 5 130 120 40] /Extend [true true] "
-            "/Function 20 0 R"},
+        {26, "/FunctionType 2 /Domain [0 1] /C0 [1 0.8 0.8] /C1 [1 0 0] /N 1"},
+        kRedToPale}},
+      {"radial extended both ways, circles apart",
+       shading,
+       "q 0 0 192 192 re W n /Sh0 sh Q",
+       {{5,
+         "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 60 5 130 120 40] /Extend [true true] "
+         "/Function 20 0 R"},
         kRedToBlue}},
-      {"radial in a Separation space with a BBox", shading, "/Sh0 sh",
-       {{5, "/ShadingType 3 /ColorSpace [/Separation /Spot /DeviceRGB 6 0 R] /Coords [100 100 0 100 100 90] "
-            "/Extend [false true] /BBox [24 24 168 156] /Function 7 0 R"},
+      {"radial in a Separation space with a BBox",
+       shading,
+       "/Sh0 sh",
+       {{5,
+         "/ShadingType 3 /ColorSpace [/Separation /Spot /DeviceRGB 6 0 R] /Coords [100 100 0 100 100 90] "
+         "/Extend [false true] /BBox [24 24 168 156] /Function 7 0 R"},
         {6, "/FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.5 0] /N 1"},
         {7, "/FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1"}}},
-      {"function-based", shading, "q 12 12 168 168 re W n /Sh0 sh Q",
-       {{5, "/ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [156 0 0 144 24 36] "
-            "/Function [8 0 R 9 0 R 10 0 R]"},
+      {"function-based",
+       shading,
+       "q 12 12 168 168 re W n /Sh0 sh Q",
+       {{5,
+         "/ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [156 0 0 144 24 36] "
+         "/Function [8 0 R 9 0 R 10 0 R]"},
         {8, "/FunctionType 2 /Domain [0 1 0 1] /C0 [0] /C1 [1] /N 1"},
         Stream(9, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ exch pop }"),
         Stream(10, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ add 2 div 1 exch sub }")}},
@@ -146,30 +165,44 @@ std::vector<Fixture> JudgedFixtures() {
        "30 30 m 170 50 l 100 170 l h B 1 0 0 1 -10 0 cm 20 176 m 180 180 l S",
        {{5, "/PatternType 2 /Matrix [1 0 0 1 0 10] /Shading 6 0 R"},
         {6, "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 160 0] /Extend [true true] /Function 21 0 R"},
-        kStitched, kRedYellow, kYellowBlue}},
-      {"coloured tiling pattern", "/Pattern << /P0 5 0 R >>",
+        kStitched,
+        kRedYellow,
+        kYellowBlue}},
+      {"coloured tiling pattern",
+       "/Pattern << /P0 5 0 R >>",
        "/Pattern cs /P0 scn 24 24 96 144 re f",
-       {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
-                  "/Matrix [1 0 0 1 0.1 0.1] /Resources << >>",
+       {Stream(5,
+               "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
+               "/Matrix [1 0 0 1 0.1 0.1] /Resources << >>",
                "1 0 0 rg 0 0 12 12 re f 0 0 1 rg 12 12 12 12 re f 0 0.6 0 rg 14.4 2.4 7.2 7.2 re f")}},
-      {"sheared tiling pattern whose BBox is larger than its steps", "/Pattern << /P0 5 0 R >>",
+      {"sheared tiling pattern whose BBox is larger than its steps",
+       "/Pattern << /P0 5 0 R >>",
        "/Pattern cs /P0 scn 24 24 144 144 re f",
-       {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 2 /BBox [0 0 100 100] /XStep 20 /YStep 20 "
-                  "/Matrix [1.4 1 -0.5 0.7 0 0] /Resources << >>",
+       {Stream(5,
+               "/PatternType 1 /PaintType 1 /TilingType 2 /BBox [0 0 100 100] /XStep 20 /YStep 20 "
+               "/Matrix [1.4 1 -0.5 0.7 0 0] /Resources << >>",
                "0.8 0 0 rg 2 2 12 8 re f 0 0 0.8 rg 8 8 8 8 re f")},
        true},
-      {"uncoloured tiling pattern with a matrix", "/Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
+      {"uncoloured tiling pattern with a matrix",
+       "/Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
        "/CS0 cs 0.1 0.5 0.1 /P0 scn 24 24 144 144 re f",
-       {Stream(5, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
-                  "/Matrix [1 0 0 1 12 0] /Resources << >>",
+       {Stream(5,
+               "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
+               "/Matrix [1 0 0 1 12 0] /Resources << >>",
                "0 0 12 12 re f 12 12 12 12 re f")}},
-      {"free-form triangles", shading, "/Sh0 sh",
-       {Stream(5, "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
-                  "/Decode [0 192 0 192 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
+      {"free-form triangles",
+       shading,
+       "/Sh0 sh",
+       {Stream(5,
+               "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+               "/Decode [0 192 0 192 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
                "00 14 14 FF 00 00  00 AA 1E 00 FF 00  00 5A AA 00 00 FF  01 B4 A0 FF FF 00 >")}},
-      {"Coons patch through a function", shading, "/Sh0 sh",
-       {Stream(5, "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
-                  "/Decode [0 192 0 192 0 1] /Function 21 0 R /Filter /ASCIIHexDecode",
+      {"Coons patch through a function",
+       shading,
+       "/Sh0 sh",
+       {Stream(5,
+               "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+               "/Decode [0 192 0 192 0 1] /Function 21 0 R /Filter /ASCIIHexDecode",
                "00 18 18 14 46 1C 78 18 A8 46 AC 78 A0 A8 A8 AC 78 A0 46 A8 18 78 1E 46 14 "
                "00 55 AA FF >"),
         kStitched, kRedYellow, kYellowBlue}},
@@ -202,13 +235,13 @@ TEST(Shadings, MatchMutoolOrPdftoppmAt150Dpi) {
 TEST(Shadings, BrokenShadingsPaintNothing) {
   const std::string entries[] = {
       "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0]",                            // no Function
-      "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200] /Function 20 0 R",            // short Coords
-      "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 -5 9 9 20] /Function 20 0 R",      // negative radius
-      "/ShadingType 2 /ColorSpace /Pattern /Coords [0 0 200 0] /Function 20 0 R",            // no colour space
-      "/ShadingType 9 /ColorSpace /DeviceRGB",                                               // unknown kind
-      "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function [20 0 R 20 0 R]", // two for three
-      "/ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 0 0] /Function 20 0 R",        // flat matrix
-      "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "      // no stream
+      "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200] /Function 20 0 R",             // short Coords
+      "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 -5 9 9 20] /Function 20 0 R",       // negative radius
+      "/ShadingType 2 /ColorSpace /Pattern /Coords [0 0 200 0] /Function 20 0 R",             // no colour space
+      "/ShadingType 9 /ColorSpace /DeviceRGB",                                                // unknown kind
+      "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function [20 0 R 20 0 R]",  // two for three
+      "/ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 0 0] /Function 20 0 R",         // flat matrix
+      "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "       // no stream
       "/BitsPerFlag 8 /Decode [0 1 0 1 0 1 0 1 0 1]",
   };
   Rendered plain;
@@ -216,8 +249,9 @@ TEST(Shadings, BrokenShadingsPaintNothing) {
   for (const std::string& e : entries) {
     SCOPED_TRACE(e);
     Rendered r;
-    Render(r, {"broken", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh /Nope sh 0 1 0 rg 50 50 100 100 re f",
-               {{5, e}, kRedToBlue}});
+    Render(
+        r,
+        {"broken", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh /Nope sh 0 1 0 rg 50 50 100 100 re f", {{5, e}, kRedToBlue}});
     EXPECT_EQ(r.renderer.errorText, "");
     EXPECT_GE(reference::Psnr(r.renderer.bitmap, plain.renderer.bitmap), 99.0);
   }
@@ -235,7 +269,9 @@ TEST(Shadings, HostileMeshDataEnds) {
   for (const std::string& entries : cases) {
     SCOPED_TRACE(entries);
     Rendered r;
-    Render(r, {"hostile mesh", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh 0 1 0 rg 50 50 100 100 re f",
+    Render(r, {"hostile mesh",
+               "/Shading << /Sh0 5 0 R >>",
+               "/Sh0 sh 0 1 0 rg 50 50 100 100 re f",
                {Stream(5, entries + " /ColorSpace /DeviceRGB /Decode [0 192 0 192 0 1 0 1 0 1]", data), kRedToBlue}});
     EXPECT_EQ(r.renderer.errorText, "");
     EXPECT_EQ(r.renderer.bitmap.GetPixel(150, 150) & 0xFFFFFFu, 0x00FF00u);
@@ -256,7 +292,8 @@ TEST(Shadings, ExtremeNumbersAreSafe) {
   for (const std::string& e : entries) {
     SCOPED_TRACE(e);
     Rendered r;
-    Render(r, {"extreme", "/Shading << /Sh0 5 0 R >>",
+    Render(r, {"extreme",
+               "/Shading << /Sh0 5 0 R >>",
                "/Sh0 sh q 1e30 0 0 1e30 0 0 cm /Sh0 sh Q q 1e-30 0 0 1e-30 0 0 cm /Sh0 sh Q "
                "q 0 1e-30 1e-30 0 5 5 cm /Sh0 sh Q 0 1 0 rg 50 50 100 100 re f",
                {{5, e}, kRedToBlue}});
@@ -272,7 +309,9 @@ TEST(Shadings, LongCalculatorProgramsEnd) {
   for (const char* kind : {"/ShadingType 1", "/ShadingType 2 /Coords [0 0 192 0]"}) {
     SCOPED_TRACE(kind);
     Rendered r;
-    Render(r, {"long program", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh",
+    Render(r, {"long program",
+               "/Shading << /Sh0 5 0 R >>",
+               "/Sh0 sh",
                {{5, std::string(kind) + " /ColorSpace /DeviceRGB /Matrix [192 0 0 192 0 0] /Function 6 0 R"},
                 Stream(6, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", program)}});
     EXPECT_EQ(r.renderer.errorText, "");
@@ -286,7 +325,9 @@ TEST(Shadings, TilingCellsAreDrawnOncePerPage) {
   for (int i = 0; i < 40; ++i) content += " 1 0 0 /P0 scn " + std::to_string(4 * i) + " 10 3 3 re f";
   content += " 0 0 1 /P0 scn 10 100 50 50 re f";
   Rendered r;
-  Render(r, {"many fills", "/Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>", content,
+  Render(r, {"many fills",
+             "/Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
+             content,
              {Stream(5, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >>",
                      "0 0 2 2 re f")}});
   EXPECT_EQ(r.renderer.errorText, "");
@@ -297,12 +338,16 @@ TEST(Shadings, TilingCellsAreDrawnOncePerPage) {
 // Patterns whose cells draw themselves, directly or through each other, end and still paint.
 TEST(Shadings, SelfDrawingTilingPatternsEnd) {
   Rendered r;
-  Render(r, {"self", "/Pattern << /P0 5 0 R >>", "/Pattern cs /P0 scn 0 0 192 192 re f",
-             {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
-                        "/Resources << /Pattern << /P0 5 0 R /P1 6 0 R >> >>",
+  Render(r, {"self",
+             "/Pattern << /P0 5 0 R >>",
+             "/Pattern cs /P0 scn 0 0 192 192 re f",
+             {Stream(5,
+                     "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                     "/Resources << /Pattern << /P0 5 0 R /P1 6 0 R >> >>",
                      "0 0 1 rg 0 0 5 5 re f /Pattern cs /P0 scn 5 5 5 5 re f /P1 scn 0 5 5 5 re f"),
-              Stream(6, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 "
-                        "/Resources << /Pattern << /P0 5 0 R >> >>",
+              Stream(6,
+                     "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 "
+                     "/Resources << /Pattern << /P0 5 0 R >> >>",
                      "/Pattern cs /P0 scn 0 0 4 4 re f")}});
   // The blue quarter of every cell is there.
   EXPECT_EQ(r.renderer.bitmap.GetPixel(3, r.renderer.bitmap.Height() - 4) & 0xFFFFFFu, 0x0000FFu);
@@ -319,9 +364,9 @@ TEST(Shadings, EpsOutputStaysReadable) {
   EXPECT_NE(eps.find("setrgbcolor"), std::string::npos);
   testenv::TempDir dir;
   testenv::WriteFile(dir / "page.eps", eps);
-  const testenv::JudgeResult gs = testenv::RunJudge({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
-                                                     "-sDEVICE=ppmraw", "-sOutputFile=" + (dir / "out.ppm").string(),
-                                                     (dir / "page.eps").string()});
+  const testenv::JudgeResult gs =
+      testenv::RunJudge({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw",
+                         "-sOutputFile=" + (dir / "out.ppm").string(), (dir / "page.eps").string()});
   EXPECT_EQ(gs.exitCode, 0) << gs.Output();
 }
 

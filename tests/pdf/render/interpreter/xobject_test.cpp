@@ -29,18 +29,15 @@ struct Page {
   }
   void Render(const std::string& content, const std::string& resources, const std::string& pageEntries = {}) {
     objects.Stream("<< >>", content, 4);
-    renderer.page = PDFCast<TPDFDictionary>(
-        objects.Add(3, "<< /Type /Page /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
-                           "] /Resources " + resources + " /Contents 4 0 R " + pageEntries + " >>"));
+    renderer.page = PDFCast<TPDFDictionary>(objects.Add(3, "<< /Type /Page /MediaBox [0 0 " + std::to_string(width) +
+                                                               " " + std::to_string(height) + "] /Resources " +
+                                                               resources + " /Contents 4 0 R " + pageEntries + " >>"));
     renderer.resolution = 72;
     renderer.RenderPage();
   }
-  uint32_t At(double x, double y) const {
-    return renderer.bitmap.GetPixel(int(x), int(height - y)) & 0xFFFFFFu;
-  }
+  uint32_t At(double x, double y) const { return renderer.bitmap.GetPixel(int(x), int(height - y)) & 0xFFFFFFu; }
   void Expect(const std::vector<Probe>& probes) const {
-    for (const Probe& p : probes)
-      EXPECT_EQ(At(p.x, p.y), p.rgb) << "at " << p.x << ", " << p.y;
+    for (const Probe& p : probes) EXPECT_EQ(At(p.x, p.y), p.rgb) << "at " << p.x << ", " << p.y;
   }
 };
 
@@ -56,7 +53,8 @@ std::string FormDict(const std::string& entries) { return "<< /Type /XObject /Su
 void AddImage(Page& page, int number, const std::string& rgb) {
   std::string data;
   for (int i = 0; i < 4; ++i) data += rgb;
-  page.Object(number, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>",
+  page.Object(number,
+              "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>",
               data);
 }
 
@@ -68,16 +66,32 @@ TEST(XObjects, FormsAreDrawnInTheirOwnSpace) {
     std::string formEntries, formContent, pageContent;
     std::vector<Probe> probes;
   } cases[] = {
-      {"Matrix moves the form", "/BBox [0 0 50 50] /Matrix [1 0 0 1 50 50]", "0 0 1 rg 0 0 50 50 re f", "/Fm0 Do",
+      {"Matrix moves the form",
+       "/BBox [0 0 50 50] /Matrix [1 0 0 1 50 50]",
+       "0 0 1 rg 0 0 50 50 re f",
+       "/Fm0 Do",
        {{75, 75, kBlue}, {25, 25, kWhite}}},
-      {"a Matrix of five items is not used", "/BBox [0 0 50 50] /Matrix [1 0 0 1 50]", "0 0 1 rg 0 0 50 50 re f",
-       "/Fm0 Do", {{25, 25, kBlue}, {75, 75, kWhite}}},
-      {"the BBox clips", "/BBox [0 0 20 20]", "0 0 1 rg 0 0 50 50 re f", "/Fm0 Do", {{10, 10, kBlue}, {40, 40, kWhite}}},
+      {"a Matrix of five items is not used",
+       "/BBox [0 0 50 50] /Matrix [1 0 0 1 50]",
+       "0 0 1 rg 0 0 50 50 re f",
+       "/Fm0 Do",
+       {{25, 25, kBlue}, {75, 75, kWhite}}},
+      {"the BBox clips",
+       "/BBox [0 0 20 20]",
+       "0 0 1 rg 0 0 50 50 re f",
+       "/Fm0 Do",
+       {{10, 10, kBlue}, {40, 40, kWhite}}},
       {"the caller's colour", "/BBox [0 0 100 100]", "0 0 50 50 re f", "1 0 0 rg /Fm0 Do", {{25, 25, kRed}}},
-      {"the page's state after the form", "/BBox [0 0 100 100]", "2 0 0 2 0 0 cm 0 0 1 rg 0 0 10 10 re f",
-       "/Fm0 Do 60 60 20 20 re f", {{15, 15, kBlue}, {70, 70, kBlack}, {25, 25, kWhite}}},
+      {"the page's state after the form",
+       "/BBox [0 0 100 100]",
+       "2 0 0 2 0 0 cm 0 0 1 rg 0 0 10 10 re f",
+       "/Fm0 Do 60 60 20 20 re f",
+       {{15, 15, kBlue}, {70, 70, kBlack}, {25, 25, kWhite}}},
       {"a name with an escape", "/BBox [0 0 100 100]", "0 0 1 rg 0 0 50 50 re f", "/F#6Dx Do", {{25, 25, kBlue}}},
-      {"hidden optional content", "/BBox [0 0 100 100]", "0 0 1 rg 0 0 50 50 re f", "/OC /Off BDC /Fm0 Do EMC",
+      {"hidden optional content",
+       "/BBox [0 0 100 100]",
+       "0 0 1 rg 0 0 50 50 re f",
+       "/OC /Off BDC /Fm0 Do EMC",
        {{25, 25, kWhite}}},
   };
   for (const auto& c : cases) {
@@ -102,7 +116,9 @@ TEST(XObjects, FormsThatDrawThemselvesFailCleanly) {
     std::string errorStart;
   } cases[] = {
       {"a form that draws itself", {{10, drawsItself}}, "Rendering exception: a form XObject draws itself\r\n"},
-      {"A draws B, B draws A", {{10, "/Next Do"}, {11, "/Next Do"}}, "Rendering exception: a form XObject draws itself\r\n"},
+      {"A draws B, B draws A",
+       {{10, "/Next Do"}, {11, "/Next Do"}},
+       "Rendering exception: a form XObject draws itself\r\n"},
       {"forms nested too deeply", {}, "Rendering exception: content nested too deeply"},
       {"forms that multiply", {}, "Rendering exception: too many form XObjects on the page\r\n"},
   };
@@ -114,7 +130,8 @@ TEST(XObjects, FormsThatDrawThemselvesFailCleanly) {
       for (int i = 0; i < 40; ++i) forms.push_back({10 + i, "/Next Do"});
     if (std::string(c.name) == "forms that multiply")
       for (int i = 0; i < 7; ++i)
-        forms.push_back({10 + i, i == 6 ? "0 0 1 1 re f" : "/Next Do /Next Do /Next Do /Next Do /Next Do /Next Do /Next Do /Next Do"});
+        forms.push_back({10 + i, i == 6 ? "0 0 1 1 re f"
+                                        : "/Next Do /Next Do /Next Do /Next Do /Next Do /Next Do /Next Do /Next Do"});
     for (size_t i = 0; i < forms.size(); ++i) {
       const int target = i + 1 < forms.size() ? forms[i + 1].first : forms[0].first;
       page.Object(forms[i].first,
@@ -183,7 +200,8 @@ TEST(XObjects, OptionalContentHidesWhatItMarks) {
        {{20, 20, kWhite}, {75, 25, kWhite}, {70, 70, kRed}}},
       {"inline images drawn", inlineBlue + redAfter, {{75, 25, kBlue}, {70, 70, kRed}}},
       {"EMC without an open sequence", "EMC EMC " + blueSquare, {{20, 20, kBlue}}},
-      {"nested sequence inside a hidden one", "/OC /Off BDC /Span BMC EMC " + blueSquare + "EMC " + redAfter,
+      {"nested sequence inside a hidden one",
+       "/OC /Off BDC /Span BMC EMC " + blueSquare + "EMC " + redAfter,
        {{20, 20, kWhite}, {70, 70, kRed}}},
       {"other tags", "/Span << /MCID 0 >> BDC " + blueSquare + "EMC", {{20, 20, kBlue}}},
   };
@@ -237,7 +255,10 @@ TEST(Annotations, AppearancesAreMappedOntoTheirRectangles) {
       {"BBox [0 0 100 50] on Rect [100 100 300 200]", "/Rect [100 100 300 200] /AP << /N 21 0 R >>", corners, "",
        mapped},
       {"corners of the Rect in any order", "/Rect [300 200 100 100] /AP << /N 21 0 R >>", corners, "", mapped},
-      {"clipped to the Rect", "/Rect [100 100 300 200] /AP << /N 21 0 R >>", flood, "",
+      {"clipped to the Rect",
+       "/Rect [100 100 300 200] /AP << /N 21 0 R >>",
+       flood,
+       "",
        {{110, 110, kBlue}, {95, 95, kWhite}, {310, 150, kWhite}, {200, 210, kWhite}}},
       {"AS picks the state", "/Rect [100 100 300 200] /AP << /N << /On 21 0 R /Off 22 0 R >> >> /AS /On", corners, "",
        mapped},
@@ -257,7 +278,10 @@ TEST(Annotations, AppearancesAreMappedOntoTheirRectangles) {
          return deep;
        }(),
        nothing},
-      {"a turned appearance", "/Rect [100 100 150 200] /AP << /N 23 0 R >>", corners, "",
+      {"a turned appearance",
+       "/Rect [100 100 150 200] /AP << /N 23 0 R >>",
+       corners,
+       "",
        {{145, 105, kBlue}, {102, 102, kWhite}, {105, 195, kRed}}},
       {"a direct dictionary in Annots", "", corners, "", nothing,
        "[<< /Type /Annot /Rect [100 100 300 200] /AP << /N 21 0 R >> >>]"},

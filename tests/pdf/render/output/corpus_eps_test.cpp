@@ -89,9 +89,9 @@ TEST_F(CorpusEps, PagesRenderInGhostscriptLikePdftoppm) {
     EXPECT_NE(text.find(box + "\r\n"), std::string::npos) << text.substr(0, 300);
 
     const fs::path png = dir / "eps.png";
-    const testenv::JudgeResult gs = testenv::RunJudge(
-        {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
-         "-dGraphicsAlphaBits=4", "-dTextAlphaBits=4", "-sOutputFile=" + png.string(), eps.string()});
+    const testenv::JudgeResult gs =
+        testenv::RunJudge({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                           "-dGraphicsAlphaBits=4", "-dTextAlphaBits=4", "-sOutputFile=" + png.string(), eps.string()});
     ASSERT_EQ(gs.exitCode, 0) << gs.Output();
     EXPECT_EQ(gs.Output(), "") << "Ghostscript complained";
     const platform::Bitmap ours = platform::DecodePng(testenv::ReadFile(png)).ConvertTo(platform::PixelFormat::Bgr24);

@@ -39,19 +39,23 @@ class ExtractorTest : public ::testing::Test {
     objects.Add(6,
                 "<< /Type /Font /Subtype /Type1 /BaseFont /Odd /FirstChar 0 /LastChar 255 /Encoding << "
                 "/Differences [32 /a] >> >>");
-    objects.Add(7, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [8 0 R] "
-                   "/ToUnicode 9 0 R >>");
-    objects.Add(8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) "
-                   "/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [1 [500 600]] >>");
-    objects.Stream("<< >>",
-                   "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
-                   "endcodespacerange 4 beginbfchar <0001> <0041> <0002> <0042> <0003> <0020> <0004> <0000> endbfchar endcmap "
-                   "CMapName currentdict /CMap defineresource pop end end",
-                   9);
+    objects.Add(7,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [8 0 R] "
+                "/ToUnicode 9 0 R >>");
+    objects.Add(8,
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [1 [500 600]] >>");
+    objects.Stream(
+        "<< >>",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+        "endcodespacerange 4 beginbfchar <0001> <0041> <0002> <0042> <0003> <0020> <0004> <0000> endbfchar endcmap "
+        "CMapName currentdict /CMap defineresource pop end end",
+        9);
     // F5: Shift-JIS codes of one and two bytes through a built-in CMap, without a ToUnicode map.
     objects.Add(10, "<< /Type /Font /Subtype /Type0 /BaseFont /Jp /Encoding /90ms-RKSJ-H /DescendantFonts [11 0 R] >>");
-    objects.Add(11, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Jp /CIDSystemInfo << /Registry (Adobe) "
-                    "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [843 [500]] >>");
+    objects.Add(11,
+                "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Jp /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [843 [500]] >>");
     resources = PDFCast<TPDFDictionary>(
         objects.Parse("<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 << /Type /Font /Subtype /Type1 /BaseFont "
                       "/Courier >> /F5 10 0 R >> >>"));
@@ -79,8 +83,8 @@ TEST_F(ExtractorTest, PlainTextTable) {
       {"empty content", "", ""},
       {"two lines: a space and two breaks from the origin, then one break",
        "BT /F1 12 Tf 100 700 Td (Hello) Tj 0 -14 Td (World) Tj ET", "\r\n\r\nHello \r\nWorld"},
-      {"a move up by 30 gives two breaks that stay",
-       "BT /F1 12 Tf 1 0 0 1 100 700 Tm (A) Tj 0 30 Td (B) Tj ET", "\r\n\r\nA \r\n\r\nB"},
+      {"a move up by 30 gives two breaks that stay", "BT /F1 12 Tf 1 0 0 1 100 700 Tm (A) Tj 0 30 Td (B) Tj ET",
+       "\r\n\r\nA \r\n\r\nB"},
       {"TJ gap wider than half a space", "BT /F1 12 Tf [(Hel) -300 (lo)] TJ ET", "Hel lo"},
       {"TJ gap narrower than half a space", "BT /F1 12 Tf [(Hel) -100 (lo)] TJ ET", "Hello"},
       {"the apostrophe starts a new line", "BT /F1 12 Tf (a) Tj (b) ' ET", "a\r\nb"},
@@ -97,7 +101,10 @@ TEST_F(ExtractorTest, PlainTextTable) {
       {"composite font: two-byte codes through ToUnicode", "BT /F3 12 Tf <000100020003> Tj ET", "AB"},
       {"composite font: an unmapped code keeps the others", "BT /F3 12 Tf <000100770002> Tj ET", "AB"},
       {"Shift-JIS: codes of one and two bytes; an undecodable pair drops only itself",
-       "BT /F5 12 Tf <82A041FFFF82A2> Tj ET", "\xE3\x81\x82" "A" "\xE3\x81\x84"},
+       "BT /F5 12 Tf <82A041FFFF82A2> Tj ET",
+       "\xE3\x81\x82"
+       "A"
+       "\xE3\x81\x84"},
       {"NUL becomes a space, then the ends are trimmed", "BT /F3 12 Tf <0003000100040002> Tj ET", "A B"},
   };
   for (const Case& c : cases) {
@@ -135,14 +142,13 @@ TEST_F(ExtractorTest, OptionTwoLines) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a shown string with its position, colour, size and base font",
-       "BT /F1 12 Tf 1 0.5 0 rg 72 700 Td (Hi) Tj ET", "72,700,#FF8000,12,\"Helvetica\",\"Hi\"\r\n"},
+      {"a shown string with its position, colour, size and base font", "BT /F1 12 Tf 1 0.5 0 rg 72 700 Td (Hi) Tj ET",
+       "72,700,#FF8000,12,\"Helvetica\",\"Hi\"\r\n"},
       {"a quote inside the text gets a backslash", "BT /F1 12 Tf (say \"x\") Tj ET",
        "0,0,#000000,12,\"Helvetica\",\"say \\\"x\\\"\"\r\n"},
       {"components are not limited", "2 0 0 rg BT /F1 12 Tf (a) Tj ET", "0,0,#1FE0000,12,\"Helvetica\",\"a\"\r\n"},
       {"gray", "0.5 g BT /F1 12 Tf (a) Tj ET", "0,0,#808080,12,\"Helvetica\",\"a\"\r\n"},
-      {"TJ at the array's start x; the next Tj after its advance",
-       "BT /F1 10 Tf 10 20 Td [(A) -1000 (B)] TJ (C) Tj ET",
+      {"TJ at the array's start x; the next Tj after its advance", "BT /F1 10 Tf 10 20 Td [(A) -1000 (B)] TJ (C) Tj ET",
        "10,20,#000000,10,\"Helvetica\",\"A B\"\r\n33.34,20,#000000,10,\"Helvetica\",\"C\"\r\n"},
       {"a composite font", "BT /F3 12 Tf <0001> Tj ET", "0,0,#000000,12,\"Cid\",\"A\"\r\n"},
       {"a composite font advances by the width of each code's CID (0x82A0 is CID 843)",
@@ -161,8 +167,9 @@ TEST_F(ExtractorTest, OtherOptionsGiveNothing) {
 
 TEST_F(ExtractorTest, HostileContentEndsCleanly) {
   // Unclosed arrays, strings and hex strings, stray brackets and operators without operands.
-  for (const char* content : {"[", "[(a", "<", "(((", "]]] Tf Td TD Tm TJ ' \" rg g T* TL Tc Tw",
-                              "BT /F1 12 Tf [ [ [ (a) ] TJ", "ID", "/F1 1e308 Tf (a) Tj 1e308 0 Td (b) Tj", "1e308 -1e308 1e999 rg nan g"}) {
+  for (const char* content :
+       {"[", "[(a", "<", "(((", "]]] Tf Td TD Tm TJ ' \" rg g T* TL Tc Tw", "BT /F1 12 Tf [ [ [ (a) ] TJ", "ID",
+        "/F1 1e308 Tf (a) Tj 1e308 0 Td (b) Tj", "1e308 -1e308 1e999 rg nan g"}) {
     SCOPED_TRACE(content);
     EXPECT_NO_FATAL_FAILURE(Extract(content));
     EXPECT_NO_FATAL_FAILURE(Extract(std::string("BT /F1 12 Tf ") + content + " (x) Tj", 2));

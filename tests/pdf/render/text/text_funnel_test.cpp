@@ -28,16 +28,16 @@ std::string Narrow(const std::u16string& text) {
 }
 
 void AddTestRun(TVellixTextFunnel& f, const std::u16string& text, double x, double y, double width,
-         const std::string& colour = "#000000", double size = 10, const Matrix& m = kUnit) {
+                const std::string& colour = "#000000", double size = 10, const Matrix& m = kUnit) {
   f.AddRun(m, text, colour, "F", size, x, y, width, size, std::vector<double>(text.size(), 1.0));
 }
 
 TEST(TextFunnel, JoiningTable) {
   struct Case {
     const char* name;
-    double secondX;     // start of the second run (the first covers 0..20 at y 0)
+    double secondX;  // start of the second run (the first covers 0..20 at y 0)
     double secondY;
-    const char* colour; // of the second run
+    const char* colour;  // of the second run
     double threshold;
     bool keepApart;
     bool joinNext;  // SetJoinNext before the second run
@@ -47,8 +47,14 @@ TEST(TextFunnel, JoiningTable) {
       {"a gap of 1 (below size / 5) joins without a space", 21, 0, "#000000", 0.7, false, true, {"ab"}},
       {"a gap of 4 joins with one space", 24, 0, "#000000", 0.7, false, true, {"a b"}},
       {"a gap of 4 with keep words apart stays apart", 24, 0, "#000000", 0.7, true, true, {"a", "b"}},
-      {"a gap of 4 with threshold 1.4 (no-space limit 6) joins without a space", 24, 0, "#000000", 1.4, false,
-       true, {"ab"}},
+      {"a gap of 4 with threshold 1.4 (no-space limit 6) joins without a space",
+       24,
+       0,
+       "#000000",
+       1.4,
+       false,
+       true,
+       {"ab"}},
       {"the next line starts a new block", 0, -12, "#000000", 0.7, false, true, {"a", "b"}},
       {"another colour never joins", 21, 0, "#FF0000", 0.7, false, true, {"a", "b"}},
       {"a run beyond the size stays apart", 31, 0, "#000000", 0.7, false, true, {"a", "b"}},
@@ -89,12 +95,10 @@ TEST(TextFunnel, WrittenLines) {
     const char* expected;
   };
   const Case cases[] = {
-      {"bottom-left points", 0, 1, false, u"x",
-       "\"F\",#102030,10,5,700,25,700,25,710,5,710,\"x\"\r\n"},
+      {"bottom-left points", 0, 1, false, u"x", "\"F\",#102030,10,5,700,25,700,25,710,5,710,\"x\"\r\n"},
       {"top-left origin mirrors y with the page height", 1, 1, false, u"x",
        "\"F\",#102030,10,5,92,25,92,25,82,5,82,\"x\"\r\n"},
-      {"top-right mirrors both", 2, 1, false, u"x",
-       "\"F\",#102030,10,607,92,587,92,587,82,607,82,\"x\"\r\n"},
+      {"top-right mirrors both", 2, 1, false, u"x", "\"F\",#102030,10,607,92,587,92,587,82,607,82,\"x\"\r\n"},
       {"inches; the size stays in points", 0, 1.0 / 72, false, u"x",
        "\"F\",#102030,10,0.0694,9.7222,0.3472,9.7222,0.3472,9.8611,0.0694,9.8611,\"x\"\r\n"},
       {"CR becomes a space, quotes get a backslash, line feeds stay", 0, 1, false, u"a\r\"b\n",
