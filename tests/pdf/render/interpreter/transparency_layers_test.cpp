@@ -193,7 +193,7 @@ TEST_F(TransparencyLayers, OptionalContentShowsAsTheDocumentSays) {
   const struct {
     const char* name;
     std::string catalog, properties, content;
-    std::vector<std::string> more;  // objects 12, 13, ...
+    std::vector<std::string> more = {};  // objects 12, 13, ...
   } cases[] = {
       {"OFF list hides a group", kGroups, "/P1 11 0 R",
        "/OC /P1 BDC " + kHiddenText + " EMC 0 0 1 rg 30 30 20 20 re f"},
