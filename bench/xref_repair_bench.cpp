@@ -1,17 +1,21 @@
 // Times opening a damaged PDF of about 100 MB (2,000 pages of 50 KB binary content streams, cut short
 // before its cross-reference table, so that the whole cross-reference has to be rebuilt by a scan and
-// the catalog found) against `mutool show <file> trailer`, which has to make the same repair, in the
-// same run. Prints the median of several runs and the ratio (ours / mutool; below 1 means faster). The
-// exit code is 1 when we are slower, 2 when the file does not open.
+// the catalog found): the file read as the application reads files, loaded, and its pages counted,
+// against `mutool pages <file>`, which has to make the same repair and read the same page tree. The two
+// alternate in one run. Prints the medians and the ratio (ours / mutool; below 1 means faster). The
+// exit code is 1 when we are slower, 2 when the file does not open. TL_BENCH_KEEP=1 keeps the file.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "median_time.h"
 #include "pdf/core/file/TPDFDocument.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -47,13 +51,6 @@ std::string DamagedFile() {
   return f;
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes(static_cast<size_t>(fs::file_size(file)), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,22 +60,48 @@ int main(int argc, char** argv) {
     std::ofstream out(file, std::ios::binary);
     out << DamagedFile();
   }
+  // Both sides open the same file and count its pages, which makes mutool rebuild the cross-reference
+  // and read the page tree too. The runs alternate so that both see the same machine load.
+  const std::string command = "mutool pages '" + file.string() + "' >/dev/null 2>&1";
   int32_t pages = 0;
   bool repaired = false;
-  const double ours = bench::MedianSeconds(runs, [&] {
-    TPDFDocument document;
-    if (!document.LoadFromString(ReadAll(file))) {
-      std::fprintf(stderr, "the damaged file does not open\n");
-      std::exit(2);
+  std::vector<double> reads, opens, totals, mutools;
+  auto seconds = [](auto from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  };
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string bytes = platform::ReadFileBytes(file);
+    const double read = seconds(start);
+    const auto openStart = std::chrono::steady_clock::now();
+    {
+      TPDFDocument document;
+      if (!document.LoadFromString(std::move(bytes))) {
+        std::fprintf(stderr, "the damaged file does not open\n");
+        return 2;
+      }
+      pages = document.PageCount();
+      repaired = document.Repaired();
     }
-    pages = document.PageCount();
-    repaired = document.Repaired();
-  });
-  const std::string command = "mutool show '" + file.string() + "' trailer >/dev/null 2>&1";
-  const double mutool = bench::MedianSeconds(runs, [&] { (void)std::system(command.c_str()); });
-  std::printf("%s (%ju bytes, %d pages, repaired: %s)\n", file.filename().c_str(),
-              static_cast<uintmax_t>(fs::file_size(file)), pages, repaired ? "yes" : "no");
-  std::printf("  open with repair: %.4f s   mutool show trailer: %.4f s   ratio %.2f\n", ours, mutool, ours / mutool);
-  fs::remove(file);
+    opens.push_back(seconds(openStart));
+    reads.push_back(read);
+    totals.push_back(seconds(start));
+    const auto mutoolStart = std::chrono::steady_clock::now();
+    (void)std::system(command.c_str());
+    mutools.push_back(seconds(mutoolStart));
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double ours = median(totals);
+  const double mutool = median(mutools);
+  std::printf("%s (%ju bytes, %d pages, repaired: %s), median of %d alternated runs\n", file.filename().c_str(),
+              static_cast<uintmax_t>(fs::file_size(file)), pages, repaired ? "yes" : "no", runs);
+  std::printf(
+      "  read file: %.4f s + open with repair and page count: %.4f s = %.4f s   mutool pages: %.4f s   "
+      "ratio %.2f\n",
+      median(reads), median(opens), ours, mutool, ours / mutool);
+  if (!std::getenv("TL_BENCH_KEEP")) fs::remove(file);
   return pages == kPages && ours <= mutool ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,20 +25,54 @@ bool DirectoryExists(const fs::path& dir) {
   return fs::is_directory(dir, ec);
 }
 
+// Room for a large file is asked in huge pages where the system allows: filling 100 MB of fresh 4 KB
+// pages costs far more (one fault each) than reading the file.
+static void AdviseLargeBuffer(std::string& bytes) {
+  constexpr uintptr_t kPage = 4096;
+  constexpr size_t kLarge = 8u << 20;
+  if (bytes.capacity() < kLarge) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.capacity()) & ~(kPage - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 static std::string ReadAll(const fs::path& file, uint64_t limit) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw IOError("Cannot open file \"" + file.string() + "\". " + std::strerror(errno));
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw IOError("Cannot open file \"" + file.string() + "\". " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto tooLarge = [&] {
+    return IOError("File \"" + file.string() + "\" is larger than " + std::to_string(limit) + " bytes");
+  };
+  // The size is a hint only (a file may grow while read, special files report none): the read runs
+  // to the end of the file either way, in one buffer that is filled in place.
+  struct stat info {};
+  uint64_t expected = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    expected = static_cast<uint64_t>(info.st_size);
+  if (expected > limit) throw tooLarge();
   std::string bytes;
-  char buffer[1 << 16];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    std::streamsize n = in.gcount();
-    if (n <= 0) break;
-    if (bytes.size() + static_cast<uint64_t>(n) > limit)
-      throw IOError("File \"" + file.string() + "\" is larger than " + std::to_string(limit) + " bytes");
-    bytes.append(buffer, static_cast<size_t>(n));
+  if (expected > 0 && expected < SIZE_MAX / 2) {
+    bytes.reserve(static_cast<size_t>(expected) + 1);
+    AdviseLargeBuffer(bytes);
   }
-  if (in.bad()) throw IOError("Read error on file \"" + file.string() + "\"");
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) {
+      // One byte past the expected size lets the read meet the end of the file.
+      const size_t grow = used < expected ? static_cast<size_t>(expected) - used + 1 : std::max<size_t>(used, 1 << 16);
+      bytes.resize(used + grow);
+    }
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IOError("Read error on file \"" + file.string() + "\"");
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+    if (used > limit) throw tooLarge();
+  }
+  bytes.resize(used);
   return bytes;
 }
 

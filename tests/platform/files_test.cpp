@@ -20,6 +20,14 @@ TEST(Files, ReadWriteAndLimits) {
   EXPECT_EQ(FileSize(dir / "a.bin"), 4u);
   EXPECT_THROW(ReadFileBytes(dir / "a.bin", 3), IOError);
   EXPECT_THROW(ReadFileBytes(dir / "missing"), IOError);
+  EXPECT_THROW(ReadFileBytes(dir.path()), IOError);
+  // A file large enough for the huge-page buffer reads whole, and still respects its limit.
+  std::string large(9u << 20, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 131 % 251);
+  WriteFileBytes(dir / "large.bin", large);
+  EXPECT_EQ(ReadFileBytes(dir / "large.bin"), large);
+  EXPECT_THROW(ReadFileBytes(dir / "large.bin", large.size() - 1), IOError);
+  EXPECT_EQ(ReadFileBytes(dir / "large.bin", large.size()).size(), large.size());
 }
 
 TEST(Files, RenameNeverReplaces) {

@@ -258,6 +258,7 @@ void TPDFDocument::Clear() {
   ResetParsed();
   fileBytes_.clear();
   fileBytes_.shrink_to_fit();
+  startXRef_ = -1;
 }
 
 bool TPDFDocument::LoadFromStream(TVellixStream& stream) {
@@ -283,6 +284,7 @@ bool TPDFDocument::LoadFromString(std::string bytes) {
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("file too large");
     ResetParsed();
     fileBytes_ = std::move(bytes);
+    startXRef_ = -1;
     ok = Parse();
     if (!ok) {
       // Files with bytes before the header (a mail header, say) read once the prefix is dropped.
@@ -291,6 +293,7 @@ bool TPDFDocument::LoadFromString(std::string bytes) {
         std::string rest = fileBytes_.substr(header);
         ResetParsed();
         fileBytes_ = std::move(rest);
+        startXRef_ = -1;
         ok = Parse();
       }
     }
@@ -397,7 +400,8 @@ bool TPDFDocument::ReadXRef() {
   trailerTaken_ = false;
   entries_.assign(kStartEntries, TPDFXRefEntry());
   entryCount_ = 0;
-  const bool result = reader.ReadSection(reader.FindStartXRef());
+  if (startXRef_ < 0) startXRef_ = reader.FindStartXRef();
+  const bool result = reader.ReadSection(static_cast<int32_t>(startXRef_));
   entries_.resize(static_cast<size_t>(entryCount_));
 
   // Tables numbered from 1 instead of 0.

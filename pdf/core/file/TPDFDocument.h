@@ -272,6 +272,9 @@ class TPDFDocument {
   // The headers a rebuilding scan found (file order), and where each number's winning definition is.
   std::vector<TPDFScannedObject> scanned_;
   std::unordered_map<int32_t, int32_t> definedAt_;
+  // The offset after the last "startxref" of fileBytes_, once searched (-1 before): each way of
+  // reading a damaged file needs it, and the search may run over the whole file.
+  int64_t startXRef_ = -1;
   // Nesting of object loads (a stream's Length or an object stream leads to another object).
   int loadDepth_ = 0;
   // Objects whose references the page-graph decryption has followed.

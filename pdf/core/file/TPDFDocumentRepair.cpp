@@ -72,7 +72,8 @@ bool TPDFDocument::ReadMovedXRef() {
   const std::string_view bytes = fileBytes_;
   // Cheap first: the cross-reference is intact but sits elsewhere than startxref says, or every offset
   // of the file moved by the same amount (a line inserted before the objects, bytes lost).
-  const int64_t written = FindStartXRefValue(bytes);
+  if (startXRef_ < 0) startXRef_ = FindStartXRefValue(bytes);
+  const int64_t written = startXRef_;
   const int64_t actual = FindLastXRefSection(bytes);
   struct Attempt {
     int64_t start, shift;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int64_t kWindow = 1024;
+constexpr int64_t kMaxSearchWindow = 1 << 20;
 constexpr int64_t kTrailerWindow = 2048;
 constexpr int64_t kStreamWindow = 20480;
 // XRefStm sections nest (a hybrid table names a stream, which may name a Prev of its own).
@@ -70,13 +71,17 @@ std::string TPDFXRefReader::ReadAt(int64_t offset, int64_t count) {
 
 int64_t TPDFXRefReader::FindLastBefore(std::string_view pattern, int64_t end, int64_t overlap) {
   int64_t windowEnd = std::min(end, Size());
+  // The keyword is nearly always in the first window; a file without it is searched in growing
+  // windows, so that its whole length costs a few reads rather than one per kilobyte.
+  int64_t window = kWindow;
   while (windowEnd > 0) {
-    const int64_t start = std::max<int64_t>(0, windowEnd - kWindow);
-    const std::string window = ReadAt(start, windowEnd - start);
-    const size_t at = FindLast(window, pattern);
+    const int64_t start = std::max<int64_t>(0, windowEnd - window);
+    const std::string text = ReadAt(start, windowEnd - start);
+    const size_t at = FindLast(text, pattern);
     if (at != std::string::npos) return start + static_cast<int64_t>(at);
     if (start == 0) break;
     windowEnd = start + overlap;
+    window = std::min<int64_t>(window * 2, kMaxSearchWindow);
   }
   return -1;
 }

@@ -266,24 +266,38 @@ int64_t FindStartXRefValue(std::string_view bytes) {
 }
 
 int64_t FindLastXRefSection(std::string_view bytes) {
-  const size_t startxref = FindLast(bytes, "startxref");
-  const size_t end = startxref == std::string_view::npos ? bytes.size() : startxref;
+  // One backward pass over the letter the three keywords share ('e' of "xref", "/XRef" and
+  // "startxref"): a file without any of them, the usual case for a scan, costs one pass, not three.
   int64_t table = -1;
-  for (size_t at = FindLast(bytes, "xref", end); at != std::string_view::npos; at = FindLast(bytes, "xref", at + 3)) {
-    if (at >= 5 && bytes.substr(at - 5, 5) == "start") continue;
-    table = static_cast<int64_t>(at);
-    break;
+  size_t stream = std::string_view::npos;
+  bool startxrefSeen = false;
+  for (size_t limit = bytes.size(); limit > 0;) {
+    const void* hit = memrchr(bytes.data(), 'e', limit);
+    if (!hit) break;
+    const auto e = static_cast<size_t>(static_cast<const char*>(hit) - bytes.data());
+    limit = e;
+    if (e >= 2 && bytes.substr(e - 2, 4) == "xref") {
+      const size_t at = e - 2;
+      if (at >= 5 && bytes.substr(at - 5, 5) == "start") {
+        // The last "startxref" ends the search area: what was found after it does not count.
+        if (!startxrefSeen) table = -1, stream = std::string_view::npos;
+        startxrefSeen = true;
+        continue;
+      }
+      if (table < 0) table = static_cast<int64_t>(at);
+    } else if (e >= 3 && bytes.substr(e - 3, 5) == "/XRef" && bytes.substr(e - 3, 8) != "/XRefStm") {
+      if (stream == std::string_view::npos) stream = e - 3;
+    }
+    if (startxrefSeen && table >= 0 && stream != std::string_view::npos) break;
   }
-  int64_t stream = -1;
-  for (size_t at = FindLast(bytes, "/XRef", end); at != std::string_view::npos; at = FindLast(bytes, "/XRef", at + 4)) {
-    if (bytes.substr(at, 8) == "/XRefStm") continue;
+  int64_t streamHeader = -1;
+  if (stream != std::string_view::npos) {
     // The header of the object whose dictionary this is.
-    const size_t keyword = FindLast(bytes, "obj", at);
+    const size_t keyword = FindLast(bytes, "obj", stream);
     TPDFScannedObject object;
-    if (keyword != std::string_view::npos && HeaderBefore(bytes, keyword, object)) stream = object.offset;
-    break;
+    if (keyword != std::string_view::npos && HeaderBefore(bytes, keyword, object)) streamHeader = object.offset;
   }
-  return std::max(table, stream);
+  return std::max(table, streamHeader);
 }
 
 int64_t FindHeaderShift(std::string_view bytes, int64_t offset, int32_t number, int32_t generation, int64_t window,

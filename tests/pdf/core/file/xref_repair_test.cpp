@@ -103,6 +103,28 @@ TEST(XRefRepair, ScanFindsHeadersOutsideStreamsLastDefinitionLast) {
 
 // Every header points wrong and no trailer is left: the catalog and information dictionary are found
 // by the scan, and a file of objects without any catalog fails as a file without cross-reference.
+TEST(XRefRepair, LastSectionIsTheLastTableOrStreamBeforeTheLastStartxref) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int64_t expected;
+  };
+  const std::string table = "1 0 obj\n<<>>\nendobj\nxref\n0 1\n";
+  const auto keyword = static_cast<int64_t>(table.find("xref"));
+  const std::string stream = "9 0 obj\n<< /Type /XRef /Size 3 >>\nstream\n";
+  const std::string hybrid = "5 0 obj\n<< /XRefStm 3 >>\nendobj\n";
+  const Case cases[] = {
+      {"a table", table + "trailer\n<<>>\nstartxref\n20\n%%EOF", keyword},
+      {"nothing to find", "1 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\nendobj\n", -1},
+      {"a table after the last startxref is ignored", "startxref\n0\n%%EOF\n" + table, -1},
+      {"the later of a table and a stream", table + stream + "startxref\n", static_cast<int64_t>(table.size())},
+      {"a dictionary naming /XRefStm is no stream", hybrid + table + "startxref\n",
+       static_cast<int64_t>(hybrid.size()) + keyword},
+      {"without any startxref the last section counts", table + stream, static_cast<int64_t>(table.size())},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindLastXRefSection(c.text), c.expected) << c.name;
+}
+
 TEST(XRefRepair, WithoutATrailerTheCatalogIsFound) {
   std::string file = testpdf::DamageBase();
   file = file.substr(0, file.find("xref\n"));
