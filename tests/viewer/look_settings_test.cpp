@@ -22,6 +22,7 @@
 #include "production/LoadProjectThread.h"
 #include "production/uImportPDFThread.h"
 #include "production/uPublishThread.h"
+#include "reader_book_home.h"
 #include "test_env.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "ui/logic/BookSettings.h"
@@ -42,25 +43,10 @@ struct Row {
 class LookSettingsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fonttest::UseTestFontConfig();
-    InstallVellixRenderServices();
-    InitializePathGetter();
-    InitializeAppLog();
-    PublishAsApp = false;
     home_ = testenv::Home();
-    fs::copy(testenv::StageDir() / "res", home_ / "res",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    viewertest::PrepareProgramHome(home_);
     out_ = new testenv::TempDir();
-    platform::DeleteTree(home_ / "Temp");
-    CreateWorkBookFolders();
-    const fs::path res = home_ / "res";
-    for (const char* name : {"book.swf", "framework.swf"})
-      fs::copy_file(res / "files" / name, Work(name), fs::copy_options::overwrite_existing);
-    fs::copy_file(res / "files/index.html", home_ / "Temp/index.html", fs::copy_options::overwrite_existing);
-    for (const char* folder : {"languages", "flags"})
-      fs::copy(res / folder, Work(std::string("res/") + folder),
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::create_directories(Work("res/other"));
+    viewertest::PrepareWorkingBook(home_);
 
     book_ = std::make_unique<TMBook>();
     InitNewBook(*book_);

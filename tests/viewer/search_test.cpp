@@ -22,6 +22,7 @@
 #include "production/PublishedDataFiles.h"
 #include "production/uImportPDFThread.h"
 #include "production/uPublishThread.h"
+#include "reader_book_home.h"
 #include "test_env.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "tests/support/judges.h"
@@ -46,14 +47,8 @@ std::string Lower(std::string text) {
 class SearchViewerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fonttest::UseTestFontConfig();
-    InstallVellixRenderServices();
-    InitializePathGetter();
-    InitializeAppLog();
-    PublishAsApp = false;
     home_ = testenv::Home();
-    fs::copy(testenv::StageDir() / "res", home_ / "res",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    viewertest::PrepareProgramHome(home_);
     out_ = new testenv::TempDir();
     Publish();
   }
@@ -66,17 +61,8 @@ class SearchViewerTest : public ::testing::Test {
   static fs::path Work(const std::string& relative) { return home_ / "Temp/files" / relative; }
 
   static void Publish() {
-    platform::DeleteTree(home_ / "Temp");
-    CreateWorkBookFolders();
-    const fs::path res = home_ / "res";
-    for (const char* name : {"book.swf", "framework.swf"})
-      fs::copy_file(res / "files" / name, Work(name), fs::copy_options::overwrite_existing);
-    fs::copy_file(res / "files/index.html", home_ / "Temp/index.html", fs::copy_options::overwrite_existing);
-    for (const char* folder : {"languages", "flags"})
-      fs::copy(res / folder, Work(std::string("res/") + folder),
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::create_directories(Work("res/other"));
-    fs::copy_file(res / "layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
+    viewertest::PrepareWorkingBook(home_);
+    fs::copy_file(home_ / "res/layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
                   fs::copy_options::overwrite_existing);
 
     TMBook book;

@@ -1,0 +1,38 @@
+#include "reader_book_home.h"
+
+#include "model/NymLog.h"
+#include "model/uPathGetter.h"
+#include "pdf/render/VellixRenderServices.h"
+#include "platform/files.h"
+#include "production/LoadProjectThread.h"
+#include "test_env.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace viewertest {
+
+void PrepareProgramHome(const fs::path& home) {
+  fonttest::UseTestFontConfig();
+  InstallVellixRenderServices();
+  InitializePathGetter();
+  InitializeAppLog();
+  PublishAsApp = false;
+  fs::copy(testenv::StageDir() / "res", home / "res",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void PrepareWorkingBook(const fs::path& home) {
+  platform::DeleteTree(home / "Temp");
+  CreateWorkBookFolders();
+  const fs::path res = home / "res";
+  const fs::path work = home / "Temp/files";
+  for (const char* name : {"book.swf", "framework.swf"})
+    fs::copy_file(res / "files" / name, work / name, fs::copy_options::overwrite_existing);
+  fs::copy_file(res / "files/index.html", home / "Temp/index.html", fs::copy_options::overwrite_existing);
+  for (const char* folder : {"languages", "flags"})
+    fs::copy(res / folder, work / "res" / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::create_directories(work / "res/other");
+}
+
+}  // namespace viewertest
