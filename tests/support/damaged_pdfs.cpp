@@ -162,4 +162,11 @@ int MutoolPageCount(const std::filesystem::path& pdf, const std::string& passwor
   return std::stoi(m[1]);
 }
 
+DamagedCaseFiles WriteDamagedCase(const std::filesystem::path& folder, const DamagedCase& c) {
+  DamagedCaseFiles files{folder / "damaged.pdf", folder / "original.pdf"};
+  testenv::WriteFile(files.damaged, c.bytes);
+  testenv::WriteFile(files.original, c.original);
+  return files;
+}
+
 }  // namespace testpdf

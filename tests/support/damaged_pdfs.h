@@ -30,6 +30,14 @@ std::string DamageBase();
 std::vector<DamagedCase> DamagedCases(const std::filesystem::path& work);
 
 // `mutool info` of a file: its page count; -1 when mutool cannot open it.
+// The damaged file of a case and its undamaged original, written into `folder`.
+struct DamagedCaseFiles {
+  std::filesystem::path damaged, original;
+  // The file the outside judge reads: the original where it cannot read the damaged one.
+  const std::filesystem::path& Judged(const DamagedCase& c) const { return c.judgeOriginal ? original : damaged; }
+};
+DamagedCaseFiles WriteDamagedCase(const std::filesystem::path& folder, const DamagedCase& c);
+
 int MutoolPageCount(const std::filesystem::path& pdf, const std::string& password = {});
 
 }  // namespace testpdf

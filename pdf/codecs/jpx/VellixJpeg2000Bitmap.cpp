@@ -113,7 +113,7 @@ void SyccToRgb(platform::Bitmap& bitmap, int step) {
   }
 }
 
-// Three components without a colour specification whose second and third are subsampled while
+// Three components without a colour box whose second and third are subsampled while
 // the first is not are luma and chroma, as encoders write them.
 bool LooksLikeYcc(const jpx::Picture& picture) {
   const auto& c = picture.components;

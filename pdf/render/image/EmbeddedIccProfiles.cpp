@@ -79,7 +79,7 @@ std::string Jp2IccProfile(std::string_view jp2) {
   for (int boxes = 0; boxes < 1000 && ReadBox(jp2, at, jp2.size(), box); ++boxes, at = box.end) {
     if (box.type == "jp2c") return {};  // the header always comes before the codestream
     if (box.type != "jp2h") continue;
-    // The first colour specification rules; methods 2 and 3 carry a profile after three bytes.
+    // The first colour box rules; methods 2 and 3 carry a profile after three bytes.
     Box inner;
     for (size_t in = box.contentStart; ReadBox(jp2, in, box.end, inner); in = inner.end) {
       if (inner.type != "colr") continue;

@@ -1,5 +1,5 @@
 #pragma once
-// The ICC profile a JPEG (APP2 "ICC_PROFILE" chunks) or a JP2 file (its colour specification box)
+// The ICC profile a JPEG (APP2 "ICC_PROFILE" chunks) or a JP2 file (its colour box, "colr")
 // carries; empty when there is none or the file is damaged where the profile should be.
 #include <string>
 #include <string_view>

@@ -119,7 +119,7 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
     std::string codestream = CodestreamOf(data);
     if (!codestream.empty()) data = std::move(codestream);
   }
-  // A colour space in the dictionary overrides the file's own colour specification.
+  // A colour space in the dictionary overrides the colours the file itself declares.
   const bool ownColours = colorSpace_.empty() && maskKind_ != mkStencil;
   std::string profile = ownColours ? Jp2IccProfile(data) : std::string();
   TJpeg2000Bitmap picture;

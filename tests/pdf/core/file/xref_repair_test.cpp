@@ -19,11 +19,9 @@ TEST(XRefRepair, DamagedFilesOpenWithMutoolsPageCountAndSaveClean) {
   testenv::TempDir dir;
   for (const testpdf::DamagedCase& c : testpdf::DamagedCases(dir.path())) {
     SCOPED_TRACE(c.name);
-    const auto file = dir / "damaged.pdf";
-    const auto original = dir / "original.pdf";
-    testenv::WriteFile(file, c.bytes);
-    testenv::WriteFile(original, c.original);
-    const int expected = testpdf::MutoolPageCount(c.judgeOriginal ? original : file, c.password);
+    const testpdf::DamagedCaseFiles files = testpdf::WriteDamagedCase(dir.path(), c);
+    const auto& file = files.damaged;
+    const int expected = testpdf::MutoolPageCount(files.Judged(c), c.password);
     ASSERT_GT(expected, 0) << "mutool reads the fixture";
 
     TVellix facade;

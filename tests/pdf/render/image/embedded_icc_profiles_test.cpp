@@ -45,7 +45,7 @@ TEST(EmbeddedIccProfiles, JpegChunksAreJoinedInTheirOrder) {
   EXPECT_EQ(JpegIccProfile("not a jpeg"), "");
 }
 
-TEST(EmbeddedIccProfiles, Jp2ProfileFromTheFirstColourSpecification) {
+TEST(EmbeddedIccProfiles, Jp2ProfileFromTheFirstColourBox) {
   const std::string signature = Jp2Box("jP  ", "\x0D\x0A\x87\x0A");
   const std::string ftyp = Jp2Box("ftyp", "jp2 " + Be32(0) + "jp2 ");
   const std::string ihdr = Jp2Box("ihdr", std::string(14, '\0'));

@@ -52,10 +52,8 @@ TEST_F(DamagedPages, DrawAsMutoolDrawsThem) {
   testenv::TempDir dir;
   for (const testpdf::DamagedCase& c : testpdf::DamagedCases(dir.path())) {
     SCOPED_TRACE(c.name);
-    const auto file = dir / "damaged.pdf";
-    const auto original = dir / "original.pdf";
-    testenv::WriteFile(file, c.bytes);
-    testenv::WriteFile(original, c.original);
+    const testpdf::DamagedCaseFiles files = testpdf::WriteDamagedCase(dir.path(), c);
+    const auto& file = files.damaged;
     TVellix facade;
     facade.SetLoadPassword(c.password);
     ASSERT_EQ(facade.OpenDocumentFile(file.string()), 1) << facade.LastErrorText();
@@ -63,7 +61,7 @@ TEST_F(DamagedPages, DrawAsMutoolDrawsThem) {
     ASSERT_GT(pages, 0);
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
-      const platform::Bitmap reference = Mutool(c.judgeOriginal ? original : file, c.password, page, dir.path());
+      const platform::Bitmap reference = Mutool(files.Judged(c), c.password, page, dir.path());
       ASSERT_FALSE(reference.Empty()) << "mutool draws the page";
       const auto png = dir / "ours.png";
       facade.ActivatePage(page);
