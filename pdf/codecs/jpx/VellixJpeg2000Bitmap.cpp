@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "pdf/codecs/jpx/Jp2CieLab.h"
 #include "pdf/codecs/jpx/Jpeg2000Codec.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "platform/errors.h"
@@ -121,8 +123,26 @@ bool LooksLikeYcc(const jpx::Picture& picture) {
          (c[1].dx > 1 || c[1].dy > 1) && c[1].dx == c[2].dx && c[1].dy == c[2].dy;
 }
 
-platform::Bitmap ToBitmap(const jpx::Picture& picture) {
+platform::Bitmap ToBitmap(const jpx::Picture& picture, const std::optional<jpx::CieLabParameters>& lab) {
   const size_t count = picture.components.size();
+  if (lab && count >= 3) {
+    // L*, a* and b* go to bytes 2, 1 and 0 (as red, green and blue will), an opacity channel to byte 3.
+    const size_t used = count > 3 && picture.components[3].channelType == jpx::kOpacity ? 4 : 3;
+    for (size_t i = 0; i < used; ++i) {
+      const jpx::Component& c = picture.components[i];
+      if (c.precision < 1 || c.precision > 31 || c.dx < 1 || c.dy < 1 ||
+          c.samples.size() != size_t(c.width) * size_t(c.height))
+        throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
+    }
+    platform::Bitmap bitmap(int(picture.Width()), int(picture.Height()),
+                            used == 4 ? platform::PixelFormat::Argb32 : platform::PixelFormat::Bgr24);
+    for (size_t i = 0; i < used; ++i)
+      PlaceComponent(bitmap, picture.components[i], i == 3 ? 3 : 2 - int(i), int(used), picture.x0, picture.y0);
+    const int precision[3] = {picture.components[0].precision, picture.components[1].precision,
+                              picture.components[2].precision};
+    jpx::CieLabToRgb(bitmap, int(used), *lab, precision);
+    return bitmap;
+  }
   // e-sYCC differs from sYCC only in the range its chroma may reach, which bytes cannot hold anyway.
   const jpx::ColourSpace space = LooksLikeYcc(picture) || picture.colourSpace == jpx::ColourSpace::eSYCC
                                      ? jpx::ColourSpace::sYCC
@@ -168,11 +188,14 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
   if (size > kMaxInputBytes) throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
   const std::string bytes = Stream.ReadBytes(size);
   jpx::DecodeResult result = jpx::Decode(bytes, container);
+  std::optional<jpx::CieLabParameters> lab;
+  if (container == jpx::Container::Jp2 && result.picture && result.picture->colourSpace == jpx::ColourSpace::None)
+    lab = jpx::ReadJp2CieLab(bytes);
   Stream.SetPosition(start + int64_t(result.bytesConsumed));
   if (!result.picture) throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
   platform::Bitmap decoded;
   try {
-    decoded = ToBitmap(*result.picture);
+    decoded = ToBitmap(*result.picture, lab);
   } catch (const EJpeg2000Error&) {
     throw;
   } catch (const platform::ImageError&) {

@@ -6,7 +6,8 @@
 // first component alone). Each component goes to the byte of a pixel its channel type names; untyped
 // components fill a pixel from its highest byte down, so four untyped components (CMYK) land as
 // K, Y, M, C in bytes 0 to 3. sYCC and e-sYCC pictures, and bare codestreams of luma and subsampled
-// chroma, are turned into RGB; samples of other precisions are scaled to bytes and rounded.
+// chroma, are turned into RGB, and so are CIE L*a*b* pictures (through Little CMS); samples of other
+// precisions are scaled to bytes and rounded.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -2,12 +2,16 @@
 // the peak error and mean square error the manifest gives for each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "pdf/codecs/jpx/Jpeg2000Codec.h"
+#include "pdf/codecs/jpx/VellixJpeg2000Bitmap.h"
+#include "pdf/core/objects/VellixStreams.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +133,65 @@ TEST(Jpeg2000Conformance, CodestreamsMatchTheirReferenceComponents) {
       EXPECT_LE(squares / double(reference.samples.size()), k.mse[std::min(slot, k.mse.size() - 1)]);
     }
   }
+}
+
+// The same codestreams as pictures: each component's reference samples, scaled to bytes the way the
+// picture scales them, must be found in the byte its component goes to, at every pixel the sample covers
+// (subsampled components repeated from the image origin on), within the conformance peak error.
+TEST(Jpeg2000Conformance, PicturesHoldTheirReferenceComponents) {
+  ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing";
+  int pictures = 0;
+  for (const Case& k : ManifestCases()) {
+    if (k.reduce != 0) continue;  // pictures are always loaded at full size
+    SCOPED_TRACE(k.codestream);
+    const std::string bytes = testenv::ReadFile(testenv::CorpusDir() / k.codestream);
+    const jpx::DecodeResult result = jpx::Decode(bytes, jpx::Container::Codestream);
+    ASSERT_TRUE(result.picture.has_value());
+    const jpx::Picture& info = *result.picture;
+    // Three components with subsampled chroma are turned into RGB; those are judged by opj_decompress.
+    if (info.components.size() == 3 && info.components[1].dx != info.components[0].dx) continue;
+    TVellixMemoryStream stream(bytes);
+    TJpeg2000Bitmap picture;
+    picture.LoadFromStream(stream);
+    ASSERT_EQ(picture.Width(), info.Width());
+    ASSERT_EQ(picture.Height(), info.Height());
+    const size_t used = info.components.size() == 3 || info.components.size() == 4 ? info.components.size() : 1;
+    const int step = int(used);
+    ++pictures;
+    for (int index = k.firstComponent; index <= k.lastComponent && size_t(index) < used; ++index) {
+      SCOPED_TRACE("component " + std::to_string(index));
+      std::string name = k.referencePattern;
+      const size_t mark = name.find("<c>");
+      if (mark != std::string::npos) name.replace(mark, 3, std::to_string(index));
+      const Reference reference = ReadPgx(testenv::CorpusDir() / name);
+      const jpx::Component& c = info.components[size_t(index)];
+      ASSERT_EQ(reference.width, c.width);
+      ASSERT_EQ(reference.height, c.height);
+      const int64_t offset = c.isSigned ? int64_t{1} << (c.precision - 1) : 0;
+      const int64_t maximum = (int64_t{1} << c.precision) - 1;
+      auto toByte = [&](int64_t sample) {
+        const int64_t v = sample + offset;
+        if (c.precision == 8) return int(v & 0xFF);
+        return int(std::clamp<int64_t>((v * 255 + maximum / 2) / maximum, 0, 255));
+      };
+      const size_t slot = std::min(size_t(index - k.firstComponent), k.peak.size() - 1);
+      const int tolerance = int(std::ceil(k.peak[slot] * 255.0 / double(maximum))) + 1;
+      const int position = used == 1 ? 0 : step - 1 - index;
+      const int64_t firstX = (info.x0 + c.dx - 1) / c.dx, firstY = (info.y0 + c.dy - 1) / c.dy;
+      int worst = 0;
+      for (int y = 0; y < picture.Height(); ++y) {
+        const int64_t row = std::clamp<int64_t>((info.y0 + y) / c.dy - firstY, 0, c.height - 1);
+        const uint8_t* line = picture.Scanline(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+          const int64_t column = std::clamp<int64_t>((info.x0 + x) / c.dx - firstX, 0, c.width - 1);
+          const int want = toByte(reference.samples[size_t(row * c.width + column)]);
+          worst = std::max(worst, std::abs(int(line[size_t(x) * size_t(step) + size_t(position)]) - want));
+        }
+      }
+      EXPECT_LE(worst, tolerance);
+    }
+  }
+  EXPECT_GE(pictures, 10);
 }
 
 }  // namespace

@@ -215,6 +215,78 @@ TEST_F(Jpeg2000Bitmap, SrgbWithExtraComponentsKeepsItsColours) {
   EXPECT_EQ((std::array{p[2], p[1], p[0]}), (std::array<uint8_t, 3>{200, 100, 50}));
 }
 
+// CIE L*a*b* pictures become sRGB as opj_decompress (Little CMS, D50 Lab, perceptual) makes them: with
+// the colour box's default ranges, with ranges and offsets of its own, and at 12 bits.
+TEST_F(Jpeg2000Bitmap, CieLabPicturesMatchOpjDecompress) {
+  ASSERT_TRUE(testenv::HaveJudge("opj_decompress"));
+  struct LabCase {
+    const char* name;
+    int bits;
+    std::string parameters;  // range and offset of L*, a*, b* and the illuminant; empty: the defaults
+  };
+  const std::string d50 = Be32(0x00443530);
+  const std::vector<LabCase> cases = {
+      {"defaults", 8, ""},
+      {"own ranges", 8, Be32(100) + Be32(0) + Be32(180) + Be32(140) + Be32(160) + Be32(100) + d50},
+      {"12 bits", 12, ""},
+  };
+  for (const LabCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Planar samples: L* runs down the rows, a* and b* across the columns in opposite directions.
+    const int max = (1 << c.bits) - 1;
+    std::string raw;
+    auto put = [&](int v) {
+      if (c.bits > 8) raw += char(v >> 8);
+      raw += char(v & 0xFF);
+    };
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) put(max * (y + 4) / 20);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) put(max * x / 15);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) put(max * (15 - x) / 15);
+    const std::string j2k =
+        OpjCompress(dir_.path(), "lab.raw", raw, "lab.j2k", {"-F", "16,16,3," + std::to_string(c.bits) + ",u"});
+    ASSERT_FALSE(j2k.empty());
+    std::string jp2 = Jp2Around(j2k, 16, 16, 3, 14);
+    if (!c.parameters.empty()) {
+      // The colour box grows by its parameters; so do the header box around it and the box's length.
+      const size_t colr = jp2.find("colr");
+      ASSERT_NE(colr, std::string::npos);
+      jp2.insert(colr + 4 + 7, c.parameters);
+      const size_t grown = c.parameters.size();
+      auto addLength = [&](size_t at) {
+        uint32_t length = 0;
+        for (int i = 0; i < 4; ++i) length = (length << 8) | uint8_t(jp2[at + size_t(i)]);
+        jp2.replace(at, 4, Be32(uint32_t(length + grown)));
+      };
+      addLength(colr - 4);
+      addLength(jp2.find("jp2h") - 4);
+    }
+    const fs::path file = dir_.path() / "lab.jp2", png = dir_.path() / "lab.png";
+    testenv::WriteFile(file, jp2);
+    const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", file.string(), "-o", png.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.Output();
+    const platform::Bitmap theirs =
+        platform::DecodeImage(testenv::ReadFile(png)).ConvertTo(platform::PixelFormat::Bgr24);
+    const TJpeg2000Bitmap ours = Load(jp2);
+    ASSERT_EQ(ours.Format(), platform::PixelFormat::Bgr24);
+    ASSERT_EQ(ours.Width(), 16);
+    ASSERT_EQ(ours.Height(), 16);
+    int worst = 0, plain = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
+        for (int shift : {0, 8, 16})
+          worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        // The samples read as RGB would be far off.
+        plain = std::max(plain, std::abs(int(theirs.GetPixel(x, y) & 0xFF) - int(uint8_t(raw[size_t(y * 16 + x)]))));
+      }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(plain, 30);
+  }
+}
+
 TEST_F(Jpeg2000Bitmap, ChannelDefinitionWithBlueFirstKeepsColours) {
   // The codestream holds blue, green, red; the channel definition box says so.
   const std::string j2k =
