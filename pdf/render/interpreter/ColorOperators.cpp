@@ -4,12 +4,20 @@
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/TIccColorSpace.h"
 #include "pdf/render/interpreter/TIndexedColorSpace.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 
 namespace {
 
 bool IsDeviceName(std::string_view name) { return name == "DeviceRGB" || name == "DeviceGray" || name == "DeviceCMYK"; }
+
+// The number after a family prefix, or -1.
+long SpaceIndex(const std::string& name, std::string_view family, size_t count) {
+  if (name.size() <= family.size() || name.compare(0, family.size(), family) != 0) return -1;
+  const long index = std::strtol(name.c_str() + family.size(), nullptr, 10);
+  return index >= 0 && size_t(index) < count ? index : -1;
+}
 
 std::string_view ArrayFamily(TPDFArray* array) {
   TPDFName* first = array && array->GetCount() > 0 ? PDFCast<TPDFName>(array->GetItemResolved(0)) : nullptr;
@@ -47,17 +55,28 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
     TPDFStream* stream = array->GetCount() > 1 ? PDFCast<TPDFStream>(array->GetItemResolved(1)) : nullptr;
     if (!stream || !stream->GetDictionary()) return {};
     TPDFDictionary* dict = stream->GetDictionary();
-    if (TPDFName* alternate = PDFCast<TPDFName>(dict->GetValue("Alternate", true))) return alternate->GetValue();
-    switch (dict->GetInteger("N", 0)) {
-      case 1:
-        return "DeviceGray";
-      case 3:
-        return "DeviceRGB";
-      case 4:
-        return "DeviceCMYK";
-      default:
-        return {};
-    }
+    const int n = dict->GetInteger("N", 0);
+    std::string alternate = n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : n == 4 ? "DeviceCMYK" : "";
+    if (TPDFName* name = PDFCast<TPDFName>(dict->GetValue("Alternate", true)); name && IsDeviceName(name->GetValue()))
+      alternate = name->GetValue();
+    const int components = alternate == "DeviceGray"   ? 1
+                           : alternate == "DeviceRGB"  ? 3
+                           : alternate == "DeviceCMYK" ? 4
+                                                       : 0;
+    if (components == 0 || components != n) return alternate;
+    // The profile gives the colours; its alternate stands in where the profile cannot be used.
+    std::string profile = stream->Decode();
+    auto& spaces = renderer_.iccSpaces;
+    for (size_t i = 0; i < spaces.size(); ++i)
+      if (spaces[i]->components == components && spaces[i]->profile == profile) return "ICC" + std::to_string(i);
+    if (spaces.size() >= TVellixRenderer::kMaxIccSpaces) return alternate;
+    auto space = std::make_unique<TIccColorSpace>();
+    space->transform = TPDFIccTransform::Create(profile, components);
+    space->profile = std::move(profile);
+    space->alternate = alternate;
+    space->components = components;
+    spaces.push_back(std::move(space));
+    return "ICC" + std::to_string(spaces.size() - 1);
   }
   // The calibrated spaces have the device spaces' components; they are painted as those.
   if (family == "CalRGB") return "DeviceRGB";
@@ -88,6 +107,8 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
   if (family == "Indexed" && array->GetCount() >= 4) {
     auto space = std::make_unique<TIndexedColorSpace>();
     space->baseName = ResolveSpace(array->GetItemResolved(1), resourceName, depth + 1);
+    const long icc = SpaceIndex(space->baseName, "ICC", renderer_.iccSpaces.size());
+    if (icc >= 0) space->baseName = renderer_.iccSpaces[size_t(icc)]->alternate;
     if (!IsDeviceName(space->baseName)) return {};
     space->components = space->baseName == "DeviceGray" ? 1 : space->baseName == "DeviceRGB" ? 3 : 4;
     TPDFNumeric* highest = PDFCast<TPDFNumeric>(array->GetItemResolved(2));
@@ -96,22 +117,21 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
     if (TPDFString* s = PDFCast<TPDFString>(lookup)) space->table = s->GetValue();
     if (TPDFStream* s = PDFCast<TPDFStream>(lookup)) space->table = s->Decode();
     space->table.resize(size_t(space->highest + 1) * size_t(space->components), '\0');
+    // Over a profile the table's entries are converted once, into an RGB table.
+    if (icc >= 0 && renderer_.iccSpaces[size_t(icc)]->transform) {
+      const size_t entries = size_t(space->highest + 1);
+      std::string rgb(entries * 3, '\0');
+      renderer_.iccSpaces[size_t(icc)]->transform->ToRgb(reinterpret_cast<const uint8_t*>(space->table.data()),
+                                                         reinterpret_cast<uint8_t*>(rgb.data()), entries);
+      space->table = std::move(rgb);
+      space->baseName = "DeviceRGB";
+      space->components = 3;
+    }
     renderer_.indexedSpaces.push_back(std::move(space));
     return "Indexed" + std::to_string(renderer_.indexedSpaces.size() - 1);
   }
   return {};
 }
-
-namespace {
-
-// The number after a family prefix, or -1.
-long SpaceIndex(const std::string& name, std::string_view family, size_t count) {
-  if (name.size() <= family.size() || name.compare(0, family.size(), family) != 0) return -1;
-  const long index = std::strtol(name.c_str() + family.size(), nullptr, 10);
-  return index >= 0 && size_t(index) < count ? index : -1;
-}
-
-}  // namespace
 
 void TContentRun::SetColor(bool fill) {
   const std::string& space = fill ? state_.FillColorSpace : state_.StrokeColorSpace;
@@ -156,6 +176,18 @@ void TContentRun::SetColor(bool fill) {
   } else if (long i = SpaceIndex(space, "Lab", renderer_.labSpaces.size()); i >= 0) {
     const double b = PopNumber(), a = PopNumber(), l = PopNumber();
     color = renderer_.labSpaces[size_t(i)]->ToColor(l, a, b, manager);
+  } else if (long i = SpaceIndex(space, "ICC", renderer_.iccSpaces.size()); i >= 0) {
+    const TIccColorSpace& s = *renderer_.iccSpaces[size_t(i)];
+    double v[4] = {0, 0, 0, 0};
+    for (int k = s.components; k-- > 0;) v[k] = PopNumber();
+    setDevice(s.alternate, v);  // the EPS output's command, and the colour without a usable profile
+    if (s.transform) {
+      uint8_t in[4] = {0, 0, 0, 0}, rgb[3];
+      for (int k = 0; k < s.components; ++k)
+        in[k] = static_cast<uint8_t>(std::clamp(std::nearbyint(v[k] * 255), 0.0, 255.0));
+      s.transform->ToRgb(in, rgb, 1);
+      color = TColor(rgb[0]) | (TColor(rgb[1]) << 8) | (TColor(rgb[2]) << 16);
+    }
   } else if (long i = SpaceIndex(space, "Indexed", renderer_.indexedSpaces.size()); i >= 0) {
     const TIndexedColorSpace& s = *renderer_.indexedSpaces[size_t(i)];
     const double picked = std::clamp(std::nearbyint(PopNumber()), 0.0, double(s.highest));

@@ -11,6 +11,7 @@
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/PageGeometry.h"
+#include "pdf/render/interpreter/TIccColorSpace.h"
 #include "pdf/render/interpreter/TIndexedColorSpace.h"
 #include "pdf/render/text/VellixTextFunnel.h"
 

@@ -20,6 +20,7 @@
 
 class TPDFObject;
 class TPDFDictionary;
+struct TIccColorSpace;
 struct TIndexedColorSpace;
 class TVellixFontCollection;
 
@@ -60,6 +61,9 @@ class TVellixRenderer : public TPDFRenderer {
   std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> deviceNSpaces;
   std::vector<std::unique_ptr<TPDFLabColorSpace>> labSpaces;
   std::vector<std::unique_ptr<TIndexedColorSpace>> indexedSpaces;
+  // One a profile stream, kept for the page; past kMaxIccSpaces profiles the alternates stand in.
+  static constexpr size_t kMaxIccSpaces = 64;
+  std::vector<std::unique_ptr<TIccColorSpace>> iccSpaces;
   // Nesting of content runs (forms, appearances, glyph procedures) that is still allowed.
   static constexpr int kMaxContentNesting = 12;
   int contentNesting = 0;

@@ -58,17 +58,16 @@ bool TShadingColorSpace::Load(TPDFObject* space, int depth) {
     TPDFStream* profile = array->GetCount() > 1 ? PDFCast<TPDFStream>(array->GetItemResolved(1)) : nullptr;
     if (!profile || !profile->GetDictionary()) return false;
     TPDFDictionary* dict = profile->GetDictionary();
-    if (TPDFObject* alternate = dict->GetValue("Alternate", true); alternate && Load(alternate, depth + 1)) return true;
-    switch (dict->GetInteger("N", 0)) {
-      case 1:
-        return LoadDevice("DeviceGray");
-      case 3:
-        return LoadDevice("DeviceRGB");
-      case 4:
-        return LoadDevice("DeviceCMYK");
-      default:
-        return false;
-    }
+    const int n = dict->GetInteger("N", 0);
+    bool loaded = false;
+    if (TPDFObject* alternate = dict->GetValue("Alternate", true); alternate && Load(alternate, depth + 1))
+      loaded = true;
+    else if (n == 1 || n == 3 || n == 4)
+      loaded = LoadDevice(n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : "DeviceCMYK");
+    // The profile gives the colours; the alternate stands in only when it cannot be used.
+    if (loaded && components_ == n && (family_ == Family::Gray || family_ == Family::RGB || family_ == Family::CMYK))
+      icc_ = TPDFIccTransform::Create(profile->Decode(), n);
+    return loaded;
   }
   if (family == "Separation") {
     separation_ = std::make_unique<TPDFSeparationColorSpace>(&manager_);
@@ -110,6 +109,12 @@ bool TShadingColorSpace::Load(TPDFObject* space, int depth) {
 }
 
 uint32_t TShadingColorSpace::ToArgb(const double* v) {
+  if (icc_) {
+    uint8_t in[4] = {0, 0, 0, 0}, rgb[3];
+    for (int k = 0; k < components_ && k < 4; ++k) in[k] = Byte(std::isfinite(v[k]) ? v[k] : 0);
+    icc_->ToRgb(in, rgb, 1);
+    return 0xFF000000u | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
+  }
   switch (family_) {
     case Family::Gray: {
       const uint32_t g = Byte(v[0]);

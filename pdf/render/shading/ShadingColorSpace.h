@@ -1,11 +1,13 @@
 #pragma once
 // The colour space of a shading or pattern: turns a colour of its components into an RGB colour.
-// Device, calibrated and ICCBased spaces (by their alternate or component count), Separation,
-// DeviceN, Lab and Indexed (over any of the others) are understood; Pattern is not.
+// Device, calibrated and ICCBased spaces (through their profile, or by their alternate or component
+// count when the profile cannot be used), Separation, DeviceN, Lab and Indexed (over any of the others)
+// are understood; Pattern is not.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "pdf/render/color/TPDFIccTransform.h"
 #include "pdf/render/color/VellixColorManagement.h"
 
 class TPDFObject;
@@ -35,6 +37,8 @@ class TShadingColorSpace {
   std::unique_ptr<TPDFSeparationColorSpace> separation_;
   std::unique_ptr<TPDFDeviceNColorSpace> deviceN_;
   std::unique_ptr<TPDFLabColorSpace> lab_;
+  // ICCBased with a usable profile: converts the device family's components.
+  std::unique_ptr<TPDFIccTransform> icc_;
   // Indexed: the base space and its table, (highest + 1) × base components bytes.
   std::unique_ptr<TShadingColorSpace> base_;
   std::string table_;
