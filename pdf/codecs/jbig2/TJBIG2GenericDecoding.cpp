@@ -14,6 +14,87 @@ namespace {
 constexpr uint32_t kGenericTypicalContext[4] = {0x3953, 0x079A, 0x0E3, 0x18B};
 constexpr uint32_t kRefinementTypicalContext[2] = {0x040, 0x008};
 
+// The fixed part of a template's context as three windows sliding along the two rows above and the
+// current row: each holds `bits` pixels ending `lead` pixels right of the current one (the current
+// row's window ends just left of it), and sits at `shift` in the context. The adaptive pixels take the
+// low bits.
+struct GenericLayout {
+  int bits2, lead2, shift2;
+  int bits1, lead1, shift1;
+  int bits0, shift0;
+  int adaptive;
+};
+constexpr GenericLayout kGenericLayout[4] = {
+    {3, 1, 13, 5, 2, 8, 4, 4, 4},
+    {4, 2, 9, 5, 2, 4, 3, 1, 1},
+    {3, 1, 7, 4, 1, 3, 2, 1, 1},
+    {0, 0, 0, 5, 1, 5, 4, 1, 1},
+};
+
+// Rows are padded this far with 0 on both sides: every adaptive pixel a file can place (offsets
+// -128..127) in the rows the windows read is then a plain array read.
+constexpr int kGenericPad = 130;
+
+template <int T>
+void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmeticDecoderStats& stats,
+                       bool typicalPrediction, const TJBIG2Bitmap* skip, const int atX[4], const int atY[4]) {
+  constexpr GenericLayout L = kGenericLayout[T];
+  constexpr uint32_t mask2 = (1u << L.bits2) - 1, mask1 = (1u << L.bits1) - 1, mask0 = (1u << L.bits0) - 1;
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const size_t lineSize = static_cast<size_t>(width) + 2 * kGenericPad;
+  std::vector<uint8_t> lineA(lineSize, 0), lineB(lineSize, 0), lineC(lineSize, 0);
+  uint8_t* above2 = lineA.data() + kGenericPad;
+  uint8_t* above1 = lineB.data() + kGenericPad;
+  uint8_t* line = lineC.data() + kGenericPad;
+  int ltp = 0;
+  for (int y = 0; y < height; ++y) {
+    std::swap(above2, above1);
+    std::swap(above1, line);
+    std::fill(line, line + width, 0);
+    if (typicalPrediction) {
+      if (ad.DecodeDecision(stats, kGenericTypicalContext[T])) ltp ^= 1;
+      if (ltp) {
+        bitmap.CopyRowFrom(y, y - 1);
+        std::copy(above1, above1 + width, line);
+        continue;
+      }
+    }
+    // Where each adaptive pixel is read: a padded row when it lies in one, else the bitmap itself.
+    const uint8_t* atRow[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int k = 0; k < L.adaptive; ++k) {
+      if (atX[k] < -128 || atX[k] > 127) continue;
+      if (atY[k] == -2) atRow[k] = above2 + atX[k];
+      if (atY[k] == -1) atRow[k] = above1 + atX[k];
+      if (atY[k] == 0 && atX[k] < 0) atRow[k] = line + atX[k];
+    }
+    auto adaptive = [&](int k, int x) -> uint32_t {
+      return atRow[k] ? atRow[k][x] : static_cast<uint32_t>(bitmap.PixelAt(x + atX[k], y + atY[k]));
+    };
+    uint8_t* row = bitmap.Row(y);
+    uint32_t w2 = 0, w1 = 0, w0 = 0;
+    for (int i = L.lead2 - L.bits2 + 1; i <= L.lead2; ++i) w2 = (w2 << 1) | above2[i];
+    for (int i = L.lead1 - L.bits1 + 1; i <= L.lead1; ++i) w1 = (w1 << 1) | above1[i];
+    for (int x = 0; x < width; ++x) {
+      uint32_t pixel = 0;
+      if (!(skip && skip->PixelAt(x, y))) {
+        uint32_t cx = (w2 << L.shift2) | (w1 << L.shift1) | (w0 << L.shift0);
+        if constexpr (T == 0)
+          cx |= adaptive(0, x) << 3 | adaptive(1, x) << 2 | adaptive(2, x) << 1 | adaptive(3, x);
+        else
+          cx |= adaptive(0, x);
+        if (ad.DecodeDecision(stats, cx)) {
+          pixel = 1;
+          row[x] = 1;
+          line[x] = 1;
+        }
+      }
+      w2 = ((w2 << 1) | above2[x + L.lead2 + 1]) & mask2;
+      w1 = ((w1 << 1) | above1[x + L.lead1 + 1]) & mask1;
+      w0 = ((w0 << 1) | pixel) & mask0;
+    }
+  }
+}
+
 }  // namespace
 
 void TJBIG2Bitmap::DecodeGeneric(bool useMMR, int templateId, bool typicalPrediction, bool useSkip,
@@ -30,65 +111,19 @@ void TJBIG2Bitmap::DecodeGeneric(bool useMMR, int templateId, bool typicalPredic
   const uint32_t statsSize = static_cast<uint32_t>(stats.Size());
   if (statsSize < (templateId == 0 ? 65536u : templateId == 1 ? 8192u : 1024u))
     throw EJBIG2Error("generic contexts not prepared");
-  // The two rows above and the current one, padded with 0 on both sides, so the fixed part of a
-  // context needs no bounds checks; adaptive pixels may lie anywhere and go through PixelAt.
-  constexpr int kPad = 4;
-  const size_t lineSize = static_cast<size_t>(width_) + 2 * kPad;
-  std::vector<uint8_t> lineA(lineSize, 0), lineB(lineSize, 0), lineC(lineSize, 0);
-  uint8_t* above2 = lineA.data() + kPad;
-  uint8_t* above1 = lineB.data() + kPad;
-  uint8_t* line = lineC.data() + kPad;
-  int ltp = 0;
-  for (int y = 0; y < height_; ++y) {
-    std::swap(above2, above1);
-    std::swap(above1, line);
-    std::fill(line - kPad, line + width_ + kPad, 0);
-    if (typicalPrediction) {
-      if (ad.DecodeDecision(stats, kGenericTypicalContext[templateId])) ltp ^= 1;
-      if (ltp) {
-        CopyRowFrom(y, y - 1);
-        std::copy(above1, above1 + width_, line);
-        continue;
-      }
-    }
-    uint8_t* row = Row(y);
-    const uint8_t* r2 = above2;
-    const uint8_t* r1 = above1;
-    const uint8_t* r0 = line;
-    auto at = [&](int x, int k) { return static_cast<uint32_t>(PixelAt(x + atX[k], y + atY[k])); };
-    for (int x = 0; x < width_; ++x) {
-      if (useSkip && skip && skip->PixelAt(x, y)) continue;
-      uint32_t cx;
-      switch (templateId) {
-        case 0:
-          cx = uint32_t{r2[x - 1]} << 15 | uint32_t{r2[x]} << 14 | uint32_t{r2[x + 1]} << 13 |
-               uint32_t{r1[x - 2]} << 12 | uint32_t{r1[x - 1]} << 11 | uint32_t{r1[x]} << 10 |
-               uint32_t{r1[x + 1]} << 9 | uint32_t{r1[x + 2]} << 8 | uint32_t{r0[x - 4]} << 7 |
-               uint32_t{r0[x - 3]} << 6 | uint32_t{r0[x - 2]} << 5 | uint32_t{r0[x - 1]} << 4 | at(x, 0) << 3 |
-               at(x, 1) << 2 | at(x, 2) << 1 | at(x, 3);
-          break;
-        case 1:
-          cx = uint32_t{r2[x - 1]} << 12 | uint32_t{r2[x]} << 11 | uint32_t{r2[x + 1]} << 10 |
-               uint32_t{r2[x + 2]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 | uint32_t{r1[x]} << 6 |
-               uint32_t{r1[x + 1]} << 5 | uint32_t{r1[x + 2]} << 4 | uint32_t{r0[x - 3]} << 3 |
-               uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
-          break;
-        case 2:
-          cx = uint32_t{r2[x - 1]} << 9 | uint32_t{r2[x]} << 8 | uint32_t{r2[x + 1]} << 7 | uint32_t{r1[x - 2]} << 6 |
-               uint32_t{r1[x - 1]} << 5 | uint32_t{r1[x]} << 4 | uint32_t{r1[x + 1]} << 3 | uint32_t{r0[x - 2]} << 2 |
-               uint32_t{r0[x - 1]} << 1 | at(x, 0);
-          break;
-        default:
-          cx = uint32_t{r1[x - 3]} << 9 | uint32_t{r1[x - 2]} << 8 | uint32_t{r1[x - 1]} << 7 | uint32_t{r1[x]} << 6 |
-               uint32_t{r1[x + 1]} << 5 | uint32_t{r0[x - 4]} << 4 | uint32_t{r0[x - 3]} << 3 |
-               uint32_t{r0[x - 2]} << 2 | uint32_t{r0[x - 1]} << 1 | at(x, 0);
-          break;
-      }
-      if (ad.DecodeDecision(stats, cx)) {
-        row[x] = 1;
-        line[x] = 1;
-      }
-    }
+  switch (templateId) {
+    case 0:
+      DecodeGenericRows<0>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      break;
+    case 1:
+      DecodeGenericRows<1>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      break;
+    case 2:
+      DecodeGenericRows<2>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      break;
+    default:
+      DecodeGenericRows<3>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      break;
   }
 }
 
