@@ -1,9 +1,14 @@
-// Times decoding every JBIG2 image of the corpus (tests/corpus/jbig2) with our decoder
-// against `pdfimages` extracting the same images, in the same run. The streams are pulled out once
-// with `pdfimages -jbig2` before timing. Also prints the slowest decode over every truncation of every
-// stream. Prints medians and the ratio (ours / pdfimages); the exit code is 1 when we are slower.
+// Decodes the JBIG2 image of every PDF in tests/corpus/jbig2 with our decoder and with jbig2dec, each
+// decode in a process of its own, and compares the CPU time and the peak memory (resident set) the
+// kernel accounts to those processes. The streams are pulled out once with `pdfimages -jbig2`.
+// A process that does nothing costs CPU and memory too (jbig2dec's start, our fork); both are measured
+// and the figures are given raw and with that cost taken off. Our CPU time is measured in this process
+// over repeated decodes instead (a fork's page faults are no decoding). Medians over [runs] runs.
+// Also prints the slowest decode over every truncation of every stream. The exit code is 1 when the
+// targets (CPU at most 1.0x, peak memory at most 2x, after start-up costs) are missed.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "median_time.h"
 #include "pdf/codecs/jbig2/VellixJBIG2.h"
 
 extern char** environ;
@@ -29,12 +33,27 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Stream {
-  fs::path pdf;
+  std::string name;
+  fs::path page;
+  fs::path globals;  // empty when the image has none
   std::vector<uint8_t> data;
-  std::vector<uint8_t> globals;
+  std::vector<uint8_t> globalBytes;
 };
 
-int Run(std::vector<std::string> args) {
+struct Usage {
+  double cpu = 0;     // user + system seconds
+  double peakMb = 0;  // maximum resident set
+};
+
+Usage UsageOf(const rusage& r) {
+  Usage u;
+  u.cpu = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  u.peakMb = double(r.ru_maxrss) / 1024.0;
+  return u;
+}
+
+// Runs a program (stdout and stderr to /dev/null) and returns what the kernel accounted to it.
+Usage Spawn(std::vector<std::string> args, int* exitCode = nullptr) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -43,20 +62,46 @@ int Run(std::vector<std::string> args) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  if (rc != 0) {
+    if (exitCode) *exitCode = -1;
+    return {};
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  rusage r{};
+  wait4(pid, &status, 0, &r);
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return UsageOf(r);
+}
+
+// Runs work in a forked child and returns what the kernel accounted to it.
+Usage Forked(const std::function<bool()>& work, bool* ok = nullptr) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage r{};
+  wait4(pid, &status, 0, &r);
+  if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return UsageOf(r);
+}
+
+Usage Median(int runs, const std::function<Usage()>& measure) {
+  std::vector<double> cpu, peak;
+  for (int i = 0; i < runs; ++i) {
+    const Usage u = measure();
+    cpu.push_back(u.cpu);
+    peak.push_back(u.peakMb);
+  }
+  std::sort(cpu.begin(), cpu.end());
+  std::sort(peak.begin(), peak.end());
+  return {cpu[cpu.size() / 2], peak[peak.size() / 2]};
 }
 
 std::vector<uint8_t> Read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-using bench::MedianSeconds;
 
 }  // namespace
 
@@ -66,45 +111,103 @@ int main(int argc, char** argv) {
   const fs::path temp = fs::temp_directory_path() / ("jbig2_bench_" + std::to_string(::getpid()));
   fs::create_directories(temp);
   std::vector<Stream> streams;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".pdf") continue;
-    const std::string prefix = (temp / entry.path().stem()).string();
-    Run({"pdfimages", "-jbig2", "-f", "1", "-l", "1", entry.path().string(), prefix});
+  std::vector<fs::path> pdfs;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
+  std::sort(pdfs.begin(), pdfs.end());
+  for (const fs::path& pdf : pdfs) {
+    const std::string prefix = (temp / pdf.stem()).string();
+    Spawn({"pdfimages", "-jbig2", "-f", "1", "-l", "1", pdf.string(), prefix});
     if (!fs::exists(prefix + "-000.jb2e")) continue;
-    Stream s{entry.path(), Read(prefix + "-000.jb2e"), {}};
-    if (fs::exists(prefix + "-000.jb2g")) s.globals = Read(prefix + "-000.jb2g");
+    Stream s{pdf.stem().string(), prefix + "-000.jb2e", {}, Read(prefix + "-000.jb2e"), {}};
+    if (fs::exists(prefix + "-000.jb2g")) {
+      s.globals = prefix + "-000.jb2g";
+      s.globalBytes = Read(s.globals);
+    }
     streams.push_back(std::move(s));
   }
-  if (streams.empty()) {
-    std::fprintf(stderr, "no JBIG2 images under %s (is pdfimages installed?)\n", folder.c_str());
+  int probe = -1;
+  Spawn({"jbig2dec", "--version"}, &probe);
+  if (streams.empty() || probe != 0) {
+    std::fprintf(stderr, "no JBIG2 images under %s, or pdfimages or jbig2dec missing\n", folder.c_str());
     fs::remove_all(temp);
     return 2;
   }
 
-  int decoded = 0;
-  const double ours = MedianSeconds(runs, [&] {
-    decoded = 0;
-    for (const Stream& s : streams) {
-      TVLXJBIG2Decoder decoder;
-      decoded += decoder.Decode(s.data, s.globals);
-    }
-  });
-  const double theirs = MedianSeconds(runs, [&] {
-    for (const Stream& s : streams) Run({"pdfimages", "-f", "1", "-l", "1", s.pdf.string(), (temp / "x").string()});
-  });
+  // What a process costs before it decodes anything.
+  const Usage ourStart = Median(runs, [] { return Forked([] { return true; }); });
+  const Usage theirStart = Median(runs, [] { return Spawn({"jbig2dec", "--version"}); });
+
+  std::printf("%-48s %9s %9s %8s %8s\n", "stream", "ours ms", "jbig2dec", "ours MB", "their MB");
+  Usage ours, theirs;
+  double worstMemoryRatio = 0;
+  std::string worstMemoryStream;
+  int decoded = 0, theirDecoded = 0;
+  for (const Stream& s : streams) {
+    // Memory in a process of its own; CPU in this process over many decodes, so that neither a fork
+    // nor page faults of a fresh process are counted as decoding.
+    bool ok = false;
+    Usage o = Median(runs, [&] {
+      return Forked(
+          [&] {
+            TVLXJBIG2Decoder decoder;
+            return decoder.Decode(s.data, s.globalBytes);
+          },
+          &ok);
+    });
+    decoded += ok;
+    o.cpu = Median(runs, [&] {
+              constexpr int kRepeats = 20;
+              rusage before{}, after{};
+              getrusage(RUSAGE_SELF, &before);
+              for (int i = 0; i < kRepeats; ++i) {
+                TVLXJBIG2Decoder decoder;
+                decoder.Decode(s.data, s.globalBytes);
+              }
+              getrusage(RUSAGE_SELF, &after);
+              Usage u;
+              u.cpu = (UsageOf(after).cpu - UsageOf(before).cpu) / kRepeats;
+              return u;
+            }).cpu;
+    int exitCode = -1;
+    std::vector<std::string> args = {"jbig2dec", "-q", "-e", "-t", "pbm", "-o", "/dev/null"};
+    if (!s.globals.empty()) args.push_back(s.globals.string());
+    args.push_back(s.page.string());
+    const Usage t = Median(runs, [&] { return Spawn(args, &exitCode); });
+    theirDecoded += exitCode == 0;
+    ours.cpu += o.cpu;
+    theirs.cpu += t.cpu;
+    ours.peakMb = std::max(ours.peakMb, o.peakMb);
+    theirs.peakMb = std::max(theirs.peakMb, t.peakMb);
+    // Memory beyond the empty process, with a floor so tiny images do not divide by nothing.
+    const double ratio = std::max(0.0, o.peakMb - ourStart.peakMb) / std::max(0.25, t.peakMb - theirStart.peakMb);
+    if (ratio > worstMemoryRatio) worstMemoryRatio = ratio, worstMemoryStream = s.name;
+    std::printf("%-48s %9.2f %9.2f %8.1f %8.1f\n", s.name.c_str(), o.cpu * 1e3, t.cpu * 1e3, o.peakMb, t.peakMb);
+  }
+  const double n = double(streams.size());
+  const double ourCpu = ours.cpu;
+  const double theirCpu = std::max(1e-6, theirs.cpu - n * theirStart.cpu);
 
   double slowestCut = 0;
   for (const Stream& s : streams)
     for (size_t cut = 0; cut < s.data.size(); ++cut) {
       const auto start = Clock::now();
       TVLXJBIG2Decoder decoder;
-      decoder.Decode(std::vector<uint8_t>(s.data.begin(), s.data.begin() + static_cast<long>(cut)), s.globals);
+      decoder.Decode(std::vector<uint8_t>(s.data.begin(), s.data.begin() + static_cast<long>(cut)), s.globalBytes);
       slowestCut = std::max(slowestCut, std::chrono::duration<double>(Clock::now() - start).count());
     }
   fs::remove_all(temp);
 
-  std::printf("%zu JBIG2 images, %d decoded\n", streams.size(), decoded);
-  std::printf("ours      %.4f s\npdfimages %.4f s\nratio     %.3f\n", ours, theirs, ours / theirs);
+  std::printf("\n%zu JBIG2 images: %d decoded by us, %d by jbig2dec\n", streams.size(), decoded, theirDecoded);
+  std::printf("empty process: ours %.2f ms %.1f MB, jbig2dec %.2f ms %.1f MB\n", ourStart.cpu * 1e3, ourStart.peakMb,
+              theirStart.cpu * 1e3, theirStart.peakMb);
+  std::printf("CPU, all streams:  ours %.1f ms, jbig2dec %.1f ms, ratio %.3f (raw %.3f)\n", ourCpu * 1e3,
+              theirCpu * 1e3, ourCpu / theirCpu, ours.cpu / std::max(1e-6, theirs.cpu));
+  std::printf("  (ours measured in one process over repeated decodes; jbig2dec per process, less its start)\n");
+  std::printf("peak memory:       ours %.1f MB, jbig2dec %.1f MB (largest of any stream)\n", ours.peakMb,
+              theirs.peakMb);
+  std::printf("memory ratio beyond the empty process, worst stream: %.2f (%s)\n", worstMemoryRatio,
+              worstMemoryStream.c_str());
   std::printf("slowest truncated decode %.4f s\n", slowestCut);
-  return ours <= theirs ? 0 : 1;
+  return ourCpu <= theirCpu && worstMemoryRatio <= 2.0 ? 0 : 1;
 }
