@@ -114,8 +114,11 @@ void THalftoneRegionSegment::ParseData() {
     bits->DecodeGeneric(mmr, templateId, false, enableSkip, skip.get(), atX, atY, -1);
     size_t i = 0;
     for (uint32_t mg = 0; mg < gridHeight; ++mg) {
-      const uint8_t* row = bits->Row(static_cast<int>(mg));
-      for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i) gray[i] = (gray[i] << 1) | ((row[ng] ^ (gray[i] & 1)) & 1);
+      const uint8_t* row = bits->PackedRow(static_cast<int>(mg));
+      for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i) {
+        const uint32_t bit = (row[ng >> 3] >> (7 - (ng & 7))) & 1;
+        gray[i] = (gray[i] << 1) | ((bit ^ (gray[i] & 1)) & 1);
+      }
     }
   }
 

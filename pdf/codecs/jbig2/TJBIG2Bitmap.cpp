@@ -23,39 +23,60 @@ TJBIG2Bitmap::TJBIG2Bitmap(int width, int height, TJBIG2BitmapFactory& factory, 
                            THuffmanDecoder* huffman, TArithmeticDecoder* arithmetic)
     : width_(width),
       height_(height),
-      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), 0),
+      stride_((static_cast<size_t>(width) + 7) / 8),
+      pixels_(stride_ * static_cast<size_t>(height), 0),
       factory_(factory),
       mmr_(mmr),
       huffman_(huffman),
       arithmetic_(arithmetic) {}
 
+void TJBIG2Bitmap::UnpackRow(int y, uint8_t* out) const {
+  if (y < 0 || y >= height_) return;
+  const uint8_t* row = PackedRow(y);
+  for (int x = 0; x < width_; ++x) out[x] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
+}
+
+void TJBIG2Bitmap::PackRow(int y, const uint8_t* in) {
+  if (y < 0 || y >= height_) return;
+  uint8_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
+  std::fill(row, row + stride_, 0);
+  for (int x = 0; x < width_; ++x)
+    if (in[x]) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+}
+
 void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, long long x, long long y, int op) {
   if (op < 0 || op > 4) return;
   long long x0 = std::max(0LL, x), y0 = std::max(0LL, y);
   long long x1 = std::min<long long>(width_, x + source.width_), y1 = std::min<long long>(height_, y + source.height_);
+  if (x0 >= x1) return;
   for (long long ty = y0; ty < y1; ++ty) {
-    const uint8_t* src = source.Row(static_cast<int>(ty - y));
-    uint8_t* dst = Row(static_cast<int>(ty));
+    const uint8_t* src = source.PackedRow(static_cast<int>(ty - y));
+    uint8_t* dst = pixels_.data() + static_cast<size_t>(ty) * stride_;
     for (long long tx = x0; tx < x1; ++tx) {
-      uint8_t s = src[tx - x];
-      uint8_t& d = dst[tx];
+      const long long sx = tx - x;
+      const uint32_t s = (src[sx >> 3] >> (7 - (sx & 7))) & 1;
+      uint8_t& byte = dst[tx >> 3];
+      const int shift = 7 - static_cast<int>(tx & 7);
+      const uint32_t d = (byte >> shift) & 1;
+      uint32_t v;
       switch (op) {
         case 0:
-          d = d | s;
+          v = d | s;
           break;
         case 1:
-          d = d & s;
+          v = d & s;
           break;
         case 2:
-          d = d ^ s;
+          v = d ^ s;
           break;
         case 3:
-          d = static_cast<uint8_t>((d ^ s) ^ 1);
+          v = (d ^ s) ^ 1;
           break;
         default:
-          d = s;
+          v = s;
           break;
       }
+      byte = static_cast<uint8_t>((byte & ~(1u << shift)) | (v << shift));
     }
   }
 }
@@ -63,7 +84,8 @@ void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, long long x, long long y,
 TJBIG2Bitmap* TJBIG2Bitmap::Slice(int x, int y, int height, int width) {
   TJBIG2Bitmap* slice = factory_.NewBitmap(width, height, mmr_, huffman_, arithmetic_);
   for (int j = 0; j < height; ++j)
-    for (int i = 0; i < width; ++i) slice->Row(j)[i] = static_cast<uint8_t>(PixelAt(x + i, y + j));
+    for (int i = 0; i < width; ++i)
+      if (PixelAt(x + i, y + j)) slice->SetPixelAt(i, j, 1);
   return slice;
 }
 
@@ -72,23 +94,25 @@ void TJBIG2Bitmap::GrowHeight(int newHeight, int value) {
   long long added = static_cast<long long>(newHeight - height_) * width_;
   if (static_cast<long long>(newHeight) * width_ > kJBIG2MaxBitmapPixels) throw EJBIG2Error("bitmap too large");
   factory_.Charge(added);
-  pixels_.resize(static_cast<size_t>(newHeight) * static_cast<size_t>(width_), static_cast<uint8_t>(value & 1));
+  pixels_.resize(static_cast<size_t>(newHeight) * stride_, (value & 1) ? 0xFF : 0x00);
   height_ = newHeight;
 }
 
-void TJBIG2Bitmap::Fill(int value) { std::fill(pixels_.begin(), pixels_.end(), static_cast<uint8_t>(value & 1)); }
+void TJBIG2Bitmap::Fill(int value) { std::fill(pixels_.begin(), pixels_.end(), (value & 1) ? 0xFF : 0x00); }
 
 void TJBIG2Bitmap::CopyRowFrom(int targetRow, int sourceRow) {
   if (targetRow < 0 || targetRow >= height_) return;
+  uint8_t* target = pixels_.data() + static_cast<size_t>(targetRow) * stride_;
   if (sourceRow < 0 || sourceRow >= height_)
-    std::fill(Row(targetRow), Row(targetRow) + width_, 0);
+    std::fill(target, target + stride_, 0);
   else
-    std::copy(Row(sourceRow), Row(sourceRow) + width_, Row(targetRow));
+    std::copy(PackedRow(sourceRow), PackedRow(sourceRow) + stride_, target);
 }
 
 std::vector<uint8_t> TJBIG2Bitmap::CopyRow(int row) const {
-  if (row < 0 || row >= height_) return std::vector<uint8_t>(static_cast<size_t>(width_), 0);
-  return std::vector<uint8_t>(Row(row), Row(row) + width_);
+  std::vector<uint8_t> bytes(static_cast<size_t>(width_), 0);
+  UnpackRow(row, bytes.data());
+  return bytes;
 }
 
 TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(long long width, long long height, TMMRDecoder* mmr,

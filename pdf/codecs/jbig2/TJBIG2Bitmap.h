@@ -1,6 +1,7 @@
 #pragma once
-// The bi-level bitmap of the JBIG2 decoder, one byte a pixel (1 = set, black), and the factory that
-// makes and owns every bitmap of one decode. Page bitmaps, region results, symbols and patterns are
+// The bi-level bitmap of the JBIG2 decoder, one bit a pixel (1 = set, black; rows packed most
+// significant bit first, each starting on a byte), and the factory that makes and owns every bitmap of
+// one decode. Page bitmaps, region results, symbols and patterns are
 // all of this class. The decoding procedures that fill a bitmap live beside it in their own files.
 #include <cstdint>
 #include <memory>
@@ -25,16 +26,20 @@ class TJBIG2Bitmap {
 
   int PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    return (pixels_[static_cast<size_t>(y) * stride_ + static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
   }
   void SetPixelAt(int x, int y, int value) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
-        static_cast<uint8_t>(value & 1);
+    uint8_t& byte = pixels_[static_cast<size_t>(y) * stride_ + static_cast<size_t>(x >> 3)];
+    const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
+    byte = (value & 1) ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
   }
-  // The row's first pixel; rows are `Width()` bytes, stored top to bottom without gaps.
-  uint8_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
-  const uint8_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+  // Bytes a packed row takes.
+  size_t Stride() const { return stride_; }
+  const uint8_t* PackedRow(int y) const { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+  // Row y as Width() bytes of 0 and 1, and back; rows outside the bitmap are ignored.
+  void UnpackRow(int y, uint8_t* out) const;
+  void PackRow(int y, const uint8_t* in);
 
   // Generic region decoding (MMR or arithmetic with template 0 to 3) into this all-0 bitmap. The
   // adaptive pixel arrays hold four entries (only the first is used by templates 1 to 3). An MMR data
@@ -58,7 +63,7 @@ class TJBIG2Bitmap {
   void Fill(int value);
   // Row -1 as source reads as all 0.
   void CopyRowFrom(int targetRow, int sourceRow);
-  // The row as Width() bytes; a row outside the bitmap gives zeros.
+  // The row as Width() bytes of 0 and 1; a row outside the bitmap gives zeros.
   std::vector<uint8_t> CopyRow(int row) const;
 
   TMMRDecoder* Mmr() const { return mmr_; }
@@ -71,6 +76,7 @@ class TJBIG2Bitmap {
 
   int width_;
   int height_;
+  size_t stride_;
   uint32_t segmentNumber_ = 0;
   std::vector<uint8_t> pixels_;
   TJBIG2BitmapFactory& factory_;

@@ -70,7 +70,6 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
     auto adaptive = [&](int k, int x) -> uint32_t {
       return atRow[k] ? atRow[k][x] : static_cast<uint32_t>(bitmap.PixelAt(x + atX[k], y + atY[k]));
     };
-    uint8_t* row = bitmap.Row(y);
     uint32_t w2 = 0, w1 = 0, w0 = 0;
     for (int i = L.lead2 - L.bits2 + 1; i <= L.lead2; ++i) w2 = (w2 << 1) | above2[i];
     for (int i = L.lead1 - L.bits1 + 1; i <= L.lead1; ++i) w1 = (w1 << 1) | above1[i];
@@ -84,7 +83,6 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
           cx |= adaptive(0, x);
         if (ad.DecodeDecision(stats, cx)) {
           pixel = 1;
-          row[x] = 1;
           line[x] = 1;
         }
       }
@@ -92,6 +90,7 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
       w1 = ((w1 << 1) | above1[x + L.lead1 + 1]) & mask1;
       w0 = ((w0 << 1) | pixel) & mask0;
     }
+    bitmap.PackRow(y, line);
   }
 }
 
@@ -137,6 +136,7 @@ void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
   std::vector<int> ref = {w, w, w};
   std::vector<int> cur;
   cur.reserve(static_cast<size_t>(w) + 3);
+  std::vector<uint8_t> line(static_cast<size_t>(w), 0);
   bool damaged = false;
   for (int y = 0; y < height_ && !damaged; ++y) {
     cur.clear();
@@ -189,12 +189,13 @@ void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
       }
       if (a0 >= w) break;
     }
-    uint8_t* row = Row(y);
+    std::fill(line.begin(), line.end(), 0);
     for (size_t i = 0; i + 1 <= cur.size(); i += 2) {
       int from = cur[i];
       int to = i + 1 < cur.size() ? cur[i + 1] : w;
-      for (int x = from; x < to && x < w; ++x) row[x] = 1;
+      for (int x = from; x < to && x < w; ++x) line[static_cast<size_t>(x)] = 1;
     }
+    PackRow(y, line.data());
     ref = cur;
     ref.insert(ref.end(), {w, w, w});
   }
@@ -214,7 +215,6 @@ void TJBIG2Bitmap::DecodeRefinement(int templateId, bool typicalPrediction, cons
   int ltp = 0;
   for (int y = 0; y < height_; ++y) {
     if (typicalPrediction && ad.DecodeDecision(stats, kRefinementTypicalContext[templateId])) ltp ^= 1;
-    uint8_t* row = Row(y);
     for (int x = 0; x < width_; ++x) {
       const int rx = x - dx, ry = y - dy;
       auto d = [&](int ox, int oy) { return static_cast<uint32_t>(PixelAt(x + ox, y + oy)); };
@@ -225,7 +225,7 @@ void TJBIG2Bitmap::DecodeRefinement(int templateId, bool typicalPrediction, cons
           for (int ox = -1; ox <= 1; ++ox) sum += r(ox, oy);
         if (sum == 0) continue;
         if (sum == 9) {
-          row[x] = 1;
+          SetPixelAt(x, y, 1);
           continue;
         }
       }
@@ -238,7 +238,7 @@ void TJBIG2Bitmap::DecodeRefinement(int templateId, bool typicalPrediction, cons
         cx = d(-1, -1) << 9 | d(0, -1) << 8 | d(1, -1) << 7 | d(-1, 0) << 6 | r(0, -1) << 5 | r(-1, 0) << 4 |
              r(0, 0) << 3 | r(1, 0) << 2 | r(0, 1) << 1 | r(1, 1);
       }
-      if (ad.DecodeDecision(stats, cx)) row[x] = 1;
+      if (ad.DecodeDecision(stats, cx)) SetPixelAt(x, y, 1);
     }
   }
 }

@@ -227,12 +227,12 @@ void TSymbolDictionarySegment::ParseData() {
       if (bitmapSize == 0) {
         size_t rowBytes = static_cast<size_t>((totalWidth + 7) / 8);
         for (long long y = 0; y < classHeight; ++y) {
-          uint8_t* row = collective->Row(static_cast<int>(y));
           for (size_t i = 0; i < rowBytes; ++i) {
             int byte = r.ReadByte();
             for (int b = 0; b < 8; ++b) {
               long long x = static_cast<long long>(i) * 8 + b;
-              if (x < totalWidth) row[x] = static_cast<uint8_t>((byte >> (7 - b)) & 1);
+              if (x < totalWidth && ((byte >> (7 - b)) & 1))
+                collective->SetPixelAt(static_cast<int>(x), static_cast<int>(y), 1);
             }
           }
         }

@@ -8,7 +8,8 @@
 bool TVLXJBIG2Decoder::Decode(const std::vector<uint8_t>& data, const std::vector<uint8_t>& globals) {
   width_ = 0;
   height_ = 0;
-  rows_.clear();
+  stride_ = 0;
+  packed_.clear();
   if (data.empty()) return false;
   try {
     TJBIG2StreamDecoder decoder;
@@ -18,15 +19,16 @@ bool TVLXJBIG2Decoder::Decode(const std::vector<uint8_t>& data, const std::vecto
     if (decoder.PageCount() == 0 || decoder.PageCount() < -1) return false;
     TJBIG2Bitmap* page = decoder.FirstPageBitmap();
     if (!page || page->Width() <= 0 || page->Height() <= 0) return false;
-    rows_.reserve(static_cast<size_t>(page->Height()));
-    for (int y = 0; y < page->Height(); ++y) rows_.push_back(page->CopyRow(y));
+    stride_ = page->Stride();
+    packed_.assign(page->PackedRow(0), page->PackedRow(0) + stride_ * static_cast<size_t>(page->Height()));
     width_ = page->Width();
     height_ = page->Height();
     return true;
   } catch (const EJBIG2Error&) {
   } catch (const std::bad_alloc&) {
   }
-  rows_.clear();
+  stride_ = 0;
+  packed_.clear();
   return false;
 }
 
@@ -35,6 +37,8 @@ bool TVLXJBIG2Decoder::ReadRow(int row, std::vector<uint8_t>& bytes) const {
     bytes.assign(static_cast<size_t>(width_), 0);
     return false;
   }
-  bytes = rows_[static_cast<size_t>(row)];
+  bytes.resize(static_cast<size_t>(width_));
+  const uint8_t* packed = packed_.data() + static_cast<size_t>(row) * stride_;
+  for (int x = 0; x < width_; ++x) bytes[static_cast<size_t>(x)] = (packed[x >> 3] >> (7 - (x & 7))) & 1;
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The entry of the JBIG2 decoder: decodes a JBIG2 stream (with the bytes of its JBIG2Globals stream,
-// when the image has one) into the bitmap of its first page, one byte a pixel, 1 for black.
+// when the image has one) into the bitmap of its first page, read back one byte a pixel, 1 for black
+// (kept one bit a pixel).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,5 +24,6 @@ class TVLXJBIG2Decoder {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::vector<uint8_t>> rows_;
+  size_t stride_ = 0;            // bytes a packed row takes
+  std::vector<uint8_t> packed_;  // the rows, most significant bit first
 };
