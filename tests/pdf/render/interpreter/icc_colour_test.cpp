@@ -32,7 +32,7 @@ std::string Hex(const std::string& bytes) {
 
 struct ProfileObject {
   int number;
-  std::string entries;  // without "<<" and ">>"
+  std::string entries;    // without "<<" and ">>"
   std::string data = {};  // hex-coded stream data, or empty for a plain dictionary
 };
 
