@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,72 @@ std::vector<uint8_t> Read(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// A letter-size page at 600 dpi (5100 x 6600) of text-like marks, MMR-coded by libtiff's Group 4
+// coder and wrapped as an embedded JBIG2 stream (page information, one immediate generic region, end
+// of page): what scanned pages in PDF files mostly are. Empty when libtiff fails.
+std::vector<uint8_t> LargeScannedPage(const fs::path& folder) {
+  constexpr int kWidth = 5100, kHeight = 6600, kStride = (kWidth + 7) / 8;
+  std::vector<uint8_t> bits(static_cast<size_t>(kStride) * kHeight, 0);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int line = 300; line + 60 < kHeight - 300; line += 90)
+    for (int x = 300; x < kWidth - 300;) {
+      const int glyph = 20 + int(next() % 30), gap = 6 + int(next() % (next() % 8 == 0 ? 60 : 10));
+      for (int y = line + int(next() % 12); y < line + 40 + int(next() % 20); ++y)
+        for (int gx = x; gx < x + glyph && gx < kWidth; ++gx)
+          if (next() % 3) bits[size_t(y) * kStride + size_t(gx / 8)] |= uint8_t(0x80 >> (gx % 8));
+      x += glyph + gap;
+    }
+  // libtiff's Group 4 coder writes the page as one strip; its raw bytes are the MMR data.
+  const std::string tiffPath = (folder / "page.tif").string();
+  TIFF* tiff = TIFFOpen(tiffPath.c_str(), "w");
+  if (!tiff) return {};
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  for (int y = 0; y < kHeight; ++y) TIFFWriteScanline(tiff, bits.data() + size_t(y) * kStride, uint32_t(y), 0);
+  TIFFClose(tiff);
+  tiff = TIFFOpen(tiffPath.c_str(), "r");
+  if (!tiff) return {};
+  std::vector<uint8_t> mmr(size_t(TIFFRawStripSize(tiff, 0)));
+  const tmsize_t got = TIFFReadRawStrip(tiff, 0, mmr.data(), tmsize_t(mmr.size()));
+  TIFFClose(tiff);
+  if (got <= 0) return {};
+  mmr.resize(size_t(got));
+  std::vector<uint8_t> out;
+  Put32(out, 0);  // page information
+  out.insert(out.end(), {48, 0, 1});
+  Put32(out, 19);
+  Put32(out, kWidth);
+  Put32(out, kHeight);
+  Put32(out, 0);
+  Put32(out, 0);
+  out.insert(out.end(), {0, 0, 0});
+  Put32(out, 1);  // immediate generic region, MMR
+  out.insert(out.end(), {38, 0, 1});
+  Put32(out, uint32_t(18 + mmr.size()));
+  Put32(out, kWidth);
+  Put32(out, kHeight);
+  Put32(out, 0);
+  Put32(out, 0);
+  out.insert(out.end(), {0, 1});
+  out.insert(out.end(), mmr.begin(), mmr.end());
+  Put32(out, 2);  // end of page
+  out.insert(out.end(), {49, 0, 1});
+  Put32(out, 0);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +251,28 @@ int main(int argc, char** argv) {
     if (ratio > worstMemoryRatio) worstMemoryRatio = ratio, worstMemoryStream = s.name;
     std::printf("%-48s %9.2f %9.2f %8.1f %8.1f\n", s.name.c_str(), o.cpu * 1e3, t.cpu * 1e3, o.peakMb, t.peakMb);
   }
+  // One large page, where the decoding itself outweighs starting a process.
+  Usage bigOurs, bigTheirs;
+  bool bigOk = false;
+  int bigExit = -1;
+  const std::vector<uint8_t> big = LargeScannedPage(temp);
+  if (!big.empty()) {
+    {
+      std::ofstream file(temp / "big.jb2e", std::ios::binary);
+      file.write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+    }
+    bigOurs = Median(runs, [&] {
+      return Forked(
+          [&] {
+            TVLXJBIG2Decoder decoder;
+            return decoder.Decode(big, {});
+          },
+          &bigOk);
+    });
+    bigTheirs = Median(runs, [&] {
+      return Spawn({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", "/dev/null", (temp / "big.jb2e").string()}, &bigExit);
+    });
+  }
   const double n = double(streams.size());
   const double ourCpu = ours.cpu;
   const double theirCpu = std::max(1e-6, theirs.cpu - n * theirStart.cpu);
@@ -208,6 +297,13 @@ int main(int argc, char** argv) {
               theirs.peakMb);
   std::printf("memory ratio beyond the empty process, worst stream: %.2f (%s)\n", worstMemoryRatio,
               worstMemoryStream.c_str());
+  if (!big.empty())
+    std::printf(
+        "5100 x 6600 MMR page (%zu bytes, decoded: ours %d, jbig2dec %d): CPU ours %.1f ms, jbig2dec %.1f ms "
+        "(less start %.1f ms), ratio %.3f; peak memory ours %.1f MB, jbig2dec %.1f MB, ratio %.2f\n",
+        big.size(), int(bigOk), int(bigExit == 0), bigOurs.cpu * 1e3, bigTheirs.cpu * 1e3,
+        (bigTheirs.cpu - theirStart.cpu) * 1e3, bigOurs.cpu / std::max(1e-6, bigTheirs.cpu - theirStart.cpu),
+        bigOurs.peakMb, bigTheirs.peakMb, bigOurs.peakMb / std::max(0.1, bigTheirs.peakMb));
   std::printf("slowest truncated decode %.4f s\n", slowestCut);
   return ourCpu <= theirCpu && worstMemoryRatio <= 2.0 ? 0 : 1;
 }
