@@ -72,6 +72,7 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
     if (spaces.size() >= TVellixRenderer::kMaxIccSpaces) return alternate;
     auto space = std::make_unique<TIccColorSpace>();
     space->transform = TPDFIccTransform::Create(profile, components);
+    if (!space->transform) return alternate;
     space->profile = std::move(profile);
     space->alternate = alternate;
     space->components = components;
@@ -180,7 +181,7 @@ void TContentRun::SetColor(bool fill) {
     const TIccColorSpace& s = *renderer_.iccSpaces[size_t(i)];
     double v[4] = {0, 0, 0, 0};
     for (int k = s.components; k-- > 0;) v[k] = PopNumber();
-    setDevice(s.alternate, v);  // the EPS output's command, and the colour without a usable profile
+    setDevice(s.alternate, v);  // the EPS output's command
     if (s.transform) {
       uint8_t in[4] = {0, 0, 0, 0}, rgb[3];
       for (int k = 0; k < s.components; ++k)

@@ -1,6 +1,7 @@
 #pragma once
-// An ICCBased colour space of a content stream: its profile's transform to sRGB, and the device space
-// of the same components that stands in for it (in EPS output, and when the profile cannot be used).
+// An ICCBased colour space of a content stream whose profile can be used: its transform to sRGB, and
+// the device space of the same components that stands in for it in EPS output. Spaces whose profile
+// cannot be used are their device space.
 #include <memory>
 #include <string>
 
@@ -10,5 +11,5 @@ struct TIccColorSpace {
   std::string profile;    // the profile's bytes, which find it again
   std::string alternate;  // "DeviceGray", "DeviceRGB" or "DeviceCMYK"
   int components = 0;
-  std::unique_ptr<TPDFIccTransform> transform;  // none: the profile cannot be used
+  std::unique_ptr<TPDFIccTransform> transform;
 };
