@@ -349,11 +349,14 @@
     var titleText = skin && skin.title && skin.title.text;
     title.textContent = titleText || book.title || "";
     if (skin && skin.title) {
-      var c = F.colour(parseFloat(skin.title.color));
-      if (c && skin.title.color !== undefined) title.style.color = c;
-      if (parseFloat(skin.title.size) > 0) title.style.fontSize = Math.min(48, parseFloat(skin.title.size)) + "px";
-      if (skin.title.bold === "true") title.style.fontWeight = "bold";
-      if (skin.title.italic === "true") title.style.fontStyle = "italic";
+      textStyle(title, skin.title);
+      var titleUrl = String(skin.title.url || "").trim();
+      if (/^(https?:\/\/.+|mailto:.+)$/i.test(titleUrl)) {
+        title.classList.add("tl-link");
+        title.addEventListener("click", function () {
+          self.follow({ url: titleUrl, target: "_blank" });
+        });
+      }
     }
     this.top.appendChild(title);
     var tools = el("div", "tl-tools");
@@ -381,6 +384,7 @@
     this.top.appendChild(tools);
     this.pageNumber = el("div", "tl-pagenumber");
     if (skin && skin.pagenumber === null && skin.groups.length) this.pageNumber.style.display = "none";
+    if (skin && skin.pagenumber) textStyle(this.pageNumber, skin.pagenumber);
     this.bottom.appendChild(this.pageNumber);
     this.nav = { prev: el("button", "tl-side tl-side-left", "\u2039"), next: el("button", "tl-side tl-side-right", "\u203A") };
     this.nav.prev.addEventListener("click", function () {
@@ -396,6 +400,19 @@
     this.drawLogo(skin && skin.logo);
     this.labels();
   };
+
+  // The author's font, size, colour and style of a bar's text (the title, the page number).
+  function textStyle(node, t) {
+    var c = t.color !== undefined && t.color !== "" ? F.colour(parseFloat(t.color)) : null;
+    if (c) node.style.color = c;
+    var size = parseFloat(t.size);
+    if (size > 0) node.style.fontSize = Math.min(48, size) + "px";
+    var font = String(t.font || "").replace(/["\\;{}]/g, "").trim();
+    if (font) node.style.fontFamily = '"' + font + '", "DejaVu Sans", sans-serif';
+    if (t.bold !== undefined) node.style.fontWeight = t.bold === "true" ? "bold" : "normal";
+    if (t.italic !== undefined) node.style.fontStyle = t.italic === "true" ? "italic" : "normal";
+    if (t.underline !== undefined) node.style.textDecoration = t.underline === "true" ? "underline" : "none";
+  }
 
   // A bar's colour (its transparency only on the colour, so buttons and page number stay clear) or
   // picture; on a dark colour the buttons and the page number are drawn light.
