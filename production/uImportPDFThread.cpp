@@ -186,6 +186,7 @@ void TPDFImportThread::Execute() {
   std::string failure;
   try {
     if (!opened_) throw std::runtime_error("No PDF document has been opened.");
+    pagesBefore_ = Book.Chapters().Count() > 0 ? Book.Chapters().GetItem(0)->Pages().Count() : 0;
     // Runs one step and adds its time to the statistics.
     auto timed = [&](std::chrono::nanoseconds TPDFImportStats::*field, auto step) {
       const auto begin = Clock::now();
@@ -265,7 +266,7 @@ void TPDFImportThread::AddOutlineItems(TPDFIndRef* item, int level, int maxLevel
     const int32_t target = Facade->OutlineTargetPage(item);
     if (!Contains(L, std::to_string(target))) continue;
     TTocEntry entry;
-    entry.page = target;
+    entry.page = ExpectedBookPage(L, target);
     entry.title = Facade->OutlineCaption(item);
     AddOutlineItems(Facade->OutlineChild(item), level + 1, maxLevel, entry.children, L, visited);
     parent.push_back(std::move(entry));
@@ -428,6 +429,16 @@ bool TPDFImportThread::ConvertPagesToImages() {
   if (Book.Chapters().Count() == 0) Book.Chapters().Add();
   TMChapter& chapter = *Book.Chapters().GetItem(0);
   if (!images_ || images_->Count() != L.size()) StartPageImages(L);
+  // Where each PDF page landed in the book, for the links between pages; a cancel keeps the pages
+  // added so far, and their links lead to those pages.
+  std::map<int, int> bookPageOf;
+  std::vector<std::pair<TMLink*, int>> targets;
+  struct Resolve {
+    TPDFImportThread* self;
+    const std::vector<std::pair<TMLink*, int>>& targets;
+    const std::map<int, int>& bookPageOf;
+    ~Resolve() { self->ResolveLinkTargets(targets, bookPageOf); }
+  } resolve{this, targets, bookPageOf};
 
   for (size_t i = 0; i < L.size(); ++i) {
     TPageImageResult made;
@@ -475,7 +486,8 @@ bool TPDFImportThread::ConvertPagesToImages() {
                         PagesFolder + stem + ".txt", GetWorkDownloadsPath(false) + stem + ".pdf");
     if (format_ == 0 && pageFile != jpg) platform::DeleteFileAt(Native(jpg));
     platform::Send(DialogWnd, WM_IMPORT_IMAGE_PROGRESS, static_cast<intptr_t>(i), count);
-    ImportPageLinks(page, *added, L);
+    bookPageOf.emplace(page, chapter.Pages().Count());
+    ImportPageLinks(page, *added, L, targets);
   }
   result_ = TPDFImportResult::Done;
   platform::Send(DialogWnd, WM_IMPORT_DONE, 0, 0);
@@ -585,7 +597,26 @@ TMPage* TPDFImportThread::AddImportedPage(const std::string& pageFile, const std
   return page;
 }
 
-void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::vector<std::string>& L) {
+int TPDFImportThread::ExpectedBookPage(const std::vector<std::string>& L, int pdfPage) const {
+  const auto at = std::find(L.begin(), L.end(), std::to_string(pdfPage));
+  return at == L.end() ? 0 : pagesBefore_ + static_cast<int>(at - L.begin()) + 1;
+}
+
+void TPDFImportThread::ResolveLinkTargets(const std::vector<std::pair<TMLink*, int>>& targets,
+                                          const std::map<int, int>& bookPageOf) {
+  for (const auto& [link, pdfPage] : targets) {
+    const auto at = bookPageOf.find(pdfPage);
+    if (at == bookPageOf.end()) {
+      WriteLog("Link to page " + std::to_string(pdfPage) + " left out: that page was not added to the book");
+      link->page.clear();
+    } else {
+      link->page = std::to_string(at->second);
+    }
+  }
+}
+
+void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::vector<std::string>& L,
+                                       std::vector<std::pair<TMLink*, int>>& targets) {
   if (Facade->ActivatePage(pageNumber) != 1) return;
   // The link boxes are read in the PDF's own coordinates and carried onto the page picture.
   Facade->ChooseOriginCorner(0);
@@ -638,6 +669,6 @@ void TPDFImportThread::ImportPageLinks(int pageNumber, TMPage& page, const std::
     link->y = RoundLength(onPage.top);
     link->width = RoundLength(onPage.width);
     link->height = RoundLength(onPage.height);
-    if (target != 0) link->page = std::to_string(target);
+    if (target != 0) targets.emplace_back(link, target);
   }
 }

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -50,6 +51,7 @@
 #include "production/PageImagePipeline.h"
 
 class TMBook;
+class TMLink;
 class TMPage;
 class TPDFDocument;
 class TPDFIndRef;
@@ -139,7 +141,13 @@ class TPDFImportThread : public platform::Thread {
   TMPage* AddImportedPage(const std::string& PageFile, const std::string& PhotoViewThumb, const std::string& PageThumb,
                           const std::string& Mobile1, const std::string& Mobile2, int Count,
                           const TPagePictures& Pictures, const std::string& TextFile, const std::string& DownloadFile);
-  void ImportPageLinks(int Page, TMPage& NewPage, const std::vector<std::string>& L);
+  // Links to other pages are collected in Targets with their PDF page; ResolveLinkTargets turns them
+  // into book pages once every page of the run has its place in the book.
+  void ImportPageLinks(int Page, TMPage& NewPage, const std::vector<std::string>& L,
+                       std::vector<std::pair<TMLink*, int>>& Targets);
+  void ResolveLinkTargets(const std::vector<std::pair<TMLink*, int>>& Targets, const std::map<int, int>& BookPageOf);
+  // The book page (1-based) the PDF page will have when every page of L is added; 0 when it is not in L.
+  int ExpectedBookPage(const std::vector<std::string>& L, int PdfPage) const;
 
   std::vector<std::string> PageListOfRange() const;
   bool Cancelled();
@@ -156,6 +164,7 @@ class TPDFImportThread : public platform::Thread {
   int format_ = 0;
   std::string pdf2swf_;  // the converter of this run, taken over in Execute
   bool swfMissing_ = false;
+  int pagesBefore_ = 0;  // pages of the first chapter before this run: the run's pages follow them
   std::unique_ptr<TPageImagePipeline> images_;  // the page images made ahead, from the text step on
 
   mutable std::mutex lock_;  // guards the results below

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWheelEvent>
 #include <cstring>
 #include <filesystem>
@@ -154,6 +156,9 @@ void TShockwaveFlashEx::ShowPage() {
   switch (page_.kind) {
     case TMoviePage::Kind::Viewer:
       Web().AllowFolders({page_.bookFolder, page_.viewerFolder});
+      // The working book is written anew under the same names between two loads of the preview
+      // (settings applied, pages edited): nothing read before may come back from the cache.
+      web_->page()->profile()->clearHttpCache();
       web_->ShowHtml(ViewerHostHtml(page_, web_->Host()), web_->LocalUrl(page_.bookFolder, true));
       web_->show();
       return;

@@ -149,7 +149,27 @@
     return node;
   }
 
-  // The element of page `index`, `w` x `h` page units; the caller scales it.
+  // The part of the page box that is the page: the page picture's box when the import fitted a page
+  // smaller than the book's page into it, else the whole box. The picture is the first element and
+  // the page's own print file; anything else the author put first leaves the page whole.
+  function paperBox(page, w, h) {
+    var whole = { x: 0, y: 0, w: w, h: h };
+    var e = page.elements[0];
+    if (!e || e.kind !== "img" || e.yt || !(e.width > 0 && e.height > 0) || e.rotation) return whole;
+    var name = function (v) {
+      return String(v || "").replace(/\\/g, "/").split("/").pop().toLowerCase();
+    };
+    var mobile = [page.mobile1, page.mobile2].map(name);
+    if (name(e.src) !== name(page.print) && mobile.indexOf(name(e.src)) < 0) return whole;
+    var x = Math.max(0, e.left), y = Math.max(0, e.top);
+    var right = Math.min(w, e.left + e.width), bottom = Math.min(h, e.top + e.height);
+    // A sliver is no page; a picture within a pixel of the box fills it.
+    if (right - x < w * 0.1 || bottom - y < h * 0.1) return whole;
+    if (x < 1 && y < 1 && right > w - 1 && bottom > h - 1) return whole;
+    return { x: x, y: y, w: right - x, h: bottom - y };
+  }
+
+  // The element of page `index`, `w` x `h` page units; the caller scales it and shows its `paper`.
   function render(viewer, index) {
     var book = viewer.book;
     var page = book.pages[index];
@@ -159,6 +179,7 @@
     node.style.width = w + "px";
     node.style.height = h + "px";
     node.style.background = paper(F.colour(page.bgcolor, true));
+    node.tlPaper = paperBox(page, w, h);
     var elements = page.elements.slice();
     var first = 0;
     if (viewer.mobile) {

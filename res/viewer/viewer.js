@@ -349,11 +349,14 @@
     var titleText = skin && skin.title && skin.title.text;
     title.textContent = titleText || book.title || "";
     if (skin && skin.title) {
-      var c = F.colour(parseFloat(skin.title.color));
-      if (c && skin.title.color !== undefined) title.style.color = c;
-      if (parseFloat(skin.title.size) > 0) title.style.fontSize = Math.min(48, parseFloat(skin.title.size)) + "px";
-      if (skin.title.bold === "true") title.style.fontWeight = "bold";
-      if (skin.title.italic === "true") title.style.fontStyle = "italic";
+      textStyle(title, skin.title);
+      var titleUrl = String(skin.title.url || "").trim();
+      if (/^(https?:\/\/.+|mailto:.+)$/i.test(titleUrl)) {
+        title.classList.add("tl-link");
+        title.addEventListener("click", function () {
+          self.follow({ url: titleUrl, target: "_blank" });
+        });
+      }
     }
     this.top.appendChild(title);
     var tools = el("div", "tl-tools");
@@ -381,6 +384,7 @@
     this.top.appendChild(tools);
     this.pageNumber = el("div", "tl-pagenumber");
     if (skin && skin.pagenumber === null && skin.groups.length) this.pageNumber.style.display = "none";
+    if (skin && skin.pagenumber) textStyle(this.pageNumber, skin.pagenumber);
     this.bottom.appendChild(this.pageNumber);
     this.nav = { prev: el("button", "tl-side tl-side-left", "\u2039"), next: el("button", "tl-side tl-side-right", "\u203A") };
     this.nav.prev.addEventListener("click", function () {
@@ -396,6 +400,19 @@
     this.drawLogo(skin && skin.logo);
     this.labels();
   };
+
+  // The author's font, size, colour and style of a bar's text (the title, the page number).
+  function textStyle(node, t) {
+    var c = t.color !== undefined && t.color !== "" ? F.colour(parseFloat(t.color)) : null;
+    if (c) node.style.color = c;
+    var size = parseFloat(t.size);
+    if (size > 0) node.style.fontSize = Math.min(48, size) + "px";
+    var font = String(t.font || "").replace(/["\\;{}]/g, "").trim();
+    if (font) node.style.fontFamily = '"' + font + '", "DejaVu Sans", sans-serif';
+    if (t.bold !== undefined) node.style.fontWeight = t.bold === "true" ? "bold" : "normal";
+    if (t.italic !== undefined) node.style.fontStyle = t.italic === "true" ? "italic" : "normal";
+    if (t.underline !== undefined) node.style.textDecoration = t.underline === "true" ? "underline" : "none";
+  }
 
   // A bar's colour (its transparency only on the colour, so buttons and page number stay clear) or
   // picture; on a dark colour the buttons and the page number are drawn light.
@@ -565,20 +582,43 @@
     this.bookNode.style.left = Math.max(8, (Math.max(sw, w + 16) - w) / 2 + shift) + "px";
     this.bookNode.style.top = Math.max(8, (Math.max(sh, ph + 16) - ph) / 2) + "px";
     var slots = this.slots;
+    this.pixelScale = s;
     if (this.single) {
-      slots.left.style.cssText = "left:0;top:0;width:" + pw + "px;height:" + ph + "px";
+      this.frame(slots.left, "middle", 0, pw);
       slots.right.style.cssText = "display:none";
     } else if (spread && spread.wide >= 0) {
-      slots.left.style.cssText = "left:0;top:0;width:" + 2 * pw + "px;height:" + ph + "px";
+      this.frame(slots.left, "middle", 0, 2 * pw);
       slots.right.style.cssText = "display:none";
     } else {
-      slots.left.style.cssText = "left:0;top:0;width:" + pw + "px;height:" + ph + "px";
-      slots.right.style.cssText = "left:" + pw + "px;top:0;width:" + pw + "px;height:" + ph + "px";
+      this.frame(slots.left, "left", 0, pw);
+      this.frame(slots.right, "right", pw, pw);
     }
-    var nodes = this.bookNode.querySelectorAll(".tl-page");
-    for (var i = 0; i < nodes.length; i++) nodes[i].style.transform = "scale(" + s + ")";
+    var leaves = this.bookNode.querySelectorAll(".tl-leaf");
+    for (var f = 0; f < leaves.length; f++) {
+      var front = leaves[f].querySelector(".tl-front"), back = leaves[f].querySelector(".tl-back");
+      this.frame(front, front.getAttribute("data-side"), 0, pw);
+      this.frame(back, back.getAttribute("data-side"), 0, pw);
+      // The shade darkens the turning paper, not the stage beside a small page.
+      leaves[f].querySelector(".tl-shade").style.cssText = front.style.cssText;
+    }
     this.stage.classList.toggle("tl-zoomed", this.zoomIndex > 0);
-    this.pixelScale = s;
+  };
+
+  // Places a page's paper in its slot (or turning face) of `width` pixels at `left`: a page smaller
+  // than the book's page stands against the spine ("left" and "right" pages) or in the middle, at
+  // the height the import gave it, so no band of page colour lies beside it.
+  Viewer.prototype.frame = function (box, side, left, width) {
+    var s = this.pixelScale, ph = this.book.pageheight * s;
+    var node = box.querySelector(".tl-page");
+    var p = node && node.tlPaper;
+    if (!p) {
+      box.style.cssText = "left:" + left + "px;top:0;width:" + width + "px;height:" + ph + "px";
+      if (node) node.style.transform = "scale(" + s + ")";
+      return;
+    }
+    var w = p.w * s, x = side === "left" ? width - w : side === "right" ? 0 : p.x * s;
+    box.style.cssText = "left:" + (left + x) + "px;top:" + p.y * s + "px;width:" + w + "px;height:" + p.h * s + "px";
+    node.style.transform = "translate(" + -p.x * s + "px," + -p.y * s + "px) scale(" + s + ")";
   };
 
   function fill(slot, node) {
@@ -743,6 +783,10 @@
     leaf.classList.add(hard ? "tl-hard" : "tl-soft");
     leaf.style.cssText = "left:" + (t.toLeft ? pw : 0) + "px;top:0;width:" + pw + "px;height:" + ph + "px";
     var front = el("div", "tl-face tl-front"), back = el("div", "tl-face tl-back");
+    // The turning page stands against the spine on both of its sides, as in the slots: the leaf's
+    // own turn carries the back face over to the other side, so both faces keep the leaf's side.
+    front.setAttribute("data-side", t.toLeft ? "right" : "left");
+    back.setAttribute("data-side", t.toLeft ? "right" : "left");
     var fn = this.pageNode(t.front), bn = this.pageNode(t.back);
     if (fn) front.appendChild(fn);
     else front.classList.add("tl-blank");

@@ -215,18 +215,20 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
   };
   // The boxes are in book page units: the 612 x 792 point page shows as 618 x 800.
   EXPECT_EQ(links(1), (std::vector<std::string>{"73,53,202,40 http://example.com/a page="}));
-  EXPECT_EQ(links(2), (std::vector<std::string>{"101,648,101,51  page=6"}));
-  EXPECT_EQ(links(3), (std::vector<std::string>{"73,376,101,20  page=7"}));
+  // Links to pages lead to book pages: PDF pages 6 and 7 are the book's pages 3 and 4.
+  EXPECT_EQ(links(2), (std::vector<std::string>{"101,648,101,51  page=3"}));
+  EXPECT_EQ(links(3), (std::vector<std::string>{"73,376,101,20  page=4"}));
   EXPECT_TRUE(links(4).empty());
   EXPECT_EQ(links(5),
             (std::vector<std::string>{"303,719,202,30 mailto:reader@example.com?subject=Hi&Body=Text page="}));
 
-  // The outline: items of pages not imported go with their children; no fourth level.
+  // The outline: items of pages not imported go with their children; no fourth level; entries lead
+  // to book pages (PDF pages 1, 3, 6 and 8 are the book's 1, 2, 3 and 5).
   EXPECT_EQ(testenv::RunCommand("xmllint --noout '" + N(GetWorkTocXML(true)).string() + "'"), 0);
   const std::vector<TTocEntry> toc = ReadTocFile(N(GetWorkTocXML(true)));
   const std::vector<TTocEntry> expected = {
-      {1, "Chapter One", {{3, "Section 1.1", {{6, "Item 1.1.1", {}}}}}},
-      {8, "Chapter Three", {}},
+      {1, "Chapter One", {{2, "Section 1.1", {{3, "Item 1.1.1", {}}}}}},
+      {5, "Chapter Three", {}},
   };
   EXPECT_EQ(toc, expected);
 
@@ -484,11 +486,42 @@ TEST_F(PdfImportTest, LoopingOutlineEndsAndSecondImportAppendsToTheToc) {
     Run(*worker);
     ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
   }
-  const std::vector<TTocEntry> expected = {{1, "First", {}}, {2, "Second", {}}, {2, "Second", {}}};
+  // The second import's page is the book's third.
+  const std::vector<TTocEntry> expected = {{1, "First", {}}, {2, "Second", {}}, {3, "Second", {}}};
   EXPECT_EQ(ReadTocFile(N(GetWorkTocXML(true))), expected);
   EXPECT_EQ(Pages().Count(), 3);
   // The second import's page follows the first's two: priority count + 20.
   EXPECT_EQ(Pages().GetItem(2)->elem().GetItem(0)->priority, 22);
+}
+
+// A range import and a second import into the same book: links and contents entries lead to the
+// book pages the PDF pages became, and a link to a page the run did not import is left out.
+TEST_F(PdfImportTest, LinksAndContentsLeadToBookPagesAfterARangeAndASecondImport) {
+  for (const char* range : {"6-8", "1,3,6"}) {
+    auto worker = NewWorker();
+    ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
+    worker->PageRange = range;
+    worker->SetFormat(1);
+    Run(*worker);
+    ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+  }
+  // Book pages 1-3 are PDF pages 6, 7, 8; book pages 4-6 are PDF pages 1, 3, 6.
+  ASSERT_EQ(Pages().Count(), 6);
+  auto targets = [&](int bookPage) {
+    std::vector<std::string> out;
+    const TMLinks& list = Pages().GetItem(bookPage - 1)->links();
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.GetItem(i)->urls().GetItem(0)->src.empty()) out.push_back(list.GetItem(i)->page);
+    return out;
+  };
+  EXPECT_EQ(targets(1), (std::vector<std::string>{"2"}));  // PDF 6 -> 7; its link to PDF 2 is left out
+  EXPECT_EQ(targets(5), (std::vector<std::string>{"6"}));  // PDF 3 -> 6 of the second run
+  EXPECT_TRUE(targets(6).empty());                         // PDF 6 -> 7 and 2: neither in the second run
+  const std::vector<TTocEntry> expected = {
+      {3, "Chapter Three", {}},
+      {4, "Chapter One", {{5, "Section 1.1", {{6, "Item 1.1.1", {}}}}}},
+  };
+  EXPECT_EQ(ReadTocFile(N(GetWorkTocXML(true))), expected);
 }
 
 TEST_F(PdfImportTest, PreviewIsRenderedUnderTheImagesName) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <clocale>
@@ -15,6 +17,7 @@
 #include "maker_fixture.h"
 #include "model/GDIUtils.h"
 #include "model/MBook.h"
+#include "model/QBProjects.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -250,6 +253,81 @@ TEST_F(DesignPreviewTest, PlaysThePdfLinksAndShowsAddedPictures) {
         .toBool();
   }));
   EXPECT_GE(form->Preview().Bridge().PreviewPage(), 1);
+  ui.QueueMessageResult(platform::kIdNo);
+  form->ProjectCommands().miNewClick();
+  form->close();
+}
+
+// A sample of the Design tab's settings, set through its controls and applied: the preview shows
+// them as the published book does (the title, no page number, no bottom bar, the cover beside page 2).
+TEST_F(DesignPreviewTest, ShowsTheLookSettingsSetOnTheDesignTab) {
+  ASSERT_TRUE(testenv::HaveTool("gs"));
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  auto form = TBaseForm::Create<TMainForm>();
+  form->resize(1100, 760);
+  form->show();
+  ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
+  form->ProjectCommands().miNewClick();
+  ui.QueueFiles({(testenv::CorpusDir() / "pdf/pdflatex-4-pages.pdf").string()});
+  {
+    ImportAnswers answers;
+    form->BtnImportClick();
+  }
+  ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 4);
+  form->BtnDesign->click();
+  ASSERT_TRUE(RunEventsUntil([&] { return form->Preview().Bridge().ZoomTaken(); }));
+
+  auto* title = form->findChild<QLineEdit*>(QStringLiteral("EdtTitle"));
+  auto* pagination = form->findChild<QCheckBox*>(QStringLiteral("CbxPagination"));
+  auto* bottom = form->findChild<QCheckBox*>(QStringLiteral("CbxNavBottom"));
+  auto* centre = form->findChild<QCheckBox*>(QStringLiteral("CbxCenterCover"));
+  auto* apply = form->findChild<QPushButton*>(QStringLiteral("BtnApplyChange"));
+  ASSERT_TRUE(title && pagination && bottom && centre && apply);
+  title->setText(QStringLiteral("Harbour Guide"));
+  pagination->setChecked(false);
+  bottom->setChecked(false);
+  centre->setChecked(false);
+  EXPECT_FALSE(form->Controller().Project().pagination().usepagination);
+  EXPECT_FALSE(form->Controller().Project().navbar().usebottom);
+
+  TShockwaveFlashEx& swf = *form->SWF;
+  std::vector<std::string> calls;
+  auto bridge = swf.OnFlashCall;
+  swf.OnFlashCall = [&](const std::string& r) {
+    calls.push_back(r);
+    bridge(r);
+  };
+  apply->click();
+  ASSERT_TRUE(RunEventsUntil([&] {
+    for (const std::string& call : calls)
+      if (call.find("onMagazineComplete") != std::string::npos) return true;
+    return false;
+  }));
+  TWebMovieHost& view = *swf.WebView();
+  const auto js = [&](const QString& script) {
+    QVariant result;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    RunEventsUntil([&] { return done; });
+    return result;
+  };
+  ASSERT_TRUE(RunEventsUntil(
+      [&] { return js("!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool(); }));
+  EXPECT_EQ(js("document.querySelector('.tl-title').textContent").toString(), QStringLiteral("Harbour Guide"));
+  EXPECT_EQ(js("getComputedStyle(document.querySelector('.tl-pagenumber')).display").toString(),
+            QStringLiteral("none"));
+  EXPECT_EQ(js("getComputedStyle(document.querySelector('.tl-bottom')).backgroundColor").toString(),
+            QStringLiteral("rgba(0, 0, 0, 0)"));
+  EXPECT_NE(js("getComputedStyle(document.querySelector('.tl-top')).backgroundColor").toString(),
+            QStringLiteral("rgba(0, 0, 0, 0)"));
+  // In two-page mode the cover stands beside page 2; a narrow preview shows one page at a time.
+  EXPECT_TRUE(js("Turnleaf.viewer.book.centercovers === false && (Turnleaf.viewer.single || "
+                 "Turnleaf.spreads.pagesOf(Turnleaf.viewer.spreads[0]).join() === '0,1')")
+                  .toBool());
   ui.QueueMessageResult(platform::kIdNo);
   form->ProjectCommands().miNewClick();
   form->close();

@@ -169,7 +169,8 @@ TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
        },
        {{"bar_colour", "__style('.tl-bottom','backgroundColor') === '" + Rgb(51, 51, 51) + "'"},
         {"icons_light", "__style('.tl-bottom .tl-btn','color') === '" + Rgb(242, 244, 247) + "'"},
-        {"counter_light", "__style('.tl-pagenumber','color') === '" + Rgb(242, 244, 247) +
+        // The page number keeps the author's colour (white by default) on the dark bar.
+        {"counter_light", "__style('.tl-pagenumber','color') === '" + Rgb(255, 255, 255) +
                               "' && document.querySelector('.tl-pagenumber').innerText.length > 0"},
         {"bar_opaque", "__style('.tl-bottom','opacity') === '1'"},
         {"pictures_light", "__style('.tl-bottom .tl-btn img','filter').indexOf('invert(1)') === 0"}}},
@@ -210,6 +211,196 @@ TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
          p.tag_title = "Guide (web)";
        },
        {{"browser_title_set", "document.title === 'Guide (web)'"}}},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// The title's and the page number's font, size, colour, style and link.
+TEST_F(LookSettingsTest, TitleAndPageNumberShowAsSet) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  const std::vector<Row> rows = {
+      {"title_style",
+       [](TMBook&, TQBProject& p) {
+         p.title().value = "Harbour Guide";
+         p.title().color = 0x0000FF;
+         p.title().size = 20;
+         p.title().font = "DejaVu Serif";
+         p.title().bold = false;
+         p.title().underline = true;
+         p.title().url = "https://example.com/guide";
+       },
+       {{"title_colour", "__style('.tl-title','color') === '" + Rgb(0, 0, 255) + "'"},
+        {"title_size", "__style('.tl-title','fontSize') === '20px'"},
+        {"title_font", "__style('.tl-title','fontFamily').indexOf('DejaVu Serif') >= 0"},
+        {"title_plain_weight", "__style('.tl-title','fontWeight') === '400'"},
+        {"title_underlined", "__style('.tl-title','textDecorationLine') === 'underline'"},
+        {"title_link", "document.querySelector('.tl-title').classList.contains('tl-link')"}}},
+      {"page_number_style",
+       [](TMBook&, TQBProject& p) {
+         p.pagination().usepagination = true;
+         p.pagination().color = 0xFF0000;
+         p.pagination().size = 18;
+         p.pagination().font = "DejaVu Serif";
+         p.pagination().bold = true;
+         p.pagination().italic = true;
+       },
+       {{"counter_colour", "__style('.tl-pagenumber','color') === '" + Rgb(255, 0, 0) + "'"},
+        {"counter_size", "__style('.tl-pagenumber','fontSize') === '18px'"},
+        {"counter_font", "__style('.tl-pagenumber','fontFamily').indexOf('DejaVu Serif') >= 0"},
+        {"counter_bold_italic",
+         "__style('.tl-pagenumber','fontWeight') === '700' && __style('.tl-pagenumber','fontStyle') === 'italic'"}}},
+      {"page_number_off",
+       [](TMBook&, TQBProject& p) { p.pagination().usepagination = false; },
+       {{"no_counter", "__style('.tl-pagenumber','display') === 'none'"}}},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// The bars' switches and transparency; the stage's colour, gradient and picture.
+TEST_F(LookSettingsTest, BarsAndBackgroundShowAsSet) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  const std::string logo = S(out_->path() / "Brand.png");
+  const std::vector<Row> rows = {
+      {"bottom_bar_off",
+       [](TMBook&, TQBProject& p) { p.navbar().usebottom = false; },
+       {{"bottom_bare", "__style('.tl-bottom','backgroundColor') === 'rgba(0, 0, 0, 0)'"},
+        {"top_kept", "__style('.tl-top','backgroundColor') !== 'rgba(0, 0, 0, 0)'"}}},
+      {"bar_transparency",
+       [](TMBook&, TQBProject& p) {
+         p.navbar().color = 0x333333;
+         p.navbar().alpha = 40;
+       },
+       {{"bar_alpha", "__style('.tl-bottom','backgroundColor') === 'rgba(51, 51, 51, 0.4)'"}}},
+      {"background_colour",
+       [](TMBook&, TQBProject& p) {
+         p.background().usefile = false;
+         p.background().usegradient = false;
+         p.background().color = 0x336699;
+       },
+       {{"stage_colour", "__style('.tl-background','backgroundColor') === '" + Rgb(51, 102, 153) + "'"}}},
+      {"background_gradient",
+       [](TMBook&, TQBProject& p) {
+         p.background().usefile = false;
+         p.background().usegradient = true;
+         p.background().gradienttype = "radial";
+         p.background().color = 0x000000;
+         p.background().color2 = 0xFFFFFF;
+       },
+       {{"stage_gradient",
+         "__style('.tl-background','backgroundImage') === "
+         "'radial-gradient(rgb(255, 255, 255), rgb(0, 0, 0))'"}}},
+      {"background_picture",
+       [&](TMBook&, TQBProject& p) {
+         // The picture where the working book's rebuild puts it.
+         fs::copy_file(out_->path() / "Brand.png", Work("res/other/background.png"),
+                       fs::copy_options::overwrite_existing);
+         p.background().usefile = true;
+         p.background().filename = logo;
+         p.background().alpha = 0.5;
+       },
+       {{"stage_picture",
+         "(async function(){var u=__style('.tl-background','backgroundImage').slice(5,-2);"
+         "var i=new Image(); i.src=u; await i.decode().catch(function(){});"
+         "return u.indexOf('res/other/background.png') > 0 && i.naturalWidth === 120;})()"},
+        {"stage_picture_alpha", "__style('.tl-background','opacity') === '0.5'"}}},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// Hard and soft pages, where the book opens, the cover beside page 2, the password, auto play.
+TEST_F(LookSettingsTest, TurningAndOpeningFollowTheSettings) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  const std::vector<Row> rows = {
+      {"hard_cover",
+       [](TMBook&, TQBProject& p) {
+         p.hardcover = true;
+         p.hardpage = false;
+       },
+       {{"cover_turns_hard",
+         "(function(){var v=Turnleaf.viewer,l=v.leaf(0,1),h=!!l&&l.node.classList.contains('tl-hard');"
+         "if(l)l.remove();v.placeSpread(v.current);v.layout();return h;})()"}}},
+      {"soft_pages",
+       [](TMBook&, TQBProject& p) {
+         p.hardcover = false;
+         p.hardpage = false;
+       },
+       {{"cover_turns_soft",
+         "(function(){var v=Turnleaf.viewer,l=v.leaf(0,1),h=!!l&&l.node.classList.contains('tl-soft');"
+         "if(l)l.remove();v.placeSpread(v.current);v.layout();return h;})()"}}},
+      {"cover_cannot_close",
+       [](TMBook&, TQBProject& p) { p.canclose = false; },
+       {{"opens_inside",
+         "Turnleaf.spreads.pagesOf(Turnleaf.viewer.spreads[Turnleaf.viewer.current]).indexOf(1) >= 0"}}},
+      {"cover_not_centred",
+       [](TMBook&, TQBProject& p) { p.centercovor = false; },
+       {{"cover_beside_page_two", "Turnleaf.spreads.pagesOf(Turnleaf.viewer.spreads[0]).join() === '0,1'"}}},
+      {"password",
+       [](TMBook&, TQBProject& p) {
+         p.usepassword = true;
+         p.password = "harbour";
+         p.pwstart = 2;
+       },
+       {{"asks_for_password",
+         "(async function(){Turnleaf.viewer.action('next'); await __sleep(800);"
+         "return !!document.querySelector('.tl-password') && Turnleaf.viewer.current === 0;})()"}}},
+      {"auto_play",
+       [](TMBook&, TQBProject& p) {
+         p.slidestart = true;
+         p.slidedelay = 1;
+       },
+       {{"turns_by_itself", "(async function(){await __sleep(2600); return Turnleaf.viewer.current >= 1;})()"}}},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// Zoom steps and double click, hidden toolbar buttons, the author's hot keys.
+TEST_F(LookSettingsTest, ZoomButtonsAndKeysFollowTheSettings) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  const std::vector<Row> rows = {
+      {"zoom_steps",
+       [](TMBook&, TQBProject& p) {
+         p.zoomsnap = "1, 2";
+         p.zoomdoubleclick = true;
+       },
+       {{"zoom_in_doubles",
+         "(function(){var v=Turnleaf.viewer,s=v.pixelScale;v.action('zoomin');"
+         "var r=Math.abs(v.pixelScale/s-2)<0.01;v.action('zoomin');r=r&&Math.abs(v.pixelScale/s-2)<0.01;"
+         "v.zoom(-5);return r;})()"},
+        {"double_click_zooms",
+         "(async function(){var v=Turnleaf.viewer;v.stage.dispatchEvent(new MouseEvent('dblclick',{bubbles:true}));"
+         "await __sleep(100);var z=v.zoomIndex===1;v.zoom(-5);return z;})()"}}},
+      {"hidden_buttons",
+       [](TMBook&, TQBProject& p) {
+         p.navbtn().previous = false;
+         p.navbtn().print = false;
+         p.navbtn().thumbnail = false;
+         p.navbtn().zoomin = false;
+         p.navbtn().searchbox = false;
+       },
+       {{"buttons_gone",
+         "!document.querySelector('.tl-btn[data-action=previouse]') && "
+         "!document.querySelector('.tl-btn[data-action=print]') && "
+         "!document.querySelector('.tl-btn[data-action=thumbnail]') && "
+         "!document.querySelector('.tl-btn[data-action=zoomin]') && !document.querySelector('.tl-searchbox')"},
+        {"others_kept", "!!document.querySelector('.tl-btn[data-action=toc]')"}}},
+      {"hot_key",
+       [](TMBook&, TQBProject& p) {
+         p.navbtn().usekey = true;
+         p.navbtn().keynextpage = 78;  // N
+       },
+       {{"n_turns",
+         "(async function(){var e=new KeyboardEvent('keydown',{bubbles:true,key:'n'});"
+         "Object.defineProperty(e,'keyCode',{get:function(){return 78;}});document.dispatchEvent(e);"
+         "await __sleep(1500);return Turnleaf.viewer.current === 1;})()"}}},
+      {"hot_keys_off",
+       [](TMBook&, TQBProject& p) {
+         p.navbtn().usekey = false;
+         p.navbtn().keynextpage = 78;
+       },
+       {{"n_does_nothing",
+         "(async function(){var e=new KeyboardEvent('keydown',{bubbles:true,key:'n'});"
+         "Object.defineProperty(e,'keyCode',{get:function(){return 78;}});document.dispatchEvent(e);"
+         "await __sleep(1500);return Turnleaf.viewer.current === 0;})()"}}},
   };
   for (const Row& row : rows) Check(row);
 }

@@ -67,6 +67,8 @@ def checks(args):
         expected = [int(p) for p in args.pages.split(",") if p]
         pages = search(b, args.word)
         report("hit_pages", pages == expected, "found %s, expected %s" % (pages, expected))
+        if args.first_spread_only:
+            return
         folded = search(b, args.folded)
         report("folded_match", folded == expected, "%r found %s" % (args.folded, folded))
         part = args.word[:-2]
@@ -123,6 +125,7 @@ def main():
     p.add_argument("--folded", required=True)
     p.add_argument("--pages", required=True)
     p.add_argument("--shots")
+    p.add_argument("--first-spread-only", action="store_true", help="stop after the first search")
     args = p.parse_args()
     try:
         checks(args)

@@ -15,6 +15,8 @@
 #include "model/uPathGetter.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/files.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -152,6 +154,66 @@ TEST_F(SearchViewerTest, FindsLigatureWordsAndMarksThemOnThePage) {
       EXPECT_TRUE(it->second.first) << it->second.second;
     }
   }
+}
+
+// A long book: the first spread of a 300-page book asks for no search data either, and a word of its
+// last page is still found once the reader searches. The book is laid out in the model as the import
+// lays it out (importing 300 pages would take minutes under the sanitizers): one page picture and
+// one page text per page.
+TEST(LongBookSearch, FirstSpreadOfThreeHundredPagesLoadsNoSearchData) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  constexpr int kPages = 300;
+  const fs::path home = testenv::Home();
+  viewertest::PrepareProgramHome(home);
+  viewertest::PrepareWorkingBook(home);
+  fs::copy_file(home / "res/layout/layout1/toolbar.swf", home / "Temp/files/res/other/toolbar.swf",
+                fs::copy_options::overwrite_existing);
+  TMBook book;
+  TQBProject project;
+  book.lang = "en";
+  book.pagewidth = 300;
+  book.pageheight = 400;
+  TMChapter& chapter = *book.Chapters().Add();
+  platform::Bitmap paper(300, 400, platform::PixelFormat::Bgr24);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 300; ++x) paper.SetPixel(x, y, 0xFFF4F0E8);
+  const std::string pagesFolder = GetWorkPagesPath(true);
+  for (int n = 1; n <= kPages; ++n) {
+    const std::string stem = pagesFolder + "long_" + std::to_string(n);
+    platform::SaveImageFile(paper, platform::ToNativePath(stem + ".jpg"), platform::ImageFormat::Jpeg);
+    testenv::WriteFile(platform::ToNativePath(stem + ".txt"),
+                       "Harbour page " + std::to_string(n) + (n == kPages ? " lighthouse" : ""));
+    TMPage& page = *chapter.Pages().Add();
+    auto image = std::make_unique<TMImg>(&page.elem());
+    image->Setsrc(stem + ".jpg");
+    image->width = 300;
+    image->height = 400;
+    image->orgwd = 300;
+    image->orght = 400;
+    page.elem().AddItem(std::move(image));
+    page.print = stem + ".jpg";
+    page.searchtxt = stem + ".txt";
+  }
+  std::ostringstream xml;
+  book.SavePublishXML(xml);
+  ASSERT_TRUE(MergeMagazineXML(xml.str(), GetWorkFilesPath(true)));
+  BuildSearchText(book);
+  testenv::TempDir out;
+  platform::MessageReceiver progress([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  TPublishThread thread(progress.Target(), project, book, S(out.path()), "magazine", pmHTML);
+  thread.Resume();
+  thread.WaitFor();
+  platform::ProcessMessages();
+  ASSERT_TRUE(thread.Published()) << thread.ErrorText();
+
+  std::string output;
+  testenv::RunCommand("python3 '" + (testenv::SourceDir() / "tests/viewer/search_driver.py").string() + "' --book '" +
+                          (out.path() / "magazine").string() +
+                          "' --mode http --word lighthouse --folded LIGHTHOUSE --pages 300 --first-spread-only 2>&1",
+                      &output);
+  for (const char* name : {"first_spread_without_search", "hit_pages"})
+    EXPECT_NE(output.find(std::string("CHECK ") + name + " PASS"), std::string::npos) << name << "\n" << output;
+  platform::DeleteTree(home / "Temp");
 }
 
 }  // namespace

@@ -34,6 +34,67 @@ void SetError(std::string* error, std::string_view text) {
   if (error) *error = std::string(text);
 }
 
+// Annotation flags (PDF numbers them from 1) and bounds on what one page's annotations may cost.
+constexpr int32_t kAnnotationHidden = 2;
+constexpr int32_t kAnnotationNoView = 32;
+constexpr int32_t kMaxTextAnnotations = 2000;
+constexpr size_t kMaxAnnotationContentBytes = 16u << 20;
+
+// The normal appearance an annotation shows (the state /AS names when there are several), or null.
+TPDFStream* ShownAppearance(TPDFDictionary* annotation) {
+  auto* ap = PDFCast<TPDFDictionary>(annotation->GetValue("AP", true));
+  if (!ap) return nullptr;
+  if (auto* states = PDFCast<TPDFDictionary>(ap->GetValue("N", true))) {
+    auto* as = PDFCast<TPDFName>(annotation->GetValue("AS", true));
+    return as ? PDFCast<TPDFStream>(states->GetValue(as->GetValue(), true)) : nullptr;
+  }
+  return PDFCast<TPDFStream>(ap->GetValue("N", true));
+}
+
+// What the page's annotations show as text (a form field's value, a free-text note, a stamp's words),
+// read from their appearance streams like the page's content, each with its own resources, one line
+// each after the page's own text. Annotations hidden on screen or lying wholly outside `area` are left
+// out; so are links and pop-ups, which show no words of the page.
+void AppendAnnotationTexts(TPDFDictionary* page, TPDFDictionary* pageResources, TPDFStructure& store,
+                           TPDFRenderServices& services, TPDFFontCollection& fonts, const std::array<double, 4>& area,
+                           std::u16string& text) {
+  auto* annots = PDFCast<TPDFArray>(page->GetValue("Annots", true));
+  if (!annots) return;
+  size_t budget = kMaxAnnotationContentBytes;
+  const int32_t count = std::min(annots->GetCount(), kMaxTextAnnotations);
+  for (int32_t i = 0; i < count; ++i) {
+    auto* annotation = PDFCast<TPDFDictionary>(annots->GetItemResolved(i));
+    if (!annotation) continue;
+    auto* subtype = PDFCast<TPDFName>(annotation->GetValue("Subtype", true));
+    if (subtype && (subtype->GetValue() == "Link" || subtype->GetValue() == "Popup")) continue;
+    auto* f = PDFCast<TPDFNumeric>(annotation->GetValue("F", true));
+    const double fv = f && std::isfinite(f->GetValue()) ? f->GetValue() : 0;
+    const auto flags = static_cast<int32_t>(std::clamp(fv, 0.0, 2147483647.0));
+    if (flags & (kAnnotationHidden | kAnnotationNoView)) continue;
+    double r[4];
+    auto* rect = PDFCast<TPDFArray>(annotation->GetValue("Rect", true));
+    if (!rect || !rect->GetFiniteNumbers(4, r)) continue;
+    if (area[2] > area[0] && (std::max(r[0], r[2]) < area[0] || std::min(r[0], r[2]) > area[2] ||
+                              std::max(r[1], r[3]) < area[1] || std::min(r[1], r[3]) > area[3]))
+      continue;
+    TPDFStream* appearance = ShownAppearance(annotation);
+    if (!appearance || !appearance->GetDictionary()) continue;
+    const std::string content = appearance->Decode();
+    if (content.empty() || content.size() > budget) continue;
+    budget -= content.size();
+    auto* resources = PDFCast<TPDFDictionary>(appearance->GetDictionary()->GetValue("Resources", true));
+    std::unique_ptr<TPDFExtractor> extractor =
+        services.NewExtractor(resources ? resources : pageResources, store, fonts);
+    if (!extractor) return;
+    std::u16string shown;
+    extractor->ExtractText(content, 0, shown);
+    const bool blank = std::all_of(shown.begin(), shown.end(), [](char16_t c) { return c <= u' '; });
+    if (blank) continue;
+    if (!text.empty() && text.back() != u'\n') text += u"\r\n";
+    text += shown;
+  }
+}
+
 }  // namespace
 
 bool TPDFPageTree::GetPageGlyphs(std::vector<TPDFTextGlyph>& glyphs, std::string* error) {
@@ -109,6 +170,10 @@ bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16s
   if (area[2] > area[0] && area[3] > area[1]) extractor->SetPageArea(area[0], area[1], area[2], area[3]);
   extractor->SetGlyphSink(glyphSink_);
   extractor->ExtractText(content, option, text);
+  // The search's word boxes come from the page's own content only: an appearance's words are placed
+  // in the appearance's own space.
+  if (option == 0 && !glyphSink_)
+    AppendAnnotationTexts(currentPageDict_, GetResources(), *store_, *services, *fonts, area, text);
   SetError(error, "");
   return true;
 }

@@ -51,8 +51,9 @@ bool RunEventsUntil(const std::function<bool()>& done) {
 }
 
 // LeakSanitizer's built-in suppressions for the Qt test programs: fontconfig and GLib, which Qt's
-// offscreen platform loads, keep caches they never free, which would fail every test at exit. Only
-// those libraries are named, never our code. Defined beside TestApp() so every program that makes
+// offscreen platform loads, keep caches they never free, which would fail every test at exit; on an X
+// server (the tests run under Xvfb) D-Bus keeps its connection's buffers too. Only those libraries are
+// named, never our code. Defined beside TestApp() so every program that makes
 // the application links it.
 // Programs that show web pages add Qt WebEngine's library (web_engine_env.cpp).
 extern "C" __attribute__((weak)) const char* TlWebEngineLeakSuppressions() { return ""; }
@@ -60,7 +61,8 @@ extern "C" __attribute__((weak)) const char* TlWebEngineLeakSuppressions() { ret
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   static const std::string suppressions = std::string(
                                               "leak:libfontconfig.so\n"
-                                              "leak:libglib-2.0.so\n") +
+                                              "leak:libglib-2.0.so\n"
+                                              "leak:libdbus-1.so\n") +
                                           TlWebEngineLeakSuppressions();
   return suppressions.c_str();
 }

@@ -106,8 +106,8 @@ std::string PdftotextPage(const CorpusFile& f, int page) {
   return testenv::RunJudge(argv).out;
 }
 
-// Files that cannot reach the mark, with the reason and the similarity they do reach. Page texts come
-// from the page's own content; pdftotext also reads what annotations and form fields draw.
+// Files that cannot reach the mark, with the reason and the similarity they do reach. Page texts read
+// the page's own content and, after it, what annotations and form fields draw, as pdftotext does.
 struct KnownDifference {
   const char* reason;
   double least;
@@ -122,11 +122,12 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
      {"the last line shows its space characters with no width: pdftotext sees no gap there, the page text "
       "keeps the spaces",
       0.8}},
-    {"encrypted/issue17069.pdf", {"all but two words are annotations and form fields", 0.05}},
+    {"encrypted/issue17069.pdf",
+     {"pdftotext reads the turned watermark and stamp one letter per word (mutool reads their words, as the "
+      "page text does)",
+      0.35}},
     {"encrypted/bug1815476.pdf",
      {"pdftotext runs dot leaders into the page numbers after them; one word is a form button's caption", 0.94}},
-    {"encrypted/secHandler.pdf", {"the only text is in form fields", 0}},
-    {"encrypted/pr6531_2.pdf", {"the only text is a free-text annotation", 0}},
     {"encrypted/encrypted-attachment.pdf",
      {"opens only through the rebuilt cross-reference (its startxref is broken); its text is not yet compared", 0}},
 };
@@ -172,10 +173,7 @@ const std::map<std::string, KnownDifference> kKnownRecallGaps = {
      {"the last line shows its space characters with no width: pdftotext joins the words, the page text keeps "
       "the spaces",
       0.9}},
-    {"encrypted/issue17069.pdf", {"all but two words are annotations and form fields", 0}},
-    {"encrypted/secHandler.pdf", {"the only text is in form fields", 0}},
-    {"encrypted/pr6531_2.pdf", {"the only text is a free-text annotation", 0}},
-    {"encrypted/bug1815476.pdf", {"one word is a form button's caption; dot leaders run into page numbers", 0.9}},
+    {"encrypted/issue17069.pdf", {"pdftotext reads the turned watermark and stamp one letter per word", 0.4}},
     {"encrypted/encrypted-attachment.pdf", {"the document core cannot open it (its startxref is broken)", 0, false}},
 };
 
