@@ -121,4 +121,30 @@ TEST_F(PageCases, DrawLikeMutool) {
   }
 }
 
+// A JPEG picture 40,000 pixels wide, more than a bitmap may hold: drawn from a reduced DCT scale
+// instead of being left out, and without a note. A PNG stream that large is left out with one.
+TEST_F(PageCases, HugeJpegIsDrawnAtAReducedScale) {
+  ASSERT_TRUE(testenv::HaveJudge("ffmpeg")) << "ffmpeg is missing: run scripts/setup";
+  testenv::TempDir dir;
+  const auto jpeg = dir / "wide.jpg";
+  const testenv::JudgeResult made =
+      testenv::RunJudge({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=40000x32", "-frames:v", "1", "-q:v",
+                         "8", "-pix_fmt", "yuvj420p", "-y", jpeg.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.Output();
+  const std::string picture = testenv::ReadFile(jpeg);
+  const std::string pdf = Page(kBox, "/XObject << /Im1 5 0 R >>", "q 240 0 0 60 0 50 cm /Im1 Do Q\n",
+                               {testpdf::StreamBody(picture,
+                                                    "/Type /XObject /Subtype /Image /Width 40000 /Height 32 "
+                                                    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode")});
+  const pagejudges::Pictures pictures = pagejudges::Render(pdf, 72);
+  EXPECT_TRUE(pagejudges::LikeMutool(pictures));
+  EXPECT_EQ(pictures.note, "");
+
+  const std::string flate = Page(kBox, "/XObject << /Im1 5 0 R >>", "q 240 0 0 60 0 50 cm /Im1 Do Q\n",
+                                 {testpdf::StreamBody(std::string(12, '\0'),
+                                                      "/Type /XObject /Subtype /Image /Width 40000 /Height 32 "
+                                                      "/ColorSpace /DeviceRGB /BitsPerComponent 8")});
+  EXPECT_NE(pagejudges::Render(flate, 72).note.find("Picture 5.0.R not drawn: "), std::string::npos);
+}
+
 }  // namespace
