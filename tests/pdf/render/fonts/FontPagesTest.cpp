@@ -160,6 +160,18 @@ std::vector<FontCase> Cases() {
                                widths + "]] >>",
                            toUnicode})});
   }
+  cases.push_back({"Symbol without a program",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
+  cases.push_back({"ZapfDingbats without a program",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "(3456 \\300\\340) Tj", {}),
+                   false});
+  return cases;
+}
+
+// Japanese fonts without their program, drawn from the installed CJK font (a large one to read, so
+// these cases have a test of their own).
+std::vector<FontCase> JapaneseCases() {
+  std::vector<FontCase> cases;
   // Japanese without its program, drawn from the installed CJK font: across by Shift-JIS codes, and
   // down a column by Adobe-Japan1 CIDs (3284, 3722, 1952: the same three characters).
   const std::string japanese = " /DescendantFonts [6 0 R] >>";
@@ -176,11 +188,6 @@ std::vector<FontCase> Cases() {
                    Page("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /Identity-V" + japanese,
                         "<0CD40E8A07A0> Tj", {cidFont, noProgram}, "0 0 70 160", "15 150"),
                    true, true});
-  cases.push_back({"Symbol without a program",
-                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
-  cases.push_back({"ZapfDingbats without a program",
-                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "(3456 \\300\\340) Tj", {}),
-                   false});
   return cases;
 }
 
@@ -195,8 +202,8 @@ class FontPages : public ::testing::Test {
   void TearDown() override { RegisterPDFRenderServices(nullptr); }
 };
 
-TEST_F(FontPages, DrawLikeMutoolWithPdftotextsText) {
-  for (const FontCase& c : Cases()) {
+void Judge(const std::vector<FontCase>& cases) {
+  for (const FontCase& c : cases) {
     SCOPED_TRACE(c.name);
     const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 144);
     EXPECT_TRUE(pagejudges::LikeMutool(pictures));
@@ -218,5 +225,9 @@ TEST_F(FontPages, DrawLikeMutoolWithPdftotextsText) {
     }
   }
 }
+
+TEST_F(FontPages, DrawLikeMutoolWithPdftotextsText) { Judge(Cases()); }
+
+TEST_F(FontPages, JapaneseWithoutProgramsDrawLikeMutool) { Judge(JapaneseCases()); }
 
 }  // namespace
