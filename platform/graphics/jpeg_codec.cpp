@@ -141,7 +141,7 @@ JpegHeader ReadJpegHeader(std::string_view bytes) {
 
 Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) { return DecodeJpegAs(bytes, hint, false); }
 
-Bitmap DecodeJpegSamples(std::string_view bytes) { return DecodeJpegAs(bytes, {}, true); }
+Bitmap DecodeJpegSamples(std::string_view bytes, const ScaleHint& hint) { return DecodeJpegAs(bytes, hint, true); }
 
 namespace {
 
@@ -158,7 +158,8 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
   StartDecode(job, bytes);
   jpeg_decompress_struct& info = job->info;
   const int64_t fullW = info.image_width, fullH = info.image_height;
-  if (fullW <= 0 || fullH <= 0 || fullW > kMaxImageSide || fullH > kMaxImageSide) {
+  // A file beyond the bounds may still be decoded at a reduced scale; the output size is checked below.
+  if (fullW <= 0 || fullH <= 0 || (!hint && (fullW > kMaxImageSide || fullH > kMaxImageSide))) {
     jpeg_destroy_decompress(&info);
     CheckImageSize(fullW, fullH, PixelFormat::Bgr24);  // raises with the size in the message
   }

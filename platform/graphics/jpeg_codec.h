@@ -20,8 +20,10 @@ Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint = {});
 
 // The samples as the file stores them: grey files as Indexed8 over the grey ramp (index = sample),
 // colour files as Bgr24, CMYK and YCCK files as Argb32 whose four bytes are the C, M, Y, K samples in
-// that order (Adobe files keep their inverted values). Raises ImageError like DecodeJpeg.
-Bitmap DecodeJpegSamples(std::string_view bytes);
+// that order (Adobe files keep their inverted values). Raises ImageError like DecodeJpeg. With a hint
+// the file is decoded at a reduced scale as DecodeJpeg does, which also takes files whose full size is
+// beyond the bounds of a bitmap when the reduced one is within them.
+Bitmap DecodeJpegSamples(std::string_view bytes, const ScaleHint& hint = {});
 
 // The image size from the header alone.
 ImageSize ReadJpegSize(std::string_view bytes);

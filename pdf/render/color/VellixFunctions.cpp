@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "pdf/core/objects/PDFObjects.h"
 
@@ -12,6 +13,8 @@ namespace {
 constexpr size_t kMaxSubFunctions = 256;
 // More inputs or outputs than any colour space has colorants.
 constexpr int kMaxChannels = 32;
+// Inputs of a sampled function blended between samples; the cell has 2^k corners.
+constexpr size_t kMaxBlendedInputs = 12;
 
 TPDFObject* Resolved(TPDFObject* object) {
   // A reference to a reference is followed a few steps, never round a loop.
@@ -153,16 +156,38 @@ bool TPDFType0Function::IsUsable() const {
   return true;
 }
 
+double TPDFType0Function::Sample(double index, int output) const {
+  const int n = OutputCount();
+  const double dataBits = static_cast<double>(data_.size()) * 8;
+  double position = (index * n + output) * BitsPerSample;
+  uint64_t sample = 0;
+  for (int b = 0; b < BitsPerSample; ++b, position += 1) {
+    uint64_t bit = 0;
+    if (position < dataBits) {
+      const uint64_t p = static_cast<uint64_t>(position);
+      bit = (static_cast<uint8_t>(data_[p >> 3]) >> (7 - (p & 7))) & 1u;
+    }
+    sample = (sample << 1) | bit;
+  }
+  return static_cast<double>(sample);
+}
+
 void TPDFType0Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) {
   const int m = InputCount();
   const int n = OutputCount();
   if (inputs.size() < static_cast<size_t>(m)) inputs.resize(static_cast<size_t>(m), 0.0);
   if (BitsPerSample < 0 || BitsPerSample > 32) throw EPDFFunctionError("Invalid floating point operation");
 
-  // Sample index, first input varying fastest; kept in a double, which is exact far beyond any
-  // data a file can hold, so a hostile Size cannot overflow it.
-  double index = 0;
+  // The samples are a grid; a point between grid points takes the multilinear blend of the corners of
+  // its cell (Order 3 asks for a cubic spline; like other readers this draws it linearly). Indexes
+  // are kept in doubles, exact far beyond any data a file can hold, so a hostile Size cannot overflow.
+  double base = 0;
   double stride = 1;
+  struct Axis {
+    double step;
+    double fraction;
+  };
+  std::vector<Axis> blended;
   for (int i = 0; i < m; ++i) {
     const size_t k = static_cast<size_t>(i);
     const double x = PDFClip(inputs[k], Domain[2 * k], Domain[2 * k + 1]);
@@ -171,28 +196,43 @@ void TPDFType0Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
     const double low = At(Encode, 2 * k, 0.0), high = At(Encode, 2 * k + 1, size - 1);
     double e = PDFInterpolate(x, Domain[2 * k], Domain[2 * k + 1], low, high);
     e = PDFClip(e, 0, size - 1);
-    index += std::nearbyint(e) * stride;
+    double cell = std::floor(e);
+    double fraction = e - cell;
+    if (cell >= size - 1) {
+      cell = size - 1;
+      fraction = 0;
+    }
+    // Past a dozen blended inputs the corners would number thousands: the nearer sample serves.
+    if (fraction > 0 && blended.size() >= kMaxBlendedInputs) {
+      if (fraction >= 0.5) cell += 1;
+      fraction = 0;
+    }
+    base += cell * stride;
+    if (fraction > 0) blended.push_back({stride, fraction});
     stride *= size;
   }
 
   const double maxSample = std::ldexp(1.0, BitsPerSample) - 1;
-  const double dataBits = static_cast<double>(data_.size()) * 8;
-  double position = index * BitsPerSample * n;
   outputs.assign(static_cast<size_t>(n), 0.0);
+  const size_t corners = size_t{1} << blended.size();
   for (int j = 0; j < n; ++j) {
     const size_t k = static_cast<size_t>(j);
-    uint64_t sample = 0;
-    for (int b = 0; b < BitsPerSample; ++b, position += 1) {
-      uint64_t bit = 0;
-      if (position < dataBits) {
-        const uint64_t p = static_cast<uint64_t>(position);
-        bit = (static_cast<uint8_t>(data_[p >> 3]) >> (7 - (p & 7))) & 1u;
+    double sample = 0;
+    for (size_t corner = 0; corner < corners; ++corner) {
+      double weight = 1;
+      double index = base;
+      for (size_t a = 0; a < blended.size(); ++a) {
+        if (corner & (size_t{1} << a)) {
+          weight *= blended[a].fraction;
+          index += blended[a].step;
+        } else {
+          weight *= 1 - blended[a].fraction;
+        }
       }
-      sample = (sample << 1) | bit;
+      if (weight != 0) sample += weight * Sample(index, j);
     }
-    const double value =
-        PDFInterpolate(static_cast<double>(sample), 0, maxSample, At(Decode, 2 * k, At(Range, 2 * k, 0)),
-                       At(Decode, 2 * k + 1, At(Range, 2 * k + 1, 1)));
+    const double value = PDFInterpolate(sample, 0, maxSample, At(Decode, 2 * k, At(Range, 2 * k, 0)),
+                                        At(Decode, 2 * k + 1, At(Range, 2 * k + 1, 1)));
     outputs[k] = PDFClip(value, Range[2 * k], Range[2 * k + 1]);
   }
 }

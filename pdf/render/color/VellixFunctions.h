@@ -74,6 +74,10 @@ class TPDFType0Function : public TPDFFunction {
   int32_t BitsPerSample = 0;
   TPDFDoubleArray Encode;
   TPDFDoubleArray Decode;
+
+ private:
+  // Output `output` of the sample at grid index `index`, as stored (0 .. 2^BitsPerSample - 1).
+  double Sample(double index, int output) const;
 };
 
 class TPDFType2Function : public TPDFFunction {

@@ -29,11 +29,13 @@ void TRasterDevice::ApplyStroke(const TDeviceStroke& stroke, const TDevicePaint&
   canvas_.SetStrokeColor(paint.color);
   const TPDFPoint a = TransformPoint(stroke.ctm, 0, 0), b = TransformPoint(stroke.ctm, 0, stroke.width);
   canvas_.SetLineWidth(std::hypot(b.x - a.x, b.y - a.y));
-  // The canvas takes dashes in multiples of the line width.
+  // The canvas takes dashes in multiples of the line width; a zero-width line is one pixel wide, so its
+  // dashes are their length in pixels.
   TPDFDashArray dash;
-  const double w = stroke.width;
-  for (double v : stroke.dash) dash.push_back(static_cast<float>(w > 0 ? v / w : v));
-  canvas_.SetDash(dash, w > 0 ? stroke.dashPhase / w : stroke.dashPhase);
+  const TPDFPoint u = TransformPoint(stroke.ctm, 0, 1);
+  const double w = stroke.width > 0 ? stroke.width : 1 / std::max(std::hypot(u.x - a.x, u.y - a.y), 1e-9);
+  for (double v : stroke.dash) dash.push_back(static_cast<float>(v / w));
+  canvas_.SetDash(dash, stroke.dashPhase / w);
   canvas_.SetLineJoin(stroke.join);
   canvas_.SetLineCap(stroke.cap);
   canvas_.SetMiterLimit(stroke.miterLimit);

@@ -166,11 +166,19 @@ const TVellixStringList& InstalledFontFamilies(int32_t charset) {
   return *slot;
 }
 
-std::string BuiltinDingbatsFont() {
+namespace {
+
+// The bytes of exactly this installed family; empty when fontconfig would give another in its place.
+std::string InstalledFamilyData(const char* family) {
   TFontRequest request;
-  request.family = "D050000L";
+  request.family = family;
   const auto font = FindInstalledFont(request);
-  // fontconfig gives its nearest font when the dingbats font is missing; only the real one serves.
   if (!font || font->family != request.family) return {};
   return ReadInstalledFontData(*font);
 }
+
+}  // namespace
+
+std::string BuiltinDingbatsFont() { return InstalledFamilyData("D050000L"); }
+
+std::string BuiltinSymbolFont() { return InstalledFamilyData("Standard Symbols PS"); }

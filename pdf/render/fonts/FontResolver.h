@@ -52,3 +52,5 @@ const TVellixStringList& InstalledFontFamilies(int32_t charset);
 // The font program that stands in for ZapfDingbats when a document brings none: the installed URW
 // dingbats font (same glyph names and metrics); empty when it is not installed.
 std::string BuiltinDingbatsFont();
+// The same for Symbol: the installed URW standard symbol font, which fontconfig puts in its place.
+std::string BuiltinSymbolFont();

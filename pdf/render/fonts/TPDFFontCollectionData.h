@@ -45,6 +45,11 @@ class TPDFFontCollectionData {
   bool OneByteCodes = false;
   std::string CMapName;
   std::string CIDSystemInfo;
+  // Writing mode 1 (a "-V" CMap): glyphs stand below each other. Each glyph's origin lies at half its
+  // width and VerticalOrigin above the pen, which then moves by VerticalAdvance (the font's DW2).
+  bool Vertical = false;
+  double VerticalOrigin = 880;
+  double VerticalAdvance = -1000;
 
   // The width of a CID: its own item, else "Default", else 0.
   int32_t CIDWidth(uint32_t cid) const;

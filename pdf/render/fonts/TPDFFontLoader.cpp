@@ -46,6 +46,21 @@ int32_t RoundInt(double v) {
 
 std::string Decimal(int64_t v) { return std::to_string(v); }
 
+// What a font program really is, by its first bytes: a font's /Subtype and the key that holds the
+// program do not always agree with it.
+enum class TProgramKind { None, TrueType, OpenTypeCFF, CFF, Type1 };
+
+TProgramKind SniffProgram(std::string_view data) {
+  if (data.size() < 4) return TProgramKind::None;
+  const std::string_view tag = data.substr(0, 4);
+  if (tag == std::string_view("\x00\x01\x00\x00", 4) || tag == "true") return TProgramKind::TrueType;
+  if (tag == "OTTO") return TProgramKind::OpenTypeCFF;
+  if (data[0] == 1 && data[1] == 0 && static_cast<uint8_t>(data[2]) >= 4 && data[3] >= 1 && data[3] <= 4)
+    return TProgramKind::CFF;
+  if (data.substr(0, 2) == "%!" || (static_cast<uint8_t>(data[0]) == 0x80 && data[1] == 1)) return TProgramKind::Type1;
+  return TProgramKind::None;
+}
+
 }  // namespace
 
 std::string TVellixFontCollection::ReadStream(TPDFObject* value) const {
@@ -117,6 +132,46 @@ void TVellixFontCollection::LoadType1Family(Loading& load) {
   }
 }
 
+bool TVellixFontCollection::LoadSymbolFont(Loading& load) {
+  // Symbol and ZapfDingbats are drawn with the symbol fonts fontconfig stands in for them, in their
+  // own encodings: a text font with StandardEncoding would show other characters, or none. Their
+  // advances come from the same program.
+  const bool dingbats = load.standardIndex == 14;
+  const std::string program = dingbats ? BuiltinDingbatsFont() : BuiltinSymbolFont();
+  TPDFTrueTypeParser parser;
+  parser.LoadFromString(program);
+  if (parser.GetCFFOffset() <= 0) return false;
+  auto decoder = std::make_unique<TPDFType1Decoder>();
+  TVellixByteReader reader(program);
+  if (decoder->LoadCFF(reader) != 1 || decoder->CharStrings().empty()) return false;
+  if (load.encodingName.empty()) {
+    TGlyphNames builtin;
+    decoder->GetEncoding(builtin);
+    bool named = false;
+    for (const std::string& name : builtin) named = named || (!name.empty() && name != ".notdef");
+    // An OpenType symbol font may keep its encoding in its character map instead (code c at c).
+    if (const int32_t map = parser.FindEncoding(3, 1); !named && map >= 0) {
+      const TPDFTTEncodingRecord& record = parser.Encoding(map);
+      const std::vector<std::string>& names = decoder->GlyphNames();
+      for (size_t i = 0; i < record.codes.size() && i < record.glyphs.size(); ++i)
+        if (record.codes[i] < 256 && record.glyphs[i] < names.size()) {
+          builtin[record.codes[i]] = names[record.glyphs[i]];
+          named = true;
+        }
+    }
+    if (named) load.glyphNames = builtin;
+  }
+  for (size_t code = 0; code < 256; ++code) {
+    const int32_t glyph = decoder->GlyphIndex(load.glyphNames[code]);
+    if (glyph > 0) load.widths[code] = parser.GetAdvance(glyph);
+  }
+  if (LoadFontPrograms()) {
+    if (dingbats) load.fontName = "ZemDingbats";
+    load.rasterizer = std::move(decoder);
+  }
+  return true;
+}
+
 void TVellixFontCollection::LoadStandard14(Loading& load) {
   // Whole aliases only (see StandardFontIndexOfName).
   load.standardIndex = StandardFontIndexOfName(load.fontName);
@@ -124,21 +179,12 @@ void TVellixFontCollection::LoadStandard14(Loading& load) {
   const TStandardFontInfo& info = StandardFont(load.standardIndex);
   load.ascent = info.ascent;
   load.descent = info.descent;
+  if ((load.standardIndex == 13 || load.standardIndex == 14) && LoadSymbolFont(load)) return;
   if (!LoadFontPrograms()) return;
   auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
   if (load.standardIndex == 14) {
     load.fontName = "ZemDingbats";
-    const std::string dingbats = BuiltinDingbatsFont();
-    rasterizer->Parser().LoadFromString(dingbats);
-    if (rasterizer->Parser().GetCFFOffset() > 0) {
-      // The stand-in dingbats font of this system is a CFF-flavoured OpenType font.
-      auto decoder = std::make_unique<TPDFType1Decoder>();
-      TVellixByteReader reader(dingbats);
-      if (decoder->LoadCFF(reader) == 1) {
-        load.rasterizer = std::move(decoder);
-        return;
-      }
-    }
+    rasterizer->Parser().LoadFromString(BuiltinDingbatsFont());
     load.rasterizer = std::move(rasterizer);
     return;
   }
@@ -156,19 +202,20 @@ void TVellixFontCollection::LoadStandard14(Loading& load) {
   load.rasterizer = std::move(rasterizer);
 }
 
-void TVellixFontCollection::LoadTrueTypeFamily(Loading& load) {
+void TVellixFontCollection::LoadTrueTypeFamily(Loading& load, const char* programKey) {
   ReadDescriptorMetrics(load);
   if (!LoadFontPrograms()) return;
-  const std::string data = ReadStream(load.descriptor->GetValue("FontFile2"));
+  const std::string data = ReadStream(load.descriptor->GetValue(programKey));
   if (data.empty()) {
-    if (PDFCast<TPDFStream>(Resolve(load.descriptor->GetValue("FontFile2"))))
+    if (PDFCast<TPDFStream>(Resolve(load.descriptor->GetValue(programKey))))
       load.problem = "its TrueType program cannot be read";
     return;
   }
   auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
   rasterizer->Parser().LoadFromString(data);
   const TPDFTrueTypeParser& parser = rasterizer->Parser();
-  if (parser.GetCFFOffset() > 0) {
+  if (parser.GetCFFOffset() > 0 || SniffProgram(data) == TProgramKind::CFF) {
+    // CFF outlines, bare or in an OpenType wrapper, whatever the font's subtype says.
     auto decoder = std::make_unique<TPDFType1Decoder>();
     TVellixByteReader reader(data);
     if (decoder->LoadCFF(reader) == 1) {
@@ -183,6 +230,11 @@ void TVellixFontCollection::LoadTrueTypeFamily(Loading& load) {
     return;
   }
   rasterizer->SetSymbolic(load.flags);
+  // A font whose only character map is the Windows symbol one (codes 0xF020 ...) finds its glyphs by
+  // code however its flags read: by name it would find none and draw empty boxes.
+  if (!rasterizer->Symbolic() && parser.FindEncoding(3, 0) >= 0 && parser.FindEncoding(3, 1) < 0 &&
+      parser.FindEncoding(1, 0) < 0)
+    rasterizer->SetSymbolic(4);
   if (rasterizer->Symbolic()) {
     load.cidMode = true;
     for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
@@ -191,7 +243,55 @@ void TVellixFontCollection::LoadTrueTypeFamily(Loading& load) {
   load.rasterizer = std::move(rasterizer);
 }
 
+void TVellixFontCollection::WidthsFromProgram(Loading& load) {
+  if (auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(load.rasterizer.get())) {
+    const TPDFTrueTypeParser& parser = trueType->Parser();
+    if (parser.GlyphCount() == 0) return;
+    for (size_t code = 0; code < 256; ++code) {
+      const std::string& name = load.glyphNames[code];
+      if (name.empty() || name == ".notdef") continue;
+      load.widths[code] = parser.GetAdvance(trueType->FindGlyph(name));
+    }
+  } else if (auto* program = dynamic_cast<TPDFType1Decoder*>(load.rasterizer.get())) {
+    for (size_t code = 0; code < 256; ++code) {
+      const std::string& name = load.glyphNames[code];
+      if (name.empty() || name == ".notdef") continue;
+      double advance = 0;
+      if (program->GlyphAdvance(name, advance)) load.widths[code] = advance;
+    }
+  }
+}
+
+namespace {
+
+// The Windows character set of a CID font's character collection: fontconfig finds a font of that
+// language for it.
+int32_t CharsetOfOrdering(const std::string& ordering) {
+  if (ordering == "Japan1") return 128;
+  if (ordering == "Korea1") return 129;
+  if (ordering == "GB1") return 134;
+  if (ordering == "CNS1") return 136;
+  return 1;
+}
+
+}  // namespace
+
 void TVellixFontCollection::LoadSubstitute(Loading& load) {
+  if (load.subtype == "CIDFontType0" || load.subtype == "CIDFontType2") {
+    // A CID font without its program is drawn by character from an installed font of its script;
+    // its CIDs name glyphs of a font we do not have.
+    auto characters = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
+    MatchInstalledFont(load.fontName, load.flags, characters->Font());
+    std::string ordering;
+    if (auto* info = PDFCast<TPDFDictionary>(Resolve(load.font->GetValue("CIDSystemInfo"))))
+      if (auto* text = PDFCast<TPDFString>(Resolve(info->GetValue("Ordering")))) ordering = text->GetValue();
+    characters->Font().charset = CharsetOfOrdering(ordering);
+    if (characters->Font().charset != 1) characters->Font().family = (load.flags & 2) ? "serif" : "sans-serif";
+    if (!load.problem.empty())
+      Log("Font \"" + load.fontName + "\": " + load.problem + "; drawn with an installed font");
+    load.rasterizer = std::move(characters);
+    return;
+  }
   auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
   MatchInstalledFont(load.fontName, load.flags, rasterizer->Font());
   rasterizer->LoadSystemFont();
@@ -329,12 +429,32 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
   if (auto* subtype = PDFCast<TPDFName>(Resolve(font->GetValue("Subtype")))) load.subtype = subtype->GetValue();
   const std::string& subtype = load.subtype;
   const bool type1Family = subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0";
-  if (type1Family && load.descriptor) {
+  const bool trueTypeFamily = subtype == "TrueType" || subtype == "CIDFontType2";
+  // The program decides how it is read: a Type 1 entry may carry a TrueType program and a TrueType
+  // entry a CFF one.
+  const char* programKey = nullptr;
+  TProgramKind program = TProgramKind::None;
+  if (load.descriptor && (type1Family || trueTypeFamily)) {
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+      if (!PDFCast<TPDFStream>(Resolve(load.descriptor->GetValue(key)))) continue;
+      programKey = key;
+      program = SniffProgram(ReadStream(load.descriptor->GetValue(key)));
+      break;
+    }
+  }
+  const bool cffProgram = program == TProgramKind::CFF || program == TProgramKind::OpenTypeCFF;
+  if (type1Family && load.descriptor && program == TProgramKind::TrueType) {
+    LoadTrueTypeFamily(load, programKey);
+  } else if (type1Family && load.descriptor) {
     LoadType1Family(load);
   } else if (type1Family) {
     LoadStandard14(load);
-  } else if ((subtype == "TrueType" || subtype == "CIDFontType2") && load.descriptor) {
-    LoadTrueTypeFamily(load);
+  } else if (trueTypeFamily && load.descriptor && programKey &&
+             ((std::string_view(programKey) == "FontFile3" && cffProgram) ||
+              (std::string_view(programKey) == "FontFile" && program == TProgramKind::Type1))) {
+    LoadType1Family(load);
+  } else if (trueTypeFamily && load.descriptor) {
+    LoadTrueTypeFamily(load, programKey && program != TProgramKind::Type1 ? programKey : "FontFile2");
   } else if (subtype == "Type3") {
     if (LoadFontPrograms()) {
       auto type3 = std::make_unique<TPDFType3Rasterizer>();
@@ -366,6 +486,7 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
     TPDFFontCollectionData& record = *records_.back();
     record.IsComposite = true;
     record.CMapName = load.encodingName;
+    record.Vertical = record.CMapName.size() > 2 && record.CMapName.compare(record.CMapName.size() - 2, 2, "-V") == 0;
     record.OneByteCodes = load.embeddedOneByte;
     load.cidMode = true;
     load.glyphNames = record.GlyphNames;
@@ -407,6 +528,13 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
       record->CIDWidths = ReadCIDWidths(PDFCast<TPDFArray>(Resolve(font->GetValue("W"))), defaultWidth);
     }
     if (subtype == "CIDFontType2") record->CIDToGIDMap = ReadStream(font->GetValue("CIDToGIDMap"));
+    if (auto* dw2 = PDFCast<TPDFArray>(Resolve(font->GetValue("DW2")))) {
+      double v[2];
+      if (dw2->GetFiniteNumbers(2, v)) {
+        record->VerticalOrigin = v[0];
+        record->VerticalAdvance = v[1];
+      }
+    }
     for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
   } else {
     auto* first = PDFCast<TPDFNumeric>(Resolve(font->GetValue("FirstChar")));
@@ -415,6 +543,10 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
     if (first && last) {
       record->FirstChar = RoundInt(first->GetValue());
       record->LastChar = std::min(RoundInt(last->GetValue()), 255);
+    }
+    if (!widths && load.standardIndex == 0 && load.descriptor) {
+      // Without /Widths the line would run on at the missing width: the program knows the advances.
+      WidthsFromProgram(load);
     }
     if (first && last && widths) {
       for (int32_t i = 0; i < widths->GetCount(); ++i) {

@@ -91,7 +91,11 @@ class TVellixFontCollection : public TPDFFontCollection {
   std::string ReadStream(TPDFObject* value) const;
   void LoadSimpleOrCID(Loading& load, TPDFDictionary* font);
   void LoadType1Family(Loading& load);
-  void LoadTrueTypeFamily(Loading& load);
+  void LoadTrueTypeFamily(Loading& load, const char* programKey = "FontFile2");
+  // Symbol or ZapfDingbats without a program: false when the stand-in font is not installed.
+  bool LoadSymbolFont(Loading& load);
+  // The advance of every code from the embedded program, for a simple font without /Widths.
+  void WidthsFromProgram(Loading& load);
   void LoadSubstitute(Loading& load);
   void LoadStandard14(Loading& load);
   void ReadDescriptorMetrics(Loading& load);

@@ -212,15 +212,16 @@ void NamesToChars(const TGlyphNames& names, TGlyphTexts& chars) {
   }
 }
 
-namespace {
-
-// "uniXXXX" and "uXXXX" name their character by its code (BMP only, no surrogates).
-char16_t NamedCodePoint(const std::string& name) {
+uint32_t GlyphNameCharacter(std::string_view name) {
+  if (name.empty() || name == ".notdef") return 0;
+  if (const int32_t latin = LatinGlyphIndex(name); latin > 0) return LatinGlyphUnicode(latin);
+  if (const uint16_t listed = GlyphNameUnicode(name)) return listed;
+  // "uniXXXX" (four hex digits) or "uXXXX" to "uXXXXXX" (four to six), upper-case digits only.
   std::string_view digits;
-  if (name.size() == 7 && name.compare(0, 3, "uni") == 0)
-    digits = std::string_view(name).substr(3);
-  else if (name.size() == 5 && name[0] == 'u')
-    digits = std::string_view(name).substr(1);
+  if (name.size() == 7 && name.substr(0, 3) == "uni")
+    digits = name.substr(3);
+  else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u')
+    digits = name.substr(1);
   else
     return 0;
   uint32_t value = 0;
@@ -229,25 +230,34 @@ char16_t NamedCodePoint(const std::string& name) {
     if (digit < 0) return 0;
     value = value * 16 + static_cast<uint32_t>(digit);
   }
-  if (value < 0x20 || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return static_cast<char16_t>(value);
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return value;
 }
 
-}  // namespace
+int32_t GlyphNameIndexNumber(std::string_view name) {
+  if (name.size() < 2 || name.size() > 6 || name[0] != 'g') return -1;
+  int32_t value = 0;
+  for (const char c : name.substr(1)) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 0xFFFF ? value : -1;
+}
 
 void NamesToUnicode(const TGlyphNames& names, TGlyphUnicodeTexts& texts) {
   for (size_t code = 0; code < 256; ++code) {
     const std::string& name = names[code];
-    const int32_t index = LatinGlyphIndex(name);
-    char16_t unicode = index > 0 ? static_cast<char16_t>(LatinGlyphUnicode(index)) : 0;
-    // Names beyond the Latin set (ligatures such as "ff", math symbols, arrows) keep their
-    // character through the Adobe Glyph List, or through the code a "uniXXXX" name gives.
-    if (!unicode && !name.empty() && name != ".notdef") {
-      unicode = GlyphNameUnicode(name);
-      if (!unicode) unicode = NamedCodePoint(name);
-      if (unicode < 0x20) unicode = 0;
+    // Names beyond the Latin set (ligatures such as "ff", math symbols, arrows) keep their character
+    // through the Adobe Glyph List, or through the code a "uniXXXX" or "uXXXXX" name spells.
+    const uint32_t character = GlyphNameCharacter(name);
+    std::u16string text;
+    if (character >= 0x10000) {
+      text += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+    } else if (character >= 0x20) {
+      text += static_cast<char16_t>(character);
     }
-    texts[code] = unicode ? std::u16string(1, unicode) : std::u16string();
+    texts[code] = std::move(text);
   }
 }
 

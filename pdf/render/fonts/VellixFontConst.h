@@ -45,6 +45,11 @@ int32_t LatinGlyphCode(int32_t index, int32_t encodingId);
 
 // The 16-bit value of a glyph name in the glyph-name index; 0 when absent.
 uint16_t GlyphNameUnicode(std::string_view name);
+// The character a glyph name stands for: a Latin or glyph-list name, or one that spells its code
+// ("uni20AC", "u20AC", "u1F600"); 0 when it names none.
+uint32_t GlyphNameCharacter(std::string_view name);
+// The glyph index a "g" name spells ("g42"); -1 for any other name.
+int32_t GlyphNameIndexNumber(std::string_view name);
 // The inflated glyph-name index, made on first use.
 const std::string& GlyphNameIndex();
 

@@ -107,7 +107,9 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
   }
   if (glyph == 0) {
     // A name the glyph list does not know has value 0, which must not select the glyph of code 0.
-    if (const uint16_t unicode = GlyphNameUnicode(name))
+    // "uniXXXX" and "uXXXX" names spell the character themselves.
+    const uint32_t unicode = GlyphNameCharacter(name);
+    if (unicode != 0 && unicode <= 0xFFFF)
       glyph = std::max(0, GlyphOfCode(parser_, kPlatformWindows, kWindowsUnicode, unicode));
   }
   if (glyph == 0) {
@@ -121,6 +123,11 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
   if (glyph == 0 && parser_.GlyphNameCount() > 0) {
     const int32_t named = parser_.GlyphIndexByName(name);
     if (named >= 0) glyph = named;
+  }
+  // "g42" names a glyph by its index (subset fonts of some producers have no other names).
+  if (glyph == 0) {
+    const int32_t index = GlyphNameIndexNumber(name);
+    if (index > 0 && index < parser_.GlyphCount()) glyph = index;
   }
   return glyph;
 }

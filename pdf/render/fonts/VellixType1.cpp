@@ -225,7 +225,26 @@ bool TPDFType1Decoder::FindGlyph(std::string_view GlyphName, size_t& index) cons
     index = static_cast<size_t>(found->second);
     return true;
   }
-  if (GlyphName.substr(0, 4) != "GID:") return false;
+  if (GlyphName.substr(0, 4) != "GID:") {
+    if (cidKeyed_) return false;
+    // The same character under another of its names ("uni0041" for "A", or the other way round),
+    // or a glyph named by its index ("g36").
+    if (const uint32_t character = GlyphNameCharacter(GlyphName)) {
+      if (!characterIndexMade_) {
+        characterIndexMade_ = true;
+        for (size_t i = glyphNames_.size(); i-- > 0;)
+          if (const uint32_t c = GlyphNameCharacter(glyphNames_[i])) characterIndex_[c] = static_cast<int32_t>(i);
+      }
+      if (auto same = characterIndex_.find(character); same != characterIndex_.end()) {
+        index = static_cast<size_t>(same->second);
+        return true;
+      }
+    }
+    const int32_t number = GlyphNameIndexNumber(GlyphName);
+    if (number <= 0 || static_cast<size_t>(number) >= charStrings_.size()) return false;
+    index = static_cast<size_t>(number);
+    return true;
+  }
   // A CID-keyed font names its glyphs by CID, so a glyph index is taken as the index itself.
   int32_t gid = -1;
   if (cidKeyed_ && ParseInteger(GlyphName.substr(4), gid) && gid >= 0) {

@@ -121,6 +121,14 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
 
   // The command list of a glyph (from the cache when it was decoded before); 1 when decoded.
   int32_t GetGlyphCommands(std::string_view GlyphName);
+  // The glyph (its index in the program) a name finds; -1 when none.
+  int32_t GlyphIndex(std::string_view GlyphName) const {
+    size_t index = 0;
+    return FindGlyph(GlyphName, index) ? static_cast<int32_t>(index) : -1;
+  }
+  // The advance a Type 1 glyph's charstring sets (hsbw or sbw), in 1/1000 em after the glyph scale;
+  // false for a CFF program and for a glyph without one.
+  bool GlyphAdvance(std::string_view GlyphName, double& advance);
   int32_t DecodeType1Glyph(std::string_view GlyphName);
   int32_t DecodeType2Glyph(std::string_view GlyphName);
   const std::vector<std::string>& Commands() const { return commands_; }
@@ -177,6 +185,9 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::vector<std::string> charStrings_;
   // The first glyph of each name, as the name look-up finds it.
   std::unordered_map<std::string, int32_t> glyphIndex_;
+  // The first glyph of each character its name stands for, made on the first name the font lacks.
+  mutable std::unordered_map<uint32_t, int32_t> characterIndex_;
+  mutable bool characterIndexMade_ = false;
   int32_t currentFD_ = 0;
   std::string rdName_;
   std::string ndName_;

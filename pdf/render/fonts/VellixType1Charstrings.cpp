@@ -1,6 +1,7 @@
 // The Type 1 charstring interpreter: one glyph's charstring becomes the decoder's command list, which
 // doubles as the operand stack. Also the per-glyph cache of command lists that both interpreters share.
 #include <array>
+#include <cmath>
 
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/render/fonts/VellixFontConst.h"
@@ -30,6 +31,23 @@ int32_t TPDFType1Decoder::GetGlyphCommands(std::string_view GlyphName) {
     commandCache_.emplace(std::string(GlyphName), commands_);
   }
   return result;
+}
+
+bool TPDFType1Decoder::GlyphAdvance(std::string_view GlyphName, double& advance) {
+  if (fontKind_ != 1 || !GetGlyphCommands(GlyphName)) return false;
+  for (const std::string& line : commands_) {
+    const bool hsbw = line.rfind("hsbw(", 0) == 0;
+    if (!hsbw && line.rfind("sbw(", 0) != 0) continue;
+    // hsbw(sbx,wx) and sbw(sbx,sby,wx,wy): the advance is the value after the side bearing.
+    size_t at = line.find(',');
+    if (!hsbw && at != std::string::npos) at = line.find(',', at + 1);
+    if (at == std::string::npos) return false;
+    const double wx = PDFStrToFloat(line.substr(at + 1, line.find_first_of(",)", at + 1) - at - 1));
+    if (!std::isfinite(wx)) return false;
+    advance = wx * glyphScale_;
+    return true;
+  }
+  return false;
 }
 
 int32_t TPDFType1Decoder::DecodeType1Glyph(std::string_view GlyphName) {

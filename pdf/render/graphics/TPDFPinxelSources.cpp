@@ -79,6 +79,8 @@ void TPDFPinxel::PaintBands(TPDFPixelSource& source, const cairo_path_t* path, c
 bool TPDFPinxel::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area, double alpha) {
   if (mode_ != pmFull || !cr_) return false;
   cairo_t* cr = cr_.get();
+  // A soft mask in force limits a shading as it limits every other paint.
+  const bool masked = BeginMasked();
   CairoPath path(cairo_copy_path(cr));
   cairo_save(cr);
   cairo_set_operator(cr, BlendOperator(blendMode_));
@@ -88,6 +90,7 @@ bool TPDFPinxel::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoin
     for (const TPDFPoint& p : area) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
         cairo_restore(cr);
+        EndMasked(masked);
         return false;
       }
       cairo_line_to(cr, std::clamp(p.x, -kMaxCoord, kMaxCoord), std::clamp(p.y, -kMaxCoord, kMaxCoord));
@@ -100,6 +103,7 @@ bool TPDFPinxel::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoin
   const PixelRect rect = Covered(cr, surface_.get(), ex0, ey0, ex1, ey1);
   if (!rect.Empty()) PaintBands(source, nullptr, 'p', alpha, rect.x0, rect.y0, rect.x1, rect.y1);
   cairo_restore(cr);
+  EndMasked(masked);
   cairo_new_path(cr);
   if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
   RecoverContext();

@@ -52,7 +52,13 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
   }
   platform::Bitmap samples;
   try {
-    samples = platform::DecodeJpegSamples(data);
+    if (oversized_) {
+      // Decoded at the smallest DCT scale that still covers the reduced size.
+      const platform::ImageSize target{width_, height_};
+      samples = platform::DecodeJpegSamples(data, [target](platform::ImageSize) { return target; });
+    } else {
+      samples = platform::DecodeJpegSamples(data);
+    }
   } catch (const std::exception& e) {
     return Fail(std::string("JPEG: ") + e.what());
   }

@@ -160,6 +160,20 @@ bool TPDFImageDecoder::ReadSize(TPDFObject* widthObject, TPDFObject* heightObjec
   try {
     platform::CheckImageSize(w, h, platform::PixelFormat::Bgr24);
   } catch (const std::exception& e) {
+    // A huge photograph is drawn from fewer samples (JPEG decodes at 1/2, 1/4 or 1/8 of its size);
+    // other pictures of this size fail when their data is decoded.
+    for (int64_t scale = 2; scale <= 8; scale *= 2) {
+      const int64_t rw = (w + scale - 1) / scale, rh = (h + scale - 1) / scale;
+      try {
+        platform::CheckImageSize(rw, rh, platform::PixelFormat::Bgr24);
+      } catch (const std::exception&) {
+        continue;
+      }
+      width_ = static_cast<int>(rw);
+      height_ = static_cast<int>(rh);
+      oversized_ = true;
+      return true;
+    }
     return Fail(e.what());
   }
   width_ = static_cast<int>(w);
@@ -285,6 +299,10 @@ void TPDFImageDecoder::Decode(TPDFObject* filter, TPDFObject* decodeParms, std::
                                                    DataLimit(width_, height_, ComponentCount()));
     if (!chain.error.empty()) {
       Fail(chain.error);
+      return;
+    }
+    if (oversized_ && chain.finalStep != "DCTDecode") {
+      Fail("Image size is not supported (only a JPEG picture is drawn at a reduced scale)");
       return;
     }
     bool ok = false;

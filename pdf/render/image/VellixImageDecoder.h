@@ -131,6 +131,9 @@ class TPDFImageDecoder {
 
   TPDFStructure* store_ = nullptr;
   int width_ = 0;
+  // The dictionary's size is beyond the bounds of a bitmap: width_ and height_ hold it reduced by a
+  // power of two, which only a JPEG picture (decoded at a reduced DCT scale) can fill.
+  bool oversized_ = false;
   int height_ = 0;
   std::string colorSpace_;
   platform::Bitmap work_;

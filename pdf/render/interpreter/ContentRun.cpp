@@ -227,8 +227,8 @@ bool TContentRun::Execute(std::string_view op) {
     MatrixMultiply(renderer_.CTM, m, renderer_.CTM);
     state_.CTMCopy = renderer_.CTM;
   } else if (o == "w") {
-    const double w = PopNumber();
-    state_.LineWidth = w == 0 ? 72 / renderer_.resolution : w;
+    // 0 stays 0: the thinnest line the output can draw, whatever the scale of the space it is set in.
+    state_.LineWidth = PopNumber();
   } else if (o == "J") {
     state_.LineCap = static_cast<int32_t>(std::nearbyint(std::clamp(PopNumber(), -1e6, 1e6)));
   } else if (o == "j") {

@@ -68,6 +68,8 @@ class TContentRun {
   void DrawXObject(const std::string& name);
   void DrawForm(TPDFStream* form, bool hasReference);
   void DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name);
+  void DrawImageUse(TPDFImageDecoder& decoder, const TDeviceImage& use);
+  void NotePictureProblem(const TPDFImageDecoder& decoder, const TDeviceImage& use);
   void DrawInlineImage(std::string_view content, size_t& position);
   void CheckFormRun(const TPDFObject* form);
   void ClipToBox(double x1, double y1, double x2, double y2);

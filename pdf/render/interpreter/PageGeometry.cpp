@@ -21,25 +21,50 @@ TPDFObject* InheritedValue(TPDFDictionary* page, const char* key) {
   return nullptr;
 }
 
+namespace {
+
+struct TBox {
+  double x1, y1, x2, y2;
+};
+
+// The box under the key, ordered; false when it is not an array of four finite numbers.
+bool ReadBox(TPDFDictionary* page, const char* key, bool& present, TBox& box) {
+  TPDFObject* value = InheritedValue(page, key);
+  present = value != nullptr;
+  TPDFArray* array = PDFCast<TPDFArray>(value);
+  if (!array || array->GetCount() < 4) return false;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    TPDFNumeric* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    v[i] = n->GetValue();
+  }
+  box = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+  return true;
+}
+
+}  // namespace
+
 TPageGeometry PageGeometryOf(TPDFDictionary* page) {
   TPageGeometry g;
-  TPDFObject* box = InheritedValue(page, "CropBox");
-  if (!box) box = InheritedValue(page, "MediaBox");
-  double v[4];
-  bool usable = false;
-  if (TPDFArray* array = PDFCast<TPDFArray>(box); array && array->GetCount() >= 4) {
-    usable = true;
-    for (int i = 0; i < 4 && usable; ++i) {
-      TPDFNumeric* n = PDFCast<TPDFNumeric>(array->GetItemResolved(i));
-      usable = n && std::isfinite(n->GetValue());
-      if (usable) v[i] = n->GetValue();
-    }
+  bool cropPresent = false, mediaPresent = false;
+  TBox crop{}, media{};
+  const bool cropUsable = ReadBox(page, "CropBox", cropPresent, crop);
+  const bool mediaUsable = ReadBox(page, "MediaBox", mediaPresent, media);
+  const bool usable = cropPresent ? cropUsable : mediaUsable;
+  TBox box = cropPresent ? crop : media;
+  if (cropPresent && cropUsable && mediaUsable) {
+    // Nothing shows outside the medium: a crop box reaching beyond it is cut to it (a box that misses
+    // the medium altogether is kept as written).
+    const TBox cut{std::max(crop.x1, media.x1), std::max(crop.y1, media.y1), std::min(crop.x2, media.x2),
+                   std::min(crop.y2, media.y2)};
+    if (cut.x1 < cut.x2 && cut.y1 < cut.y2) box = cut;
   }
   if (usable) {
-    g.x1 = std::min(v[0], v[2]);
-    g.x2 = std::max(v[0], v[2]);
-    g.y1 = std::min(v[1], v[3]);
-    g.y2 = std::max(v[1], v[3]);
+    g.x1 = box.x1;
+    g.y1 = box.y1;
+    g.x2 = box.x2;
+    g.y2 = box.y2;
   }
   double w = g.x2 - g.x1, h = g.y2 - g.y1;
   if (w == 0) w = 1;

@@ -17,6 +17,7 @@
 #include "pdf/render/fonts/TPDFType3Rasterizer.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/fonts/VellixCMap.h"
+#include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
 #include "pdf/render/fonts/VellixType1.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/PatternPaint.h"
@@ -338,6 +339,11 @@ void TContentRun::ShowText() {
   };
   const bool draw = !textOutput && paintingEnabled_ && rasterizer && drawable;
   TContentGlyphRunner glyphRunner(*this);
+  // Vertical writing: the pen moves down the column (V, in glyph units) and each glyph hangs from
+  // its own origin above it.
+  const bool vertical = font->IsComposite && font->Vertical && !type3;
+  double V = 0;
+  double glyphX = 0, glyphY = 0;
   auto drawGlyph = [&](const std::string& glyphName) {
     if (type3) {
       // The glyph procedure runs in glyph space moved to the pen position.
@@ -350,9 +356,12 @@ void TContentRun::ShowText() {
       fonts->CurrentFont = font;
       renderer_.CTM = glyphSpace;
     } else {
-      rasterizer->DrawGlyph(&drawTo, glyphSpace, glyphName, H / widthScale, rise / widthScale);
+      const double x = vertical ? glyphX : H, y = vertical ? glyphY : rise;
+      rasterizer->DrawGlyph(&drawTo, glyphSpace, glyphName, x / widthScale, y / widthScale);
     }
   };
+  // A font drawn from an installed font by character names its glyphs by their Unicode character.
+  const bool byCharacter = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(rasterizer) != nullptr;
 
   const bool cffNamesCIDs =
       font->IsComposite && font->CIDToGIDMap.empty() && dynamic_cast<TPDFType1Decoder*>(rasterizer) != nullptr;
@@ -372,7 +381,7 @@ void TContentRun::ShowText() {
         addRun();
         funnel->SetJoinNext(true);
       }
-      if (std::isfinite(n)) H -= n * G / 1000;
+      if (std::isfinite(n)) (vertical ? V : H) -= n * G / 1000;
       runStart = H;
       continue;
     }
@@ -390,13 +399,24 @@ void TContentRun::ShowText() {
         advance += spacing;
         if (draw) {
           std::string glyphName;
-          if (font->CIDToGIDMap.empty()) {
+          if (byCharacter) {
+            fonts->GetCodeUnicode(code, unicode);
+            uint32_t character = unicode.empty() ? 0 : unicode[0];
+            if (unicode.size() >= 2 && character >= 0xD800 && character < 0xDC00 && unicode[1] >= 0xDC00 &&
+                unicode[1] < 0xE000)
+              character = 0x10000 + ((character - 0xD800) << 10) + (unicode[1] - 0xDC00);
+            if (character != 0) glyphName = "CID:" + std::to_string(character);
+          } else if (font->CIDToGIDMap.empty()) {
             // A CID-keyed CFF program finds its glyphs by CID through its own charset.
             glyphName = (cffNamesCIDs ? "CID:" : "GID:") + std::to_string(cid);
           } else if (size_t(cid) * 2 + 1 < font->CIDToGIDMap.size()) {
             const auto hi = static_cast<uint8_t>(font->CIDToGIDMap[size_t(cid) * 2]);
             const auto lo = static_cast<uint8_t>(font->CIDToGIDMap[size_t(cid) * 2 + 1]);
             glyphName = "GID:" + std::to_string(hi << 8 | lo);
+          }
+          if (vertical) {
+            glyphX = H - (advance - spacing) / 2;
+            glyphY = V - font->VerticalOrigin + rise;
           }
           // A code beyond the end of the CIDToGIDMap has no glyph and draws nothing.
           if (!glyphName.empty()) drawGlyph(glyphName);
@@ -406,7 +426,10 @@ void TContentRun::ShowText() {
           // A code without readable text adds none; the others of the string keep theirs.
           if (!Unreadable(unicode)) collect(unicode, advance);
         }
-        H += advance;
+        if (vertical)
+          V += font->VerticalAdvance + spacing;
+        else
+          H += advance;
       }
     } else {
       for (const char byte : bytes) {
@@ -425,7 +448,9 @@ void TContentRun::ShowText() {
   if (funnel && !collected.empty() && (collected != u" " || !funnel->JoinNext())) addRun();
 
   const double tx = absSize * H / G * state_.HorizontalScaling / 100;
-  if (std::isfinite(tx)) MatrixMultiply(state_.TextMatrix, TranslationMatrix(tx, 0), state_.TextMatrix);
+  const double ty = vertical ? absSize * V / G : 0;
+  if (std::isfinite(tx) && std::isfinite(ty))
+    MatrixMultiply(state_.TextMatrix, TranslationMatrix(tx, ty), state_.TextMatrix);
   renderer_.CTM = savedCTM;
   arrayCount_ = 0;
   if (!textOutput) PaintText(glyphs);

@@ -9,6 +9,7 @@
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "pdf/render/image/VellixInlineImage.h"
 #include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/PatternPaint.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 
 namespace {
@@ -163,7 +164,38 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
   use.fill = FillPaint();
   use.name = name;
   use.identifier = ref ? ReferenceIdentifier(*ref) : name;
-  device_.DrawImage(*decoder, use);
+  DrawImageUse(*decoder, use);
+}
+
+void TContentRun::DrawImageUse(TPDFImageDecoder& decoder, const TDeviceImage& use) {
+  // A stencil mask in a Pattern colour shows the pattern where the mask marks: the stencil becomes the
+  // soft mask of one paint of the pattern's source over the image's square.
+  std::unique_ptr<TPatternPaint> pattern;
+  if (decoder.MaskKind() == mkStencil && device_.MakesSoftMasks()) pattern = PatternOf(true);
+  if (!pattern) {
+    device_.DrawImage(decoder, use);
+    NotePictureProblem(decoder, use);
+    return;
+  }
+  device_.SaveState();
+  TDeviceSoftMask coverage;
+  coverage.luminosity = false;
+  device_.BeginSoftMask(coverage);
+  TDeviceImage stencil = use;
+  stencil.fill = TDevicePaint{};
+  device_.DrawImage(decoder, stencil);
+  device_.EndSoftMask();
+  const std::vector<TPDFPoint> square = {TransformPoint(use.ctm, 0, 0), TransformPoint(use.ctm, 1, 0),
+                                         TransformPoint(use.ctm, 1, 1), TransformPoint(use.ctm, 0, 1)};
+  device_.PaintSource(pattern->Source(), square, use.fill);
+  device_.RestoreState();
+  NotePictureProblem(decoder, use);
+}
+
+void TContentRun::NotePictureProblem(const TPDFImageDecoder& decoder, const TDeviceImage& use) {
+  // A picture that could not be decoded or drawn leaves a hole in the page: the page's note says so.
+  if (!device_.Draws() || decoder.ErrorText().empty()) return;
+  renderer_.NoteError("Picture " + use.identifier + " not drawn: " + decoder.ErrorText());
 }
 
 void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
@@ -187,5 +219,5 @@ void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
   use.fill = FillPaint();
   use.identifier = "Inline" + std::to_string(position);
   use.inlineImage = true;
-  device_.DrawImage(decoder, use);
+  DrawImageUse(decoder, use);
 }

@@ -26,24 +26,39 @@ struct SampledCase {
   TPDFDoubleArray expected;
 };
 
-TEST(SampledFunction, TakesTheNearestSampleMostSignificantBitFirst) {
+TEST(SampledFunction, BlendsTheSamplesMostSignificantBitFirst) {
   const std::vector<SampledCase> cases = {
-      // 0.5 lies half way between the sample indexes 0 and 1 and rounds to the even one.
-      {"nearest below",
+      // Between two samples the value is their linear blend (a gradient, not two flat blocks).
+      {"between two samples",
        "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
        std::string("\x00\xff", 2),
        {0.4},
-       {0.0}},
-      {"nearest above",
-       "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
-       std::string("\x00\xff", 2),
-       {0.6},
-       {1.0}},
-      {"half to even",
+       {0.4}},
+      {"half way",
        "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
        std::string("\x00\xff", 2),
        {0.5},
-       {0.0}},
+       {0.5}},
+      // Order 3 (a cubic spline) is drawn linearly, as other readers draw it.
+      {"order 3",
+       "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /Order 3 /BitsPerSample 8 >>",
+       std::string("\x00\xff", 2),
+       {0.6},
+       {0.6}},
+      // Two inputs: samples (x + 3y) * 10 at the grid points; the centre of the first cell of the
+      // grid blends its four corners 0, 10, 30, 40 to 20 (and 200 minus that for the second output).
+      {"two inputs blended bilinearly",
+       "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 255 0 255] /Decode [0 255 0 255] /Size [3 2] /BitsPerSample 8 "
+       ">>",
+       std::string("\x00\xc8\x0a\xbe\x14\xb4\x1e\xaa\x28\xa0\x32\x96", 12),
+       {0.25, 0.5},
+       {20, 180}},
+      // Encode picks the part of the grid an input spans: [1 2] maps the domain onto samples 1 to 2.
+      {"encode onto part of the grid",
+       "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [3] /Encode [1 2] /BitsPerSample 8 >>",
+       std::string("\x00\x80\xff", 3),
+       {0.5},
+       {(128 + 255) / 2.0 / 255}},
       {"input clipped to the domain",
        "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
        std::string("\x00\xff", 2),

@@ -252,14 +252,17 @@ TEST_F(FontCollectionTest, HeiseiKakuGoTakesTheBuiltInWidthsAndAGothicSubstitute
   }
 }
 
-TEST_F(FontCollectionTest, ZapfDingbatsKeepsTheMissingWidthOutsideWidths) {
+TEST_F(FontCollectionTest, ZapfDingbatsTakesTheProgramsAdvancesOutsideWidths) {
   fonts.SetLoadFontPrograms(true);
   objects.Add(6, "<< /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 65 /LastChar 66 /Widths [500 600] >>");
   fonts.SelectFontRef(Ref(6));
   const TPDFFontCollectionData& font = *fonts.CurrentFont;
   EXPECT_EQ(font.FontName, "ZemDingbats");
   EXPECT_EQ(font.Widths[65], 500);
-  EXPECT_EQ(font.Widths[67], 750);
+  // Code 67 is the glyph a30 of the font's own encoding, 788 wide (its metrics file says the same);
+  // code 10 has no glyph and keeps the missing width.
+  EXPECT_EQ(font.GlyphNames[67], "a30");
+  EXPECT_EQ(font.Widths[67], 788);
   EXPECT_EQ(font.Widths[10], 750);
 }
 

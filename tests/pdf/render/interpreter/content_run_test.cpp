@@ -67,8 +67,9 @@ TEST(ContentRun, GraphicsStateOperators) {
     EXPECT_EQ(s.DashPhase, 0.5);
   }
   {
+    // A zero width stays zero (the thinnest line the output draws), not a width in points.
     Runner r(144);
-    EXPECT_EQ(r.Run("0 w").LineWidth, 0.5);
+    EXPECT_EQ(r.Run("0 w").LineWidth, 0.0);
   }
   {
     Runner r;

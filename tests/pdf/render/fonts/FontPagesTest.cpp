@@ -1,0 +1,233 @@
+// Pages in fonts that are easy to get wrong, each drawn by us and judged against mutool in pixels, and
+// their text against pdftotext's: glyph names that spell their character or glyph index, a symbolic
+// TrueType subset whose only map is the Windows symbol one, a font whose subtype disagrees with its
+// program, a font without /Widths, a CID-keyed OpenType CFF font, and the non-embedded symbol fonts.
+// The fonts are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/render/VellixRenderServices.h"
+#include "platform/graphics/png_codec.h"
+#include "tests/pdf/render/fonts/FontTestSupport.h"
+#include "tests/pdf/render/interpreter/PageJudges.h"
+#include "tests/support/judges.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+// The glyphs of the test fonts in glyph order from index 1, and their advances (400 + 25 × index).
+const std::string kLetters = " Loremipsu";
+int Advance(char c) {
+  const size_t at = kLetters.find(c);
+  return at == std::string::npos ? 0 : 400 + 25 * static_cast<int>(at + 1);
+}
+
+std::string FontFile(const std::string& name) {
+  return testenv::ReadFile(testenv::SourceDir() / "tests/fixtures/fonts/cases" / name);
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    out += digits[static_cast<uint8_t>(c) >> 4];
+    out += digits[static_cast<uint8_t>(c) & 15];
+  }
+  return out;
+}
+
+std::string SimpleWidths() {
+  std::string widths = "/FirstChar 32 /LastChar 117 /Widths [";
+  for (int c = 32; c <= 117; ++c) widths += std::to_string(Advance(static_cast<char>(c))) + " ";
+  return widths + "]";
+}
+
+// A page (320 x 70 points unless `box` says otherwise) showing `show` (a string operand with its
+// operator) at `at` in font /F1, whose dictionary is object 5; `objects` follow as 6, 7, ...
+std::string Page(const std::string& font, const std::string& show, const std::vector<std::string>& objects,
+                 const std::string& box = "0 0 320 70", const std::string& at = "12 20") {
+  testpdf::PdfBuilder pdf;
+  pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [" + box +
+                 "] /Resources << /Font << /F1 5 0 R >> >> "
+                 "/Contents 4 0 R >>");
+  pdf.Add(4, testpdf::StreamBody("BT /F1 40 Tf " + at + " Td " + show + " ET\n"));
+  pdf.Add(5, font);
+  int number = 6;
+  for (const std::string& body : objects) pdf.Add(number++, body);
+  return pdf.Build();
+}
+
+std::string Descriptor(int flags, const std::string& fileKey) {
+  return "<< /Type /FontDescriptor /FontName /Lorem /Flags " + std::to_string(flags) +
+         " /FontBBox [0 0 700 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /" + fileKey +
+         " 7 0 R >>";
+}
+
+std::string Program(const std::string& data, const std::string& entries = {}) {
+  return testpdf::StreamBody(data, entries);
+}
+
+struct FontCase {
+  const char* name;
+  std::string pdf;
+  // The dingbats' characters come from a glyph list of their own that this renderer does not carry.
+  bool judgeText = true;
+  // pdftotext makes each character of a column a word of its own: only the characters are compared.
+  bool column = false;
+};
+
+std::vector<FontCase> Cases() {
+  const std::string ttf = FontFile("lorem.ttf");
+  const std::string symbolic = FontFile("lorem-symbol.ttf");
+  const std::string cff = FontFile("lorem.cff");
+  const std::string otf = FontFile("lorem-cid.otf");
+  const std::string text = "(Lorem ipsum) Tj";
+  const std::string simple = SimpleWidths() + " /FontDescriptor 6 0 R";
+  std::vector<FontCase> cases;
+
+  cases.push_back({"names that spell their character",
+                   Page("<< /Type /Font /Subtype /TrueType /BaseFont /Lorem " + simple +
+                            " /Encoding << /Type /Encoding /Differences [32 /space 76 /uni004C 101 /u0065 105 "
+                            "/uni0069 109 /u006D 111 /uni006F /uni0070 114 /u0072 /uni0073 117 /uni0075] >> >>",
+                        text, {Descriptor(32, "FontFile2"), Program(ttf)})});
+  cases.push_back({"names that give the glyph index",
+                   Page("<< /Type /Font /Subtype /TrueType /BaseFont /Lorem " + simple +
+                            " /Encoding << /Type /Encoding /Differences [32 /g1 76 /g2 101 /g5 105 /g7 109 /g6 "
+                            "111 /g3 /g8 114 /g4 /g9 117 /g10] >> /ToUnicode 8 0 R >>",
+                        text,
+                        {Descriptor(32, "FontFile2"), Program(ttf),
+                         Program("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                 "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                 "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+                                 "endcmap CMapName currentdict /CMap defineresource pop end end\n")})});
+  cases.push_back({"names in another form than the CFF program's",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /LoremCFF " + simple +
+                            " /Encoding << /Type /Encoding /Differences [32 /space 76 /uni004C 101 /u0065 105 "
+                            "/uni0069 109 /u006D 111 /uni006F /uni0070 114 /u0072 /uni0073 117 /uni0075] >> >>",
+                        text, {Descriptor(32, "FontFile3"), Program(cff, "/Subtype /Type1C")})});
+  for (const int flags : {32, 4}) {
+    cases.push_back({flags == 4 ? "symbolic subset with a Windows symbol map"
+                                : "symbolic subset with a Windows symbol map, flags saying otherwise",
+                     Page("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Lorem " + simple + " >>", text,
+                          {Descriptor(flags, "FontFile2"), Program(symbolic)})});
+  }
+  cases.push_back({"Type 1 entry carrying a TrueType program",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /Lorem " + simple + " /Encoding /WinAnsiEncoding >>",
+                        text, {Descriptor(32, "FontFile2"), Program(ttf)})});
+  cases.push_back({"Type 1 entry carrying a TrueType program as OpenType",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /Lorem " + simple + " /Encoding /WinAnsiEncoding >>",
+                        text, {Descriptor(32, "FontFile3"), Program(ttf, "/Subtype /OpenType")})});
+  cases.push_back(
+      {"TrueType entry carrying a CFF program",
+       Page("<< /Type /Font /Subtype /TrueType /BaseFont /LoremCFF " + simple + " /Encoding /WinAnsiEncoding >>", text,
+            {Descriptor(32, "FontFile3"), Program(cff, "/Subtype /Type1C")})});
+  cases.push_back(
+      {"TrueType font without widths", Page("<< /Type /Font /Subtype /TrueType /BaseFont /Lorem /FontDescriptor 6 0 R "
+                                            "/Encoding /WinAnsiEncoding >>",
+                                            text, {Descriptor(32, "FontFile2"), Program(ttf)})});
+
+  // CID n is glyph n of the CID-keyed font: L o r e m space i p s u.
+  std::string cids;
+  std::string widths;
+  for (const char c : std::string("Lorem ipsum")) {
+    const int cid = static_cast<int>(kLetters.find(c)) + 1;
+    cids += std::string(1, '\0') + static_cast<char>(cid);
+  }
+  for (size_t k = 0; k < kLetters.size(); ++k) widths += std::to_string(Advance(kLetters[k])) + " ";
+  const std::string toUnicode = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "10 beginbfchar <0001> <0020> <0002> <004C> <0003> <006F> <0004> <0072> <0005> <0065> <0006> <006D> "
+      "<0007> <0069> <0008> <0070> <0009> <0073> <000A> <0075> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  for (const char* subtype : {"CIDFontType0", "CIDFontType2"}) {
+    cases.push_back({std::string(subtype) == "CIDFontType0" ? "CID-keyed OpenType CFF"
+                                                            : "CID-keyed OpenType CFF under a TrueType subtype",
+                     Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCID /Encoding /Identity-H "
+                          "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+                          "<" + Hex(cids) + "> Tj",
+                          {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"),
+                           "<< /Type /Font /Subtype /" + std::string(subtype) +
+                               " /BaseFont /LoremCID /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                               "/Supplement 0 >> /FontDescriptor 6 0 R /DW 1000 /W [1 [" +
+                               widths + "]] >>",
+                           toUnicode})});
+  }
+  cases.push_back({"Symbol without a program",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
+  cases.push_back({"ZapfDingbats without a program",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "(3456 \\300\\340) Tj", {}),
+                   false});
+  return cases;
+}
+
+// Japanese fonts without their program, drawn from the installed CJK font (a large one to read, so
+// these cases have a test of their own).
+std::vector<FontCase> JapaneseCases() {
+  std::vector<FontCase> cases;
+  // Japanese without its program, drawn from the installed CJK font: across by Shift-JIS codes, and
+  // down a column by Adobe-Japan1 CIDs (3284, 3722, 1952: the same three characters).
+  const std::string japanese = " /DescendantFonts [6 0 R] >>";
+  const std::string cidFont =
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Gothic /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>";
+  const std::string noProgram =
+      "<< /Type /FontDescriptor /FontName /MS-Gothic /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+      "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>";
+  cases.push_back({"Japanese without a program",
+                   Page("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /90ms-RKSJ-H" + japanese,
+                        "<93FA967B8CEA> Tj", {cidFont, noProgram})});
+  cases.push_back({"Japanese down a column without a program",
+                   Page("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /Identity-V" + japanese,
+                        "<0CD40E8A07A0> Tj", {cidFont, noProgram}, "0 0 70 160", "15 150"),
+                   true, true});
+  return cases;
+}
+
+class FontPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fonttest::UseTestFontConfig();
+    ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
+    ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is missing: run scripts/setup";
+    InstallVellixRenderServices();
+  }
+  void TearDown() override { RegisterPDFRenderServices(nullptr); }
+};
+
+void Judge(const std::vector<FontCase>& cases) {
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 144);
+    EXPECT_TRUE(pagejudges::LikeMutool(pictures));
+    if (c.judgeText) {
+      std::string ours = pagejudges::OurText(c.pdf), theirs = pagejudges::PdftotextText(c.pdf);
+      if (c.column) {
+        std::erase(ours, ' ');
+        std::erase(theirs, ' ');
+      }
+      EXPECT_EQ(ours, theirs);
+    }
+    if (const char* dump = std::getenv("TL_FONT_PAGES_DUMP")) {
+      std::string stem = c.name;
+      for (char& ch : stem)
+        if (ch == ' ' || ch == ',') ch = '-';
+      testenv::WriteFile(std::filesystem::path(dump) / (stem + ".pdf"), c.pdf);
+      if (!pictures.ours.Empty())
+        testenv::WriteFile(std::filesystem::path(dump) / (stem + "-ours.png"), platform::EncodePng(pictures.ours));
+    }
+  }
+}
+
+TEST_F(FontPages, DrawLikeMutoolWithPdftotextsText) { Judge(Cases()); }
+
+TEST_F(FontPages, JapaneseWithoutProgramsDrawLikeMutool) { Judge(JapaneseCases()); }
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// One small PDF drawn by us through the document facade and by the outside judges: mutool (the judge of
+// pictures), pdftoppm (the peer whose agreement with mutool bounds what can be asked) and pdftotext
+// (the judge of page text).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+
+namespace pagejudges {
+
+struct Pictures {
+  platform::Bitmap ours;
+  platform::Bitmap mutool;
+  platform::Bitmap pdftoppm;
+  std::string failure;  // why ours is missing
+  std::string note;     // what the renderer noted about the page
+};
+
+// Page 1 of the PDF at `dpi` by us (PNG through RasterizePageToFile), mutool and pdftoppm (crop box).
+Pictures Render(const std::string& pdf, int dpi);
+
+// Ours within the bound of the judges: at least `least` dB against mutool, or within 1 dB of what
+// pdftoppm reaches against mutool. The scores are in the message either way.
+::testing::AssertionResult LikeMutool(const Pictures& pictures, double least = 30);
+
+// The page text of page 1: ours (the facade's plain text) and `pdftotext -raw`'s, each as its words
+// joined by single spaces.
+std::string OurText(const std::string& pdf);
+std::string PdftotextText(const std::string& pdf);
+
+}  // namespace pagejudges
