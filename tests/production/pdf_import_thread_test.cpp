@@ -646,13 +646,13 @@ TEST_F(PdfImportTest, RunsOfPagesAreAddedInPageOrderAndAFailedPageAloneFallsBack
 TEST_F(PdfImportTest, AWorkerThatIsDoneTakesOverHalfOfALongRun) {
   testenv::TempDir tools;
   SetConverterSettings(WithFakeGhostscript(tools, saved_));
-  // Runs 1-8 and 9-16: the first stays on its second page until a while after the second run is over,
-  // so the second worker, done early, takes over the back half of the pages not begun (6 to 8).
+  // Runs 1-8 and 9-16: the first stays on its second page until the take-over run has begun, so the
+  // second worker, done early, takes over the back half of the pages not begun (6 to 8).
   testenv::WriteFile(dir_ / "long.pdf", importtest::PlainPagesFixture(16));
-  testenv::WriteFile(tools / "after-2", "16 end");
-  testenv::WriteFile(tools / "slow-2", "5");
-  // Time for the first run's worker, busy with page 5's pictures when page 6 is announced, to end it.
-  testenv::WriteFile(tools / "slow-6", "3");
+  testenv::WriteFile(tools / "after-2", "run 6-8 ");
+  // Page 6 waits for the first run's worker, busy with page 5's pictures when page 6 is announced, to
+  // end the run; the end cuts the wait short, the bound only matters on a very loaded machine.
+  testenv::WriteFile(tools / "slow-6", "30");
   book_.Chapters().Add();
   auto worker = NewWorker();
   ASSERT_TRUE(worker->OpenPdf((dir_ / "long.pdf").string()));
