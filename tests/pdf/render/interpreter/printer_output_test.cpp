@@ -1,5 +1,6 @@
-// The printer output on a printer described by a PPD file the test writes: the four printer queries,
-// the canvas's font scaling, the page placed on the sheet, and the document a print job sends.
+// The printer output on printers the test supplies (a PPD file it writes, a small IPP printer it starts
+// on a free local port): the four printer queries, the canvas's font scaling, the page placed on the
+// sheet, and the document a print job sends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/graphics/png_codec.h"
 #include "platform/printing/printer_sheet.h"
 #include "test_env.h"
+#include "tests/pdf/render/interpreter/FakeIppPrinter.h"
 #include "tests/pdf/render/render_test_objects.h"
 
 namespace {
@@ -167,6 +169,55 @@ TEST_F(PrinterOutput, PageIsPlacedOnTheSheetAndPrinted) {
   EXPECT_FALSE(EndPrintJob(target, jobId, error));
   EXPECT_EQ(error, "a PPD file describes a printer but cannot print");
   EXPECT_FALSE(PrintJobOpen(target));
+}
+
+TEST_F(PrinterOutput, AnIppPrinterAnswersAndTakesTheJob) {
+  FakeIppPrinter::Sheet given;
+  given.dpi = 100;
+  FakeIppPrinter printer(given);
+  ASSERT_FALSE(printer.Uri().empty()) << "the test printer could not listen";
+  platform::PrinterSheet sheet;
+  std::string error;
+  ASSERT_TRUE(platform::QueryPrinterSheet(printer.Uri(), sheet, error)) << error;
+  EXPECT_EQ(sheet.media, "na_letter_8.5x11in");
+  EXPECT_NEAR(sheet.width, 612, 0.01);
+  EXPECT_NEAR(sheet.height, 792, 0.01);
+  EXPECT_NEAR(sheet.left, 18, 0.01);
+  EXPECT_NEAR(sheet.top, 36, 0.01);
+  EXPECT_EQ(sheet.xdpi, 100);
+
+  TPDFPrinterTarget target;
+  target.printer = printer.Uri();
+  EXPECT_EQ(PrinterPageWidth(target), 800);
+  EXPECT_EQ(PrinterPageHeight(target), 1000);
+  TPDFFontCollection fonts;
+  rendertest::Objects objects;
+  objects.Stream("<< >>", "1 0 0 rg 0 0 100 100 re f", 4);
+  TVellixRenderer renderer(fonts);
+  renderer.page = PDFCast<TPDFDictionary>(objects.Add(3, "<< /Type /Page /MediaBox [0 0 200 200] /Contents 4 0 R >>"));
+  renderer.outputKind = rkPrinter;
+  renderer.resolution = PrinterResolutionX(target);
+  renderer.printer.target = &target;
+  ASSERT_TRUE(BeginPrintJob(target, "one page", error)) << error;
+  renderer.RenderPage();
+  EXPECT_EQ(renderer.errorText, "");
+  int jobId = 0;
+  ASSERT_TRUE(EndPrintJob(target, jobId, error)) << error;
+  EXPECT_EQ(jobId, 1);
+  const std::vector<std::string> documents = printer.Documents();
+  ASSERT_EQ(documents.size(), 1u);
+  const fs::path pdf = dir_ / "received.pdf";
+  testenv::WriteFile(pdf, documents[0]);
+  const auto fields = testenv::PdfinfoFields(pdf);
+  ASSERT_TRUE(fields.count("Pages"));
+  EXPECT_EQ(fields.at("Pages"), "1");
+  const testenv::JudgeResult png =
+      testenv::RunJudge({"pdftoppm", "-r", "100", "-png", "-singlefile", pdf.string(), (dir_ / "r").string()});
+  ASSERT_EQ(png.exitCode, 0) << png.Output();
+  const platform::Bitmap printed = platform::DecodePng(testenv::ReadFile(dir_ / "r.png"));
+  ASSERT_EQ(printed.Width(), 850);
+  EXPECT_EQ(printed.GetPixel(70, 200) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(printed.GetPixel(70, 70) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 }  // namespace
