@@ -17,8 +17,8 @@ double Scale(const TPDFMatrix& m) {
 
 // A dash pattern cutting a long path into more pieces than this is drawn solid.
 constexpr int kMaxDashPieces = 100000;
-// A turned picture is redrawn upright at the output's resolution, up to this many pixels.
-constexpr double kMaxTurnedPixels = 16e6;
+// Pictures made here (turned ones redrawn upright, per-pixel colours) have at most this many pixels.
+constexpr double kMaxPicturePixels = 16e6;
 
 bool Upright(const TPDFMatrix& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d < 0; }
 
@@ -38,7 +38,7 @@ platform::Bitmap UprightPicture(const platform::Bitmap& picture, const TPDFMatri
   r = std::ceil(r);
   b = std::ceil(b);
   const double w = r - l, h = b - t;
-  if (!(w >= 1 && h >= 1 && w * h <= kMaxTurnedPixels)) return {};
+  if (!(w >= 1 && h >= 1 && w * h <= kMaxPicturePixels)) return {};
   CairoSurface source = PictureSurface(picture);
   CairoSurface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h)));
   if (!source || cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS) return {};
@@ -148,7 +148,100 @@ TPDFGenericShape DashedPath(const TPDFGenericShape& path, const TDeviceStroke& s
   return out;
 }
 
+TMetafileDevice::TMetafileDevice(TMetafileWriter& writer, int width, int height)
+    : writer_(writer), clip_{0, 0, double(std::max(0, width)), double(std::max(0, height))} {}
+
+void TMetafileDevice::SaveState() {
+  writer_.SaveDC();
+  savedClips_.push_back(clip_);
+}
+
+void TMetafileDevice::RestoreState() {
+  writer_.RestoreDC();
+  if (savedClips_.empty()) return;
+  clip_ = savedClips_.back();
+  savedClips_.pop_back();
+}
+
+namespace {
+
+TPDFPoint Clamped(TPDFPoint p) {
+  auto c = [](double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : 0.0; };
+  return {c(p.x), c(p.y)};
+}
+
+}  // namespace
+
+void TMetafileDevice::SourcePicture(TPDFPixelSource& source, Box box, const TPDFGenericShape* shape, int rule) {
+  const int left = int(std::floor(std::max(box.left, clip_.left))), top = int(std::floor(std::max(box.top, clip_.top)));
+  const int right = int(std::ceil(std::min(box.right, clip_.right)));
+  const int bottom = int(std::ceil(std::min(box.bottom, clip_.bottom)));
+  const int w = right - left, h = bottom - top;
+  if (w < 1 || h < 1 || double(w) * h > kMaxPicturePixels) return;
+  // The shape's coverage of each pixel, drawn as the raster output draws a fill.
+  CairoSurface coverage;
+  if (shape) {
+    coverage.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(coverage.get()) != CAIRO_STATUS_SUCCESS) return;
+    CairoContext cr(cairo_create(coverage.get()));
+    cairo_translate(cr.get(), -left, -top);
+    for (const auto& figure : metafile::FlattenPath(*shape)) {
+      for (size_t i = 0; i < figure.size(); ++i) {
+        const TPDFPoint p = Clamped(figure[i]);
+        i == 0 ? cairo_move_to(cr.get(), p.x, p.y) : cairo_line_to(cr.get(), p.x, p.y);
+      }
+      cairo_close_path(cr.get());
+    }
+    cairo_set_fill_rule(cr.get(), rule == 2 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr.get());
+    cairo_surface_flush(coverage.get());
+  }
+  platform::Bitmap picture(w, h, platform::PixelFormat::Argb32);
+  std::vector<uint32_t> row(size_t(w), 0);
+  for (int y = 0; y < h; ++y) {
+    source.Row(top + y, left, w, row.data());
+    uint8_t* q = picture.Scanline(y);
+    const uint8_t* covered = coverage ? cairo_image_surface_get_data(coverage.get()) +
+                                            size_t(y) * cairo_image_surface_get_stride(coverage.get())
+                                      : nullptr;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = row[size_t(x)];
+      uint32_t a = v >> 24;
+      auto straight = [a](uint32_t c) { return a ? uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) : 0; };
+      q[4 * x] = straight(v & 0xFF);
+      q[4 * x + 1] = straight((v >> 8) & 0xFF);
+      q[4 * x + 2] = straight((v >> 16) & 0xFF);
+      if (covered) a = a * covered[x] / 255;
+      q[4 * x + 3] = uint8_t(a);
+    }
+  }
+  writer_.Picture(picture, TPDFMatrix{double(w), 0, 0, -double(h), double(left), double(bottom)});
+}
+
+void TMetafileDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area, const TDevicePaint&) {
+  if (area.empty()) return SourcePicture(source, clip_);
+  TPDFGenericShape shape;
+  Box box{1e300, 1e300, -1e300, -1e300};
+  for (size_t i = 0; i < area.size(); ++i) {
+    const TPDFPoint p = Clamped(area[i]);
+    i == 0 ? shape.MoveTo(p.x, p.y) : shape.LineTo(p.x, p.y);
+    box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
+  }
+  shape.ClosePath();
+  SaveState();
+  ClipPath(shape, 1);
+  SourcePicture(source, box, &shape);
+  RestoreState();
+}
+
 void TMetafileDevice::FillPath(const TPDFGenericShape& path, int rule, const TDevicePaint& paint) {
+  if (paint.source) {
+    SaveState();
+    ClipPath(path, rule);
+    SourcePicture(*paint.source, clip_, &path, rule);
+    RestoreState();
+    return;
+  }
   writer_.Fill(path, rule == 2 ? 2 : 1, paint.color);
 }
 
@@ -158,7 +251,7 @@ void TMetafileDevice::StrokePath(const TPDFGenericShape& path, const TDeviceStro
 
 void TMetafileDevice::FillStrokePath(const TPDFGenericShape& path, int rule, const TDevicePaint& fill,
                                      const TDeviceStroke& stroke, const TDevicePaint& strokePaint) {
-  if (!stroke.dash.empty()) {
+  if (!stroke.dash.empty() || fill.source) {
     FillPath(path, rule, fill);
     StrokePath(path, stroke, strokePaint);
     return;
@@ -166,7 +259,17 @@ void TMetafileDevice::FillStrokePath(const TPDFGenericShape& path, int rule, con
   writer_.FillStroke(path, rule == 2 ? 2 : 1, fill.color, MetafilePen(stroke, strokePaint.color));
 }
 
-void TMetafileDevice::ClipPath(const TPDFGenericShape& path, int rule) { writer_.Clip(path, rule == 2 ? 2 : 1); }
+void TMetafileDevice::ClipPath(const TPDFGenericShape& path, int rule) {
+  writer_.Clip(path, rule == 2 ? 2 : 1);
+  Box box{1e300, 1e300, -1e300, -1e300};
+  for (const auto& figure : metafile::FlattenPath(path))
+    for (TPDFPoint p : figure) {
+      p = Clamped(p);
+      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
+    }
+  clip_ = {std::max(clip_.left, box.left), std::max(clip_.top, box.top), std::min(clip_.right, box.right),
+           std::min(clip_.bottom, box.bottom)};
+}
 
 void TMetafileDevice::DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) {
   if (!image.Decoded()) return;

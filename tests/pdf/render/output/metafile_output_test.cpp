@@ -139,16 +139,19 @@ std::string ImageBody() {
          std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream";
 }
 
-std::string PagePdf(const std::string& content) {
+std::string PagePdf(const std::string& content, const std::string& extraResources = {},
+                    const std::vector<std::string>& extraObjects = {}) {
   testpdf::PdfBuilder builder;
   builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   builder.Add(3,
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 320 320] /Resources << /Font << /F1 5 0 R >> /XObject << "
-              "/Im0 6 0 R >> >> /Contents 4 0 R >>");
+              "/Im0 6 0 R >> " +
+                  extraResources + " >> /Contents 4 0 R >>");
   builder.Add(4, testpdf::StreamBody(content));
   builder.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   builder.Add(6, ImageBody());
+  for (size_t i = 0; i < extraObjects.size(); ++i) builder.Add(7 + int(i), extraObjects[i]);
   return builder.Build();
 }
 
@@ -214,6 +217,21 @@ TEST_F(MetafileOutput, ClipsAndTheEvenOddRule) {
       EXPECT_EQ(Le32(r.data, 0), 1u) << "the clip intersects";
     }
   }
+}
+
+// Colours computed per pixel become pictures inside the clip or the filled path: a shading painted by
+// "sh" within a clip, and a shading pattern filling a triangle.
+TEST_F(MetafileOutput, ShadingsBecomePicturesWithinTheirShapes) {
+  const std::string axial =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 300 0] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [1 0.8 0] /C1 [0 0.2 1] /N 1 >> /Extend [true true] >>";
+  const fs::path pdf = dir_ / "shading.pdf";
+  testenv::WriteFile(pdf, PagePdf("q 20 200 280 100 re W n /Sh0 sh Q\n"
+                                  "/Pattern cs /P0 scn 20 20 m 300 20 l 160 170 l h f\n",
+                                  "/Shading << /Sh0 7 0 R >> /Pattern << /P0 8 0 R >>",
+                                  {axial, "<< /PatternType 2 /Shading 7 0 R >>"}));
+  ExpectClose(Render(pdf, "", 1, 72, 2), 25.0, "shadings WMF");
+  ExpectClose(Render(pdf, "", 1, 72, 3), 25.0, "shadings EMF");
 }
 
 TEST_F(MetafileOutput, CorpusPagesMatchOurBitmap) {
