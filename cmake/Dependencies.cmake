@@ -31,3 +31,10 @@ find_library(GIF_LIBRARY gif REQUIRED)
 add_library(tl_giflib INTERFACE)
 target_include_directories(tl_giflib INTERFACE "${GIF_INCLUDE_DIR}")
 target_link_libraries(tl_giflib INTERFACE "${GIF_LIBRARY}")
+
+# Printer output goes to CUPS; libcups2 ships no pkg-config file on Debian 12.
+find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
+find_library(CUPS_LIBRARY cups REQUIRED)
+add_library(tl_cups INTERFACE)
+target_include_directories(tl_cups INTERFACE "${CUPS_INCLUDE_DIR}")
+target_link_libraries(tl_cups INTERFACE "${CUPS_LIBRARY}")

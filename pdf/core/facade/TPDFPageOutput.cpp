@@ -228,7 +228,7 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
     }
     case 2:
     case 3:
-      error = "metafile output is not available";
+      written = !renderer->metafile.empty() && stream.WriteBytes(renderer->metafile);
       break;
     case 4:
       written = renderer->SaveEPSToStream(stream);

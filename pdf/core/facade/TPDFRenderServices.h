@@ -108,6 +108,8 @@ class TPDFRenderer {
   TGDIPlusSettings settings;
   // rkBitmap output: a Bgr24 picture of the page.
   platform::Bitmap bitmap;
+  // rkWMF and rkEMF output: the metafile's bytes (a placeable WMF, or an EMF).
+  std::string metafile;
   std::string errorText;
 };
 

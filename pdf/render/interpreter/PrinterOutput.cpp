@@ -83,26 +83,37 @@ TPDFMatrix PageTurn(const TPageGeometry& g) {
 }
 
 void RenderPrinterPage(TVellixRenderer& r, const TPageGeometry& g) {
-  platform::Bitmap* sheet = r.printer.target ? PrinterCanvas(*r.printer.target) : nullptr;
+  TLocalCanvas* canvas = r.printer.target ? PrinterCanvas(*r.printer.target) : nullptr;
+  platform::Bitmap* sheet = canvas ? &canvas->Sheet() : nullptr;
   if (!sheet || sheet->Empty()) {
     r.outputWidth = r.outputHeight = 10;
     r.errorText = std::string(kPrinterOutputNotAvailable);
     return;
   }
+  TPDFPrinterTarget& target = *r.printer.target;
   TPrinterPage page;
-  page.pageWidth = PrinterPageWidth(*r.printer.target);
-  page.pageHeight = PrinterPageHeight(*r.printer.target);
+  page.pageWidth = PrinterPageWidth(target);
+  page.pageHeight = PrinterPageHeight(target);
   page.physicalWidth = sheet->Width();
   page.physicalHeight = sheet->Height();
+  page.offsetX = PrinterOffsetX(target);
+  page.offsetY = PrinterOffsetY(target);
   r.outputWidth = page.physicalWidth;
   r.outputHeight = page.physicalHeight;
   sheet->Fill(0xFFFFFFFFu);
   r.CTM = PrinterPlacement(page, g.width, g.height, r.resolution, r.printer.fitMode, r.printer.autoRotate);
   MatrixMultiply(r.CTM, PageTurn(g), r.CTM);
-  TPDFPinxel canvas;
-  canvas.AttachCanvas(*sheet, r.settings);
+  // The placement is in the printer's device space, whose origin is the printable area's corner; the
+  // sheet's pixels start at the paper's edge.
+  MatrixMultiply(r.CTM, r.CTM, TranslationMatrix(page.offsetX, page.offsetY));
+  TPDFPinxel pinxel;
+  pinxel.AttachCanvas(*sheet, r.settings);
   r.BaseCTM = r.CTM;
-  TRasterDevice device(canvas);
+  TRasterDevice device(pinxel);
   r.RenderContent(device, r.page, false, {});
-  canvas.Flush();
+  pinxel.Flush();
+  if (PrintJobOpen(target)) {
+    std::string error;
+    if (!AddPrintedSheet(target, error)) r.NoteError(error);
+  }
 }

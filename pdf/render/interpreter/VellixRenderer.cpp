@@ -10,6 +10,7 @@
 #include "pdf/render/device/TRasterDevice.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/MetafileOutput.h"
 #include "pdf/render/interpreter/PageGeometry.h"
 #include "pdf/render/interpreter/TIccColorSpace.h"
 #include "pdf/render/interpreter/TIndexedColorSpace.h"
@@ -87,6 +88,7 @@ void TVellixRenderer::RenderPage() {
   UseSavedState = false;
   if (!(resolution > 0) || !std::isfinite(resolution)) resolution = 1;
   bitmap = platform::Bitmap();
+  metafile.clear();
   if (!page) {
     errorText = "no page to render";
     return;
@@ -111,6 +113,7 @@ void TVellixRenderer::RenderPage() {
     return;
   }
   if (outputKind == rkPrinter) return RenderPrinterPage(*this, g);
+  if (outputKind == rkWMF || outputKind == rkEMF) return RenderMetafilePage(*this, g);
   if (outputKind != rkBitmap) {
     outputWidth = outputHeight = 10;
     errorText = "this output kind is not available";

@@ -376,7 +376,7 @@ TEST_F(FacadeOutput, FailuresAreReportedNotWrittenAsSuccess) {
   TVellix facade;
   ASSERT_EQ(facade.OpenDocumentFile(FivePages(dir_)), 1);
   EXPECT_EQ(facade.RasterizePageToFile(36, 1, 1, (dir_ / "no/such/folder/p.jpg").string()), 2);
-  // Metafiles have no writer here; unknown formats write nothing.
+  // A renderer that leaves no metafile writes none; unknown formats write nothing.
   EXPECT_EQ(facade.RasterizePageToFile(36, 1, 2, (dir_ / "p.wmf").string()), 0);
   EXPECT_EQ(facade.LastError(), kVellixErrorRenderFailed);
   EXPECT_EQ(facade.RasterizePageToFile(36, 1, 9, (dir_ / "p.x").string()), 0);

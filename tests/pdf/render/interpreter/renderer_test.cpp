@@ -214,11 +214,13 @@ TEST(Renderer, OutputKindsWithoutABitmap) {
     uint8_t kind;
     int32_t width;
     std::string error;
+    bool metafile = false;
   } cases[] = {
       {rkText, 613, ""},
       {rkEPS, 613, ""},
-      {rkWMF, 10, "this output kind is not available"},
-      {rkEMF, 10, "this output kind is not available"},
+      // Metafiles are the turned page at the resolution, rounded.
+      {rkWMF, 2200, "", true},
+      {rkEMF, 2200, "", true},
       {rkStream, 10, "this output kind is not available"},
   };
   for (const auto& c : cases) {
@@ -228,6 +230,7 @@ TEST(Renderer, OutputKindsWithoutABitmap) {
     EXPECT_EQ(r.renderer.outputWidth, c.width) << int(c.kind);
     EXPECT_EQ(r.renderer.errorText, c.error) << int(c.kind);
     EXPECT_TRUE(r.renderer.bitmap.Empty());
+    EXPECT_EQ(r.renderer.metafile.empty(), !c.metafile) << int(c.kind);
   }
 }
 

@@ -1,0 +1,295 @@
+#include "pdf/render/device/TMetafileDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/image/VellixImageDecoder.h"
+#include "platform/graphics/image_file.h"
+
+namespace {
+
+// How much longer lines get through the matrix, on average over directions.
+double Scale(const TPDFMatrix& m) {
+  const double det = std::abs(m.a * m.d - m.b * m.c);
+  return std::isfinite(det) ? std::sqrt(det) : 0;
+}
+
+// A dash pattern cutting a long path into more pieces than this is drawn solid.
+constexpr int kMaxDashPieces = 100000;
+// Pictures made here (turned ones redrawn upright, per-pixel colours) have at most this many pixels.
+constexpr double kMaxPicturePixels = 16e6;
+
+bool Upright(const TPDFMatrix& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d < 0; }
+
+// The picture as it shows through the matrix, drawn upright into the box of its corners (in output
+// pixels); `box` becomes the matrix of that upright picture. Empty when it cannot be drawn.
+platform::Bitmap UprightPicture(const platform::Bitmap& picture, const TPDFMatrix& m, TPDFMatrix& box) {
+  double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+  for (const TPDFPoint& p :
+       {TransformPoint(m, 0, 0), TransformPoint(m, 1, 0), TransformPoint(m, 0, 1), TransformPoint(m, 1, 1)}) {
+    l = std::min(l, p.x);
+    r = std::max(r, p.x);
+    t = std::min(t, p.y);
+    b = std::max(b, p.y);
+  }
+  l = std::floor(l);
+  t = std::floor(t);
+  r = std::ceil(r);
+  b = std::ceil(b);
+  const double w = r - l, h = b - t;
+  if (!(w >= 1 && h >= 1 && w * h <= kMaxPicturePixels)) return {};
+  CairoSurface source = PictureSurface(picture);
+  CairoSurface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h)));
+  if (!source || cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS) return {};
+  {
+    CairoContext cr(cairo_create(target.get()));
+    // Picture pixels to the unit square (first row at the top), then through the matrix, then into the box.
+    cairo_matrix_t toBox;
+    cairo_matrix_init(&toBox, m.a, m.b, m.c, m.d, m.e - l, m.f - t);
+    cairo_transform(cr.get(), &toBox);
+    cairo_matrix_t toUnit;
+    cairo_matrix_init(&toUnit, 1.0 / picture.Width(), 0, 0, -1.0 / picture.Height(), 0, 1);
+    cairo_transform(cr.get(), &toUnit);
+    cairo_set_source_surface(cr.get(), source.get(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr.get(), 0, 0, picture.Width(), picture.Height());
+    cairo_fill(cr.get());
+  }
+  cairo_surface_flush(target.get());
+  platform::Bitmap out(int(w), int(h), platform::PixelFormat::Argb32);
+  const unsigned char* data = cairo_image_surface_get_data(target.get());
+  const int stride = cairo_image_surface_get_stride(target.get());
+  for (int y = 0; y < int(h); ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    uint8_t* q = out.Scanline(y);
+    for (int x = 0; x < int(w); ++x) {
+      const uint32_t v = row[x];
+      const uint32_t a = v >> 24;
+      // Cairo keeps premultiplied colour; the bitmap keeps it straight.
+      auto straight = [a](uint32_t c) { return a ? uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) : 0; };
+      q[4 * x] = straight(v & 0xFF);
+      q[4 * x + 1] = straight((v >> 8) & 0xFF);
+      q[4 * x + 2] = straight((v >> 16) & 0xFF);
+      q[4 * x + 3] = uint8_t(a);
+    }
+  }
+  box = TPDFMatrix{w, 0, 0, -h, l, b};
+  return out;
+}
+
+}  // namespace
+
+TMetafilePen MetafilePen(const TDeviceStroke& stroke, TColor color) {
+  TMetafilePen pen;
+  pen.color = color;
+  const double width = std::abs(stroke.width) * Scale(stroke.ctm);
+  pen.width = std::isfinite(width) ? std::clamp(width, 1.0, 1e5) : 1.0;
+  pen.cap = stroke.cap;
+  pen.join = stroke.join;
+  pen.miterLimit = stroke.miterLimit;
+  return pen;
+}
+
+TPDFGenericShape DashedPath(const TPDFGenericShape& path, const TDeviceStroke& stroke) {
+  const double scale = Scale(stroke.ctm);
+  double total = 0;
+  std::vector<double> dash;
+  for (double v : stroke.dash) {
+    if (!(v >= 0) || !std::isfinite(v)) return path;
+    dash.push_back(v * scale);
+    total += v * scale;
+  }
+  if (dash.empty() || !(total > 0.01)) return path;
+  if (dash.size() % 2) dash.insert(dash.end(), dash.begin(), dash.end());
+  std::vector<bool> closed;
+  std::vector<std::vector<TPDFPoint>> figures = metafile::FlattenPath(path, &closed);
+  TPDFGenericShape out;
+  int pieces = 0;
+  for (size_t f = 0; f < figures.size(); ++f) {
+    std::vector<TPDFPoint>& points = figures[f];
+    if (closed[f] && points.size() > 1) points.push_back(points.front());
+    // Each figure starts the pattern again at its phase.
+    double phase = std::fmod(stroke.dashPhase * scale, total);
+    if (phase < 0 || !std::isfinite(phase)) phase = 0;
+    size_t index = 0;
+    while (phase >= dash[index]) {
+      phase -= dash[index];
+      index = (index + 1) % dash.size();
+    }
+    double left = dash[index] - phase;
+    bool on = index % 2 == 0, drawing = false;
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+      TPDFPoint a = points[k];
+      const TPDFPoint b = points[k + 1];
+      double length = std::hypot(b.x - a.x, b.y - a.y);
+      while (length > 0) {
+        const double step = std::min(left, length);
+        const double t = step / length;
+        const TPDFPoint c{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        if (on) {
+          if (!drawing) out.MoveTo(a.x, a.y);
+          out.LineTo(c.x, c.y);
+          drawing = true;
+        }
+        a = c;
+        length -= step;
+        left -= step;
+        if (left <= 1e-9) {
+          index = (index + 1) % dash.size();
+          left = dash[index];
+          on = !on;
+          drawing = false;
+          if (++pieces > kMaxDashPieces) return path;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TMetafileDevice::TMetafileDevice(TMetafileWriter& writer, int width, int height)
+    : writer_(writer), clip_{0, 0, double(std::max(0, width)), double(std::max(0, height))} {}
+
+void TMetafileDevice::SaveState() {
+  writer_.SaveDC();
+  savedClips_.push_back(clip_);
+}
+
+void TMetafileDevice::RestoreState() {
+  writer_.RestoreDC();
+  if (savedClips_.empty()) return;
+  clip_ = savedClips_.back();
+  savedClips_.pop_back();
+}
+
+namespace {
+
+TPDFPoint Clamped(TPDFPoint p) {
+  auto c = [](double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : 0.0; };
+  return {c(p.x), c(p.y)};
+}
+
+}  // namespace
+
+void TMetafileDevice::SourcePicture(TPDFPixelSource& source, Box box, const TPDFGenericShape* shape, int rule) {
+  const int left = int(std::floor(std::max(box.left, clip_.left))), top = int(std::floor(std::max(box.top, clip_.top)));
+  const int right = int(std::ceil(std::min(box.right, clip_.right)));
+  const int bottom = int(std::ceil(std::min(box.bottom, clip_.bottom)));
+  const int w = right - left, h = bottom - top;
+  if (w < 1 || h < 1 || double(w) * h > kMaxPicturePixels) return;
+  // The shape's coverage of each pixel, drawn as the raster output draws a fill.
+  CairoSurface coverage;
+  if (shape) {
+    coverage.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(coverage.get()) != CAIRO_STATUS_SUCCESS) return;
+    CairoContext cr(cairo_create(coverage.get()));
+    cairo_translate(cr.get(), -left, -top);
+    for (const auto& figure : metafile::FlattenPath(*shape)) {
+      for (size_t i = 0; i < figure.size(); ++i) {
+        const TPDFPoint p = Clamped(figure[i]);
+        i == 0 ? cairo_move_to(cr.get(), p.x, p.y) : cairo_line_to(cr.get(), p.x, p.y);
+      }
+      cairo_close_path(cr.get());
+    }
+    cairo_set_fill_rule(cr.get(), rule == 2 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr.get());
+    cairo_surface_flush(coverage.get());
+  }
+  platform::Bitmap picture(w, h, platform::PixelFormat::Argb32);
+  std::vector<uint32_t> row(size_t(w), 0);
+  for (int y = 0; y < h; ++y) {
+    source.Row(top + y, left, w, row.data());
+    uint8_t* q = picture.Scanline(y);
+    const uint8_t* covered = coverage ? cairo_image_surface_get_data(coverage.get()) +
+                                            size_t(y) * cairo_image_surface_get_stride(coverage.get())
+                                      : nullptr;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = row[size_t(x)];
+      uint32_t a = v >> 24;
+      auto straight = [a](uint32_t c) { return a ? uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) : 0; };
+      q[4 * x] = straight(v & 0xFF);
+      q[4 * x + 1] = straight((v >> 8) & 0xFF);
+      q[4 * x + 2] = straight((v >> 16) & 0xFF);
+      if (covered) a = a * covered[x] / 255;
+      q[4 * x + 3] = uint8_t(a);
+    }
+  }
+  writer_.Picture(picture, TPDFMatrix{double(w), 0, 0, -double(h), double(left), double(bottom)});
+}
+
+void TMetafileDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area, const TDevicePaint&) {
+  if (area.empty()) return SourcePicture(source, clip_);
+  TPDFGenericShape shape;
+  Box box{1e300, 1e300, -1e300, -1e300};
+  for (size_t i = 0; i < area.size(); ++i) {
+    const TPDFPoint p = Clamped(area[i]);
+    i == 0 ? shape.MoveTo(p.x, p.y) : shape.LineTo(p.x, p.y);
+    box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
+  }
+  shape.ClosePath();
+  SaveState();
+  ClipPath(shape, 1);
+  SourcePicture(source, box, &shape);
+  RestoreState();
+}
+
+void TMetafileDevice::FillPath(const TPDFGenericShape& path, int rule, const TDevicePaint& paint) {
+  if (paint.source) {
+    SaveState();
+    ClipPath(path, rule);
+    SourcePicture(*paint.source, clip_, &path, rule);
+    RestoreState();
+    return;
+  }
+  writer_.Fill(path, rule == 2 ? 2 : 1, paint.color);
+}
+
+void TMetafileDevice::StrokePath(const TPDFGenericShape& path, const TDeviceStroke& stroke, const TDevicePaint& paint) {
+  writer_.Stroke(stroke.dash.empty() ? path : DashedPath(path, stroke), MetafilePen(stroke, paint.color));
+}
+
+void TMetafileDevice::FillStrokePath(const TPDFGenericShape& path, int rule, const TDevicePaint& fill,
+                                     const TDeviceStroke& stroke, const TDevicePaint& strokePaint) {
+  if (!stroke.dash.empty() || fill.source) {
+    FillPath(path, rule, fill);
+    StrokePath(path, stroke, strokePaint);
+    return;
+  }
+  writer_.FillStroke(path, rule == 2 ? 2 : 1, fill.color, MetafilePen(stroke, strokePaint.color));
+}
+
+void TMetafileDevice::ClipPath(const TPDFGenericShape& path, int rule) {
+  writer_.Clip(path, rule == 2 ? 2 : 1);
+  Box box{1e300, 1e300, -1e300, -1e300};
+  for (const auto& figure : metafile::FlattenPath(path))
+    for (TPDFPoint p : figure) {
+      p = Clamped(p);
+      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
+    }
+  clip_ = {std::max(clip_.left, box.left), std::max(clip_.top, box.top), std::min(clip_.right, box.right),
+           std::min(clip_.bottom, box.bottom)};
+}
+
+void TMetafileDevice::DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) {
+  if (!image.Decoded()) return;
+  // The picture as the raster output draws it: masks merged into its alpha, a stencil in the fill colour.
+  std::string kept = image.KeptStream();
+  if (image.MaskKind() == mkStencil && !kept.empty() && !SetStencilPalette(kept, use.fill.color)) kept.clear();
+  platform::Bitmap picture;
+  if (!kept.empty()) {
+    try {
+      picture = platform::DecodeImage(kept);
+    } catch (const std::exception&) {
+      picture = platform::Bitmap();
+    }
+  }
+  if (picture.Empty()) picture = image.WorkBitmap();
+  if (picture.Empty()) return;
+  if (Upright(use.ctm)) return writer_.Picture(picture, use.ctm);
+  // Metafiles place pictures in upright rectangles (WMF knows nothing else, and EMF players differ on
+  // turned ones): a turned, slanted or mirrored picture is drawn upright first.
+  TPDFMatrix box;
+  const platform::Bitmap upright = UprightPicture(picture, use.ctm, box);
+  if (!upright.Empty()) writer_.Picture(upright, box);
+}
