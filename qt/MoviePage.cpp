@@ -22,7 +22,7 @@ bool IsFile(const fs::path& path) {
 }
 
 // The reader's scripts, in the order they must run (each builds on the ones before it).
-const char* const kReaderScripts[] = {"bridge.js", "bookfiles.js", "spreads.js", "pages.js"};
+const char* const kReaderScripts[] = {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js"};
 
 bool HasReader(const fs::path& folder) {
   for (const char* script : kReaderScripts)

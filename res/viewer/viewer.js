@@ -79,6 +79,10 @@
     this.timer = null;
     this.panel = null;
     this.language = "";
+    // False while only the start data is at hand (the first spread's pages in full).
+    this.complete = true;
+    this.restLoad = null;
+    this.texts = null;
   }
 
   Viewer.prototype.url = function (path) {
@@ -96,6 +100,56 @@
     this.requested.push(src);
   };
   Viewer.prototype.pictureLoaded = function () {};
+
+  // The device pixels a w x h (page units) picture covers at the present zoom, on this screen and
+  // under the browser's own pinch zoom.
+  Viewer.prototype.pictureNeed = function (w, h) {
+    var s = this.scale().s;
+    var dpr = window.devicePixelRatio || 1;
+    var pinch = window.visualViewport && window.visualViewport.scale > 1 ? window.visualViewport.scale : 1;
+    return { width: w * s * dpr * pinch, height: h * s * dpr * pinch };
+  };
+  // The pictures of the spread being shown go first; those of the pages beside it wait.
+  Viewer.prototype.pictureWanted = function (page) {
+    return S.pagesOf(this.spreads[this.showing]).indexOf(page) >= 0 ? "high" : "low";
+  };
+  Viewer.prototype.pageLabel = function (page) {
+    return format(this.text("LNG_THUMBNAILS_PAGE", "Page %s"), page + 1);
+  };
+  Viewer.prototype.linkLabel = function (action) {
+    if (action.page !== undefined) return this.pageLabel(action.page);
+    return String(action.url || "").replace(/^mailto:/i, "");
+  };
+  Viewer.prototype.pageText = function (page) {
+    return this.texts ? this.texts[page] || "" : "";
+  };
+
+  // Pages shown larger than their picture allows get a sharper one; the picture on the screen stays
+  // until the sharper one has arrived.
+  Viewer.prototype.sharpen = function () {
+    var G = T.geometry;
+    for (var k in this.cache) {
+      if (!Object.prototype.hasOwnProperty.call(this.cache, k)) continue;
+      var info = this.cache[k].tlPicture;
+      if (!info) continue;
+      var e = info.element, need = this.pictureNeed(e.width, e.height);
+      var best = G.choosePicture(info.choices, need.width, need.height, e.width, e.height);
+      if (!best || best === info.chosen || best.width * best.height <= info.chosen.width * info.chosen.height) continue;
+      this.swapPicture(info, best);
+    }
+  };
+  Viewer.prototype.swapPicture = function (info, best) {
+    var self = this, next = new Image();
+    info.chosen = best;
+    this.pictureRequested(next, best.path);
+    next.onload = function () {
+      if (info.chosen === best) info.img.src = next.src;
+    };
+    next.onerror = function () {
+      self.reportError(404, "The page picture is missing: " + decodeURIComponent(best.path));
+    };
+    next.src = this.url(best.path);
+  };
   Viewer.prototype.media = function (page, node) {
     (this.mediaByPage[page] = this.mediaByPage[page] || []).push(node);
   };
@@ -107,6 +161,8 @@
     box.appendChild(el("p", "", text));
     if (!fatal) {
       var close = el("button", "tl-close", "\u2715");
+      close.type = "button";
+      close.setAttribute("aria-label", this.text("LNG_CLOSE", "Close"));
       close.addEventListener("click", function () {
         box.parentNode && box.parentNode.removeChild(box);
       });
@@ -129,6 +185,7 @@
     F.load(this.base, road).then(function (data) {
       loading.parentNode && loading.parentNode.removeChild(loading);
       self.times.read = performance.now();
+      self.complete = !data.partial;
       self.open(data);
       self.times.opened = performance.now();
     }).catch(function (e) {
@@ -175,6 +232,9 @@
     this.root.setAttribute("dir", "ltr");
     this.background();
     this.stage = el("div", "tl-stage");
+    // The book is one region a keyboard can reach (and scroll when zoomed).
+    this.stage.setAttribute("role", "main");
+    this.stage.tabIndex = 0;
     this.sheet = el("div", "tl-sheet");
     this.bookNode = el("div", "tl-book");
     this.slots = { left: el("div", "tl-slot tl-left"), right: el("div", "tl-slot tl-right") };
@@ -184,7 +244,13 @@
     this.stage.appendChild(this.sheet);
     this.root.appendChild(this.stage);
     this.hidden = el("div", "tl-preload");
+    this.hidden.setAttribute("aria-hidden", "true");
     this.root.appendChild(this.hidden);
+    // Page changes are read out by screen readers.
+    this.live = el("div", "tl-sr");
+    this.live.setAttribute("aria-live", "polite");
+    this.live.setAttribute("aria-atomic", "true");
+    this.root.appendChild(this.live);
     this.buildBars();
     this.bindInput();
     if (!book.pages.length) {
@@ -281,6 +347,8 @@
     var self = this, skin = this.data.skin, book = this.book;
     this.top = el("div", "tl-bar tl-top");
     this.bottom = el("div", "tl-bar tl-bottom");
+    this.top.setAttribute("role", "toolbar");
+    this.bottom.setAttribute("role", "toolbar");
     this.root.appendChild(this.top);
     this.root.appendChild(this.bottom);
     if (skin) {
@@ -359,6 +427,7 @@
     var tools = el("div", "tl-tools");
     if (!skin || !skin.searchbox || skin.searchbox.visible !== "false") {
       var form = el("form", "tl-searchbox");
+      form.setAttribute("role", "search");
       this.searchInput = el("input");
       this.searchInput.type = "search";
       form.appendChild(this.searchInput);
@@ -468,9 +537,17 @@
       this.buttons[name].setAttribute("aria-label", label);
     }
     if (this.buttons.language) this.buttons.language.textContent = this.language;
-    if (this.searchInput) this.searchInput.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+    if (this.searchInput) {
+      this.searchInput.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+      this.searchInput.setAttribute("aria-label", this.searchInput.placeholder);
+    }
     this.nav.prev.title = this.text("LNG_PREVIOUS_PAGE", "Previous page");
     this.nav.next.title = this.text("LNG_NEXT_PAGE", "Next page");
+    this.nav.prev.setAttribute("aria-label", this.nav.prev.title);
+    this.nav.next.setAttribute("aria-label", this.nav.next.title);
+    this.top.setAttribute("aria-label", this.text("LNG_TOOLBAR", "Book tools"));
+    this.bottom.setAttribute("aria-label", this.text("LNG_NAVIGATION", "Pages"));
+    this.stage.setAttribute("aria-label", this.book.title || this.text("LNG_BOOK", "Book"));
     this.toggles();
     if (this.current >= 0) this.updatePageNumber();
   };
@@ -495,6 +572,14 @@
     });
     var shown = pages.length > 1 ? pages[0] + "-" + pages[pages.length - 1] : String(pages[0] || "");
     this.pageNumber.textContent = format(this.text("LNG_PAGE_OF", "%s of %s"), shown, this.book.pages.length);
+  };
+
+  Viewer.prototype.announce = function () {
+    var pages = S.pagesOf(this.spreads[this.current]);
+    var said = pages.map(this.pageLabel, this).join(", ");
+    this.live.textContent = said + " (" + format(this.text("LNG_PAGE_OF", "%s of %s"), pages.map(function (p) {
+      return p + 1;
+    }).join("-"), this.book.pages.length) + ")";
   };
 
   Viewer.prototype.action = function (name) {
@@ -525,7 +610,7 @@
   };
 
   Viewer.prototype.pageNode = function (index) {
-    if (index < 0) return null;
+    if (index < 0 || !this.book.pages[index] || this.book.pages[index].pending) return null;
     var node = this.cache[index];
     if (!node) node = this.cache[index] = P.render(this, index);
     return node;
@@ -579,6 +664,7 @@
     for (var i = 0; i < nodes.length; i++) nodes[i].style.transform = "scale(" + s + ")";
     this.stage.classList.toggle("tl-zoomed", this.zoomIndex > 0);
     this.pixelScale = s;
+    this.sharpen();
   };
 
   function fill(slot, node) {
@@ -608,7 +694,7 @@
       S.pagesOf(this.spreads[this.current + d]).forEach(function (p) {
         keep[p] = true;
         var node = self.pageNode(p);
-        if (!node.parentNode) self.hidden.appendChild(node);
+        if (node && !node.parentNode) self.hidden.appendChild(node);
       });
     }
     for (var k in this.cache) {
@@ -631,12 +717,29 @@
     })) {
       return this.askPassword(index, animate, why);
     }
+    if (pages.some(function (p) {
+      return self.book.pages[p].pending;
+    })) {
+      // A page the start data does not carry: shown once the whole book has arrived.
+      this.root.classList.add("tl-waiting");
+      return this.whenComplete().then(function () {
+        self.root.classList.remove("tl-waiting");
+        if (self.book.pages.every(function (p) {
+          return !p.pending;
+        })) self.show(index, animate, why);
+      });
+    }
     var finish = function () {
       self.current = index;
+      self.showing = index;
       self.placeSpread(index);
       self.layout();
-      self.preload();
+      // The pages beside the spread are asked for once the spread's own pictures are in.
+      self.visibleLoaded().then(function () {
+        if (self.current === index && !self.disposed) self.preload();
+      });
       self.updatePageNumber();
+      self.announce();
       self.playMedia();
       self.updateHash(why);
       self.nav.prev.disabled = index === 0 && self.book.ltr || index === self.spreads.length - 1 && !self.book.ltr;
@@ -646,6 +749,7 @@
       B.call("onPageChange", [first]);
       if (!self.firstPaint) self.whenPainted();
     };
+    this.showing = index;
     if (animate && before >= 0 && index !== before) this.flipSound();
     if (animate && before >= 0 && Math.abs(index - before) >= 1 && !this.single) this.flip(before, index, finish);
     else if (animate && before >= 0 && this.single) this.slide(before, index, finish);
@@ -701,6 +805,71 @@
     }
   };
 
+  // Settles when the pictures of the spread on the screen have loaded (or failed).
+  Viewer.prototype.visibleLoaded = function () {
+    var imgs = Array.prototype.slice.call(this.bookNode.querySelectorAll(".tl-slot img"));
+    return Promise.all(imgs.map(function (i) {
+      if (i.complete) return Promise.resolve();
+      return new Promise(function (resolve) {
+        i.addEventListener("load", resolve);
+        i.addEventListener("error", resolve);
+      });
+    }));
+  };
+
+  // The whole book, after the first spread: the other pages, the contents, the page links and the
+  // picture list. Pages drawn from the start data keep their nodes and get their links now.
+  Viewer.prototype.loadRest = function () {
+    var self = this;
+    if (!this.restLoad) {
+      this.restLoad = F.loadRest(this.base).then(function (full) {
+        if (!self.disposed) self.mergeBook(full);
+      }).catch(function (e) {
+        var text = e && e.message ? e.message : String(e);
+        self.reportError(500, text);
+        self.message(text, false);
+      });
+    }
+    return this.restLoad;
+  };
+  Viewer.prototype.whenComplete = function () {
+    return this.complete ? Promise.resolve() : this.loadRest();
+  };
+  Viewer.prototype.mergeBook = function (full) {
+    var self = this, before = this.data.problems;
+    full.problems.forEach(function (p) {
+      if (before.indexOf(p) >= 0) return;
+      self.reportError(422, p);
+      self.message(p, false);
+    });
+    if (full.book.pages.length !== this.book.pages.length) {
+      this.reportError(422, "The book's data files do not agree on its pages.");
+    }
+    this.data = full;
+    this.book = full.book;
+    if (full.codes.indexOf(this.language) < 0) this.language = this.chooseLanguage();
+    this.complete = true;
+    for (var k in this.cache) {
+      if (Object.prototype.hasOwnProperty.call(this.cache, k) && this.book.pages[+k])
+        P.drawLinks(this, this.cache[k], this.book.pages[+k]);
+    }
+    this.sharpen();
+  };
+
+  // The page texts as the pages' text layers, read from the search data when the reader is idle.
+  Viewer.prototype.loadTexts = function () {
+    var self = this;
+    if (this.textLoad) return this.textLoad;
+    this.textLoad = this.searchData().then(function (data) {
+      if (self.disposed) return;
+      self.texts = data.pages;
+      for (var k in self.cache) {
+        if (Object.prototype.hasOwnProperty.call(self.cache, k)) P.drawText(self.cache[k], self.pageText(+k));
+      }
+    }, function () {});
+    return this.textLoad;
+  };
+
   // Pictures of the first spread painted: the host learns that the book is ready.
   Viewer.prototype.whenPainted = function () {
     var self = this;
@@ -715,6 +884,13 @@
           if (self.firstPaint || self.disposed) return;
           self.firstPaint = performance.now();
           B.call("onMagazineComplete", [String(self.book.zoominit)]);
+          var later = function () {
+            self.loadTexts();
+          };
+          self.whenComplete().then(function () {
+            if (window.requestIdleCallback) window.requestIdleCallback(later, { timeout: 4000 });
+            else setTimeout(later, 1000);
+          });
         });
       });
     });
@@ -910,31 +1086,58 @@
       }
       drag = null;
     });
-    this.stage.addEventListener("dblclick", function () {
-      if (self.book.zoomdoubleclick) self.zoom(self.zoomIndex > 0 ? -self.zoomIndex : 1);
+    this.stage.addEventListener("dblclick", function (ev) {
+      if (self.book.zoomdoubleclick) self.zoom(self.zoomIndex > 0 ? -self.zoomIndex : 1, ev.clientX, ev.clientY);
     });
     this.stage.addEventListener("wheel", function (ev) {
       if (!self.book.zoomwheel || !ev.ctrlKey) return;
       ev.preventDefault();
-      self.zoom(ev.deltaY < 0 ? 1 : -1);
+      self.zoom(ev.deltaY < 0 ? 1 : -1, ev.clientX, ev.clientY);
     }, { passive: false });
+    // The browser's own pinch zoom shows the pages larger: they get sharper pictures.
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener("resize", function () {
+        if (!self.disposed && self.current >= 0) self.sharpen();
+      });
+    }
     document.addEventListener("keydown", function (ev) {
       self.key(ev);
     });
     document.addEventListener("fullscreenchange", function () {
       self.toggles();
     });
+    window.addEventListener("beforeprint", function () {
+      self.beforePrint();
+    });
+    window.addEventListener("afterprint", function () {
+      self.afterPrint();
+    });
   };
 
   Viewer.prototype.key = function (ev) {
     if (this.disposed || !this.book) return;
     var tag = (ev.target && ev.target.tagName) || "";
-    if (tag === "INPUT" || tag === "TEXTAREA") {
+    if ((ev.ctrlKey || ev.metaKey) && !ev.altKey && (ev.key === "p" || ev.key === "P")) {
+      // The browser's own print would print the screen; the reader offers its pages instead.
+      ev.preventDefault();
+      this.askPrint();
+      return;
+    }
+    if (ev.key === "Escape" && this.root.querySelector(".tl-print-dialog")) {
+      this.closePrintDialog();
+      return;
+    }
+    if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT") {
       if (ev.key === "Escape") this.closePanel();
       return;
     }
+    if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
     var k = this.book.keys, code = ev.keyCode;
     var handled = true;
+    // Buttons and links answer Space and Enter themselves; anywhere else Space turns the page.
+    var control = tag === "BUTTON" || tag === "A" || (ev.target && ev.target.getAttribute && ev.target.getAttribute("role") === "link");
+    var zoomed = this.zoomIndex > 0;
+    var step = 0.1;
     if (k.next && code === k.next) this.go(this.current + 1, "key");
     else if (k.prev && code === k.prev) this.go(this.current - 1, "key");
     else if (k.first && code === k.first) this.goPage(0, "key");
@@ -942,6 +1145,9 @@
     else if (k.zoomin && code === k.zoomin) this.zoom(1);
     else if (k.zoomout && code === k.zoomout) this.zoom(-1);
     else if (k.fullscreen && code === k.fullscreen) this.fullscreen(!document.fullscreenElement);
+    else if (zoomed && /^Arrow/.test(ev.key)) this.panBy(ev.key === "ArrowLeft" ? -step : ev.key === "ArrowRight" ? step : 0,
+      ev.key === "ArrowUp" ? -step : ev.key === "ArrowDown" ? step : 0);
+    else if (ev.key === " " && !control) this.go(this.current + (ev.shiftKey ? -1 : 1), "key");
     else if (ev.key === "ArrowRight") this.turnVisual("left");
     else if (ev.key === "ArrowLeft") this.turnVisual("right");
     else if (ev.key === "PageDown") this.go(this.current + 1, "key");
@@ -950,20 +1156,44 @@
     else if (ev.key === "End") this.goPage(this.book.pages.length - 1, "key");
     else if (ev.key === "+" || ev.key === "=") this.zoom(1);
     else if (ev.key === "-") this.zoom(-1);
-    else if (ev.key === "Escape") this.closePanel();
+    else if (ev.key === "Escape" && this.panel) this.closePanel();
     else handled = false;
     if (handled) ev.preventDefault();
   };
 
-  Viewer.prototype.zoom = function (delta) {
+  // Zooms by `delta` steps about a point of the screen (clientX, clientY), which stays where it is:
+  // the pointer, else the focused element of the book, else the middle of the view.
+  Viewer.prototype.zoom = function (delta, clientX, clientY) {
     var i = Math.max(0, Math.min(this.zoomSteps.length - 1, this.zoomIndex + delta));
     if (i === this.zoomIndex) return;
+    var r = this.stage.getBoundingClientRect();
+    if (clientX === undefined) {
+      var focus = document.activeElement;
+      if (focus && focus !== this.stage && this.bookNode.contains(focus)) {
+        var f = focus.getBoundingClientRect();
+        clientX = f.left + f.width / 2;
+        clientY = f.top + f.height / 2;
+      } else {
+        clientX = r.left + r.width / 2;
+        clientY = r.top + r.height / 2;
+      }
+    }
+    var x = Math.max(0, Math.min(r.width, clientX - r.left)), y = Math.max(0, Math.min(r.height, clientY - r.top));
+    var view = { scrollLeft: this.stage.scrollLeft, scrollTop: this.stage.scrollTop,
+      book0: { left: this.bookNode.offsetLeft, top: this.bookNode.offsetTop } };
+    var s0 = this.pixelScale;
     this.zoomIndex = i;
     this.layout();
-    if (i > 0) {
-      this.stage.scrollLeft = (this.stage.scrollWidth - this.stage.clientWidth) / 2;
-      this.stage.scrollTop = (this.stage.scrollHeight - this.stage.clientHeight) / 2;
-    }
+    view.book1 = { left: this.bookNode.offsetLeft, top: this.bookNode.offsetTop };
+    var to = T.geometry.zoomScroll(view, x, y, s0, this.pixelScale);
+    this.stage.scrollLeft = to.left;
+    this.stage.scrollTop = to.top;
+  };
+
+  // Moves a zoomed view by fractions of its size.
+  Viewer.prototype.panBy = function (fx, fy) {
+    this.stage.scrollLeft += fx * this.stage.clientWidth;
+    this.stage.scrollTop += fy * this.stage.clientHeight;
   };
 
   // --- slide show, sound, media, full screen, print -------------------------------------------
@@ -1040,26 +1270,146 @@
     }, 300);
   };
 
-  // The browser prints the pages shown.
+  // Printing: the reader's pages, one page per sheet and each page whole, never the screen.
+  // The print button and Ctrl+P ask which pages: the current page, the spread shown or a range.
   Viewer.prototype.print = function () {
-    var area = el("div", "tl-print");
+    this.askPrint();
+  };
+
+  Viewer.prototype.closePrintDialog = function () {
+    var box = this.root.querySelector(".tl-print-dialog");
+    if (!box) return;
+    box.parentNode.removeChild(box);
+    var back = this.printOpener;
+    this.printOpener = null;
+    if (back && back.isConnected) back.focus();
+    else this.stage.focus();
+  };
+
+  Viewer.prototype.askPrint = function () {
     var self = this;
-    S.pagesOf(this.spreads[this.current]).forEach(function (p) {
-      var page = self.book.pages[p];
-      var src = F.bookPath(page.print, true) || (page.elements[0] && F.bookPath(page.elements[0].src, true));
-      if (!src) return;
+    if (this.root.querySelector(".tl-print-dialog")) return;
+    var shown = S.pagesOf(this.spreads[this.current]);
+    if (!shown.length) return;
+    this.printOpener = document.activeElement;
+    var box = el("form", "tl-dialog tl-print-dialog");
+    box.setAttribute("role", "dialog");
+    box.setAttribute("aria-labelledby", "tl-print-title");
+    var title = el("h2", "", this.text("LNG_PRINT_TITLE", "Print"));
+    title.id = "tl-print-title";
+    box.appendChild(title);
+    var count = this.book.pages.length;
+    var option = function (value, text, checked) {
+      var label = el("label", "tl-print-choice");
+      var radio = el("input");
+      radio.type = "radio";
+      radio.name = "tl-print";
+      radio.value = value;
+      radio.checked = !!checked;
+      label.appendChild(radio);
+      label.appendChild(document.createTextNode(" " + text));
+      box.appendChild(label);
+      return label;
+    };
+    var spreadText = shown.length > 1 ? shown[0] + 1 + "-" + (shown[shown.length - 1] + 1) : String(shown[0] + 1);
+    option("page", this.pageLabel(shown[0]), shown.length === 1);
+    if (shown.length > 1) option("spread", this.text("LNG_PRINT_CURRENT", "Current pages") + " (" + spreadText + ")", true);
+    var range = option("range", this.text("LNG_PRINT_RANGE", "Pages"), false);
+    var number = function (value, label) {
+      var input = el("input", "tl-print-number");
+      input.type = "number";
+      input.min = "1";
+      input.max = String(count);
+      input.value = String(value);
+      input.setAttribute("aria-label", label);
+      input.addEventListener("focus", function () {
+        range.querySelector("input").checked = true;
+      });
+      range.appendChild(input);
+      return input;
+    };
+    var from = number(shown[0] + 1, this.text("LNG_PRINT_FROM", "From page"));
+    range.appendChild(document.createTextNode(" \u2013 "));
+    var to = number(shown[shown.length - 1] + 1, this.text("LNG_PRINT_TO", "To page"));
+    var buttons = el("div", "tl-dialog-buttons");
+    var ok = el("button", "tl-ok", this.text("LNG_PRINT_OK", "Print"));
+    ok.type = "submit";
+    var cancel = el("button", "tl-cancel", this.text("LNG_PRINT_CANCEL", "Cancel"));
+    cancel.type = "button";
+    cancel.addEventListener("click", function () {
+      self.closePrintDialog();
+    });
+    buttons.appendChild(ok);
+    buttons.appendChild(cancel);
+    box.appendChild(buttons);
+    box.addEventListener("submit", function (ev) {
+      ev.preventDefault();
+      var checked = box.querySelector("input[name=tl-print]:checked");
+      var pages = T.geometry.printPages(checked ? checked.value : "spread", shown, from.value, to.value, count);
+      self.closePrintDialog();
+      self.printPages(pages);
+    });
+    this.root.appendChild(box);
+    (box.querySelector("input[name=tl-print]:checked") || ok).focus();
+  };
+
+  // The sheets to print: one per page, its largest picture (the page's print picture when it has one)
+  // with the page's other elements, whole on the sheet.
+  Viewer.prototype.printArea = function (pages, shownOnly) {
+    var self = this;
+    var old = document.querySelector("body > .tl-print");
+    if (old) old.parentNode.removeChild(old);
+    var area = el("div", "tl-print");
+    var b = this.book;
+    pages.forEach(function (p) {
+      var page = b.pages[p];
+      if (!page || page.pending) return;
+      var sheet = el("div", "tl-print-sheet");
       var img = el("img");
-      img.src = self.url(src);
-      area.appendChild(img);
+      img.alt = self.pageLabel(p);
+      var cached = self.cache[p] && self.cache[p].tlPicture;
+      var src = shownOnly && cached ? cached.img.getAttribute("src") : null;
+      if (!src) {
+        var path = F.bookPath(page.print, true) || (page.elements[0] && F.bookPath(page.elements[0].src, true));
+        if (!path && cached) src = cached.img.getAttribute("src");
+        else if (path) src = self.url(path);
+      }
+      if (!src) return;
+      img.src = src;
+      var w = page.wide ? b.pagewidth * 2 : b.pagewidth;
+      // The sheet keeps the page's shape, so a page never spills onto a second sheet.
+      img.style.aspectRatio = w + " / " + b.pageheight;
+      sheet.appendChild(img);
+      area.appendChild(sheet);
     });
     document.body.appendChild(area);
-    var remove = function () {
-      if (area.parentNode) area.parentNode.removeChild(area);
-      window.removeEventListener("afterprint", remove);
-    };
-    window.addEventListener("afterprint", remove);
-    window.print();
-    setTimeout(remove, 60000);
+    return area;
+  };
+
+  Viewer.prototype.printPages = function (pages) {
+    var self = this;
+    var wanted = pages.slice(0, 2000);
+    this.whenComplete().then(function () {
+      var area = self.printArea(wanted, false);
+      area.setAttribute("data-chosen", "1");
+      var imgs = Array.prototype.slice.call(area.querySelectorAll("img"));
+      return Promise.all(imgs.map(function (i) {
+        return i.decode ? i.decode().catch(function () {}) : Promise.resolve();
+      })).then(function () {
+        self.printed = (self.printed || 0) + 1;
+        window.print();
+      });
+    });
+  };
+
+  // A print the browser started (its menu): the pages shown, with the pictures on the screen.
+  Viewer.prototype.beforePrint = function () {
+    if (this.disposed || this.current < 0) return;
+    if (!document.querySelector("body > .tl-print[data-chosen]")) this.printArea(S.pagesOf(this.spreads[this.current]), true);
+  };
+  Viewer.prototype.afterPrint = function () {
+    var area = document.querySelector("body > .tl-print");
+    if (area) area.parentNode.removeChild(area);
   };
 
   // --- the password prompt --------------------------------------------------------------------
@@ -1073,6 +1423,9 @@
     box.appendChild(el("p", "", this.text("LNG_PASSWORD_PROMPT", "Please enter the password")));
     var input = el("input");
     input.type = "password";
+    input.setAttribute("aria-label", this.text("LNG_PASSWORD_PROMPT", "Please enter the password"));
+    box.setAttribute("role", "dialog");
+    box.setAttribute("aria-label", this.text("LNG_PASSWORD_TITLE", "This book is protected"));
     box.appendChild(input);
     var wrong = el("p", "tl-wrong", "");
     box.appendChild(wrong);
@@ -1105,10 +1458,19 @@
 
   // --- panels ---------------------------------------------------------------------------------
 
+  // Closing a panel gives the focus back to what opened it (else to the book).
   Viewer.prototype.closePanel = function () {
-    if (this.panel && this.panel.parentNode) this.panel.parentNode.removeChild(this.panel);
+    if (!this.panel) return;
+    var hadFocus = this.panel.contains(document.activeElement);
+    if (this.panel.parentNode) this.panel.parentNode.removeChild(this.panel);
     this.panel = null;
     this.placePanel();
+    var back = this.panelOpener;
+    this.panelOpener = null;
+    if (hadFocus || document.activeElement === document.body || !document.activeElement) {
+      if (back && back.isConnected && back.offsetParent !== null) back.focus();
+      else this.stage.focus();
+    }
   };
 
   // On a wide screen the open panel takes its room beside the book, which shrinks to fit.
@@ -1122,9 +1484,17 @@
 
   Viewer.prototype.openPanel = function (kind, argument) {
     var self = this;
+    if (!this.complete && (kind === "toc" || kind === "thumbnails")) {
+      // The contents and the thumbnails need the whole book.
+      return this.whenComplete().then(function () {
+        self.openPanel(kind, argument);
+      });
+    }
     var same = this.panel && this.panel.getAttribute("data-panel") === kind;
+    var opener = this.panel ? this.panelOpener : document.activeElement;
     this.closePanel();
     if (same && argument === undefined) return;
+    this.panelOpener = opener;
     var titles = {
       toc: ["LNG_TOC_TITLE", "Table of contents"], thumbnails: ["LNG_THUMBNAILS_TITLE", "Thumbnails"],
       search: ["LNG_SEARCH", "Search"], bookmarks: ["LNG_BOOKMARKS_TITLE", "Bookmarks"],
@@ -1134,11 +1504,17 @@
     if (!titles[kind]) return;
     var panel = el("div", "tl-panel tl-panel-" + kind);
     panel.setAttribute("data-panel", kind);
+    panel.setAttribute("role", "dialog");
+    panel.setAttribute("aria-labelledby", "tl-panel-title");
     var head = el("div", "tl-panel-head");
-    head.appendChild(el("h2", "", this.text(titles[kind][0], titles[kind][1])));
+    var heading = el("h2", "", this.text(titles[kind][0], titles[kind][1]));
+    heading.id = "tl-panel-title";
+    heading.tabIndex = -1;
+    head.appendChild(heading);
     var close = el("button", "tl-close", "\u2715");
     close.type = "button";
     close.title = this.text("LNG_CLOSE", "Close");
+    close.setAttribute("aria-label", close.title);
     close.addEventListener("click", function () {
       self.closePanel();
     });
@@ -1150,6 +1526,11 @@
     this.panel = panel;
     this.placePanel();
     this["panel_" + kind](body, argument);
+    // The focus moves into the panel: its field when it has one, else its first entry, else its title.
+    if (!panel.contains(document.activeElement)) {
+      var first = body.querySelector("input, a[href], button, [tabindex='0']");
+      (first || heading).focus();
+    }
   };
 
   function entry(text, page, onClick) {
@@ -1215,6 +1596,7 @@
     input.type = "search";
     input.value = query || (this.searchInput ? this.searchInput.value : "");
     input.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+    input.setAttribute("aria-label", input.placeholder);
     var go = el("button", "", this.text("LNG_SEARCHBOX_GO", "Go"));
     go.type = "submit";
     form.appendChild(input);
@@ -1384,6 +1766,7 @@
     var field = el("input");
     field.readOnly = true;
     field.value = link;
+    field.setAttribute("aria-label", this.text("LNG_SHARE_LINK", "Link to this page"));
     body.appendChild(el("p", "", this.text("LNG_SHARE_LINK", "Link to this page")));
     body.appendChild(field);
     var mail = el("a", "tl-entry", this.text("LNG_SHARE_EMAIL", "Send by e-mail"));

@@ -62,6 +62,7 @@ const char* const kManifest[] = {
     "res/viewer/bridge.js",
     "res/viewer/bookfiles.js",
     "res/viewer/spreads.js",
+    "res/viewer/geometry.js",
     "res/viewer/pages.js",
     "res/viewer/viewer.js",
     "res/viewer/viewer.css",
