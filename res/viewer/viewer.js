@@ -854,6 +854,7 @@
         P.drawLinks(this, this.cache[k], this.book.pages[+k]);
     }
     this.sharpen();
+    if (this.current >= 0) this.preload();
   };
 
   // The page texts as the pages' text layers, read from the search data when the reader is idle.
@@ -982,6 +983,63 @@
     this.bookNode.classList.add("tl-bounce");
   };
 
+  // One page at a time: the page follows the finger, with the next one (in the direction it moves)
+  // beside it; let go past a fifth of the page, the turn completes, else the page slides back.
+  Viewer.prototype.follow1 = function (drag, dx) {
+    var direction = dx < 0 ? "left" : "right";
+    if (!drag.peek || drag.peek.direction !== direction) {
+      if (drag.peek) drag.peek.remove();
+      drag.peek = this.peek(direction);
+    }
+    // Past the first or last page the book gives only a little.
+    var moved = drag.peek.to < 0 ? dx / 3 : dx;
+    this.bookNode.classList.remove("tl-settle");
+    this.bookNode.style.transform = "translateX(" + moved + "px)";
+    drag.shift = moved;
+  };
+
+  Viewer.prototype.peek = function (direction) {
+    var forward = (direction === "left") === this.book.ltr;
+    var to = this.current + (forward ? 1 : -1);
+    var out = { direction: direction, to: -1, node: null, remove: function () {} };
+    if (to < 0 || to >= this.spreads.length) return out;
+    var node = this.pageNode(S.pagesOf(this.spreads[to])[0]);
+    if (!node) return out;
+    var s = this.pixelScale, pw = this.book.pagewidth * s, ph = this.book.pageheight * s;
+    var holder = el("div", "tl-slot tl-peek");
+    holder.style.cssText = "top:0;width:" + pw + "px;height:" + ph + "px;left:" + (direction === "left" ? 1 : -1) * (pw + 16) + "px";
+    node.style.transform = "scale(" + s + ")";
+    holder.appendChild(node);
+    this.bookNode.appendChild(holder);
+    out.to = to;
+    out.node = holder;
+    out.remove = function () {
+      if (holder.parentNode) holder.parentNode.removeChild(holder);
+    };
+    return out;
+  };
+
+  Viewer.prototype.release1 = function (drag, dx) {
+    var self = this, peek = drag.peek;
+    var width = this.bookNode.getBoundingClientRect().width;
+    var complete = peek && peek.to >= 0 && Math.abs(dx) > Math.max(30, width / 5);
+    var target = complete ? (peek.direction === "left" ? -1 : 1) * (width + 16) : 0;
+    this.busy = true;
+    this.bookNode.classList.add("tl-settle");
+    this.bookNode.style.transform = "translateX(" + target + "px)";
+    setTimeout(function () {
+      self.bookNode.classList.remove("tl-settle");
+      self.bookNode.style.transform = "";
+      self.busy = false;
+      if (complete) {
+        self.flipSound();
+        self.show(peek.to, false, "turn");
+      }
+      if (peek) peek.remove();
+      self.preload();
+    }, 200);
+  };
+
   Viewer.prototype.slide = function (from, to, finish) {
     var self = this;
     this.busy = true;
@@ -1028,11 +1086,21 @@
       var dx = ev.clientX - drag.x;
       if (!drag.moved && Math.abs(dx) < 6) return;
       drag.moved = true;
-      if (self.single) return;
+      if (self.single) {
+        self.follow1(drag, dx);
+        return;
+      }
       if (!drag.leaf) {
         var forward = (drag.dir === "left") === self.book.ltr;
         var to = self.current + (forward ? 1 : -1);
         if (to < 0 || to >= self.spreads.length) return;
+        if (S.pagesOf(self.spreads[to]).some(function (p) {
+          return self.book.pages[p].pending;
+        })) {
+          drag = null;
+          self.go(to, "turn");
+          return;
+        }
         drag.to = to;
         drag.leaf = self.leaf(self.current, to);
         if (!drag.leaf) {
@@ -1055,8 +1123,8 @@
       var dx = ev.clientX - d.x;
       if (self.single) {
         var r = self.bookNode.getBoundingClientRect();
-        if (Math.abs(dx) > 40) self.turnVisual(dx < 0 ? "left" : "right");
-        else if (!d.moved) self.turnVisual(ev.clientX > r.left + r.width / 2 ? "left" : "right");
+        if (d.moved) self.release1(d, dx);
+        else self.turnVisual(ev.clientX > r.left + r.width / 2 ? "left" : "right");
         return;
       }
       if (d.leaf) {
@@ -1078,6 +1146,7 @@
     };
     this.stage.addEventListener("pointerup", end);
     this.stage.addEventListener("pointercancel", function () {
+      if (drag && self.single && drag.moved) self.release1(drag, 0);
       if (drag && drag.leaf) {
         drag.leaf.remove();
         self.busy = false;
@@ -1182,12 +1251,18 @@
     var view = { scrollLeft: this.stage.scrollLeft, scrollTop: this.stage.scrollTop,
       book0: { left: this.bookNode.offsetLeft, top: this.bookNode.offsetTop } };
     var s0 = this.pixelScale;
+    // The book moves to its new place at once: the view's scroll makes up for it in the same frame.
+    var book = this.bookNode;
+    book.style.transition = "none";
     this.zoomIndex = i;
     this.layout();
-    view.book1 = { left: this.bookNode.offsetLeft, top: this.bookNode.offsetTop };
+    view.book1 = { left: book.offsetLeft, top: book.offsetTop };
     var to = T.geometry.zoomScroll(view, x, y, s0, this.pixelScale);
     this.stage.scrollLeft = to.left;
     this.stage.scrollTop = to.top;
+    requestAnimationFrame(function () {
+      book.style.transition = "";
+    });
   };
 
   // Moves a zoomed view by fractions of its size.
