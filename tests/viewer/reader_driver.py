@@ -497,11 +497,11 @@ def group_features(b, args, server):
 
     b.goto(url_of(args.mode, args.book9, server) + "#/page/%d" % args.sound_page)
     playing = b.wait("(function(){var a=document.querySelector('.tl-slot .tl-page[data-page=\"%d\"] audio');"
-                     "return a && !a.paused;})()" % args.sound_page, 10)
+                     "window.__sound = a; return a && !a.paused && a.currentTime > 0;})()" % args.sound_page, 10)
     report("media_plays", playing, "")
     b.press("End", "End", 35)
     b.wait(READY + " && Turnleaf.viewer.current === Turnleaf.viewer.spreads.length - 1", 10)
-    paused = b.js("(function(){var a=document.querySelector('audio[data-autoplay]'); return !a || a.paused;})()")
+    paused = b.js("!!window.__sound && window.__sound.paused")
     report("media_pauses", paused, "")
 
     ok, _ = b.goto(url_of(args.mode, args.locked, server))
