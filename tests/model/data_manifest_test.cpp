@@ -220,7 +220,7 @@ TEST(DataManifest, PageTemplatesCarryEveryPlaceholder) {
   const std::string index = testenv::ReadFile(Stage() / "res/files/index.html");
   for (const char* field : {"###Title###", "###Keywords###", "###Description###", "###Generator###", "###HomePage###",
                             "###WMODE###", "charset=utf-8", "UA-xxxx-yy", "<!-- ga -->", "<!-- ga end -->",
-                            "files/viewer/viewer.js", "files/res/other/bookdata.js"})
+                            "files/viewer/viewer.js", "files/res/other/bookstart.js"})
     EXPECT_NE(index.find(field), std::string::npos) << field;
   EXPECT_LT(index.find("<!-- ga -->"), index.find("UA-xxxx-yy"));
   EXPECT_LT(index.find("UA-xxxx-yy"), index.find("<!-- ga end -->"));

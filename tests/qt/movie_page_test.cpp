@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 void Reader(const fs::path& folder) {
-  for (const char* name : {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js", "viewer.js", "viewer.css"})
+  for (const char* name :
+       {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js", "viewer.js", "viewer.css"})
     testenv::WriteFile(folder / name, "//");
 }
 

@@ -161,6 +161,20 @@ def group_phone(b, args, server):
                      "return i && /res\\/pages\\/page_/.test(i.src) && i.complete && i.naturalWidth > 0;})()", 10)
     report("phone_zoom_sharper", sharper, [r["request"]["url"].split("/res/")[-1] for r in b.requests_since(start)])
 
+    # The browser's own pinch zoom is not blocked, and the pinched page gets a sharper picture. (Headless
+    # Chromium synthesizes a touch pinch only as a touchpad pinch; the book's own wheel zoom is switched
+    # off so that the browser takes it.)
+    b.goto(url_of(args.mode, args.book9, server))
+    actions = b.js("[getComputedStyle(document.querySelector('.tl-root')).touchAction,"
+                   "getComputedStyle(Turnleaf.viewer.stage).touchAction, getComputedStyle(document.body).touchAction]")
+    report("phone_pinch_allowed", all(a in ("auto", "manipulation") or "pinch-zoom" in a for a in actions), actions)
+    b.js("Turnleaf.viewer.book.zoomwheel = false")
+    b.send("Input.synthesizePinchGesture", {"x": 187, "y": 333, "scaleFactor": 2.0, "gestureSourceType": "mouse"},
+           timeout=20)
+    pinched = b.wait("visualViewport.scale > 1.9 && /res\\/pages\\/page_0000/.test("
+                     "document.querySelector('.tl-slot img.tl-picture').src)", 10)
+    report("phone_pinch_sharper", pinched, b.js("[visualViewport.scale, document.querySelector('.tl-slot img.tl-picture').src]"))
+
 
 def first_spread_bytes(b, args, server, book):
     ok, start = b.goto(url_of(args.mode, book, server))

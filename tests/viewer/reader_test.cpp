@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLinkPage = 6;     // the link area on page 1 leads here
-constexpr int kSoundPage = 2;    // the page with a sound
-constexpr int kLockedFrom = 4;   // the locked book asks for its password from this page on
+constexpr int kLinkPage = 6;    // the link area on page 1 leads here
+constexpr int kSoundPage = 2;   // the page with a sound
+constexpr int kLockedFrom = 4;  // the locked book asks for its password from this page on
 constexpr const char* kPassword = "open sesame";
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
@@ -159,8 +159,8 @@ class ReaderTest : public ::testing::Test {
     const char* shots = std::getenv("TL_VIEWER_SHOTS");
     const std::string arguments = " --group " + group + " --mode " + mode + " --book9 '" + Book("book9").string() +
                                   "' --book300 '" + Book("book300").string() + "' --locked '" +
-                                  Book("locked").string() + "' --axe '" + axe.string() + "' --password '" +
-                                  kPassword + "' --locked-from " + std::to_string(kLockedFrom) + " --link-page " +
+                                  Book("locked").string() + "' --axe '" + axe.string() + "' --password '" + kPassword +
+                                  "' --locked-from " + std::to_string(kLockedFrom) + " --link-page " +
                                   std::to_string(kLinkPage) + " --sound-page " + std::to_string(kSoundPage) +
                                   (shots && *shots ? std::string(" --shots '") + shots + "'" : std::string());
     testenv::RunCommand("python3 '" + script.string() + "'" + arguments + " 2>&1", &d.output);
@@ -179,7 +179,8 @@ class ReaderTest : public ::testing::Test {
 
   static void Expect(const Driver& d, std::initializer_list<const char*> names) {
     for (const auto& [name, result] : d.checks)
-      if (!result.first && name == "driver") ADD_FAILURE() << "the driver stopped: " << result.second << "\n" << d.output;
+      if (!result.first && name == "driver")
+        ADD_FAILURE() << "the driver stopped: " << result.second << "\n" << d.output;
     for (const char* name : names) {
       SCOPED_TRACE(name);
       const auto it = d.checks.find(name);
@@ -211,7 +212,8 @@ TEST_F(ReaderTest, PublishedBooksCarryTheirStartData) {
 }
 
 TEST_F(ReaderTest, PhonesGetPicturesOfTheirSize) {
-  Expect(Run("phone"), {"phone_opens", "phone_pictures_fit", "phone_no_page_picture", "phone_zoom_sharper"});
+  Expect(Run("phone"), {"phone_opens", "phone_pictures_fit", "phone_no_page_picture", "phone_zoom_sharper",
+                        "phone_pinch_allowed", "phone_pinch_sharper"});
   Expect(Run("phone", "http"), {"phone_opens", "phone_pictures_fit", "phone_no_page_picture"});
 }
 
@@ -228,9 +230,9 @@ TEST_F(ReaderTest, ZoomKeepsThePointAndSharpens) {
 }
 
 TEST_F(ReaderTest, ScreenReadersAndKeyboardsReachEverything) {
-  Expect(Run("access"), {"axe_loaded", "axe_spread", "axe_panel", "axe_print_dialog", "axe_phone", "axe_password",
-                         "labels", "alt_texts", "text_layer", "announces", "space_turns", "panel_focus",
-                         "escape_returns_focus", "link_by_tab"});
+  Expect(Run("access"),
+         {"axe_loaded", "axe_spread", "axe_panel", "axe_print_dialog", "axe_phone", "axe_password", "labels",
+          "alt_texts", "text_layer", "announces", "space_turns", "panel_focus", "escape_returns_focus", "link_by_tab"});
 }
 
 TEST_F(ReaderTest, PrintsChosenPagesWhole) {
@@ -242,9 +244,9 @@ TEST_F(ReaderTest, PhonePageFollowsTheFinger) {
 }
 
 TEST_F(ReaderTest, BookmarksShareDownloadSlideShowMediaAndPassword) {
-  Expect(Run("features"), {"bookmark_added", "bookmark_kept", "share_link", "download_links", "slideshow_turns",
-                           "slideshow_stops", "media_plays", "media_pauses", "password_asked", "password_wrong",
-                           "password_opens"});
+  Expect(Run("features"),
+         {"bookmark_added", "bookmark_kept", "share_link", "download_links", "slideshow_turns", "slideshow_stops",
+          "media_plays", "media_pauses", "password_asked", "password_wrong", "password_opens"});
 }
 
 }  // namespace

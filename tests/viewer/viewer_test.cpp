@@ -199,8 +199,8 @@ TEST_F(ViewerTest, DamagedBooksSayWhatIsWrong) {
   fs::copy(Book(), broken, fs::copy_options::recursive);
   // A missing page picture (with the smaller pictures that could stand for it) and a skin that is no
   // XML; a movie without its book at the end.
-  for (const char* picture : {"pages/page_0000.jpg", "mobile/page0001_i1.jpg", "mobile/page0001_i2.jpg",
-                              "thumbnails/thumb_0.png"})
+  for (const char* picture :
+       {"pages/page_0000.jpg", "mobile/page0001_i1.jpg", "mobile/page0001_i2.jpg", "thumbnails/thumb_0.png"})
     fs::remove(damaged / "files/res" / picture);
   testenv::WriteFile(damaged / "files/res/other/toolbar.swf", "<skin><bars>");
   ASSERT_TRUE(WriteBookDataScript(S(damaged / "files") + "\\"));
