@@ -116,6 +116,7 @@ std::string ViewerHostHtml(const TMoviePage& page, const std::string& host) {
   for (const char* script : kReaderScripts) html += "<script src=\"" + reader + script + "\"></script>\n";
   html += "<script src=\"res/other/bookdata.js\"></script>\n";
   html += RelativeNamesScript(page.bookFolder);
-  html += "<script src=\"" + reader + "viewer.js\"></script>\n</body>\n</html>\n";
+  html += "<script src=\"" + reader + "viewer.js\"></script>\n";
+  html += "<script src=\"" + reader + "printing.js\"></script>\n</body>\n</html>\n";
   return html;
 }

@@ -594,7 +594,7 @@
       case "mute": return this.sound(false);
       case "zoomin": return this.zoom(1);
       case "zoomout": return this.zoom(-1);
-      case "print": return this.print();
+      case "print": return this.print && this.print();
       case "fullscreen": return this.fullscreen(true);
       case "exitfullscreen": return this.fullscreen(false);
       case "thumbnail": return this.openPanel("thumbnails");
@@ -1175,11 +1175,12 @@
     document.addEventListener("fullscreenchange", function () {
       self.toggles();
     });
+    // Printing lives in printing.js, loaded after this script; a page without it prints nothing.
     window.addEventListener("beforeprint", function () {
-      self.beforePrint();
+      if (self.beforePrint) self.beforePrint();
     });
     window.addEventListener("afterprint", function () {
-      self.afterPrint();
+      if (self.afterPrint) self.afterPrint();
     });
   };
 
@@ -1189,10 +1190,10 @@
     if ((ev.ctrlKey || ev.metaKey) && !ev.altKey && (ev.key === "p" || ev.key === "P")) {
       // The browser's own print would print the screen; the reader offers its pages instead.
       ev.preventDefault();
-      this.askPrint();
+      if (this.askPrint) this.askPrint();
       return;
     }
-    if (ev.key === "Escape" && this.root.querySelector(".tl-print-dialog")) {
+    if (ev.key === "Escape" && this.closePrintDialog && this.root.querySelector(".tl-print-dialog")) {
       this.closePrintDialog();
       return;
     }
@@ -1343,148 +1344,6 @@
     setTimeout(function () {
       self.toggles();
     }, 300);
-  };
-
-  // Printing: the reader's pages, one page per sheet and each page whole, never the screen.
-  // The print button and Ctrl+P ask which pages: the current page, the spread shown or a range.
-  Viewer.prototype.print = function () {
-    this.askPrint();
-  };
-
-  Viewer.prototype.closePrintDialog = function () {
-    var box = this.root.querySelector(".tl-print-dialog");
-    if (!box) return;
-    box.parentNode.removeChild(box);
-    var back = this.printOpener;
-    this.printOpener = null;
-    if (back && back.isConnected) back.focus();
-    else this.stage.focus();
-  };
-
-  Viewer.prototype.askPrint = function () {
-    var self = this;
-    if (this.root.querySelector(".tl-print-dialog")) return;
-    var shown = S.pagesOf(this.spreads[this.current]);
-    if (!shown.length) return;
-    this.printOpener = document.activeElement;
-    var box = el("form", "tl-dialog tl-print-dialog");
-    box.setAttribute("role", "dialog");
-    box.setAttribute("aria-labelledby", "tl-print-title");
-    var title = el("h2", "", this.text("LNG_PRINT_TITLE", "Print"));
-    title.id = "tl-print-title";
-    box.appendChild(title);
-    var count = this.book.pages.length;
-    var option = function (value, text, checked) {
-      var label = el("label", "tl-print-choice");
-      var radio = el("input");
-      radio.type = "radio";
-      radio.name = "tl-print";
-      radio.value = value;
-      radio.checked = !!checked;
-      label.appendChild(radio);
-      label.appendChild(document.createTextNode(" " + text));
-      box.appendChild(label);
-      return label;
-    };
-    var spreadText = shown.length > 1 ? shown[0] + 1 + "-" + (shown[shown.length - 1] + 1) : String(shown[0] + 1);
-    option("page", this.pageLabel(shown[0]), shown.length === 1);
-    if (shown.length > 1) option("spread", this.text("LNG_PRINT_CURRENT", "Current pages") + " (" + spreadText + ")", true);
-    var range = option("range", this.text("LNG_PRINT_RANGE", "Pages"), false);
-    var number = function (value, label) {
-      var input = el("input", "tl-print-number");
-      input.type = "number";
-      input.min = "1";
-      input.max = String(count);
-      input.value = String(value);
-      input.setAttribute("aria-label", label);
-      input.addEventListener("focus", function () {
-        range.querySelector("input").checked = true;
-      });
-      range.appendChild(input);
-      return input;
-    };
-    var from = number(shown[0] + 1, this.text("LNG_PRINT_FROM", "From page"));
-    range.appendChild(document.createTextNode(" \u2013 "));
-    var to = number(shown[shown.length - 1] + 1, this.text("LNG_PRINT_TO", "To page"));
-    var buttons = el("div", "tl-dialog-buttons");
-    var ok = el("button", "tl-ok", this.text("LNG_PRINT_OK", "Print"));
-    ok.type = "submit";
-    var cancel = el("button", "tl-cancel", this.text("LNG_PRINT_CANCEL", "Cancel"));
-    cancel.type = "button";
-    cancel.addEventListener("click", function () {
-      self.closePrintDialog();
-    });
-    buttons.appendChild(ok);
-    buttons.appendChild(cancel);
-    box.appendChild(buttons);
-    box.addEventListener("submit", function (ev) {
-      ev.preventDefault();
-      var checked = box.querySelector("input[name=tl-print]:checked");
-      var pages = T.geometry.printPages(checked ? checked.value : "spread", shown, from.value, to.value, count);
-      self.closePrintDialog();
-      self.printPages(pages);
-    });
-    this.root.appendChild(box);
-    (box.querySelector("input[name=tl-print]:checked") || ok).focus();
-  };
-
-  // The sheets to print: one per page, its largest picture (the page's print picture when it has one)
-  // with the page's other elements, whole on the sheet.
-  Viewer.prototype.printArea = function (pages, shownOnly) {
-    var self = this;
-    var old = document.querySelector("body > .tl-print");
-    if (old) old.parentNode.removeChild(old);
-    var area = el("div", "tl-print");
-    var b = this.book;
-    pages.forEach(function (p) {
-      var page = b.pages[p];
-      if (!page || page.pending) return;
-      var sheet = el("div", "tl-print-sheet");
-      var img = el("img");
-      img.alt = self.pageLabel(p);
-      var cached = self.cache[p] && self.cache[p].tlPicture;
-      var src = shownOnly && cached ? cached.img.getAttribute("src") : null;
-      if (!src) {
-        var path = F.bookPath(page.print, true) || (page.elements[0] && F.bookPath(page.elements[0].src, true));
-        if (!path && cached) src = cached.img.getAttribute("src");
-        else if (path) src = self.url(path);
-      }
-      if (!src) return;
-      img.src = src;
-      var w = page.wide ? b.pagewidth * 2 : b.pagewidth;
-      // The sheet keeps the page's shape, so a page never spills onto a second sheet.
-      img.style.aspectRatio = w + " / " + b.pageheight;
-      sheet.appendChild(img);
-      area.appendChild(sheet);
-    });
-    document.body.appendChild(area);
-    return area;
-  };
-
-  Viewer.prototype.printPages = function (pages) {
-    var self = this;
-    var wanted = pages.slice(0, 2000);
-    this.whenComplete().then(function () {
-      var area = self.printArea(wanted, false);
-      area.setAttribute("data-chosen", "1");
-      var imgs = Array.prototype.slice.call(area.querySelectorAll("img"));
-      return Promise.all(imgs.map(function (i) {
-        return i.decode ? i.decode().catch(function () {}) : Promise.resolve();
-      })).then(function () {
-        self.printed = (self.printed || 0) + 1;
-        window.print();
-      });
-    });
-  };
-
-  // A print the browser started (its menu): the pages shown, with the pictures on the screen.
-  Viewer.prototype.beforePrint = function () {
-    if (this.disposed || this.current < 0) return;
-    if (!document.querySelector("body > .tl-print[data-chosen]")) this.printArea(S.pagesOf(this.spreads[this.current]), true);
-  };
-  Viewer.prototype.afterPrint = function () {
-    var area = document.querySelector("body > .tl-print");
-    if (area) area.parentNode.removeChild(area);
   };
 
   // --- the password prompt --------------------------------------------------------------------
@@ -1751,7 +1610,8 @@
     var self = this;
     this.found = { query: query, wholeWords: wholeWords };
     this.goPage(page, "search");
-    this.searchData().then(function (data) {
+    Promise.all([this.searchData(), this.whenComplete()]).then(function (loaded) {
+      var data = loaded[0];
       // The spread of the hit, whether or not its turn has ended: its page elements are the cached ones.
       S.pagesOf(self.spreads[S.spreadOfPage(self.spreads, page)]).forEach(function (p) {
         T.search.mark(self, p, data.boxes(p, query, wholeWords));

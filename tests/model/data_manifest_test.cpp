@@ -65,6 +65,7 @@ const char* const kManifest[] = {
     "res/viewer/geometry.js",
     "res/viewer/pages.js",
     "res/viewer/viewer.js",
+    "res/viewer/printing.js",
     "res/viewer/viewer.css",
     // single files of the book and the editors
     "res/other/PageEditor.swf",

@@ -209,6 +209,7 @@ class PublishThreadTest : public ::testing::Test {
                                    "viewer/geometry.js",
                                    "viewer/viewer.css",
                                    "viewer/viewer.js",
+                                   "viewer/printing.js",
                                    "res/other/bookdata.js",
                                    "res/other/bookstart.js",
                                    "res/other/links.json",

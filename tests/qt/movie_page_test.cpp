@@ -13,7 +13,7 @@ namespace {
 
 void Reader(const fs::path& folder) {
   for (const char* name :
-       {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js", "viewer.js", "viewer.css"})
+       {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js", "viewer.js", "printing.js", "viewer.css"})
     testenv::WriteFile(folder / name, "//");
 }
 
@@ -88,7 +88,7 @@ TEST(MoviePage, AddressesInTheStartPageAreEscaped) {
   // The reader's scripts come in their order, the book's data before the reader starts.
   size_t at = 0;
   for (const char* script : {"/bridge.js\"", "/bookfiles.js\"", "/spreads.js\"", "/geometry.js\"", "/pages.js\"",
-                             "\"res/other/bookdata.js\"", "/viewer.js\""}) {
+                             "\"res/other/bookdata.js\"", "/viewer.js\"", "/printing.js\""}) {
     const size_t next = html.find(script, at);
     ASSERT_NE(next, std::string::npos) << script;
     at = next;

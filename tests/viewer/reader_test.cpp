@@ -59,6 +59,10 @@ class ReaderTest : public ::testing::Test {
     Publish();
   }
   static void TearDownTestSuite() {
+    delete book_;
+    book_ = nullptr;
+    delete project_;
+    project_ = nullptr;
     // TL_READER_BOOKS keeps a copy of the published books, to drive by hand (never for the tests).
     if (const char* keep = std::getenv("TL_READER_BOOKS"); keep && *keep && out_)
       fs::copy(out_->path(), keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -84,14 +88,16 @@ class ReaderTest : public ::testing::Test {
   }
 
   // The corpus PDF imported with its mobile pictures and thumbnails, a link area, a sound, wheel and
-  // double-click zoom and a quick slide show; published as it is ("book9"), with its pages repeated
-  // to 300 ("book300") and with a password from page 4 on ("locked").
+  // double-click zoom and a quick slide show, published as it is ("book9"). Each case runs in a
+  // process of its own, so the other books are published only by the cases that open them (Need).
   static void Publish() {
     viewertest::PrepareWorkingBook(home_);
     fs::copy_file(home_ / "res/layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
                   fs::copy_options::overwrite_existing);
-    TMBook book;
-    TQBProject project;
+    book_ = new TMBook();
+    project_ = new TQBProject();
+    TMBook& book = *book_;
+    TQBProject& project = *project_;
     book.Chapters().Add();
     book.lang = "en";
     project.settings().genmobile = true;
@@ -131,19 +137,24 @@ class ReaderTest : public ::testing::Test {
     pages.GetItem(kSoundPage - 1)->elem().AddItem(std::move(sound));
 
     ASSERT_TRUE(PublishAs(book, project, "book9"));
-
-    TMBook big;
-    book.CopyTo(big);
-    TMPages& bigPages = big.Chapters().GetItem(0)->Pages();
-    while (bigPages.Count() < 300) bigPages.Add()->Assign(*bigPages.GetItem(bigPages.Count() % 9));
-    ASSERT_TRUE(PublishAs(big, project, "book300"));
-
-    TMBook locked;
-    book.CopyTo(locked);
-    locked.password = kPassword;
-    locked.pwstart = kLockedFrom;
-    ASSERT_TRUE(PublishAs(locked, project, "locked"));
     published_ = true;
+  }
+
+  // The same pages repeated to 300 ("book300"), or with a password from page 4 on ("locked").
+  static void Need(const std::string& name) {
+    if (fs::exists(Book(name.c_str()))) return;
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    TMBook variant;
+    book_->CopyTo(variant);
+    if (name == "book300") {
+      TMPages& pages = variant.Chapters().GetItem(0)->Pages();
+      while (pages.Count() < 300) pages.Add()->Assign(*pages.GetItem(pages.Count() % 9));
+    } else {
+      variant.password = kPassword;
+      variant.pwstart = kLockedFrom;
+    }
+    ASSERT_TRUE(PublishAs(variant, *project_, name));
   }
   void SetUp() override {
     ASSERT_TRUE(published_) << "the books could not be published; see above";
@@ -189,12 +200,15 @@ class ReaderTest : public ::testing::Test {
     }
   }
 
+  static inline TMBook* book_ = nullptr;
+  static inline TQBProject* project_ = nullptr;
   static inline fs::path home_;
   static inline testenv::TempDir* out_ = nullptr;
   static inline bool published_ = false;
 };
 
 TEST_F(ReaderTest, PublishedBooksCarryTheirStartData) {
+  Need("book300");
   const std::string start = testenv::ReadFile(Book("book300") / "files/res/other/bookstart.js");
   const std::string all = testenv::ReadFile(Book("book300") / "files/res/other/bookdata.js");
   const std::string small = testenv::ReadFile(Book("book9") / "files/res/other/bookstart.js");
@@ -218,6 +232,7 @@ TEST_F(ReaderTest, PhonesGetPicturesOfTheirSize) {
 }
 
 TEST_F(ReaderTest, FirstSpreadCostsTheSameForAnyLength) {
+  Need("book300");
   for (const char* mode : {"file", "http"}) {
     SCOPED_TRACE(mode);
     Expect(Run("start", mode), {"start_opens", "start_bytes", "start_without_whole_book", "rest_arrives",
@@ -230,6 +245,7 @@ TEST_F(ReaderTest, ZoomKeepsThePointAndSharpens) {
 }
 
 TEST_F(ReaderTest, ScreenReadersAndKeyboardsReachEverything) {
+  Need("locked");
   Expect(Run("access"),
          {"axe_loaded", "axe_spread", "axe_panel", "axe_print_dialog", "axe_phone", "axe_password", "labels",
           "alt_texts", "text_layer", "announces", "space_turns", "panel_focus", "escape_returns_focus", "link_by_tab"});
@@ -244,6 +260,7 @@ TEST_F(ReaderTest, PhonePageFollowsTheFinger) {
 }
 
 TEST_F(ReaderTest, BookmarksShareDownloadSlideShowMediaAndPassword) {
+  Need("locked");
   Expect(Run("features"),
          {"bookmark_added", "bookmark_kept", "share_link", "download_links", "slideshow_turns", "slideshow_stops",
           "media_plays", "media_pauses", "password_asked", "password_wrong", "password_opens"});
