@@ -885,12 +885,15 @@
           if (self.firstPaint || self.disposed) return;
           self.firstPaint = performance.now();
           B.call("onMagazineComplete", [String(self.book.zoominit)]);
-          var later = function () {
-            self.loadTexts();
-          };
+          // The page texts come when a keyboard or a screen reader moves into the book (see bindInput),
+          // else a while after the whole book, so that the first spread never waits for them.
           self.whenComplete().then(function () {
-            if (window.requestIdleCallback) window.requestIdleCallback(later, { timeout: 4000 });
-            else setTimeout(later, 1000);
+            setTimeout(function () {
+              if (window.requestIdleCallback) window.requestIdleCallback(function () {
+                self.loadTexts();
+              }, { timeout: 4000 });
+              else self.loadTexts();
+            }, 5000);
           });
         });
       });
@@ -1172,6 +1175,9 @@
     document.addEventListener("keydown", function (ev) {
       self.key(ev);
     });
+    this.stage.addEventListener("focusin", function () {
+      if (self.firstPaint) self.loadTexts();
+    });
     document.addEventListener("fullscreenchange", function () {
       self.toggles();
     });
@@ -1186,6 +1192,7 @@
 
   Viewer.prototype.key = function (ev) {
     if (this.disposed || !this.book) return;
+    if (this.firstPaint) this.loadTexts();
     var tag = (ev.target && ev.target.tagName) || "";
     if ((ev.ctrlKey || ev.metaKey) && !ev.altKey && (ev.key === "p" || ev.key === "P")) {
       // The browser's own print would print the screen; the reader offers its pages instead.

@@ -207,24 +207,6 @@ class ReaderTest : public ::testing::Test {
   static inline bool published_ = false;
 };
 
-TEST_F(ReaderTest, PublishedBooksCarryTheirStartData) {
-  Need("book300");
-  const std::string start = testenv::ReadFile(Book("book300") / "files/res/other/bookstart.js");
-  const std::string all = testenv::ReadFile(Book("book300") / "files/res/other/bookdata.js");
-  const std::string small = testenv::ReadFile(Book("book9") / "files/res/other/bookstart.js");
-  EXPECT_NE(start.find("window.TurnleafBookStart = {version: 1, first: 0, last: 4,"), std::string::npos) << start;
-  // The pages outside the start stay bare: the start data hardly grows with the book.
-  EXPECT_LT(start.size(), small.size() + 300 * 16) << start.size() << " against " << small.size();
-  EXPECT_GT(all.size(), start.size() * 4);
-  // Both carry the pictures' sizes (the corpus pages are A4 pages at 200 dpi).
-  for (const std::string* text : {&start, &all}) {
-    EXPECT_NE(text->find("'res/pages/page_0000.jpg': [1654, 2339]"), std::string::npos);
-    EXPECT_NE(text->find("'res/mobile/page0001_i1.jpg': [566, 800]"), std::string::npos);
-  }
-  EXPECT_NE(all.find("'res/pages/page_0299.jpg'"), std::string::npos);
-  EXPECT_EQ(start.find("'res/pages/page_0299.jpg'"), std::string::npos);
-}
-
 TEST_F(ReaderTest, PhonesGetPicturesOfTheirSize) {
   Expect(Run("phone"), {"phone_opens", "phone_pictures_fit", "phone_no_page_picture", "phone_zoom_sharper",
                         "phone_pinch_allowed", "phone_pinch_sharper"});
@@ -233,6 +215,21 @@ TEST_F(ReaderTest, PhonesGetPicturesOfTheirSize) {
 
 TEST_F(ReaderTest, FirstSpreadCostsTheSameForAnyLength) {
   Need("book300");
+  // The start data: the pages outside the start stay bare, so it hardly grows with the book; it and
+  // the whole book's data carry the pictures' sizes (the corpus pages are A4 pages at 200 dpi).
+  const std::string start = testenv::ReadFile(Book("book300") / "files/res/other/bookstart.js");
+  const std::string all = testenv::ReadFile(Book("book300") / "files/res/other/bookdata.js");
+  const std::string small = testenv::ReadFile(Book("book9") / "files/res/other/bookstart.js");
+  EXPECT_NE(start.find("window.TurnleafBookStart = {version: 1, first: 0, last: 4,"), std::string::npos) << start;
+  EXPECT_LT(start.size(), small.size() + 300 * 16) << start.size() << " against " << small.size();
+  EXPECT_GT(all.size(), start.size() * 4);
+  for (const std::string* text : {&start, &all}) {
+    EXPECT_NE(text->find("'res/pages/page_0000.jpg': [1654, 2339]"), std::string::npos);
+    EXPECT_NE(text->find("'res/mobile/page0001_i1.jpg': [566, 800]"), std::string::npos);
+  }
+  EXPECT_NE(all.find("'res/pages/page_0299.jpg'"), std::string::npos);
+  EXPECT_EQ(start.find("'res/pages/page_0299.jpg'"), std::string::npos);
+  // In the browser, from disk and over HTTP.
   for (const char* mode : {"file", "http"}) {
     SCOPED_TRACE(mode);
     Expect(Run("start", mode), {"start_opens", "start_bytes", "start_without_whole_book", "rest_arrives",
