@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <sstream>
+#include <vector>
 
+#include "model/BookDataScript.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
@@ -140,21 +143,39 @@ class ReaderTest : public ::testing::Test {
     published_ = true;
   }
 
-  // The same pages repeated to 300 ("book300"), or with a password from page 4 on ("locked").
+  // The book with a password from page 4 on ("locked"), or its pages repeated to 300 ("book300").
   static void Need(const std::string& name) {
     if (fs::exists(Book(name.c_str()))) return;
+    if (name == "book300") return MakeLongBook();
     platform::ScriptedUi ui;
     platform::ScopedUi scoped(ui);
     TMBook variant;
     book_->CopyTo(variant);
-    if (name == "book300") {
-      TMPages& pages = variant.Chapters().GetItem(0)->Pages();
-      while (pages.Count() < 300) pages.Add()->Assign(*pages.GetItem(pages.Count() % 9));
-    } else {
-      variant.password = kPassword;
-      variant.pwstart = kLockedFrom;
-    }
+    variant.password = kPassword;
+    variant.pwstart = kLockedFrom;
     ASSERT_TRUE(PublishAs(variant, *project_, name));
+  }
+
+  // The published 9-page book whose book XML names its pages over and over, 300 in all, with the data
+  // scripts written again as publishing writes them: a 300-page book for the reader without copying
+  // 300 pages of pictures.
+  static void MakeLongBook() {
+    fs::copy(Book("book9"), Book("book300"), fs::copy_options::recursive);
+    const std::string F = S(Book("book300") / "files") + "\\";
+    std::string xml = MagazineTailXml(testenv::ReadFile(Book("book300") / "files/res/other/mag.swf"));
+    const size_t open = xml.find('>', xml.find("<chapter")) + 1, close = xml.find("</chapter>");
+    ASSERT_TRUE(open > 0 && close != std::string::npos && open < close) << xml.substr(0, 400);
+    const std::string inner = xml.substr(open, close - open);
+    const std::regex page("<(page|spreadpage)\\b[^>]*?(/>|>[\\s\\S]*?</\\1>)");
+    std::vector<std::string> pages;
+    for (auto it = std::sregex_iterator(inner.begin(), inner.end(), page); it != std::sregex_iterator(); ++it)
+      pages.push_back(it->str());
+    ASSERT_EQ(pages.size(), 9u);
+    std::string many;
+    for (size_t i = 0; i < 300; ++i) many += pages[i % pages.size()];
+    xml = xml.substr(0, open) + many + xml.substr(close);
+    ASSERT_TRUE(MergeMagazineXML(xml, F));
+    ASSERT_TRUE(WriteBookDataScript(F));
   }
   void SetUp() override {
     ASSERT_TRUE(published_) << "the books could not be published; see above";
@@ -227,8 +248,14 @@ TEST_F(ReaderTest, FirstSpreadCostsTheSameForAnyLength) {
     EXPECT_NE(text->find("'res/pages/page_0000.jpg': [1654, 2339]"), std::string::npos);
     EXPECT_NE(text->find("'res/mobile/page0001_i1.jpg': [566, 800]"), std::string::npos);
   }
-  EXPECT_NE(all.find("'res/pages/page_0299.jpg'"), std::string::npos);
-  EXPECT_EQ(start.find("'res/pages/page_0299.jpg'"), std::string::npos);
+  const auto named = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("page_0000.jpg"); at != std::string::npos; at = text.find("page_0000.jpg", at + 1)) ++n;
+    return n;
+  };
+  // Page 1's picture stands on pages 1, 10, ..., 298 of the whole book, on page 1 alone in the start.
+  EXPECT_GE(named(all), 34u);
+  EXPECT_LE(named(start), 3u);
   // In the browser, from disk and over HTTP.
   for (const char* mode : {"file", "http"}) {
     SCOPED_TRACE(mode);
