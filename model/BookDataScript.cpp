@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "model/BookStartData.h"
 #include "model/NymLog.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -127,12 +128,20 @@ std::string JsStringLiteral(std::string_view Text) {
   return out;
 }
 
-std::string BookDataScriptText(const std::string& F) {
+namespace {
+
+std::string BookXmlOf(const std::string& F) {
   std::string book, image;
   if (ReadText(F + "res\\other\\mag.swf", kMaxMagazine, image)) book = MagazineTailXml(image);
   if (book.empty()) WriteLog("Book data: \"" + F + "res\\other\\mag.swf\" carries no book");
+  return book;
+}
 
-  std::vector<std::pair<std::string, std::string>> files;
+using TextFiles = std::vector<std::pair<std::string, std::string>>;
+
+// The skin and the language files; with `all`, also the table of contents and the page links.
+TextFiles BookTexts(const std::string& F, bool all) {
+  TextFiles files;
   const auto add = [&](const std::string& path, uint64_t limit) {
     std::string stored = path;
     for (char& c : stored)
@@ -141,23 +150,53 @@ std::string BookDataScriptText(const std::string& F) {
     if (ReadText(F + stored, limit, text)) files.emplace_back(path, std::move(text));
   };
   add("res/other/toolbar.swf", kMaxText);
-  add("res/other/toc.xml", kMaxText);
-  add("res/mobile/properties.json", kMaxText);
-  add("res/other/links.json", kMaxText);
+  if (all) {
+    add("res/other/toc.xml", kMaxText);
+    add("res/mobile/properties.json", kMaxText);
+    add("res/other/links.json", kMaxText);
+  }
   size_t languages = 0;
   for (const platform::FolderEntry& entry : platform::ListFolder(ToNativePath(F + "res\\languages\\"))) {
     if (!entry.isFolder || !PlainName(entry.name)) continue;
     if (++languages > kMaxLanguages) break;
     for (const char* name : kLanguageFiles) add("res/languages/" + entry.name + "/" + name + ".xml", kMaxText);
   }
+  return files;
+}
 
-  std::string script = "window.TurnleafBookData = {version: 1, book: " + JsStringLiteral(book) + ", files: {";
+std::string FilesLiteral(const TextFiles& files) {
+  std::string out = "{";
   for (size_t i = 0; i < files.size(); ++i) {
-    script += i ? ",\n" : "\n";
-    script += JsStringLiteral(files[i].first) + ": " + JsStringLiteral(files[i].second);
+    out += i ? ",\n" : "\n";
+    out += JsStringLiteral(files[i].first) + ": " + JsStringLiteral(files[i].second);
   }
-  script += "\n}};\n";
-  return script;
+  return out + "\n}";
+}
+
+}  // namespace
+
+std::string BookDataScriptText(const std::string& F) {
+  const std::string book = BookXmlOf(F);
+  return "window.TurnleafBookData = {version: 1, book: " + JsStringLiteral(book) +
+         ",\npictures: " + PictureSizesLiteral(BookPictureSizes(F, book)) +
+         ",\nfiles: " + FilesLiteral(BookTexts(F, true)) + "};\n";
+}
+
+std::string BookStartScriptText(const std::string& F) {
+  const std::string book = BookXmlOf(F);
+  TStartPages pages;
+  std::string shortened;
+  try {
+    shortened = ShortenedBookXml(book, pages);
+  } catch (const std::exception& e) {
+    // The reader then waits for the whole book, which reports the fault.
+    WriteLog(std::string("Book data: the start data is left empty: ") + e.what());
+    return "window.TurnleafBookStart = null;\n";
+  }
+  return "window.TurnleafBookStart = {version: 1, first: " + std::to_string(pages.first) +
+         ", last: " + std::to_string(pages.last) + ",\nbook: " + JsStringLiteral(shortened) +
+         ",\npictures: " + PictureSizesLiteral(BookPictureSizes(F, book, pages)) +
+         ",\nfiles: " + FilesLiteral(BookTexts(F, false)) + "};\n";
 }
 
 std::string SearchDataScriptText(const std::string& F) {
@@ -176,6 +215,7 @@ bool WriteBookDataScript(const std::string& F) {
     platform::WriteFileBytes(ToNativePath(target), script);
     const std::string search = F + "res\\other\\searchdata.js";
     platform::WriteFileBytes(ToNativePath(search), SearchDataScriptText(F));
+    platform::WriteFileBytes(ToNativePath(F + "res\\other\\bookstart.js"), BookStartScriptText(F));
     return true;
   } catch (const std::exception& e) {
     WriteLog("Book data: \"" + target + "\" could not be written: " + e.what());

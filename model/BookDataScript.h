@@ -3,10 +3,16 @@
 // reader (res/viewer): browsers refuse requests for files opened from disk, but they run a script
 // named by a script tag. The script sets window.TurnleafBookData to
 //   { version: 1, book: <the book XML of the mag.swf tail>,
+//     pictures: { <picture name>: [width, height], ... } (the pages' pictures, see BookStartData.h),
 //     files: { <path relative to the book folder, "/" separated>: <text>, ... } }
 // with the skin res/other/toolbar.swf, res/other/toc.xml, res/mobile/properties.json, res/other/links.json
 // and the reader language files res/languages/<code>/<name>.xml, each when present. The reader gets the
 // same texts from the files themselves when served over HTTP.
+//
+// The first spread needs far less: res/other/bookstart.js sets window.TurnleafBookStart =
+//   { version: 1, first, last, book: <the book XML with only pages first..last in full>,
+//     pictures: <those pages' pictures>, files: <the skin and the language files> }
+// and the reader loads bookdata.js once the first spread shows.
 //
 // The search data stays out of it, since the first spread must not wait for it: res/other/searchdata.js
 // sets window.TurnleafSearchData = { version: 1, text: <search.txt>, words: <searchwords.json> }
@@ -30,6 +36,9 @@ std::string BookDataScriptText(const std::string& F);
 // The search script for the book files folder F.
 std::string SearchDataScriptText(const std::string& F);
 
-// Writes F + res\other\bookdata.js and F + res\other\searchdata.js. False, with a log line, when
+// The start script for the book files folder F.
+std::string BookStartScriptText(const std::string& F);
+
+// Writes F + res\other\bookdata.js, searchdata.js and bookstart.js. False, with a log line, when
 // they cannot be written.
 bool WriteBookDataScript(const std::string& F);

@@ -22,7 +22,7 @@ bool IsFile(const fs::path& path) {
 }
 
 // The reader's scripts, in the order they must run (each builds on the ones before it).
-const char* const kReaderScripts[] = {"bridge.js", "bookfiles.js", "spreads.js", "pages.js"};
+const char* const kReaderScripts[] = {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js"};
 
 bool HasReader(const fs::path& folder) {
   for (const char* script : kReaderScripts)
@@ -116,6 +116,7 @@ std::string ViewerHostHtml(const TMoviePage& page, const std::string& host) {
   for (const char* script : kReaderScripts) html += "<script src=\"" + reader + script + "\"></script>\n";
   html += "<script src=\"res/other/bookdata.js\"></script>\n";
   html += RelativeNamesScript(page.bookFolder);
-  html += "<script src=\"" + reader + "viewer.js\"></script>\n</body>\n</html>\n";
+  html += "<script src=\"" + reader + "viewer.js\"></script>\n";
+  html += "<script src=\"" + reader + "printing.js\"></script>\n</body>\n</html>\n";
   return html;
 }

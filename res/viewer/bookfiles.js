@@ -426,7 +426,42 @@
   function fromScript(data) {
     if (!data || typeof data !== "object" || typeof data.book !== "string")
       return Promise.reject(new BookError("The book's data file (res/other/bookdata.js) is damaged."));
-    return Promise.resolve({ book: data.book, files: data.files || {} });
+    return Promise.resolve({ book: data.book, files: data.files || {}, pictures: data.pictures });
+  }
+
+  // The start data: the book with only some pages in full (first..last), the skin and the languages.
+  function fromStart(data) {
+    var first = data && parseInt(data.first, 10), last = data && parseInt(data.last, 10);
+    if (!data || typeof data.book !== "string" || !(first >= 0 && last >= first)) return null;
+    return { book: data.book, files: data.files || {}, pictures: data.pictures, partial: { first: first, last: last } };
+  }
+
+  // Picture sizes by name: { name: [width, height] } with sane numbers only.
+  function pictureSizes(map) {
+    var out = {};
+    if (!map || typeof map !== "object") return out;
+    var count = 0;
+    for (var name in map) {
+      if (!Object.prototype.hasOwnProperty.call(map, name) || ++count > LIMITS.pages * 4) continue;
+      var v = map[name];
+      if (Array.isArray(v) && v[0] > 0 && v[1] > 0 && v[0] < 100000 && v[1] < 100000) out[name] = [+v[0], +v[1]];
+    }
+    return out;
+  }
+
+  // Runs a script of the book once; resolves true when it ran, false when it could not be loaded.
+  function runScript(url) {
+    return new Promise(function (resolve) {
+      var script = document.createElement("script");
+      script.src = url;
+      script.onload = function () {
+        resolve(true);
+      };
+      script.onerror = function () {
+        resolve(false);
+      };
+      document.head.appendChild(script);
+    });
   }
 
   // The same texts, read from the files over HTTP.
@@ -461,60 +496,82 @@
     return fetchText(base, "res/other/search.txt", false);
   }
 
-  // Reads the book; resolves with { book, skin, texts (per language code), toc, problems }.
+  // Reads the book; resolves with { book, skin, texts (per language code), toc, pictures, problems,
+  // partial }. With only the start data at hand, `partial` names the pages given in full, the others
+  // are marked `pending`, and loadRest reads the whole book.
   function load(base, road) {
     var data = window.TurnleafBookData;
     var web = /^https?:$/.test(location.protocol);
+    var start = fromStart(window.TurnleafBookStart);
     var source;
     if (road === "files" && web) source = fromFiles(base);
     else if (data) source = fromScript(data);
-    else if (web) source = fromFiles(base);
-    else
-      source = Promise.reject(new BookError("The book's data file (res/other/bookdata.js) is missing, and a book " +
-        "opened from disk cannot be read without it."));
-    return source.then(function (raw) {
-      var book = parseBook(raw.book);
-      var files = raw.files;
-      var result = { book: book, skin: null, texts: {}, codes: languageCodes(book), toc: [], problems: [] };
-      if (typeof files["res/other/toolbar.swf"] === "string") {
+    else if (start) source = Promise.resolve(start);
+    else return loadRest(base);
+    return source.then(assemble);
+  }
+
+  // The whole book, from its data script (loaded now when the page did not load it), else over
+  // HTTP from the files themselves.
+  function loadRest(base) {
+    var web = /^https?:$/.test(location.protocol);
+    var ready = window.TurnleafBookData ? Promise.resolve(true) : runScript(base + "res/other/bookdata.js");
+    return ready.then(function () {
+      if (window.TurnleafBookData) return fromScript(window.TurnleafBookData);
+      if (web) return fromFiles(base);
+      throw new BookError("The book's data file (res/other/bookdata.js) is missing, and a book " +
+        "opened from disk cannot be read without it.");
+    }).then(assemble);
+  }
+
+  function assemble(raw) {
+    var book = parseBook(raw.book);
+    var files = raw.files;
+    var result = { book: book, skin: null, texts: {}, codes: languageCodes(book), toc: [], problems: [],
+      pictures: pictureSizes(raw.pictures), partial: raw.partial || null };
+    if (raw.partial) {
+      for (var p = 0; p < book.pages.length; p++) {
+        if (p < raw.partial.first || p > raw.partial.last) book.pages[p].pending = true;
+      }
+    }
+    if (typeof files["res/other/toolbar.swf"] === "string") {
+      try {
+        result.skin = parseSkin(files["res/other/toolbar.swf"]);
+      } catch (e) {
+        result.problems.push(e.message || String(e));
+      }
+    }
+    var langPath = (decodeURIComponent(bookPath(book.langpath) || "res/languages")).replace(/\/?$/, "/");
+    result.codes = result.codes.filter(function (code) {
+      var texts = {}, any = false;
+      LANGUAGE_FILES.forEach(function (f) {
+        var path = langPath + code + "/" + f + ".xml";
+        if (typeof files[path] !== "string") return;
+        any = true;
         try {
-          result.skin = parseSkin(files["res/other/toolbar.swf"]);
+          parseLanguageFile(files[path], "The language file " + path, texts);
         } catch (e) {
           result.problems.push(e.message || String(e));
         }
-      }
-      var langPath = (decodeURIComponent(bookPath(book.langpath) || "res/languages")).replace(/\/?$/, "/");
-      result.codes = result.codes.filter(function (code) {
-        var texts = {}, any = false;
-        LANGUAGE_FILES.forEach(function (f) {
-          var path = langPath + code + "/" + f + ".xml";
-          if (typeof files[path] !== "string") return;
-          any = true;
-          try {
-            parseLanguageFile(files[path], "The language file " + path, texts);
-          } catch (e) {
-            result.problems.push(e.message || String(e));
-          }
-        });
-        result.texts[code] = texts;
-        return any;
       });
-      if (typeof files["res/other/toc.xml"] === "string") {
-        try {
-          result.toc = parseToc(files["res/other/toc.xml"]);
-        } catch (e) {
-          result.problems.push(e.message || String(e));
-        }
-      }
-      var links = bookLinks(files["res/other/links.json"], book.pages.length) ||
-        mobileLinks(files["res/mobile/properties.json"], book.pages.length);
-      for (var i = 0; i < book.pages.length; i++) book.pages[i].links = links[i] || [];
-      return result;
+      result.texts[code] = texts;
+      return any;
     });
+    if (typeof files["res/other/toc.xml"] === "string") {
+      try {
+        result.toc = parseToc(files["res/other/toc.xml"]);
+      } catch (e) {
+        result.problems.push(e.message || String(e));
+      }
+    }
+    var links = bookLinks(files["res/other/links.json"], book.pages.length) ||
+      mobileLinks(files["res/mobile/properties.json"], book.pages.length);
+    for (var i = 0; i < book.pages.length; i++) book.pages[i].links = links[i] || [];
+    return result;
   }
 
   T.files = {
-    load: load, bookPath: bookPath, colour: colour, BookError: BookError,
+    load: load, loadRest: loadRest, bookPath: bookPath, pictureSizes: pictureSizes, colour: colour, BookError: BookError,
     parseBook: parseBook, parseElement: parseElement, parseSkin: parseSkin, parseToc: parseToc, splitSearch: splitSearch, tailOf: tailOf,
     fetchSearchText: fetchSearchText,
     LANGUAGE_FILES: LANGUAGE_FILES

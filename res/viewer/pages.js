@@ -51,6 +51,17 @@
     node.addEventListener("pointerdown", function (ev) {
       ev.stopPropagation();
     });
+    // In the reader a link is reached by Tab and followed by Enter or Space, and says where it goes.
+    if (typeof viewer.linkLabel !== "function") return;
+    node.tabIndex = 0;
+    node.setAttribute("role", "link");
+    node.setAttribute("aria-label", viewer.linkLabel(action));
+    node.addEventListener("keydown", function (ev) {
+      if (ev.key !== "Enter" && ev.key !== " ") return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      viewer.follow(action);
+    });
   }
 
   // A page colour with transparency lies on white paper, not on whatever is behind the book.
@@ -59,9 +70,10 @@
     return /^rgba/.test(css) ? "linear-gradient(" + css + "," + css + "), #fff" : css;
   }
 
-  function picture(src, viewer, pageIndex, what) {
+  function picture(src, viewer, pageIndex, what, alt) {
     var img = el("img", "tl-picture");
-    img.alt = "";
+    img.alt = alt || "";
+    if (viewer.pictureWanted) img.fetchPriority = viewer.pictureWanted(pageIndex);
     img.draggable = false;
     img.decoding = "async";
     img.addEventListener("error", function () {
@@ -169,31 +181,55 @@
     return { x: x, y: y, w: right - x, h: bottom - y };
   }
 
-  // The element of page `index`, `w` x `h` page units; the caller scales it and shows its `paper`.
-  function render(viewer, index) {
-    var book = viewer.book;
-    var page = book.pages[index];
-    var w = page.wide ? book.pagewidth * 2 : book.pagewidth, h = book.pageheight;
-    var node = el("div", "tl-page");
-    node.setAttribute("data-page", String(index + 1));
-    node.style.width = w + "px";
-    node.style.height = h + "px";
-    node.style.background = paper(F.colour(page.bgcolor, true));
-    node.tlPaper = paperBox(page, w, h);
-    var elements = page.elements.slice();
-    var first = 0;
-    if (viewer.mobile) {
-      var mobile = F.bookPath(page.mobile1) || F.bookPath(page.mobile2);
-      if (mobile) {
-        var at = elements[0] && (elements[0].kind === "img") ? elements[0] : { left: 0, top: 0, width: w, height: h };
-        var holder = el("div", "tl-elem");
-        place(holder, { left: at.left, top: at.top, width: at.width || w, height: at.height || h, rotation: 0 });
-        holder.appendChild(picture(mobile, viewer, index, "The page picture"));
-        node.appendChild(holder);
-        if (elements[0] && elements[0].kind === "img") first = 1;
-      }
-    }
-    for (var i = first; i < elements.length; i++) drawElement(page, elements[i], i, viewer, node);
+  // The page picture (element 0) and the pictures that may stand for it: the two mobile pictures (the
+  // same picture made smaller) and, when it covers the whole page, the page thumbnail (drawn on a
+  // canvas of the page's shape). Sizes come from the book's picture list (0 when not known).
+  function pictureChoices(viewer, page, e, w, h) {
+    var sizes = (viewer.data && viewer.data.pictures) || {};
+    var list = [];
+    var add = function (name) {
+      var p = F.bookPath(name);
+      if (!p || list.some(function (c) {
+        return c.path === p;
+      })) return;
+      var size = sizes[decodeURIComponent(p)] || [0, 0];
+      list.push({ path: p, width: size[0], height: size[1] });
+    };
+    var whole = Math.abs(e.left) < 1 && Math.abs(e.top) < 1 && Math.abs(e.width - w) < 1 && Math.abs(e.height - h) < 1;
+    // Without sizes the mobile reader keeps to the mobile pictures, the others to the page picture.
+    if (viewer.mobile) add(page.mobile1);
+    add(e.src);
+    add(page.mobile1);
+    add(page.mobile2);
+    if (whole) add(page.thumb);
+    return list;
+  }
+
+  // The page picture's holder with the picture that is sharp at the size the page shows now.
+  function pagePicture(viewer, page, e, w, h, node) {
+    var choices = pictureChoices(viewer, page, e, w, h);
+    var need = viewer.pictureNeed ? viewer.pictureNeed(e.width, e.height) : { width: 0, height: 0 };
+    var chosen = T.geometry.choosePicture(choices, need.width, need.height, e.width, e.height);
+    if (!chosen) return null;
+    var holder = el("div", "tl-elem");
+    place(holder, e);
+    var alt = viewer.pageLabel ? viewer.pageLabel(page.index) : "";
+    var img = picture(chosen.path, viewer, page.index, "The page picture", alt);
+    if (e.keepar) img.style.objectFit = "contain";
+    holder.appendChild(img);
+    holder.style.zIndex = "1";
+    if (!e.mouseenabled) holder.style.pointerEvents = "none";
+    bindAction(holder, actionOf(e.linktype, e), viewer);
+    node.appendChild(holder);
+    node.tlPicture = { img: img, choices: choices, chosen: chosen, element: e };
+    return holder;
+  }
+
+  // The page's links (the PDF's link annotations), drawn again when they arrive after the page.
+  function drawLinks(viewer, node, page) {
+    Array.prototype.slice.call(node.querySelectorAll(".tl-pdflink")).forEach(function (n) {
+      node.removeChild(n);
+    });
     for (var k = 0; k < page.links.length; k++) {
       var l = page.links[k];
       var link = el("div", "tl-pdflink");
@@ -203,8 +239,46 @@
       bindAction(link, action, viewer);
       node.appendChild(link);
     }
+  }
+
+  // The page's text for screen readers and for selecting, over the page and not seen.
+  function drawText(node, text) {
+    var old = node.querySelector(".tl-textlayer");
+    if (old) node.removeChild(old);
+    text = String(text || "").replace(/[\u0000-\u0008\u000b-\u001f\u007f\ufffd]/g, " ").replace(/\s+/g, " ").trim();
+    if (!text) return;
+    var layer = el("div", "tl-textlayer");
+    layer.textContent = text;
+    node.insertBefore(layer, node.firstChild);
+  }
+
+  // The element of page `index`, `w` x `h` page units; the caller scales it and shows its `paper`.
+  function render(viewer, index) {
+    var book = viewer.book;
+    var page = book.pages[index];
+    var w = page.wide ? book.pagewidth * 2 : book.pagewidth, h = book.pageheight;
+    var node = el("div", "tl-page");
+    node.setAttribute("data-page", String(index + 1));
+    if (viewer.pageLabel) {
+      node.setAttribute("role", "group");
+      node.setAttribute("aria-label", viewer.pageLabel(index));
+    }
+    node.style.width = w + "px";
+    node.style.height = h + "px";
+    node.style.background = paper(F.colour(page.bgcolor, true));
+    node.tlPaper = paperBox(page, w, h);
+    var elements = page.elements.slice();
+    var first = 0;
+    var e0 = elements[0];
+    if (e0 && e0.kind === "img" && e0.src && !e0.yt && !/\.swf$/i.test(e0.src) && e0.width > 0 && e0.height > 0) {
+      if (pagePicture(viewer, page, e0, w, h, node)) first = 1;
+    }
+    for (var i = first; i < elements.length; i++) drawElement(page, elements[i], i, viewer, node);
+    drawLinks(viewer, node, page);
+    if (viewer.pageText) drawText(node, viewer.pageText(index));
     return node;
   }
 
-  T.pages = { render: render, actionOf: actionOf, drawElement: drawElement, place: place };
+  T.pages = { render: render, actionOf: actionOf, drawElement: drawElement, place: place, drawLinks: drawLinks,
+    drawText: drawText, pictureChoices: pictureChoices };
 })();

@@ -79,6 +79,10 @@
     this.timer = null;
     this.panel = null;
     this.language = "";
+    // False while only the start data is at hand (the first spread's pages in full).
+    this.complete = true;
+    this.restLoad = null;
+    this.texts = null;
   }
 
   Viewer.prototype.url = function (path) {
@@ -96,6 +100,56 @@
     this.requested.push(src);
   };
   Viewer.prototype.pictureLoaded = function () {};
+
+  // The device pixels a w x h (page units) picture covers at the present zoom, on this screen and
+  // under the browser's own pinch zoom.
+  Viewer.prototype.pictureNeed = function (w, h) {
+    var s = this.scale().s;
+    var dpr = window.devicePixelRatio || 1;
+    var pinch = window.visualViewport && window.visualViewport.scale > 1 ? window.visualViewport.scale : 1;
+    return { width: w * s * dpr * pinch, height: h * s * dpr * pinch };
+  };
+  // The pictures of the spread being shown go first; those of the pages beside it wait.
+  Viewer.prototype.pictureWanted = function (page) {
+    return S.pagesOf(this.spreads[this.showing]).indexOf(page) >= 0 ? "high" : "low";
+  };
+  Viewer.prototype.pageLabel = function (page) {
+    return format(this.text("LNG_THUMBNAILS_PAGE", "Page %s"), page + 1);
+  };
+  Viewer.prototype.linkLabel = function (action) {
+    if (action.page !== undefined) return this.pageLabel(action.page);
+    return String(action.url || "").replace(/^mailto:/i, "");
+  };
+  Viewer.prototype.pageText = function (page) {
+    return this.texts ? this.texts[page] || "" : "";
+  };
+
+  // Pages shown larger than their picture allows get a sharper one; the picture on the screen stays
+  // until the sharper one has arrived.
+  Viewer.prototype.sharpen = function () {
+    var G = T.geometry;
+    for (var k in this.cache) {
+      if (!Object.prototype.hasOwnProperty.call(this.cache, k)) continue;
+      var info = this.cache[k].tlPicture;
+      if (!info) continue;
+      var e = info.element, need = this.pictureNeed(e.width, e.height);
+      var best = G.choosePicture(info.choices, need.width, need.height, e.width, e.height);
+      if (!best || best === info.chosen || best.width * best.height <= info.chosen.width * info.chosen.height) continue;
+      this.swapPicture(info, best);
+    }
+  };
+  Viewer.prototype.swapPicture = function (info, best) {
+    var self = this, next = new Image();
+    info.chosen = best;
+    this.pictureRequested(next, best.path);
+    next.onload = function () {
+      if (info.chosen === best) info.img.src = next.src;
+    };
+    next.onerror = function () {
+      self.reportError(404, "The page picture is missing: " + decodeURIComponent(best.path));
+    };
+    next.src = this.url(best.path);
+  };
   Viewer.prototype.media = function (page, node) {
     (this.mediaByPage[page] = this.mediaByPage[page] || []).push(node);
   };
@@ -107,6 +161,8 @@
     box.appendChild(el("p", "", text));
     if (!fatal) {
       var close = el("button", "tl-close", "\u2715");
+      close.type = "button";
+      close.setAttribute("aria-label", this.text("LNG_CLOSE", "Close"));
       close.addEventListener("click", function () {
         box.parentNode && box.parentNode.removeChild(box);
       });
@@ -129,6 +185,7 @@
     F.load(this.base, road).then(function (data) {
       loading.parentNode && loading.parentNode.removeChild(loading);
       self.times.read = performance.now();
+      self.complete = !data.partial;
       self.open(data);
       self.times.opened = performance.now();
     }).catch(function (e) {
@@ -175,6 +232,9 @@
     this.root.setAttribute("dir", "ltr");
     this.background();
     this.stage = el("div", "tl-stage");
+    // The book is one region a keyboard can reach (and scroll when zoomed).
+    this.stage.setAttribute("role", "main");
+    this.stage.tabIndex = 0;
     this.sheet = el("div", "tl-sheet");
     this.bookNode = el("div", "tl-book");
     this.slots = { left: el("div", "tl-slot tl-left"), right: el("div", "tl-slot tl-right") };
@@ -184,7 +244,13 @@
     this.stage.appendChild(this.sheet);
     this.root.appendChild(this.stage);
     this.hidden = el("div", "tl-preload");
+    this.hidden.setAttribute("aria-hidden", "true");
     this.root.appendChild(this.hidden);
+    // Page changes are read out by screen readers.
+    this.live = el("div", "tl-sr");
+    this.live.setAttribute("aria-live", "polite");
+    this.live.setAttribute("aria-atomic", "true");
+    this.root.appendChild(this.live);
     this.buildBars();
     this.bindInput();
     if (!book.pages.length) {
@@ -281,6 +347,8 @@
     var self = this, skin = this.data.skin, book = this.book;
     this.top = el("div", "tl-bar tl-top");
     this.bottom = el("div", "tl-bar tl-bottom");
+    this.top.setAttribute("role", "toolbar");
+    this.bottom.setAttribute("role", "toolbar");
     this.root.appendChild(this.top);
     this.root.appendChild(this.bottom);
     if (skin) {
@@ -362,6 +430,7 @@
     var tools = el("div", "tl-tools");
     if (!skin || !skin.searchbox || skin.searchbox.visible !== "false") {
       var form = el("form", "tl-searchbox");
+      form.setAttribute("role", "search");
       this.searchInput = el("input");
       this.searchInput.type = "search";
       form.appendChild(this.searchInput);
@@ -485,9 +554,17 @@
       this.buttons[name].setAttribute("aria-label", label);
     }
     if (this.buttons.language) this.buttons.language.textContent = this.language;
-    if (this.searchInput) this.searchInput.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+    if (this.searchInput) {
+      this.searchInput.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+      this.searchInput.setAttribute("aria-label", this.searchInput.placeholder);
+    }
     this.nav.prev.title = this.text("LNG_PREVIOUS_PAGE", "Previous page");
     this.nav.next.title = this.text("LNG_NEXT_PAGE", "Next page");
+    this.nav.prev.setAttribute("aria-label", this.nav.prev.title);
+    this.nav.next.setAttribute("aria-label", this.nav.next.title);
+    this.top.setAttribute("aria-label", this.text("LNG_TOOLBAR", "Book tools"));
+    this.bottom.setAttribute("aria-label", this.text("LNG_NAVIGATION", "Pages"));
+    this.stage.setAttribute("aria-label", this.book.title || this.text("LNG_BOOK", "Book"));
     this.toggles();
     if (this.current >= 0) this.updatePageNumber();
   };
@@ -514,6 +591,14 @@
     this.pageNumber.textContent = format(this.text("LNG_PAGE_OF", "%s of %s"), shown, this.book.pages.length);
   };
 
+  Viewer.prototype.announce = function () {
+    var pages = S.pagesOf(this.spreads[this.current]);
+    var said = pages.map(this.pageLabel, this).join(", ");
+    this.live.textContent = said + " (" + format(this.text("LNG_PAGE_OF", "%s of %s"), pages.map(function (p) {
+      return p + 1;
+    }).join("-"), this.book.pages.length) + ")";
+  };
+
   Viewer.prototype.action = function (name) {
     switch (name) {
       case "firstpage": return this.goPage(0, "button");
@@ -526,7 +611,7 @@
       case "mute": return this.sound(false);
       case "zoomin": return this.zoom(1);
       case "zoomout": return this.zoom(-1);
-      case "print": return this.print();
+      case "print": return this.print && this.print();
       case "fullscreen": return this.fullscreen(true);
       case "exitfullscreen": return this.fullscreen(false);
       case "thumbnail": return this.openPanel("thumbnails");
@@ -542,7 +627,7 @@
   };
 
   Viewer.prototype.pageNode = function (index) {
-    if (index < 0) return null;
+    if (index < 0 || !this.book.pages[index] || this.book.pages[index].pending) return null;
     var node = this.cache[index];
     if (!node) node = this.cache[index] = P.render(this, index);
     return node;
@@ -602,6 +687,7 @@
       leaves[f].querySelector(".tl-shade").style.cssText = front.style.cssText;
     }
     this.stage.classList.toggle("tl-zoomed", this.zoomIndex > 0);
+    this.sharpen();
   };
 
   // Places a page's paper in its slot (or turning face) of `width` pixels at `left`: a page smaller
@@ -648,7 +734,7 @@
       S.pagesOf(this.spreads[this.current + d]).forEach(function (p) {
         keep[p] = true;
         var node = self.pageNode(p);
-        if (!node.parentNode) self.hidden.appendChild(node);
+        if (node && !node.parentNode) self.hidden.appendChild(node);
       });
     }
     for (var k in this.cache) {
@@ -671,12 +757,29 @@
     })) {
       return this.askPassword(index, animate, why);
     }
+    if (pages.some(function (p) {
+      return self.book.pages[p].pending;
+    })) {
+      // A page the start data does not carry: shown once the whole book has arrived.
+      this.root.classList.add("tl-waiting");
+      return this.whenComplete().then(function () {
+        self.root.classList.remove("tl-waiting");
+        if (self.book.pages.every(function (p) {
+          return !p.pending;
+        })) self.show(index, animate, why);
+      });
+    }
     var finish = function () {
       self.current = index;
+      self.showing = index;
       self.placeSpread(index);
       self.layout();
-      self.preload();
+      // The pages beside the spread are asked for once the spread's own pictures are in.
+      self.visibleLoaded().then(function () {
+        if (self.current === index && !self.disposed) self.preload();
+      });
       self.updatePageNumber();
+      self.announce();
       self.playMedia();
       self.updateHash(why);
       self.nav.prev.disabled = index === 0 && self.book.ltr || index === self.spreads.length - 1 && !self.book.ltr;
@@ -686,6 +789,7 @@
       B.call("onPageChange", [first]);
       if (!self.firstPaint) self.whenPainted();
     };
+    this.showing = index;
     if (animate && before >= 0 && index !== before) this.flipSound();
     if (animate && before >= 0 && Math.abs(index - before) >= 1 && !this.single) this.flip(before, index, finish);
     else if (animate && before >= 0 && this.single) this.slide(before, index, finish);
@@ -741,6 +845,72 @@
     }
   };
 
+  // Settles when the pictures of the spread on the screen have loaded (or failed).
+  Viewer.prototype.visibleLoaded = function () {
+    var imgs = Array.prototype.slice.call(this.bookNode.querySelectorAll(".tl-slot img"));
+    return Promise.all(imgs.map(function (i) {
+      if (i.complete) return Promise.resolve();
+      return new Promise(function (resolve) {
+        i.addEventListener("load", resolve);
+        i.addEventListener("error", resolve);
+      });
+    }));
+  };
+
+  // The whole book, after the first spread: the other pages, the contents, the page links and the
+  // picture list. Pages drawn from the start data keep their nodes and get their links now.
+  Viewer.prototype.loadRest = function () {
+    var self = this;
+    if (!this.restLoad) {
+      this.restLoad = F.loadRest(this.base).then(function (full) {
+        if (!self.disposed) self.mergeBook(full);
+      }).catch(function (e) {
+        var text = e && e.message ? e.message : String(e);
+        self.reportError(500, text);
+        self.message(text, false);
+      });
+    }
+    return this.restLoad;
+  };
+  Viewer.prototype.whenComplete = function () {
+    return this.complete ? Promise.resolve() : this.loadRest();
+  };
+  Viewer.prototype.mergeBook = function (full) {
+    var self = this, before = this.data.problems;
+    full.problems.forEach(function (p) {
+      if (before.indexOf(p) >= 0) return;
+      self.reportError(422, p);
+      self.message(p, false);
+    });
+    if (full.book.pages.length !== this.book.pages.length) {
+      this.reportError(422, "The book's data files do not agree on its pages.");
+    }
+    this.data = full;
+    this.book = full.book;
+    if (full.codes.indexOf(this.language) < 0) this.language = this.chooseLanguage();
+    this.complete = true;
+    for (var k in this.cache) {
+      if (Object.prototype.hasOwnProperty.call(this.cache, k) && this.book.pages[+k])
+        P.drawLinks(this, this.cache[k], this.book.pages[+k]);
+    }
+    this.sharpen();
+    if (this.current >= 0) this.preload();
+  };
+
+  // The page texts as the pages' text layers, read from the search data when the reader is idle.
+  Viewer.prototype.loadTexts = function () {
+    var self = this;
+    if (this.textLoad) return this.textLoad;
+    this.textLoad = this.searchData().then(function (data) {
+      if (self.disposed) return;
+      self.texts = data.pages;
+      for (var k in self.cache) {
+        if (Object.prototype.hasOwnProperty.call(self.cache, k)) P.drawText(self.cache[k], self.pageText(+k));
+      }
+    }, function () {});
+    return this.textLoad;
+  };
+
   // Pictures of the first spread painted: the host learns that the book is ready.
   Viewer.prototype.whenPainted = function () {
     var self = this;
@@ -755,6 +925,16 @@
           if (self.firstPaint || self.disposed) return;
           self.firstPaint = performance.now();
           B.call("onMagazineComplete", [String(self.book.zoominit)]);
+          // The page texts come when a keyboard or a screen reader moves into the book (see bindInput),
+          // else a while after the whole book, so that the first spread never waits for them.
+          self.whenComplete().then(function () {
+            setTimeout(function () {
+              if (window.requestIdleCallback) window.requestIdleCallback(function () {
+                self.loadTexts();
+              }, { timeout: 4000 });
+              else self.loadTexts();
+            }, 5000);
+          });
         });
       });
     });
@@ -850,6 +1030,62 @@
     this.bookNode.classList.add("tl-bounce");
   };
 
+  // One page at a time: the page follows the finger, with the next one (in the direction it moves)
+  // beside it; let go past a fifth of the page, the turn completes, else the page slides back.
+  Viewer.prototype.follow1 = function (drag, dx) {
+    var direction = dx < 0 ? "left" : "right";
+    if (!drag.peek || drag.peek.direction !== direction) {
+      if (drag.peek) drag.peek.remove();
+      drag.peek = this.peek(direction);
+    }
+    // Past the first or last page the book gives only a little.
+    var moved = drag.peek.to < 0 ? dx / 3 : dx;
+    this.bookNode.classList.remove("tl-settle");
+    this.bookNode.style.transform = "translateX(" + moved + "px)";
+    drag.shift = moved;
+  };
+
+  Viewer.prototype.peek = function (direction) {
+    var forward = (direction === "left") === this.book.ltr;
+    var to = this.current + (forward ? 1 : -1);
+    var out = { direction: direction, to: -1, node: null, remove: function () {} };
+    if (to < 0 || to >= this.spreads.length) return out;
+    var node = this.pageNode(S.pagesOf(this.spreads[to])[0]);
+    if (!node) return out;
+    var pw = this.book.pagewidth * this.pixelScale;
+    var holder = el("div", "tl-slot tl-peek");
+    holder.appendChild(node);
+    this.frame(holder, "middle", (direction === "left" ? 1 : -1) * (pw + 16), pw);
+    this.bookNode.appendChild(holder);
+    out.to = to;
+    out.node = holder;
+    out.remove = function () {
+      if (holder.parentNode) holder.parentNode.removeChild(holder);
+    };
+    return out;
+  };
+
+  Viewer.prototype.release1 = function (drag, dx) {
+    var self = this, peek = drag.peek;
+    var width = this.bookNode.getBoundingClientRect().width;
+    var complete = peek && peek.to >= 0 && Math.abs(dx) > Math.max(30, width / 5);
+    var target = complete ? (peek.direction === "left" ? -1 : 1) * (width + 16) : 0;
+    this.busy = true;
+    this.bookNode.classList.add("tl-settle");
+    this.bookNode.style.transform = "translateX(" + target + "px)";
+    setTimeout(function () {
+      self.bookNode.classList.remove("tl-settle");
+      self.bookNode.style.transform = "";
+      self.busy = false;
+      if (complete) {
+        self.flipSound();
+        self.show(peek.to, false, "turn");
+      }
+      if (peek) peek.remove();
+      self.preload();
+    }, 200);
+  };
+
   Viewer.prototype.slide = function (from, to, finish) {
     var self = this;
     this.busy = true;
@@ -896,11 +1132,21 @@
       var dx = ev.clientX - drag.x;
       if (!drag.moved && Math.abs(dx) < 6) return;
       drag.moved = true;
-      if (self.single) return;
+      if (self.single) {
+        self.follow1(drag, dx);
+        return;
+      }
       if (!drag.leaf) {
         var forward = (drag.dir === "left") === self.book.ltr;
         var to = self.current + (forward ? 1 : -1);
         if (to < 0 || to >= self.spreads.length) return;
+        if (S.pagesOf(self.spreads[to]).some(function (p) {
+          return self.book.pages[p].pending;
+        })) {
+          drag = null;
+          self.go(to, "turn");
+          return;
+        }
         drag.to = to;
         drag.leaf = self.leaf(self.current, to);
         if (!drag.leaf) {
@@ -923,8 +1169,8 @@
       var dx = ev.clientX - d.x;
       if (self.single) {
         var r = self.bookNode.getBoundingClientRect();
-        if (Math.abs(dx) > 40) self.turnVisual(dx < 0 ? "left" : "right");
-        else if (!d.moved) self.turnVisual(ev.clientX > r.left + r.width / 2 ? "left" : "right");
+        if (d.moved) self.release1(d, dx);
+        else self.turnVisual(ev.clientX > r.left + r.width / 2 ? "left" : "right");
         return;
       }
       if (d.leaf) {
@@ -946,6 +1192,7 @@
     };
     this.stage.addEventListener("pointerup", end);
     this.stage.addEventListener("pointercancel", function () {
+      if (drag && self.single && drag.moved) self.release1(drag, 0);
       if (drag && drag.leaf) {
         drag.leaf.remove();
         self.busy = false;
@@ -954,31 +1201,63 @@
       }
       drag = null;
     });
-    this.stage.addEventListener("dblclick", function () {
-      if (self.book.zoomdoubleclick) self.zoom(self.zoomIndex > 0 ? -self.zoomIndex : 1);
+    this.stage.addEventListener("dblclick", function (ev) {
+      if (self.book.zoomdoubleclick) self.zoom(self.zoomIndex > 0 ? -self.zoomIndex : 1, ev.clientX, ev.clientY);
     });
     this.stage.addEventListener("wheel", function (ev) {
       if (!self.book.zoomwheel || !ev.ctrlKey) return;
       ev.preventDefault();
-      self.zoom(ev.deltaY < 0 ? 1 : -1);
+      self.zoom(ev.deltaY < 0 ? 1 : -1, ev.clientX, ev.clientY);
     }, { passive: false });
+    // The browser's own pinch zoom shows the pages larger: they get sharper pictures.
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener("resize", function () {
+        if (!self.disposed && self.current >= 0) self.sharpen();
+      });
+    }
     document.addEventListener("keydown", function (ev) {
       self.key(ev);
     });
+    this.stage.addEventListener("focusin", function () {
+      if (self.firstPaint) self.loadTexts();
+    });
     document.addEventListener("fullscreenchange", function () {
       self.toggles();
+    });
+    // Printing lives in printing.js, loaded after this script; a page without it prints nothing.
+    window.addEventListener("beforeprint", function () {
+      if (self.beforePrint) self.beforePrint();
+    });
+    window.addEventListener("afterprint", function () {
+      if (self.afterPrint) self.afterPrint();
     });
   };
 
   Viewer.prototype.key = function (ev) {
     if (this.disposed || !this.book) return;
+    if (this.firstPaint) this.loadTexts();
     var tag = (ev.target && ev.target.tagName) || "";
-    if (tag === "INPUT" || tag === "TEXTAREA") {
+    if ((ev.ctrlKey || ev.metaKey) && !ev.altKey && (ev.key === "p" || ev.key === "P")) {
+      // The browser's own print would print the screen; the reader offers its pages instead.
+      ev.preventDefault();
+      if (this.askPrint) this.askPrint();
+      return;
+    }
+    if (ev.key === "Escape" && this.closePrintDialog && this.root.querySelector(".tl-print-dialog")) {
+      this.closePrintDialog();
+      return;
+    }
+    if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT") {
       if (ev.key === "Escape") this.closePanel();
       return;
     }
+    if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
     var k = this.book.keys, code = ev.keyCode;
     var handled = true;
+    // Buttons and links answer Space and Enter themselves; anywhere else Space turns the page.
+    var control = tag === "BUTTON" || tag === "A" || (ev.target && ev.target.getAttribute && ev.target.getAttribute("role") === "link");
+    var zoomed = this.zoomIndex > 0;
+    var step = 0.1;
     if (k.next && code === k.next) this.go(this.current + 1, "key");
     else if (k.prev && code === k.prev) this.go(this.current - 1, "key");
     else if (k.first && code === k.first) this.goPage(0, "key");
@@ -986,6 +1265,9 @@
     else if (k.zoomin && code === k.zoomin) this.zoom(1);
     else if (k.zoomout && code === k.zoomout) this.zoom(-1);
     else if (k.fullscreen && code === k.fullscreen) this.fullscreen(!document.fullscreenElement);
+    else if (zoomed && /^Arrow/.test(ev.key)) this.panBy(ev.key === "ArrowLeft" ? -step : ev.key === "ArrowRight" ? step : 0,
+      ev.key === "ArrowUp" ? -step : ev.key === "ArrowDown" ? step : 0);
+    else if (ev.key === " " && !control) this.go(this.current + (ev.shiftKey ? -1 : 1), "key");
     else if (ev.key === "ArrowRight") this.turnVisual("left");
     else if (ev.key === "ArrowLeft") this.turnVisual("right");
     else if (ev.key === "PageDown") this.go(this.current + 1, "key");
@@ -994,20 +1276,50 @@
     else if (ev.key === "End") this.goPage(this.book.pages.length - 1, "key");
     else if (ev.key === "+" || ev.key === "=") this.zoom(1);
     else if (ev.key === "-") this.zoom(-1);
-    else if (ev.key === "Escape") this.closePanel();
+    else if (ev.key === "Escape" && this.panel) this.closePanel();
     else handled = false;
     if (handled) ev.preventDefault();
   };
 
-  Viewer.prototype.zoom = function (delta) {
+  // Zooms by `delta` steps about a point of the screen (clientX, clientY), which stays where it is:
+  // the pointer, else the focused element of the book, else the middle of the view.
+  Viewer.prototype.zoom = function (delta, clientX, clientY) {
     var i = Math.max(0, Math.min(this.zoomSteps.length - 1, this.zoomIndex + delta));
     if (i === this.zoomIndex) return;
+    var r = this.stage.getBoundingClientRect();
+    if (clientX === undefined) {
+      var focus = document.activeElement;
+      if (focus && focus !== this.stage && this.bookNode.contains(focus)) {
+        var f = focus.getBoundingClientRect();
+        clientX = f.left + f.width / 2;
+        clientY = f.top + f.height / 2;
+      } else {
+        clientX = r.left + r.width / 2;
+        clientY = r.top + r.height / 2;
+      }
+    }
+    var x = Math.max(0, Math.min(r.width, clientX - r.left)), y = Math.max(0, Math.min(r.height, clientY - r.top));
+    var view = { scrollLeft: this.stage.scrollLeft, scrollTop: this.stage.scrollTop,
+      book0: { left: this.bookNode.offsetLeft, top: this.bookNode.offsetTop } };
+    var s0 = this.pixelScale;
+    // The book moves to its new place at once: the view's scroll makes up for it in the same frame.
+    var book = this.bookNode;
+    book.style.transition = "none";
     this.zoomIndex = i;
     this.layout();
-    if (i > 0) {
-      this.stage.scrollLeft = (this.stage.scrollWidth - this.stage.clientWidth) / 2;
-      this.stage.scrollTop = (this.stage.scrollHeight - this.stage.clientHeight) / 2;
-    }
+    view.book1 = { left: book.offsetLeft, top: book.offsetTop };
+    var to = T.geometry.zoomScroll(view, x, y, s0, this.pixelScale);
+    this.stage.scrollLeft = to.left;
+    this.stage.scrollTop = to.top;
+    requestAnimationFrame(function () {
+      book.style.transition = "";
+    });
+  };
+
+  // Moves a zoomed view by fractions of its size.
+  Viewer.prototype.panBy = function (fx, fy) {
+    this.stage.scrollLeft += fx * this.stage.clientWidth;
+    this.stage.scrollTop += fy * this.stage.clientHeight;
   };
 
   // --- slide show, sound, media, full screen, print -------------------------------------------
@@ -1084,28 +1396,6 @@
     }, 300);
   };
 
-  // The browser prints the pages shown.
-  Viewer.prototype.print = function () {
-    var area = el("div", "tl-print");
-    var self = this;
-    S.pagesOf(this.spreads[this.current]).forEach(function (p) {
-      var page = self.book.pages[p];
-      var src = F.bookPath(page.print, true) || (page.elements[0] && F.bookPath(page.elements[0].src, true));
-      if (!src) return;
-      var img = el("img");
-      img.src = self.url(src);
-      area.appendChild(img);
-    });
-    document.body.appendChild(area);
-    var remove = function () {
-      if (area.parentNode) area.parentNode.removeChild(area);
-      window.removeEventListener("afterprint", remove);
-    };
-    window.addEventListener("afterprint", remove);
-    window.print();
-    setTimeout(remove, 60000);
-  };
-
   // --- the password prompt --------------------------------------------------------------------
   // The password is part of the book's files: the prompt keeps casual readers out, nothing more.
 
@@ -1117,6 +1407,9 @@
     box.appendChild(el("p", "", this.text("LNG_PASSWORD_PROMPT", "Please enter the password")));
     var input = el("input");
     input.type = "password";
+    input.setAttribute("aria-label", this.text("LNG_PASSWORD_PROMPT", "Please enter the password"));
+    box.setAttribute("role", "dialog");
+    box.setAttribute("aria-label", this.text("LNG_PASSWORD_TITLE", "This book is protected"));
     box.appendChild(input);
     var wrong = el("p", "tl-wrong", "");
     box.appendChild(wrong);
@@ -1149,10 +1442,19 @@
 
   // --- panels ---------------------------------------------------------------------------------
 
+  // Closing a panel gives the focus back to what opened it (else to the book).
   Viewer.prototype.closePanel = function () {
-    if (this.panel && this.panel.parentNode) this.panel.parentNode.removeChild(this.panel);
+    if (!this.panel) return;
+    var hadFocus = this.panel.contains(document.activeElement);
+    if (this.panel.parentNode) this.panel.parentNode.removeChild(this.panel);
     this.panel = null;
     this.placePanel();
+    var back = this.panelOpener;
+    this.panelOpener = null;
+    if (hadFocus || document.activeElement === document.body || !document.activeElement) {
+      if (back && back.isConnected && back.offsetParent !== null) back.focus();
+      else this.stage.focus();
+    }
   };
 
   // On a wide screen the open panel takes its room beside the book, which shrinks to fit.
@@ -1166,9 +1468,17 @@
 
   Viewer.prototype.openPanel = function (kind, argument) {
     var self = this;
+    if (!this.complete && (kind === "toc" || kind === "thumbnails")) {
+      // The contents and the thumbnails need the whole book.
+      return this.whenComplete().then(function () {
+        self.openPanel(kind, argument);
+      });
+    }
     var same = this.panel && this.panel.getAttribute("data-panel") === kind;
+    var opener = this.panel ? this.panelOpener : document.activeElement;
     this.closePanel();
     if (same && argument === undefined) return;
+    this.panelOpener = opener;
     var titles = {
       toc: ["LNG_TOC_TITLE", "Table of contents"], thumbnails: ["LNG_THUMBNAILS_TITLE", "Thumbnails"],
       search: ["LNG_SEARCH", "Search"], bookmarks: ["LNG_BOOKMARKS_TITLE", "Bookmarks"],
@@ -1178,11 +1488,17 @@
     if (!titles[kind]) return;
     var panel = el("div", "tl-panel tl-panel-" + kind);
     panel.setAttribute("data-panel", kind);
+    panel.setAttribute("role", "dialog");
+    panel.setAttribute("aria-labelledby", "tl-panel-title");
     var head = el("div", "tl-panel-head");
-    head.appendChild(el("h2", "", this.text(titles[kind][0], titles[kind][1])));
+    var heading = el("h2", "", this.text(titles[kind][0], titles[kind][1]));
+    heading.id = "tl-panel-title";
+    heading.tabIndex = -1;
+    head.appendChild(heading);
     var close = el("button", "tl-close", "\u2715");
     close.type = "button";
     close.title = this.text("LNG_CLOSE", "Close");
+    close.setAttribute("aria-label", close.title);
     close.addEventListener("click", function () {
       self.closePanel();
     });
@@ -1194,6 +1510,11 @@
     this.panel = panel;
     this.placePanel();
     this["panel_" + kind](body, argument);
+    // The focus moves into the panel: its field when it has one, else its first entry, else its title.
+    if (!panel.contains(document.activeElement)) {
+      var first = body.querySelector("input, a[href], button, [tabindex='0']");
+      (first || heading).focus();
+    }
   };
 
   function entry(text, page, onClick) {
@@ -1259,6 +1580,7 @@
     input.type = "search";
     input.value = query || (this.searchInput ? this.searchInput.value : "");
     input.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
+    input.setAttribute("aria-label", input.placeholder);
     var go = el("button", "", this.text("LNG_SEARCHBOX_GO", "Go"));
     go.type = "submit";
     form.appendChild(input);
@@ -1338,7 +1660,8 @@
     var self = this;
     this.found = { query: query, wholeWords: wholeWords };
     this.goPage(page, "search");
-    this.searchData().then(function (data) {
+    Promise.all([this.searchData(), this.whenComplete()]).then(function (loaded) {
+      var data = loaded[0];
       // The spread of the hit, whether or not its turn has ended: its page elements are the cached ones.
       S.pagesOf(self.spreads[S.spreadOfPage(self.spreads, page)]).forEach(function (p) {
         T.search.mark(self, p, data.boxes(p, query, wholeWords));
@@ -1428,6 +1751,7 @@
     var field = el("input");
     field.readOnly = true;
     field.value = link;
+    field.setAttribute("aria-label", this.text("LNG_SHARE_LINK", "Link to this page"));
     body.appendChild(el("p", "", this.text("LNG_SHARE_LINK", "Link to this page")));
     body.appendChild(field);
     var mail = el("a", "tl-entry", this.text("LNG_SHARE_EMAIL", "Send by e-mail"));

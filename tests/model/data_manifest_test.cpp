@@ -62,8 +62,10 @@ const char* const kManifest[] = {
     "res/viewer/bridge.js",
     "res/viewer/bookfiles.js",
     "res/viewer/spreads.js",
+    "res/viewer/geometry.js",
     "res/viewer/pages.js",
     "res/viewer/viewer.js",
+    "res/viewer/printing.js",
     "res/viewer/viewer.css",
     // single files of the book and the editors
     "res/other/PageEditor.swf",
@@ -219,7 +221,7 @@ TEST(DataManifest, PageTemplatesCarryEveryPlaceholder) {
   const std::string index = testenv::ReadFile(Stage() / "res/files/index.html");
   for (const char* field : {"###Title###", "###Keywords###", "###Description###", "###Generator###", "###HomePage###",
                             "###WMODE###", "charset=utf-8", "UA-xxxx-yy", "<!-- ga -->", "<!-- ga end -->",
-                            "files/viewer/viewer.js", "files/res/other/bookdata.js"})
+                            "files/viewer/viewer.js", "files/res/other/bookstart.js"})
     EXPECT_NE(index.find(field), std::string::npos) << field;
   EXPECT_LT(index.find("<!-- ga -->"), index.find("UA-xxxx-yy"));
   EXPECT_LT(index.find("UA-xxxx-yy"), index.find("<!-- ga end -->"));

@@ -195,6 +195,7 @@ TEST_F(PlayerProgramTest, UnpacksItsBookPlaysItAndLeavesNothingBehind) {
   // Beside the book: the reader the player carries, the book's data scripts and its links for it.
   EXPECT_NE(tree.erase("files/res/other/bookdata.js"), 0u);
   EXPECT_NE(tree.erase("files/res/other/searchdata.js"), 0u);
+  EXPECT_NE(tree.erase("files/res/other/bookstart.js"), 0u);
   EXPECT_NE(tree.erase("files/res/other/links.json"), 0u);
   EXPECT_GT(std::erase_if(tree, [](const auto& entry) { return entry.first.rfind("files/viewer/", 0) == 0; }), 0u);
   EXPECT_EQ(tree, expected);

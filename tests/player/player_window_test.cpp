@@ -61,7 +61,7 @@ std::map<std::string, std::string> Extracted(const fs::path& w) {
   std::erase_if(tree, [](const auto& entry) {
     return entry.first.rfind("files/Log/", 0) == 0 || entry.first.rfind("files/viewer/", 0) == 0 ||
            entry.first == "files/res/other/bookdata.js" || entry.first == "files/res/other/searchdata.js" ||
-           entry.first == "files/res/other/links.json";
+           entry.first == "files/res/other/bookstart.js" || entry.first == "files/res/other/links.json";
   });
   return tree;
 }

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 void Reader(const fs::path& folder) {
-  for (const char* name : {"bridge.js", "bookfiles.js", "spreads.js", "pages.js", "viewer.js", "viewer.css"})
+  for (const char* name :
+       {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js", "viewer.js", "printing.js", "viewer.css"})
     testenv::WriteFile(folder / name, "//");
 }
 
@@ -86,8 +87,8 @@ TEST(MoviePage, AddressesInTheStartPageAreEscaped) {
   EXPECT_NE(html.find("href=\"file:///opt/turn%20leaf/%22res%22/viewer/viewer.css\""), std::string::npos) << html;
   // The reader's scripts come in their order, the book's data before the reader starts.
   size_t at = 0;
-  for (const char* script : {"/bridge.js\"", "/bookfiles.js\"", "/spreads.js\"", "/pages.js\"",
-                             "\"res/other/bookdata.js\"", "/viewer.js\""}) {
+  for (const char* script : {"/bridge.js\"", "/bookfiles.js\"", "/spreads.js\"", "/geometry.js\"", "/pages.js\"",
+                             "\"res/other/bookdata.js\"", "/viewer.js\"", "/printing.js\""}) {
     const size_t next = html.find(script, at);
     ASSERT_NE(next, std::string::npos) << script;
     at = next;

@@ -383,9 +383,12 @@ def checks(args):
             summary = ("JSON.stringify((function(d){return {pages:d.book.pages.length, title:d.book.title,"
                        "elements:d.book.pages.map(function(p){return p.elements.length+':'+(p.elements[0]&&p.elements[0].src);}),"
                        "toc:d.toc, search:d.search, codes:d.codes, texts:d.texts, skin:d.skin, links:d.book.pages.map(function(p){return p.links.length;})};})(Turnleaf.viewer.data))")
+            # The script road opens from the start data; the whole book follows the first spread.
+            b.wait("Turnleaf.viewer.complete", 20)
             by_script = b.js(summary)
             b.open(book_url(args.mode, args.book, server) + "?road=files")
             b.wait(READY, 20)
+            b.wait("Turnleaf.viewer.complete", 20)
             try:
                 by_files = b.js(summary)
             except RuntimeError as e:

@@ -197,8 +197,11 @@ TEST_F(ViewerTest, DamagedBooksSayWhatIsWrong) {
   const fs::path damaged = copies / "damaged", broken = copies / "broken";
   fs::copy(Book(), damaged, fs::copy_options::recursive);
   fs::copy(Book(), broken, fs::copy_options::recursive);
-  // A missing page picture and a skin that is no XML; a movie without its book at the end.
-  fs::remove(damaged / "files/res/pages/page_0000.jpg");
+  // A missing page picture (with the smaller pictures that could stand for it) and a skin that is no
+  // XML; a movie without its book at the end.
+  for (const char* picture :
+       {"pages/page_0000.jpg", "mobile/page0001_i1.jpg", "mobile/page0001_i2.jpg", "thumbnails/thumb_0.png"})
+    fs::remove(damaged / "files/res" / picture);
   testenv::WriteFile(damaged / "files/res/other/toolbar.swf", "<skin><bars>");
   ASSERT_TRUE(WriteBookDataScript(S(damaged / "files") + "\\"));
   fs::copy_file(home_ / "res/other/mag.swf", broken / "files/res/other/mag.swf", fs::copy_options::overwrite_existing);
