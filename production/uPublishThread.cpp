@@ -319,7 +319,7 @@ void TPublishThread::CreateMagXML(bool Final) {
 void TPublishThread::CopyMobileTemplate() {
   const std::string source = GetResMobileTemplatePath(true);
   if (platform::DirectoryExists(ToNativePath(source))) CopyFolderOverwrite(source, F + "mobile\\");
-  if (Mode != pmAPP) FillMobileIndexTitle(F, *project);
+  FillMobileIndexTitle(F, *project);
 }
 
 void TPublishThread::CopyPublishPreloader() {
@@ -337,9 +337,16 @@ void TPublishThread::CopyPublishTurnleaf() {
 }
 
 void TPublishThread::CopyPublishIndexHTML() {
-  if (Mode == pmAPP) return;
   const std::string target = O + "index.html";
-  CopyIfExists(GetWorkIndexHTML(true), target);
+  if (Mode == pmAPP) {
+    // The bundle holds no program of its own: its reader is this page, opened from the bundle's
+    // resources in a browser, where the book files lie beside it.
+    const fs::path source = ToNativePath(GetWorkIndexHTML(true));
+    if (platform::FileExists(source))
+      platform::WriteFileBytes(ToNativePath(target), BundleIndexText(platform::ReadFileBytes(source)));
+  } else {
+    CopyIfExists(GetWorkIndexHTML(true), target);
+  }
   if (!FillIndexPlaceholders(target, target, *project))
     throw platform::IOError("The page \"index.html\" exists neither in the working folder nor in the output");
 }
