@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "production/TocFile.h"
+#include "production/VideoConversion.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
     // The working copy.
     std::string ext = platform::ExtractFileExt(FileName);
     if (LowerExt(FileName) == ".bmp") ext = ".jpg";
-    const std::string K = GetWorkPagesPath(true) + NameWithoutExt(FileName) + "_" + NewGUIDString() + ext;
+    std::string K = GetWorkPagesPath(true) + NameWithoutExt(FileName) + "_" + NewGUIDString() + ext;
     platform::ForceDirectories(Native(GetWorkPagesPath(true)));
     if (IsImageFile(FileName, false) && LowerExt(FileName) != ".gif") {
       written.push_back(K);
@@ -125,6 +126,16 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
         WriteLog("[AddPage] Failed to copy file:" + FileName);
         throw platform::IOError("The file could not be copied to " + K);
       }
+    }
+
+    // The reader plays videos in a browser, which has no decoder for some of the Flash kinds.
+    if (IsVideoFile(K) && !BrowserPlaysVideo(K)) {
+      const std::string mp4 = platform::ChangeFileExt(K, ".mp4");
+      written.push_back(mp4);
+      ConvertVideoToMp4(K, mp4);
+      platform::DeleteFileAt(Native(K));
+      WriteLog("Import Other File: converted to MP4:" + mp4);
+      K = mp4;
     }
 
     // The element and the page image.

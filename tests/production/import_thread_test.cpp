@@ -180,6 +180,36 @@ TEST_F(ImportThreadTest, VideosOfEveryKindGiveAFrame) {
   }
 }
 
+// The reader plays videos in a browser: an FLV becomes an MP4 (H.264) at import, judged by ffprobe;
+// one ffmpeg cannot read is refused with a message that says so, and leaves no page and no file.
+TEST_F(ImportThreadTest, FlvVideosBecomeMp4OrAreRefused) {
+  ASSERT_TRUE(testenv::HaveTool("ffprobe")) << "scripts/setup installs ffmpeg, which brings ffprobe";
+  const fs::path flv = Make("clip.flv", "testsrc=s=320x240:d=1", "-c:v flv1");
+  const fs::path broken = dir_ / "broken.flv";
+  testenv::WriteFile(broken, std::string("FLV\x01\x05", 5) + "no video follows");
+  Run({flv, broken});
+  ASSERT_EQ(1, Pages().Count());
+  auto* video = dynamic_cast<TMVid*>(&Element(0));
+  ASSERT_NE(nullptr, video);
+  EXPECT_EQ(".mp4", platform::ExtractFileExt(video->Getsrc()));
+  EXPECT_EQ(320, video->orgwd);
+  EXPECT_EQ((platform::ImageSize{320, 240}), SizeOf(video->preview));
+  std::string probe;
+  ASSERT_EQ(0, testenv::RunCommand("ffprobe -v error -show_entries format=format_name:stream=codec_name -of csv=p=0 '" +
+                                       N(video->Getsrc()).string() + "'",
+                                   &probe));
+  EXPECT_NE(std::string::npos, probe.find("h264")) << probe;
+  EXPECT_NE(std::string::npos, probe.find("mp4")) << probe;
+  // The FLV copy is gone; of the broken file nothing stays.
+  for (const platform::FolderEntry& entry : platform::ListFolder(N(GetWorkPagesPath(true))))
+    EXPECT_NE(".flv", platform::ExtractFileExt(entry.name)) << entry.name;
+  ASSERT_FALSE(ui_.Messages().empty());
+  EXPECT_NE(std::string::npos, ui_.Messages().back().text.find("broken.flv"));
+  EXPECT_NE(std::string::npos, ui_.Messages().back().text.find("could not be converted to MP4"))
+      << ui_.Messages().back().text;
+  EXPECT_EQ(1, thread_->ImportedCount());
+}
+
 TEST_F(ImportThreadTest, CancelDuringTheSecondFileKeepsTwoPages) {
   const fs::path a = Make("a.png", "color=c=red:s=900x900");
   Run({a, a, a}, [&](int count) {
