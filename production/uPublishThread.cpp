@@ -41,6 +41,26 @@ std::string InstalledViewerFolder() {
   return other.substr(0, other.size() - std::string("other\\").size()) + "viewer\\";
 }
 
+// Ruffle, the Flash player the reader plays movies with, beside it as res\ruffle\.
+std::string InstalledRuffleFolder() {
+  const std::string other = GetResOtherPath(true);
+  return other.substr(0, other.size() - std::string("other\\").size()) + "ruffle\\";
+}
+
+// True when a published page shows a Flash movie.
+bool BookHoldsFlash(const TMBook& book) {
+  if (book.Chapters().Count() == 0) return false;
+  const TMPages& pages = book.Chapters().GetItem(0)->Pages();
+  for (int i = 0; i < pages.Count(); ++i) {
+    const TBasicVisualPageElements& elements = pages.GetItem(i)->elem();
+    for (int j = 0; j < elements.Count(); ++j) {
+      const auto* file = dynamic_cast<const TBasicVisualPageFileElement*>(elements.GetItem(j));
+      if (file && platform::AsciiLowerCase(platform::ExtractFileExt(file->Getsrc())) == ".swf") return true;
+    }
+  }
+  return false;
+}
+
 // A file named by the working book or the settings: absolute names as they stand, others relative
 // to the working book's files folder.
 std::string WorkSource(const std::string& name) {
@@ -334,6 +354,10 @@ void TPublishThread::CopyPublishTurnleaf() {
   // The web reader that index.html and the mobile page load.
   const std::string viewer = InstalledViewerFolder();
   if (platform::DirectoryExists(ToNativePath(viewer))) CopyFolderOverwrite(viewer, F + "viewer\\");
+  // The Flash player the reader plays movies with; only a book that holds a movie carries it.
+  const std::string ruffle = InstalledRuffleFolder();
+  if (BookHoldsFlash(*book) && platform::DirectoryExists(ToNativePath(ruffle)))
+    CopyFolderOverwrite(ruffle, F + "ruffle\\");
 }
 
 void TPublishThread::CopyPublishIndexHTML() {
