@@ -260,9 +260,15 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   } catch (const std::exception&) {
     WriteLog("Failed to register s2i module.");
   }
-  // Movies cannot be played on this system, so a movie window would show only its own notes about
-  // the file. The page gets a plain blank picture of the movie's stage size instead (a huge stage
+  // The hidden movie window draws the movie's first frame through Ruffle.
+  if (HideForm && w > 0 && h > 0) {
+    HideForm->LoadMovie("None.swf");
+    HideForm->LoadMovie(SwfFile);
+    if (HideForm->CaptureFrame(ImageFile, Frame) && platform::FileExists(Native(ImageFile))) return;
+  }
+  // Where it cannot, the page gets a plain blank picture of the movie's stage size (a huge stage
   // fitted into the largest page picture the import makes).
+  WriteLog("[ImportFile]: the movie's frame could not be drawn, its page gets a blank picture: " + SwfFile);
   if (w <= 0 || h <= 0) throw platform::IOError("The SWF movie has no stage size: " + SwfFile);
   if (w > kMaxBlankStageSide || h > kMaxBlankStageSide) {
     const auto fitted = FitSize(w, h, kMaxBlankStageSide, kMaxBlankStageSide);
@@ -271,7 +277,6 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   platform::Bitmap stage(w, h, platform::PixelFormat::Bgr24);
   stage.Fill(platform::MakeArgb(255, 255, 255, 255));
   SaveGPImage(stage, ImageFile);
-  (void)Frame;
 }
 
 void TImportThread::AddTocItem(const std::string& Title, int Page) {

@@ -29,12 +29,15 @@ namespace {
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 fs::path N(const std::string& s) { return platform::ToNativePath(s); }
 
-// Stands in for the hidden movie window: writes a blank picture of the movie window's size.
+// Stands in for the hidden movie window: writes a black picture of the movie window's size, or,
+// when it does not work, nothing.
 class FakeCapture : public ISWFCapture {
  public:
   std::vector<std::string> loaded;
+  bool works = true;
   void LoadMovie(const std::string& Path) override { loaded.push_back(Path); }
   bool CaptureFrame(const std::string& ImageFile, int) override {
+    if (!works) return false;
     platform::Bitmap bitmap(353, 297, platform::PixelFormat::Bgr24);
     SaveGPImage(bitmap, ImageFile);
     return true;
@@ -143,12 +146,27 @@ TEST_F(ImportThreadTest, SmallImagesAreEnlargedAndGifsCopiedAsTheyAre) {
 
 // Movies cannot be played here: without a renderer the page's pictures are plain and blank, of the
 // movie's stage size, and never a picture of a movie window with its notes about the file.
-TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExists) {
+TEST_F(ImportThreadTest, SwfPageGetsTheFrameTheMovieWindowDraws) {
   const fs::path swf = dir_ / "movie.swf";
   WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 640, .Height = 480, .FrameCount = 12});
   Run({swf});
   ASSERT_EQ(1, Pages().Count());
-  EXPECT_TRUE(capture_.loaded.empty());
+  EXPECT_EQ(capture_.loaded, (std::vector<std::string>{"None.swf", Element(0).Getsrc()}));
+  const std::string picture = platform::ChangeFileExt(Element(0).Getsrc(), ".jpg");
+  const platform::Bitmap image = platform::LoadImageFile(N(picture));
+  EXPECT_EQ((platform::ImageSize{353, 297}), (platform::ImageSize{image.Width(), image.Height()}));
+  EXPECT_LE(platform::RedOf(image.GetPixel(100, 100)), 5);
+  EXPECT_EQ(std::string::npos,
+            testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("its page gets a blank picture"));
+}
+
+TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExists) {
+  const fs::path swf = dir_ / "movie.swf";
+  WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 640, .Height = 480, .FrameCount = 12});
+  capture_.works = false;  // the movie window could not draw the movie
+  Run({swf});
+  ASSERT_EQ(1, Pages().Count());
+  EXPECT_EQ(capture_.loaded.size(), 2u);
   const std::string picture = platform::ChangeFileExt(Element(0).Getsrc(), ".jpg");
   const platform::Bitmap image = platform::LoadImageFile(N(picture));
   ASSERT_EQ((platform::ImageSize{640, 480}), (platform::ImageSize{image.Width(), image.Height()}));
@@ -163,8 +181,9 @@ TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExi
   EXPECT_EQ(".jpg", platform::ExtractFileExt(Page(0).photoviewthumb));
   EXPECT_EQ(640, Element(0).orgwd);
   EXPECT_EQ(800, project_.pagewidth);
-  EXPECT_NE(std::string::npos,
-            testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
+  const std::string log = testenv::ReadFile(testenv::Home() / "Log" / "log1.txt");
+  EXPECT_NE(std::string::npos, log.find("Failed to register s2i module."));
+  EXPECT_NE(std::string::npos, log.find("its page gets a blank picture")) << log;
 }
 
 TEST_F(ImportThreadTest, VideosOfEveryKindGiveAFrame) {
