@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "production/TocFile.h"
+#include "production/VideoConversion.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
     // The working copy.
     std::string ext = platform::ExtractFileExt(FileName);
     if (LowerExt(FileName) == ".bmp") ext = ".jpg";
-    const std::string K = GetWorkPagesPath(true) + NameWithoutExt(FileName) + "_" + NewGUIDString() + ext;
+    std::string K = GetWorkPagesPath(true) + NameWithoutExt(FileName) + "_" + NewGUIDString() + ext;
     platform::ForceDirectories(Native(GetWorkPagesPath(true)));
     if (IsImageFile(FileName, false) && LowerExt(FileName) != ".gif") {
       written.push_back(K);
@@ -125,6 +126,16 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
         WriteLog("[AddPage] Failed to copy file:" + FileName);
         throw platform::IOError("The file could not be copied to " + K);
       }
+    }
+
+    // The reader plays videos in a browser, which has no decoder for some of the Flash kinds.
+    if (IsVideoFile(K) && !BrowserPlaysVideo(K)) {
+      const std::string mp4 = platform::ChangeFileExt(K, ".mp4");
+      written.push_back(mp4);
+      ConvertVideoToMp4(K, mp4);
+      platform::DeleteFileAt(Native(K));
+      WriteLog("Import Other File: converted to MP4:" + mp4);
+      K = mp4;
     }
 
     // The element and the page image.
@@ -249,9 +260,15 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   } catch (const std::exception&) {
     WriteLog("Failed to register s2i module.");
   }
-  // Movies cannot be played on this system, so a movie window would show only its own notes about
-  // the file. The page gets a plain blank picture of the movie's stage size instead (a huge stage
+  // The hidden movie window draws the movie's first frame through Ruffle.
+  if (HideForm && w > 0 && h > 0) {
+    HideForm->LoadMovie("None.swf");
+    HideForm->LoadMovie(SwfFile);
+    if (HideForm->CaptureFrame(ImageFile, Frame) && platform::FileExists(Native(ImageFile))) return;
+  }
+  // Where it cannot, the page gets a plain blank picture of the movie's stage size (a huge stage
   // fitted into the largest page picture the import makes).
+  WriteLog("[ImportFile]: the movie's frame could not be drawn, its page gets a blank picture: " + SwfFile);
   if (w <= 0 || h <= 0) throw platform::IOError("The SWF movie has no stage size: " + SwfFile);
   if (w > kMaxBlankStageSide || h > kMaxBlankStageSide) {
     const auto fitted = FitSize(w, h, kMaxBlankStageSide, kMaxBlankStageSide);
@@ -260,7 +277,6 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   platform::Bitmap stage(w, h, platform::PixelFormat::Bgr24);
   stage.Fill(platform::MakeArgb(255, 255, 255, 255));
   SaveGPImage(stage, ImageFile);
-  (void)Frame;
 }
 
 void TImportThread::AddTocItem(const std::string& Title, int Page) {

@@ -21,8 +21,9 @@
 class TMBook;
 class TQBProject;
 
-// What renders one still image of an SWF movie into an image file without a window. No renderer
-// is available on this system; CreateSWFImageRenderer gives nullptr then (tests may replace it).
+// What renders one still image of an SWF movie into an image file without a window. No such
+// renderer is available on this system; CreateSWFImageRenderer gives nullptr then (tests may replace
+// it), and the hidden movie window draws the frame instead.
 class ISWFImageRenderer {
  public:
   virtual ~ISWFImageRenderer() = default;
@@ -31,9 +32,9 @@ class ISWFImageRenderer {
 };
 extern std::function<std::unique_ptr<ISWFImageRenderer>()> CreateSWFImageRenderer;
 
-// The hidden movie window that could capture a frame when no renderer is available. It lives on the
-// main thread; an implementation hands each call to that thread and waits for it. Movies cannot be
-// played on this system, so the import no longer asks it: without a renderer an SWF page gets a
+// The hidden movie window that captures a frame when no renderer is available (the movie played by
+// Ruffle in an offscreen web view). It lives on the main thread; an implementation hands each call to
+// that thread and waits for it. Without it, or when it cannot draw the movie, an SWF page gets a
 // plain blank picture of the movie's stage size.
 class ISWFCapture {
  public:
@@ -52,7 +53,7 @@ class TImportThread : public platform::Thread {
   const platform::MessageTarget ProgressWnd;
   const platform::MessageTarget MainWnd;
   const std::vector<std::string> Files;
-  // The hidden movie window; set before the worker starts (not used by the import, see ISWFCapture).
+  // The hidden movie window; set before the worker starts (may stay null: see ISWFCapture).
   ISWFCapture* HideForm = nullptr;
 
   // After the end: how many pages were added, and the error that stopped the import (empty if none).

@@ -223,6 +223,10 @@ bool FillIndexPlaceholders(const std::string& Source, const std::string& Target,
   return true;
 }
 
+std::string BundleIndexText(const std::string& Text) {
+  return StringReplaceAll(StringReplaceAll(Text, "\"files/\"", "\"./\""), "\"files/", "\"");
+}
+
 bool FillMobileIndexTitle(const std::string& F, const TQBProject& Project) {
   const std::filesystem::path page = ToNativePath(F + "mobile\\index.html");
   if (!platform::FileExists(page)) return false;

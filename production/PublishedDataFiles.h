@@ -54,6 +54,11 @@ std::string BrowserTitle(const TQBProject& Project);
 // not exist; raises platform::IOError when Target cannot be written.
 bool FillIndexPlaceholders(const std::string& Source, const std::string& Target, const TQBProject& Project);
 
+// The index.html of an APP bundle, which sits in the book files folder itself (the bundle's
+// Contents/Resources) instead of one level above it: every address of the page that starts with
+// "files/" loses that start, and the book folder "files/" becomes "./".
+std::string BundleIndexText(const std::string& Text);
+
 // The mobile viewer's page F\mobile\index.html: its title, and with the Shift-JIS language its
 // charset and bytes. False when the page does not exist; raises platform::IOError when it cannot be
 // written.

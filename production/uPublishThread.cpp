@@ -41,6 +41,26 @@ std::string InstalledViewerFolder() {
   return other.substr(0, other.size() - std::string("other\\").size()) + "viewer\\";
 }
 
+// Ruffle, the Flash player the reader plays movies with, beside it as res\ruffle\.
+std::string InstalledRuffleFolder() {
+  const std::string other = GetResOtherPath(true);
+  return other.substr(0, other.size() - std::string("other\\").size()) + "ruffle\\";
+}
+
+// True when a published page shows a Flash movie.
+bool BookHoldsFlash(const TMBook& book) {
+  if (book.Chapters().Count() == 0) return false;
+  const TMPages& pages = book.Chapters().GetItem(0)->Pages();
+  for (int i = 0; i < pages.Count(); ++i) {
+    const TBasicVisualPageElements& elements = pages.GetItem(i)->elem();
+    for (int j = 0; j < elements.Count(); ++j) {
+      const auto* file = dynamic_cast<const TBasicVisualPageFileElement*>(elements.GetItem(j));
+      if (file && platform::AsciiLowerCase(platform::ExtractFileExt(file->Getsrc())) == ".swf") return true;
+    }
+  }
+  return false;
+}
+
 // A file named by the working book or the settings: absolute names as they stand, others relative
 // to the working book's files folder.
 std::string WorkSource(const std::string& name) {
@@ -319,7 +339,7 @@ void TPublishThread::CreateMagXML(bool Final) {
 void TPublishThread::CopyMobileTemplate() {
   const std::string source = GetResMobileTemplatePath(true);
   if (platform::DirectoryExists(ToNativePath(source))) CopyFolderOverwrite(source, F + "mobile\\");
-  if (Mode != pmAPP) FillMobileIndexTitle(F, *project);
+  FillMobileIndexTitle(F, *project);
 }
 
 void TPublishThread::CopyPublishPreloader() {
@@ -334,12 +354,23 @@ void TPublishThread::CopyPublishTurnleaf() {
   // The web reader that index.html and the mobile page load.
   const std::string viewer = InstalledViewerFolder();
   if (platform::DirectoryExists(ToNativePath(viewer))) CopyFolderOverwrite(viewer, F + "viewer\\");
+  // The Flash player the reader plays movies with; only a book that holds a movie carries it.
+  const std::string ruffle = InstalledRuffleFolder();
+  if (BookHoldsFlash(*book) && platform::DirectoryExists(ToNativePath(ruffle)))
+    CopyFolderOverwrite(ruffle, F + "ruffle\\");
 }
 
 void TPublishThread::CopyPublishIndexHTML() {
-  if (Mode == pmAPP) return;
   const std::string target = O + "index.html";
-  CopyIfExists(GetWorkIndexHTML(true), target);
+  if (Mode == pmAPP) {
+    // The bundle holds no program of its own: its reader is this page, opened from the bundle's
+    // resources in a browser, where the book files lie beside it.
+    const fs::path source = ToNativePath(GetWorkIndexHTML(true));
+    if (platform::FileExists(source))
+      platform::WriteFileBytes(ToNativePath(target), BundleIndexText(platform::ReadFileBytes(source)));
+  } else {
+    CopyIfExists(GetWorkIndexHTML(true), target);
+  }
   if (!FillIndexPlaceholders(target, target, *project))
     throw platform::IOError("The page \"index.html\" exists neither in the working folder nor in the output");
 }

@@ -85,6 +85,10 @@ TMoviePage ChooseMoviePage(const std::string& movie, const fs::path& resFolder) 
       page.kind = TMoviePage::Kind::Editor;
       page.page = editor;
     }
+  } else if (IsFile(resFolder / "ruffle" / "ruffle.js")) {
+    page.kind = TMoviePage::Kind::Movie;
+    page.page = file;
+    page.ruffleFolder = resFolder / "ruffle";
   }
   return page;
 }
@@ -119,4 +123,38 @@ std::string ViewerHostHtml(const TMoviePage& page, const std::string& host) {
   html += "<script src=\"" + reader + "viewer.js\"></script>\n";
   html += "<script src=\"" + reader + "printing.js\"></script>\n</body>\n</html>\n";
   return html;
+}
+
+std::string MoviePlayerHtml(const std::string& movieUrl, int Width, int Height) {
+  const std::string w = std::to_string(Width > 0 ? Width : 1), h = std::to_string(Height > 0 ? Height : 1);
+  // The movie may not reach the network or this page's script; "ready" waits for a few painted frames
+  // after the movie's data arrived, so that a picture taken then shows what Ruffle drew.
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<style>html, body { margin: 0; background: #fff; overflow: hidden; }</style>\n"
+         "<script>window.RufflePlayer = { config: { polyfills: false, autoplay: \"on\", unmuteOverlay: \"hidden\",\n"
+         "  preferredRenderer: \"canvas\",\n"
+         "  splashScreen: false, contextMenu: \"off\", letterbox: \"on\", allowScriptAccess: false,\n"
+         "  allowNetworking: \"none\", openUrlMode: \"deny\", warnOnUnsupportedContent: false,\n"
+         "  showSwfDownload: false, logLevel: \"error\" } };</script>\n"
+         "<script src=\"ruffle.js\"></script>\n</head>\n<body>\n<script>\n(function () {\n"
+         "  function tell(state) { if (window.TurnleafHost) TurnleafHost.fsCommand(\"movie\", state); }\n"
+         "  if (!window.RufflePlayer || !RufflePlayer.newest) return tell(\"failed: no Ruffle\");\n"
+         "  var player = RufflePlayer.newest().createPlayer();\n"
+         "  player.style.width = \"" +
+         w + "px\";\n  player.style.height = \"" + h +
+         "px\";\n"
+         "  player.style.display = \"block\";\n  document.body.appendChild(player);\n"
+         "  var api = typeof player.ruffle === \"function\" ? player.ruffle() : player;\n"
+         "  var settled = false;\n"
+         "  function drawn() {\n"
+         "    if (settled) return;\n    settled = true;\n    var frames = 0;\n"
+         "    (function wait() { if (++frames > 3) setTimeout(function () { tell(\"ready\"); }, 200);\n"
+         "      else requestAnimationFrame(wait); })();\n  }\n"
+         "  player.addEventListener(\"loadeddata\", drawn);\n"
+         "  Promise.resolve(api.load({ url: " +
+         InlineLiteral(movieUrl) +
+         " })).then(function () {\n"
+         "    setTimeout(drawn, 2000);\n"
+         "  }, function (e) { settled = true; tell(\"failed: \" + e); });\n"
+         "})();\n</script>\n</body>\n</html>\n";
 }

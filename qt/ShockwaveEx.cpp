@@ -40,7 +40,8 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 bool IsWebPage(const TMoviePage& page) {
-  return page.kind == TMoviePage::Kind::Viewer || page.kind == TMoviePage::Kind::Editor;
+  return page.kind == TMoviePage::Kind::Viewer || page.kind == TMoviePage::Kind::Editor ||
+         page.kind == TMoviePage::Kind::Movie;
 }
 
 // The files a call names to the editor (the page's and its elements' files, the working folder):
@@ -143,6 +144,8 @@ TWebMovieHost& TShockwaveFlashEx::Web() {
       if (OnFlashCall) OnFlashCall(request);
     };
     web_->OnFSCommand = [this](const std::string& command, const std::string& argument) {
+      // A movie page's own report: the movie is drawn (or cannot be); the owner does not see it.
+      if (page_.kind == TMoviePage::Kind::Movie && command == "movie") return MovieReported(argument);
       if (OnFSCommand) OnFSCommand(command, argument);
     };
     web_->OnPageLoaded = [this](bool ok) { PageLoaded(ok); };
@@ -155,7 +158,8 @@ TWebMovieHost& TShockwaveFlashEx::Web() {
 void TShockwaveFlashEx::ShowPage() {
   switch (page_.kind) {
     case TMoviePage::Kind::Viewer:
-      Web().AllowFolders({page_.bookFolder, page_.viewerFolder});
+      // Ruffle lies beside the reader, for the pages that hold Flash movies.
+      Web().AllowFolders({page_.bookFolder, page_.viewerFolder, page_.viewerFolder.parent_path() / "ruffle"});
       // The working book is written anew under the same names between two loads of the preview
       // (settings applied, pages edited): nothing read before may come back from the cache.
       web_->page()->profile()->clearHttpCache();
@@ -166,9 +170,18 @@ void TShockwaveFlashEx::ShowPage() {
       // The editor's page and the reader's scripts beside it, and the working book; single files
       // elsewhere as the window names them (CallFunction).
       const std::filesystem::path res = page_.page.parent_path().parent_path();
-      Web().AllowFolders(
-          {page_.page.parent_path(), res / "viewer", platform::ToNativePath(GetBookFilesFolder(GetWorkFolder(true)))});
+      Web().AllowFolders({page_.page.parent_path(), res / "viewer", res / "ruffle",
+                          platform::ToNativePath(GetBookFilesFolder(GetWorkFolder(true)))});
       web_->ShowFile(web_->LocalUrl(page_.page));
+      web_->show();
+      return;
+    }
+    case TMoviePage::Kind::Movie: {
+      // The stage at the movie's size: the picture a capture takes is the movie's own.
+      Web().AllowFolders({page_.ruffleFolder}, {page_.page});
+      web_->ShowHtml(MoviePlayerHtml(web_->LocalUrl(page_.page).toString(QUrl::FullyEncoded).toStdString(), stageWidth_,
+                                     stageHeight_),
+                     web_->LocalUrl(page_.ruffleFolder, true));
       web_->show();
       return;
     }
@@ -186,6 +199,18 @@ void TShockwaveFlashEx::PageLoaded(bool ok) {
   if (!ok) {
     loadError_ = "The page of the movie could not be shown";
     WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + movie_);
+  } else if (page_.kind == TMoviePage::Kind::Movie) {
+    return;  // complete once Ruffle has drawn the movie (MovieReported)
+  }
+  readyState_ = kReadyComplete;
+  if (OnReadyStateChange) OnReadyStateChange(readyState_);
+}
+
+void TShockwaveFlashEx::MovieReported(const std::string& state) {
+  if (readyState_ == kReadyComplete) return;
+  if (state != "ready") {
+    loadError_ = "Ruffle could not play the movie";
+    WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + movie_ + " (" + state.substr(0, 300) + ")");
   }
   readyState_ = kReadyComplete;
   if (OnReadyStateChange) OnReadyStateChange(readyState_);

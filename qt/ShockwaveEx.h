@@ -104,6 +104,7 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   TWebMovieHost& Web();
   bool WebShown() const;
   void PageLoaded(bool ok);
+  void MovieReported(const std::string& state);
 
   TFlashMouseFilter filter_;
   QMenu* popupMenu_ = nullptr;

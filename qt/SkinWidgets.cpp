@@ -1,5 +1,7 @@
 #include "qt/SkinWidgets.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -153,10 +155,23 @@ void TBitmapButton::paintEvent(QPaintEvent*) {
   }
   if (!text().isEmpty()) {
     painter.setPen(isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));
-    QRect area = rect();
+    QRect area = CaptionRect();
     if (isDown()) area.translate(1, 1);
     painter.drawText(area, Qt::AlignCenter, text());
   }
+}
+
+void TBitmapButton::SetMargin(int margin) {
+  margin_ = margin < 0 ? -1 : margin;
+  update();
+}
+
+QRect TBitmapButton::CaptionRect() const {
+  if (margin_ < 0 || text().isEmpty()) return rect();
+  const int width = fontMetrics().horizontalAdvance(text());
+  // A margin larger than the room beside the caption would cut the caption off.
+  const int left = std::max(0, std::min(margin_, this->width() - width));
+  return QRect(left, 0, std::min(width, this->width() - left), height());
 }
 
 void TBitmapButton::EndDialog() {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <filesystem>
 
@@ -60,6 +61,13 @@ class TBitmapButton : public QAbstractButton {
   void SetModalResult(int result) { modalResult_ = result; }
   int ModalResult() const { return modalResult_; }
 
+  // Where the caption starts: -1 (the default) centres it; a margin of 0 or more puts its left edge
+  // that many pixels from the button's left edge, moved left where the caption would not fit.
+  void SetMargin(int margin);
+  int Margin() const { return margin_; }
+  // The caption's area inside the button (not counting the pressed offset).
+  QRect CaptionRect() const;
+
   // The picture the button shows now: Down while pressed, Hot under the mouse, else Up.
   State VisibleState() const;
 
@@ -78,5 +86,6 @@ class TBitmapButton : public QAbstractButton {
   QImage rawUp_, rawDown_, rawHot_;
   QPixmap up_, down_, hot_;
   int modalResult_ = 0;
+  int margin_ = -1;
   bool hovered_ = false;
 };

@@ -57,6 +57,29 @@ const char* const kHostScript = R"JS(
     fsCommand: function (command, argument) { send("fsCommand", String(command), String(argument)); }
   };
   connect();
+
+  // This web engine's fetch() knows only the built-in schemes, while Ruffle fetches its WebAssembly
+  // and the movies; requests for our own scheme go through XMLHttpRequest, which knows it.
+  var fetchBuiltIn = window.fetch;
+  if (!fetchBuiltIn) return;
+  window.fetch = function (input, init) {
+    var url = new URL(typeof input === "string" ? input : (input && input.url) || String(input), location.href);
+    var method = (init && init.method) || (input && input.method) || "GET";
+    if (url.protocol !== "turnleaf:" || method !== "GET") return fetchBuiltIn.apply(this, arguments);
+    return new Promise(function (resolve, reject) {
+      var x = new XMLHttpRequest();
+      x.open("GET", url.href);
+      x.responseType = "arraybuffer";
+      x.onload = function () {
+        if (x.status !== 0 && x.status !== 200) return reject(new TypeError("Failed to fetch " + url.href));
+        var type = /\.wasm$/i.test(url.pathname) ? "application/wasm"
+          : (x.getResponseHeader("Content-Type") || "application/octet-stream");
+        resolve(new Response(x.response, { status: 200, headers: { "Content-Type": type } }));
+      };
+      x.onerror = function () { reject(new TypeError("Failed to fetch " + url.href)); };
+      x.send();
+    });
+  };
 })();
 )JS";
 

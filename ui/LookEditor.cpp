@@ -1,11 +1,14 @@
 #include "ui/LookEditor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,10 +98,22 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
   auto* scroll = new QScrollArea(tsCustomize);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  sbCustom = scroll;
   gbCustom = new TGroupBar;
   gbCustom->setObjectName(QStringLiteral("gbCustom"));
   scroll->setWidget(gbCustom);
   customize->addWidget(scroll, 1);
+  pmCustom = new QMenu(gbCustom);
+  pmCustom->setObjectName(QStringLiteral("pmCustom"));
+  miExpandAll = pmCustom->addAction(QStringLiteral("Expand All"));
+  miExpandAll->setObjectName(QStringLiteral("miExpandAll"));
+  miCollapseAll = pmCustom->addAction(QStringLiteral("Collapse All"));
+  miCollapseAll->setObjectName(QStringLiteral("miCollapseAll"));
+  connect(miExpandAll, &QAction::triggered, this, [this] { miExpandAllClick(); });
+  connect(miCollapseAll, &QAction::triggered, this, [this] { miCollapseAllClick(); });
+  gbCustom->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(gbCustom, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmCustom->popup(gbCustom->mapToGlobal(at)); });
 
   MainSettings = new TMainSettingsPanel(this);
   MainSettings->Project = [this]() -> TQBProject& { return Project(); };
@@ -218,6 +233,16 @@ void TLookEditor::PrepareOutlineTree() { Outline->Clear(); }
 
 void TLookEditor::SaveDialogIcon(const std::string& iconFile) {
   if (SaveIcon) SaveIcon(iconFile);
+}
+
+void TLookEditor::miExpandAllClick() {
+  gbCustom->ExpandAll();
+  sbCustom->verticalScrollBar()->setValue(0);
+}
+
+void TLookEditor::miCollapseAllClick() {
+  gbCustom->CollapseAll();
+  sbCustom->verticalScrollBar()->setValue(0);
 }
 
 void TLookEditor::AdjustLayoutForUILanguage(const std::vector<TLayoutAdjustment>& adjustments) {

@@ -12,7 +12,9 @@
 #include "ui/GroupBar.h"
 #include "ui/logic/LookEditorRules.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -59,6 +61,9 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void BtnCustomizeClick();
   void BtnBackCategoryClick();
   void lbDownResourceClick();
+  // The customize sheet's menu: every group of gbCustom opened or closed, the bar back at its top.
+  void miExpandAllClick();
+  void miCollapseAllClick();
   bool CustomizeSheetActive() const;
   TDesignSheet DesignSheet() const { return designSheet_; }
 
@@ -103,6 +108,10 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   QPushButton* BtnBackCategory;
   QPushButton* BtnApplyChange;
   TGroupBar* gbCustom;
+  QScrollArea* sbCustom;  // scrolls gbCustom
+  QMenu* pmCustom;        // gbCustom's context menu
+  QAction* miExpandAll;
+  QAction* miCollapseAll;
   TMainSettingsPanel* MainSettings;
   TLookPanels* Panels;
   TLanguageSheet* Languages;

@@ -78,8 +78,9 @@ void TMainForm::BuildDesignSheet() {
         control->setFont(font);
       } else if (a.property == TLayoutAdjustment::Property::Width) {
         control->setFixedWidth(a.value);
+      } else if (auto* button = qobject_cast<TBitmapButton*>(control)) {
+        button->SetMargin(a.value);
       }
-      // Margins place a button's glyph beside its caption; the buttons here draw their caption alone.
     }
   };
 }

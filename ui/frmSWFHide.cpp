@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 
 #include "model/GDIUtils.h"
+#include "model/SWFStreamReader.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "qt/MoviePage.h"
 #include "qt/ShockwaveEx.h"
 
 namespace {
@@ -66,6 +69,24 @@ void TSWFHideForm::SWFReadyStateChange(int NewState) { Loaded = NewState == 4; }
 void TSWFHideForm::LoadMovie(const std::string& Path) {
   Loaded = false;
   MoviePath = Path;
+  // The control takes the movie's stage size (a huge stage fitted into 2000 x 2000), so that the
+  // captured frame is the movie's picture at its own size.
+  if (!IsUnloadMovie(Path)) {
+    try {
+      TSWFStreamReader header;
+      header.LoadHeaderFromFile(platform::ToNativePath(Path).string());
+      int w = header.Loaded() ? header.GetWidth() : 0, h = header.Loaded() ? header.GetHeight() : 0;
+      if (w > 0 && h > 0) {
+        const double scale = std::min(1.0, 2000.0 / std::max(w, h));
+        w = std::max(1, static_cast<int>(w * scale));
+        h = std::max(1, static_cast<int>(h * scale));
+        SWF->setGeometry(8, 8, w, h);
+        resize(std::max(376, w + 16), std::max(316, h + 16));
+      }
+    } catch (const std::exception&) {
+      // the control reports the file itself
+    }
+  }
   SWF->SetMovie(Path);
   SWF->LoadMovie(0, Path);
 }
@@ -79,6 +100,7 @@ bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(10);
   }
+  if (!SWF->LoadError().empty()) return false;  // the movie could not be drawn
   SWF->GotoFrame(std::min(Frame, SWF->TotalFrames()));
   const platform::Bitmap bitmap = SWF->PaintToBitmap();
   if (platform::AsciiLowerCase(platform::ExtractFileExt(ImageFile)) == ".bmp") {

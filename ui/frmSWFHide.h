@@ -22,7 +22,7 @@ class TSWFHideForm : public TBaseForm {
   bool Loaded = false;
   std::string MoviePath;
   // How long CaptureFrame waits for the movie to become ready.
-  int WaitMilliseconds = 10000;
+  int WaitMilliseconds = 20000;
 
   // Main thread only.
   void LoadMovie(const std::string& Path);

@@ -15,6 +15,7 @@
 #include "model/SysInfoUtils.h"
 #include "model/UILang.h"
 #include "model/uPathGetter.h"
+#include "pdf/codecs/jpx/Jpeg2000ImageFormat.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
@@ -86,6 +87,7 @@ int RunProgram(int argc, char** argv, TInstanceLock& lock, const std::vector<std
 
 int main(int argc, char** argv) {
   InstallVellixRenderServices();
+  const TJpeg2000ImageFormatRegistration jpeg2000;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string name = InstanceName(platform::ProgramFolder());
   TInstanceLock lock(name);

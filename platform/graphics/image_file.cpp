@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/graphics/bmp_codec.h"
 #include "platform/graphics/gif_codec.h"
+#include "platform/graphics/image_formats.h"
 #include "platform/graphics/png_codec.h"
 #include "platform/graphics/tiff_codec.h"
 
@@ -58,6 +59,8 @@ Bitmap DecodeImage(std::string_view bytes, const ScaleHint& hint) {
     case ImageFormat::Unknown:
       break;
   }
+  RegisteredImageFormat registered;
+  if (FindRegisteredImageFormat(bytes, registered)) return registered.decode(bytes);
   Unknown(bytes);
 }
 
@@ -67,8 +70,6 @@ ImageSize DecodeImageSize(std::string_view bytes) {
       return ReadJpegSize(bytes);
     case ImageFormat::Png:
       return ReadPngSize(bytes);
-    case ImageFormat::Unknown:
-      Unknown(bytes);
     default:
       break;
   }

@@ -218,6 +218,8 @@
     } else if ((e.kind === "img" || e.kind === "gif") && swf) {
       node = this.frame(e, "", "SWF: " + baseName(name));
       if (src) probe(src, lost);
+      // The movie plays under its frame (through Ruffle, when the program carries it).
+      if (src && T.pages.flash) T.pages.flash.play(node, src);
     } else if (e.kind === "vid") {
       node = this.frame(e, "ed-video", "Video: " + baseName(name));
       var poster = e.preview ? fileUrl(this.folder, e.preview) : null;

@@ -6,6 +6,71 @@
   var T = (window.Turnleaf = window.Turnleaf || {});
   var F = T.files;
 
+  // Flash movies play through Ruffle, a Flash player in WebAssembly, when the program or the book
+  // carries it beside the reader (../ruffle/). Its script loads only when a page holds a movie; without
+  // it a movie keeps its quiet stand-in. The movies may not reach the network or the page's script.
+  var here = document.currentScript && document.currentScript.src;
+  var flash = {
+    base: here ? new URL("../ruffle/", here).href : "",
+    state: "idle", // idle, loading, ready, missing
+    waiting: [],
+    whenReady: function (then) {
+      if (flash.state === "ready" || flash.state === "missing") return then(flash.state === "ready");
+      flash.waiting.push(then);
+      if (flash.state === "loading") return;
+      flash.state = "loading";
+      var R = (window.RufflePlayer = window.RufflePlayer || {});
+      R.config = {
+        publicPath: flash.base,
+        polyfills: false,
+        autoplay: "on",
+        unmuteOverlay: "hidden",
+        splashScreen: false,
+        contextMenu: "off",
+        letterbox: "on",
+        allowScriptAccess: false,
+        allowNetworking: "none",
+        openUrlMode: "deny",
+        upgradeToHttps: false,
+        warnOnUnsupportedContent: false,
+        showSwfDownload: false,
+        logLevel: "error"
+      };
+      var script = document.createElement("script");
+      var settle = function (ok) {
+        flash.state = ok && window.RufflePlayer && window.RufflePlayer.newest ? "ready" : "missing";
+        var list = flash.waiting;
+        flash.waiting = [];
+        for (var i = 0; i < list.length; i++) list[i](flash.state === "ready");
+      };
+      script.onload = function () { settle(true); };
+      script.onerror = function () { settle(false); };
+      script.src = flash.base + "ruffle.js";
+      document.head.appendChild(script);
+    },
+    // Plays the movie at `url` inside `node` (its stand-in); data-flash tells how far it got.
+    play: function (node, url) {
+      if (!flash.base) return;
+      node.setAttribute("data-flash", "loading");
+      flash.whenReady(function (ok) {
+        if (!ok) return node.setAttribute("data-flash", "unavailable");
+        var player = window.RufflePlayer.newest().createPlayer();
+        player.className = "tl-flash";
+        player.style.width = "100%";
+        player.style.height = "100%";
+        player.style.display = "block";
+        node.appendChild(player);
+        var api = typeof player.ruffle === "function" ? player.ruffle() : player;
+        Promise.resolve(api.load({ url: url })).then(function () {
+          node.setAttribute("data-flash", "playing");
+        }, function () {
+          if (player.parentNode === node) node.removeChild(player);
+          node.setAttribute("data-flash", "failed");
+        });
+      });
+    }
+  };
+
   function el(tag, cls) {
     var e = document.createElement(tag);
     if (cls) e.className = cls;
@@ -99,8 +164,9 @@
     var kind = e.kind;
     if (kind === "img" || kind === "gif") {
       if (e.yt || /\.swf$/i.test(e.src || "")) {
-        // Flash movies and web videos cannot play here: a quiet stand-in of their size.
+        // Web videos cannot play here, nor Flash movies without Ruffle: a quiet stand-in of their size.
         node = el("div", "tl-standin");
+        if (!e.yt && src) flash.play(node, viewer.url(src));
       } else if (src) {
         node = el("div", "tl-elem");
         var img = picture(src, viewer, page.index, index === 0 ? "The page picture" : "A picture");
@@ -280,5 +346,5 @@
   }
 
   T.pages = { render: render, actionOf: actionOf, drawElement: drawElement, place: place, drawLinks: drawLinks,
-    drawText: drawText, pictureChoices: pictureChoices };
+    drawText: drawText, pictureChoices: pictureChoices, flash: flash };
 })();

@@ -29,12 +29,15 @@ namespace {
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 fs::path N(const std::string& s) { return platform::ToNativePath(s); }
 
-// Stands in for the hidden movie window: writes a blank picture of the movie window's size.
+// Stands in for the hidden movie window: writes a black picture of the movie window's size, or,
+// when it does not work, nothing.
 class FakeCapture : public ISWFCapture {
  public:
   std::vector<std::string> loaded;
+  bool works = true;
   void LoadMovie(const std::string& Path) override { loaded.push_back(Path); }
   bool CaptureFrame(const std::string& ImageFile, int) override {
+    if (!works) return false;
     platform::Bitmap bitmap(353, 297, platform::PixelFormat::Bgr24);
     SaveGPImage(bitmap, ImageFile);
     return true;
@@ -143,12 +146,27 @@ TEST_F(ImportThreadTest, SmallImagesAreEnlargedAndGifsCopiedAsTheyAre) {
 
 // Movies cannot be played here: without a renderer the page's pictures are plain and blank, of the
 // movie's stage size, and never a picture of a movie window with its notes about the file.
-TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExists) {
+TEST_F(ImportThreadTest, SwfPageGetsTheFrameTheMovieWindowDraws) {
   const fs::path swf = dir_ / "movie.swf";
   WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 640, .Height = 480, .FrameCount = 12});
   Run({swf});
   ASSERT_EQ(1, Pages().Count());
-  EXPECT_TRUE(capture_.loaded.empty());
+  EXPECT_EQ(capture_.loaded, (std::vector<std::string>{"None.swf", Element(0).Getsrc()}));
+  const std::string picture = platform::ChangeFileExt(Element(0).Getsrc(), ".jpg");
+  const platform::Bitmap image = platform::LoadImageFile(N(picture));
+  EXPECT_EQ((platform::ImageSize{353, 297}), (platform::ImageSize{image.Width(), image.Height()}));
+  EXPECT_LE(platform::RedOf(image.GetPixel(100, 100)), 5);
+  EXPECT_EQ(std::string::npos,
+            testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("its page gets a blank picture"));
+}
+
+TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExists) {
+  const fs::path swf = dir_ / "movie.swf";
+  WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 640, .Height = 480, .FrameCount = 12});
+  capture_.works = false;  // the movie window could not draw the movie
+  Run({swf});
+  ASSERT_EQ(1, Pages().Count());
+  EXPECT_EQ(capture_.loaded.size(), 2u);
   const std::string picture = platform::ChangeFileExt(Element(0).Getsrc(), ".jpg");
   const platform::Bitmap image = platform::LoadImageFile(N(picture));
   ASSERT_EQ((platform::ImageSize{640, 480}), (platform::ImageSize{image.Width(), image.Height()}));
@@ -163,8 +181,9 @@ TEST_F(ImportThreadTest, SwfPageGetsABlankPictureOfTheStageSizeWhenNoRendererExi
   EXPECT_EQ(".jpg", platform::ExtractFileExt(Page(0).photoviewthumb));
   EXPECT_EQ(640, Element(0).orgwd);
   EXPECT_EQ(800, project_.pagewidth);
-  EXPECT_NE(std::string::npos,
-            testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
+  const std::string log = testenv::ReadFile(testenv::Home() / "Log" / "log1.txt");
+  EXPECT_NE(std::string::npos, log.find("Failed to register s2i module."));
+  EXPECT_NE(std::string::npos, log.find("its page gets a blank picture")) << log;
 }
 
 TEST_F(ImportThreadTest, VideosOfEveryKindGiveAFrame) {
@@ -178,6 +197,36 @@ TEST_F(ImportThreadTest, VideosOfEveryKindGiveAFrame) {
     EXPECT_EQ((platform::ImageSize{320, 240}), SizeOf(video->preview));
     EXPECT_EQ(video->preview, Page(i).print);
   }
+}
+
+// The reader plays videos in a browser: an FLV becomes an MP4 (H.264) at import, judged by ffprobe;
+// one ffmpeg cannot read is refused with a message that says so, and leaves no page and no file.
+TEST_F(ImportThreadTest, FlvVideosBecomeMp4OrAreRefused) {
+  ASSERT_TRUE(testenv::HaveTool("ffprobe")) << "scripts/setup installs ffmpeg, which brings ffprobe";
+  const fs::path flv = Make("clip.flv", "testsrc=s=320x240:d=1", "-c:v flv1");
+  const fs::path broken = dir_ / "broken.flv";
+  testenv::WriteFile(broken, std::string("FLV\x01\x05", 5) + "no video follows");
+  Run({flv, broken});
+  ASSERT_EQ(1, Pages().Count());
+  auto* video = dynamic_cast<TMVid*>(&Element(0));
+  ASSERT_NE(nullptr, video);
+  EXPECT_EQ(".mp4", platform::ExtractFileExt(video->Getsrc()));
+  EXPECT_EQ(320, video->orgwd);
+  EXPECT_EQ((platform::ImageSize{320, 240}), SizeOf(video->preview));
+  std::string probe;
+  ASSERT_EQ(0, testenv::RunCommand("ffprobe -v error -show_entries format=format_name:stream=codec_name -of csv=p=0 '" +
+                                       N(video->Getsrc()).string() + "'",
+                                   &probe));
+  EXPECT_NE(std::string::npos, probe.find("h264")) << probe;
+  EXPECT_NE(std::string::npos, probe.find("mp4")) << probe;
+  // The FLV copy is gone; of the broken file nothing stays.
+  for (const platform::FolderEntry& entry : platform::ListFolder(N(GetWorkPagesPath(true))))
+    EXPECT_NE(".flv", platform::ExtractFileExt(entry.name)) << entry.name;
+  ASSERT_FALSE(ui_.Messages().empty());
+  EXPECT_NE(std::string::npos, ui_.Messages().back().text.find("broken.flv"));
+  EXPECT_NE(std::string::npos, ui_.Messages().back().text.find("could not be converted to MP4"))
+      << ui_.Messages().back().text;
+  EXPECT_EQ(1, thread_->ImportedCount());
 }
 
 TEST_F(ImportThreadTest, CancelDuringTheSecondFileKeepsTwoPages) {

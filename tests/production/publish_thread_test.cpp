@@ -481,13 +481,20 @@ TEST_F(PublishThreadTest, AppTreeHasTheBundleAndTheBookInItsResources) {
 
   const fs::path bundle = Output() / "magazine.app";
   const fs::path resources = bundle / "Contents/Resources";
-  std::set<std::string> expected = {"movie.swf", "readme.txt"};
+  std::set<std::string> expected = {"movie.swf", "readme.txt", "index.html"};
   for (const std::string& name : ExpectedBookFiles())
     if (name.rfind("js/", 0) != 0) expected.insert(name);
-  EXPECT_EQ(Names(TreeFiles(resources)), expected);
+  const auto files = TreeFiles(resources);
+  EXPECT_EQ(Names(files), expected);
   EXPECT_TRUE(fs::exists(bundle / "Contents/Info.plist"));
   EXPECT_FALSE(fs::exists(Output() / "index.html"));
-  EXPECT_NE(ReadFile(resources / "mobile/index.html").find("###Title###"), std::string::npos);
+  // The bundle's reader page lies beside the book files and names them from there.
+  const std::string index = files.at("index.html");
+  EXPECT_EQ(index.find("###"), std::string::npos) << index;
+  EXPECT_EQ(index.find("\"files/"), std::string::npos) << index;
+  EXPECT_NE(index.find("src=\"viewer/viewer.js\""), std::string::npos) << index;
+  EXPECT_NE(index.find("data-base=\"./\""), std::string::npos) << index;
+  EXPECT_EQ(ReadFile(resources / "mobile/index.html").find("###Title###"), std::string::npos);
   int w = 0, h = 0;
   ASSERT_TRUE(GetSWFSize(S(resources / "movie.swf"), w, h));
   EXPECT_EQ(w, 640);

@@ -71,6 +71,21 @@ TEST(MoviePage, EachMovieGetsItsPage) {
     EXPECT_EQ(page.page, c.page) << c.movie;
   }
 
+  // With Ruffle beside the reader, every other movie is played by it.
+  testenv::WriteFile(res / "ruffle/ruffle.js", "");
+  for (const fs::path& movie : {dir / "clip.swf", working / "PageEditor2.swf"}) {
+    const TMoviePage page = ChooseMoviePage(Stored(movie), res);
+    EXPECT_EQ(page.kind, K::Movie) << movie;
+    EXPECT_EQ(page.page, movie);
+    EXPECT_EQ(page.ruffleFolder, res / "ruffle");
+  }
+  EXPECT_EQ(ChooseMoviePage(Stored(working / "PageEditor.swf"), res).kind, K::Editor);
+  const std::string player = MoviePlayerHtml("turnleaf://v1/a%20b/\"x\"</script>.swf", 640, 480);
+  EXPECT_NE(player.find("<script src=\"ruffle.js\"></script>"), std::string::npos);
+  EXPECT_NE(player.find("\"640px\""), std::string::npos);
+  EXPECT_EQ(player.find("\"x\"</script>"), std::string::npos) << "the address cannot end the script";
+  EXPECT_NE(player.find("allowNetworking: \"none\""), std::string::npos);
+
   // A reader folder that lacks one of its scripts is no reader.
   fs::remove(published / "viewer/spreads.js");
   EXPECT_EQ(ChooseMoviePage(Stored(published / "book.swf"), dir / "nowhere").kind, K::Stage);

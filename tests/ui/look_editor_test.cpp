@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 
@@ -220,6 +223,30 @@ TEST_F(LookEditorTest, SheetsAndGroups) {
   editor_->OpenMainSettingsGroup();
   EXPECT_TRUE(editor_->gbCustom->IsOpen("GMainSettings"));
   EXPECT_FALSE(editor_->gbCustom->IsOpen("GToc"));
+}
+
+TEST_F(LookEditorTest, CustomizeMenuOpensOrClosesEveryGroupFromTheTop) {
+  editor_->BtnCustomizeClick();
+  EXPECT_EQ(editor_->miExpandAll->text(), QStringLiteral("Expand All"));
+  EXPECT_EQ(editor_->miCollapseAll->text(), QStringLiteral("Collapse All"));
+  const std::vector<std::string> groups = {"GMainSettings", "GMagazine", "GNavBar",   "GButtonSettings",
+                                           "GButtonStyle",  "GToc",      "GBookmark", "GOtherSettings"};
+  QScrollBar* bar = editor_->sbCustom->verticalScrollBar();
+  const struct {
+    QAction* action;
+    bool open;
+  } steps[] = {{editor_->miExpandAll, true}, {editor_->miCollapseAll, false}, {editor_->miExpandAll, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.action->text().toStdString());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    bar->setValue(bar->maximum());
+    step.action->trigger();
+    for (const std::string& group : groups) EXPECT_EQ(editor_->gbCustom->IsOpen(group), step.open) << group;
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+  }
+  EXPECT_GT(bar->maximum(), 0) << "every group open does not fit: the bar scrolls";
+  EXPECT_EQ(changes_, 0) << "opening groups changes nothing";
 }
 
 }  // namespace

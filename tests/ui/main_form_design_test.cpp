@@ -2,6 +2,8 @@
 // working book's toc.xml through the tree into the rebuild and back, and New starts it empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -89,6 +91,32 @@ TEST_F(MainFormDesignTest, OutlineTravelsThroughTheDesignTab) {
   editor.Bookmarks->BtnAddBookmark->click();
   EXPECT_EQ(form->Controller().Book().bookmarks().Count(), 1);
   form->Controller().SetModified(false);
+}
+
+// The UI languages with longer or shorter captions move the buttons' captions to their margins; a
+// margin wider than the room beside the caption keeps the whole caption inside the button.
+TEST_F(MainFormDesignTest, UILanguageMovesButtonCaptionsToTheirMargins) {
+  auto form = ShownMainForm();
+  for (TBitmapButton* button : {form->BtnAddFile, form->btnPublish, form->BtnStart})
+    EXPECT_EQ(button->Margin(), -1) << button->objectName().toStdString();
+  form->LookEditor->AdjustLayout(LayoutForUILanguage("3"));
+  const struct {
+    TBitmapButton* button;
+    int margin;
+  } rows[] = {{form->btnPublish, 84}, {form->BtnAddFile, 95}, {form->BtnPublishScreenSaver, 70}, {form->BtnStart, 65}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.button->objectName().toStdString());
+    EXPECT_EQ(row.button->Margin(), row.margin);
+    const QRect caption = row.button->CaptionRect();
+    const int room = row.button->width() - row.button->fontMetrics().horizontalAdvance(row.button->text());
+    EXPECT_EQ(caption.left(), std::max(0, std::min(row.margin, room)));
+    EXPECT_LE(caption.right(), row.button->rect().right());
+  }
+  EXPECT_EQ(form->BtnStart->font().pointSize(), 18);
+  EXPECT_EQ(form->BtnPublishScreenSaver->font().pointSize(), 9);
+  // Without a margin the caption is centred over the whole button.
+  form->btnPage->SetMargin(-1);
+  EXPECT_EQ(form->btnPage->CaptionRect(), form->btnPage->rect());
 }
 
 }  // namespace

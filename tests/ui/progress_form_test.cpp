@@ -1,8 +1,10 @@
 // The "Progress" dialog of the other-file import on the offscreen platform: an SWF page made through
-// the hidden movie window, and a cancel during the second of three files.
+// the hidden movie window (a blank stage without Ruffle; with it, the movie's own first frame), and a
+// cancel during the second of three files.
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <cstdlib>
 
 #include "model/AppMessages.h"
 #include "model/MBook.h"
@@ -12,11 +14,14 @@
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
 #include "platform/files.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
+#include "swf_builder.h"
 #include "test_env.h"
 #include "ui/frmProgress.h"
 
@@ -60,6 +65,41 @@ TEST_F(ProgressFormTest, SwfPageIsCapturedThroughTheHiddenMovieWindow) {
   EXPECT_TRUE(fs::exists(platform::ToNativePath(page->photoviewthumb)));
   EXPECT_NE(std::string::npos,
             testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
+}
+
+TEST_F(ProgressFormTest, SwfPagePictureIsTheFrameRuffleDraws) {
+  ASSERT_TRUE(fs::exists(testenv::StageDir() / "res/ruffle/ruffle.js")) << "the build stages Ruffle";
+  fs::create_directories(testenv::Home() / "res");
+  fs::copy(testenv::StageDir() / "res/ruffle", testenv::Home() / "res/ruffle",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path swf = dir_ / "shape.swf";
+  testenv::WriteFile(swf, testswf::RectangleMovie(400, 300, {100, 50, 200, 150}, 32, 160, 64));
+  platform::MessageReceiver mainWnd([&](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  EXPECT_EQ(1, ShowProgressForm(mainWnd.Target(), {S(swf)}, project_, book_));
+  ASSERT_EQ(1, Pages());
+  const auto* page = static_cast<TMPage*>(static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().GetItem(0));
+  const auto* element = static_cast<const TBasicVisualPageFileElement*>(page->elem().GetItem(0));
+  const std::string log = testenv::ReadFile(testenv::Home() / "Log" / "log1.txt");
+  EXPECT_EQ(std::string::npos, log.find("its page gets a blank picture")) << log;
+
+  const auto near = [](uint32_t argb, uint32_t rgb) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((argb >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 30) return false;
+    return true;
+  };
+  // The page picture at the stage's size, and the pictures made from it.
+  const platform::Bitmap picture =
+      platform::LoadImageFile(platform::ToNativePath(platform::ChangeFileExt(element->Getsrc(), ".jpg")));
+  ASSERT_EQ(picture.Width(), 400);
+  ASSERT_EQ(picture.Height(), 300);
+  EXPECT_TRUE(near(picture.GetPixel(200, 125), 0x20A040)) << std::hex << picture.GetPixel(200, 125);
+  EXPECT_TRUE(near(picture.GetPixel(50, 250), 0xFFFFFF)) << std::hex << picture.GetPixel(50, 250);
+  for (const std::string& derived : {page->photoviewthumb, page->pagethumb}) {
+    SCOPED_TRACE(derived);
+    const platform::Bitmap small = platform::LoadImageFile(platform::ToNativePath(derived));
+    const int x = small.Width() / 2, y = small.Height() * 125 / 300;
+    EXPECT_TRUE(near(small.GetPixel(x, y), 0x20A040)) << std::hex << small.GetPixel(x, y);
+  }
 }
 
 TEST_F(ProgressFormTest, CancelDuringTheSecondOfThreeFilesKeepsTwoPages) {

@@ -1,7 +1,8 @@
 // The movie control over Qt WebEngine: a page-editor movie shows the editor page of the program's
 // res/, calls made before the page has loaded reach it in order, the page's reports come back as
 // FlashCall and FSCommand with the same texts, the mouse and key rules hold on the web view's own
-// input, the page cannot take the view elsewhere, and a movie without a page of ours is a blank stage.
+// input, the page cannot take the view elsewhere, and any other movie plays through Ruffle (a blank
+// stage without it).
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "qt/ShockwaveEx.h"
 #include "qt/WebMovieHost.h"
 #include "qt_test_app.h"
+#include "swf_builder.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -327,6 +330,38 @@ TEST_F(WebMovieHostTest, OtherMoviesAreABlankStageOfTheirSize) {
   EXPECT_NE(picture.GetPixel(599, 399) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(swf.CallFunction("<invoke name=\"x\"/>"), "");
   EXPECT_TRUE(seen.calls.empty());
+}
+
+// With Ruffle beside the program, any other movie plays: the control completes its load once Ruffle
+// has drawn the movie, and its picture shows the movie's rectangle at the stage's size.
+TEST_F(WebMovieHostTest, OtherMoviesPlayThroughRuffle) {
+  ASSERT_TRUE(fs::exists(testenv::StageDir() / "res/ruffle/ruffle.js")) << "the build stages Ruffle";
+  fs::copy(testenv::StageDir() / "res/ruffle", testenv::Home() / "res/ruffle",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path movie = dir_.path() / "shape.swf";
+  testenv::WriteFile(movie, testswf::RectangleMovie(400, 300, {100, 50, 200, 150}, 32, 160, 64));
+  TShockwaveFlashEx swf;
+  swf.resize(400, 300);
+  swf.show();
+  Seen seen;
+  Watch(swf, seen);
+  swf.SetMovie(platform::FromNativePath(movie, '\\'));
+  EXPECT_EQ(swf.Page().kind, TMoviePage::Kind::Movie);
+  ASSERT_TRUE(RunEventsUntil([&] { return swf.ReadyState() == IMovieHost::kReadyComplete; }));
+  EXPECT_EQ(swf.LoadError(), "");
+  EXPECT_EQ(seen.states, (std::vector<int>{IMovieHost::kReadyComplete}));
+  EXPECT_TRUE(seen.commands.empty()) << "the movie page's own report stays with the control";
+  const platform::Bitmap picture = swf.PaintToBitmap();
+  const auto near = [&](int x, int y, uint32_t rgb) {
+    const uint32_t p = picture.GetPixel(x, y);
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 24) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(200, 125, 0x20A040)) << std::hex << picture.GetPixel(200, 125);  // the rectangle
+  EXPECT_TRUE(near(110, 60, 0x20A040)) << std::hex << picture.GetPixel(110, 60);
+  EXPECT_TRUE(near(50, 250, 0xFFFFFF)) << std::hex << picture.GetPixel(50, 250);  // the stage around it
+  EXPECT_TRUE(near(350, 25, 0xFFFFFF)) << std::hex << picture.GetPixel(350, 25);
 }
 
 }  // namespace

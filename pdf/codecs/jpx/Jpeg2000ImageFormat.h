@@ -1,0 +1,17 @@
+#pragma once
+// JPEG 2000 pictures as an image file type of the program: registered with the image loader for the
+// extensions "jp2", "j2k" and "jpc" as "JPEG 2000 Image" for as long as the registration object lives
+// (the program block holds one from start to end), so that JP2 files and bare codestreams load like
+// any other picture.
+#include <string_view>
+
+// True for the JP2 signature box or the start of a bare codestream.
+bool IsJpeg2000Data(std::string_view bytes);
+
+class TJpeg2000ImageFormatRegistration {
+ public:
+  TJpeg2000ImageFormatRegistration();
+  ~TJpeg2000ImageFormatRegistration();
+  TJpeg2000ImageFormatRegistration(const TJpeg2000ImageFormatRegistration&) = delete;
+  TJpeg2000ImageFormatRegistration& operator=(const TJpeg2000ImageFormatRegistration&) = delete;
+};
