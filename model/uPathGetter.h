@@ -24,6 +24,9 @@
 // player's temporary mode. Filled from platform::ProgramFolder() by InitializePathGetter, or by the
 // first getter that finds it empty.
 extern std::string BaseFolder;
+// The folder the working folder "Temp\" lies in when it is not the program folder (the installed
+// program keeps it in the user's cache folder); empty means BaseFolder. Set by InitializePathGetter.
+extern std::string WorkBaseFolder;
 // The name of the working folder in temporary mode: a new GUID text with braces.
 extern std::string WorkFolderName;
 // Temporary mode, set only by the player.
