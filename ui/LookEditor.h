@@ -58,6 +58,8 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void BtnStyleClick();
   void BtnCustomizeClick();
   void BtnBackCategoryClick();
+  // After a theme was saved: the style sheet's theme list, reloaded, on the category "custom".
+  void ShowCustomThemes();
   void lbDownResourceClick();
   bool CustomizeSheetActive() const;
   TDesignSheet DesignSheet() const { return designSheet_; }
@@ -114,5 +116,6 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
 
  private:
   void ShowSheet(QWidget* sheet);
+  void PaintSubTabCaptions(QPushButton* pressed);
   TDesignSheet designSheet_ = TDesignSheet::Viewer;
 };

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "production/HtmlText.h"
 #include "qt/SkinWidgets.h"
+#include "ui/logic/OpenAddress.h"
 
 std::string FlashPlayerDownloadAddress = "https://fpdownload.macromedia.com/pub/shockwave/cabs/flash/swflash.cab";
 std::string FlashPluginPageAddress = "https://www.adobe.com/go/getflashplayer";
@@ -152,19 +153,19 @@ void TPublishEndForm::BtnViewItClick() {
   const std::string out = OutputFolder();
   switch (Mode) {
     case 0:
-      ShellOpenFile(out + "index.html", false);
+      OpenFileOrTell(out + "index.html");
       break;
     case 1:
-      ShellOpenFile(out + Name + ".zip", false);
+      OpenFileOrTell(out + Name + ".zip");
       break;
     case 2: {
       std::string file = out + Name + ".exe";
       if (!platform::FileExists(platform::ToNativePath(file))) file = out + Name + ".scr";
-      ShellOpenFile(file, true);
+      OpenFileOrTell(file);
       break;
     }
     case 3:
-      ShellOpenFile(out + Name + ".app\\Contents\\Resources\\movie.swf", false);
+      OpenFileOrTell(out + Name + ".app\\Contents\\Resources\\movie.swf");
       break;
     default:
       break;
