@@ -150,7 +150,28 @@ std::string GetResTemplatePath(bool Absolute, const std::string& Name) {
 std::string GetResElementsPath(bool Absolute) { return Res(Absolute, "res\\elements\\"); }
 std::string GetResEffectPath(bool Absolute) { return Res(Absolute, "res\\effect\\"); }
 std::string GetResThumbStylePath(bool Absolute) { return Res(Absolute, "res\\thumbstyle\\"); }
-std::string GetResLanguagesPath(bool Absolute) { return Res(Absolute, "res\\languages\\"); }
+std::string GetResLanguagesPath(bool Absolute) {
+  // The author edits, adds and deletes reader languages in this folder. An installed program cannot
+  // write its own: the user gets a copy of the installed languages, made on first use, and works there.
+  if (Absolute && platform::UsesUserStateFolders()) {
+    const std::filesystem::path user = platform::StateFolder(platform::StateFolderKind::Data) / "languages";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(user, ec)) {
+      // Copied whole beside it and then renamed, so a failed copy never leaves half the languages.
+      const std::filesystem::path installed = platform::ToNativePath(Base() + "res\\languages");
+      const std::filesystem::path partial = user.string() + ".new";
+      std::filesystem::remove_all(partial, ec);
+      std::filesystem::copy(installed, partial, std::filesystem::copy_options::recursive, ec);
+      if (!ec) std::filesystem::rename(partial, user, ec);
+      if (ec) {
+        std::filesystem::remove_all(partial, ec);
+        return Res(Absolute, "res\\languages\\");
+      }
+    }
+    return FolderText(user);
+  }
+  return Res(Absolute, "res\\languages\\");
+}
 std::string GetResFlagsPath(bool Absolute) { return Res(Absolute, "res\\flags\\"); }
 std::string GetResMobileTemplatePath(bool Absolute) {
   return Absolute ? Base() + "res" + "\\" + "files" + "\\" + "mobile\\" : "mobile\\";

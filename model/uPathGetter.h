@@ -13,7 +13,7 @@
 //       platform::ToNativePath(GetWorkPagesPath(true) + "page1.jpg")
 //   The same text can be joined further with "\" or "/" names first.
 // Folder texts always end with "\". Nothing here touches the file system except the two routines of
-// the player's temporary mode.
+// the player's temporary mode and the installed program's per-user copies (languages, own themes).
 //
 // State is written by the main thread only: at start, when the player enters temporary mode, and by
 // the authoring window before each publish. Worker threads read it freely while it does not change.

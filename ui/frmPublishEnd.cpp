@@ -76,6 +76,7 @@ TPublishEndForm::TPublishEndForm() : TBaseForm("TPublishEndForm") {
   mmHTMLCode->setObjectName(QStringLiteral("mmHTMLCode"));
   mmHTMLCode->setGeometry(10, 72, 445, 164);
   mmHTMLCode->setReadOnly(true);
+  mmHTMLCode->hide();  // shown with the tall window
   mmHTMLCode->setPlainText(QString::fromStdString(EmbedTemplate()));
 
   btnCancel = AddCommandButton("btnCancel", QStringLiteral("Close"), 2);
@@ -129,10 +130,12 @@ void TPublishEndForm::BtnShowHTMLCodeClick() {
     resize(width(), kShortHeight);
     BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_SHOWHTMLCODE")));
     BtnCopyCode->hide();
+    mmHTMLCode->hide();  // the short window would show a sliver of it
   } else {
     resize(width(), kTallHeight);
     BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_HIDEHTMLCODE")));
     BtnCopyCode->show();
+    mmHTMLCode->show();
   }
 }
 
