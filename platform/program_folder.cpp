@@ -112,7 +112,7 @@ fs::path UserStateFolder(StateFolderKind kind) {
 }  // namespace
 
 fs::path StateFolder(StateFolderKind kind) {
-  if (!UsesUserStateFolders()) return ProgramFolder();
+  if (!UsesUserStateFolders()) return kind == StateFolderKind::System ? ProgramFolder() / "system" : ProgramFolder();
   const fs::path folder = UserStateFolder(kind);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {

@@ -29,7 +29,8 @@ enum class StateFolderKind {
   Work,    // the working folder Temp/'s parent: $XDG_CACHE_HOME/turnleaf
   Cache,   // downloaded update files: $XDG_CACHE_HOME/turnleaf
   Data,    // the user's own themes: $XDG_DATA_HOME/turnleaf
-  System,  // the settable system folder (Flash Player trust files): $XDG_DATA_HOME/turnleaf/system
+  System,  // the settable system folder (Flash Player trust files): its "system" subfolder; installed,
+           // $XDG_DATA_HOME/turnleaf/system
 };
 
 // Where the program keeps files of that kind; the program folder itself unless UsesUserStateFolders(),

@@ -84,6 +84,7 @@ TEST_F(ProgramFolderTest, AnInstalledProgramReadsShareAndWritesUnderTheXdgFolder
   EXPECT_FALSE(platform::UsesUserStateFolders());
   EXPECT_EQ(platform::ProgramFolder(), dir_.path() / "own");
   EXPECT_EQ(platform::StateFolder(StateFolderKind::Config), dir_.path() / "own");
+  EXPECT_EQ(platform::StateFolder(StateFolderKind::System), dir_.path() / "own" / "system");
 }
 
 TEST_F(ProgramFolderTest, AProgramRunFromItsOwnWritableFolderKeepsItsFilesThere) {

@@ -148,6 +148,17 @@ TEST_F(CutOffTextsTest, EveryDialogPanelAndSheetInEveryShippedLanguage) {
     Collect(*look.tsLanguage, "tsLanguage", cut);
     Screenshot(*form, "cutoff_language");
     look.BtnStyle->click();
+    // Every group of the advanced settings, open one at a time (so each is laid out once).
+    form->PcMain->setCurrentWidget(form->tsDesign);
+    look.BtnCustomizeClick();
+    for (const char* group :
+         {"GMainSettings", "GMagazine", "GNavBar", "GButtonSettings", "GButtonStyle", "GButtonLayout", "GPreloader",
+          "GToc", "GBookmark", "GThumbnail", "GSound", "GOtherSettings"}) {
+      look.gbCustom->CollapseAll();
+      look.gbCustom->SetOpen(group, true);
+      Collect(*look.gbCustom->Group(group), group, cut);
+    }
+    look.BtnBackCategoryClick();
     // The element list's tab, laid out once.
     form->PcMain->setCurrentWidget(form->tsPage);
     form->PageEdit()->pcPageElems->setCurrentIndex(1);
@@ -157,15 +168,6 @@ TEST_F(CutOffTextsTest, EveryDialogPanelAndSheetInEveryShippedLanguage) {
       form->PcMain->setCurrentWidget(sheet);
       Collect(*sheet, sheet->objectName().toStdString(), cut);
       Screenshot(*form, "cutoff_" + sheet->objectName().toStdString());
-    }
-    form->PcMain->setCurrentWidget(form->tsDesign);
-    look.BtnCustomizeClick();
-    for (const char* group :
-         {"GMainSettings", "GMagazine", "GNavBar", "GButtonSettings", "GButtonStyle", "GButtonLayout", "GPreloader",
-          "GToc", "GBookmark", "GThumbnail", "GSound", "GOtherSettings"}) {
-      look.gbCustom->CollapseAll();
-      look.gbCustom->SetOpen(group, true);
-      Collect(*look.gbCustom->Group(group), group, cut);
     }
     form->Controller().SetModified(false);
     form->close();
