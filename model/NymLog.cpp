@@ -65,7 +65,7 @@ void RotateLogs(const fs::path& logFolder) {
 
 void InitializeAppLog() {
   FinalizeAppLog();
-  fs::path folder = platform::ProgramFolder() / "Log";
+  fs::path folder = platform::StateFolder(platform::StateFolderKind::Log) / "Log";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
   RotateLogs(folder);

@@ -253,7 +253,7 @@ std::string GetMyDocumentsFolder() { return platform::IncludeTrailingSeparator(G
 std::string GetSystemFolder() {
   std::lock_guard lock(systemFolderLock);
   if (!systemFolder.empty()) return platform::IncludeTrailingSeparator(systemFolder, '/');
-  return WithSlash(platform::ProgramFolder() / "system");
+  return WithSlash(platform::StateFolder(platform::StateFolderKind::System));
 }
 
 void SetSystemFolder(const std::string& Folder) {

@@ -85,7 +85,7 @@ std::string FolderWithSeparator(const fs::path& folder) {
 
 }  // namespace
 
-fs::path PathConfigFile() { return platform::ProgramFolder() / "data.cfg"; }
+fs::path PathConfigFile() { return platform::StateFolder(platform::StateFolderKind::Config) / "data.cfg"; }
 
 bool PathConfigTextToBool(const std::string& text) {
   if (platform::SameText(text, "True")) return true;

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 
 std::string BaseFolder;
+std::string WorkBaseFolder;
 std::string WorkFolderName;
 bool UseTempWorkFolder = false;
 bool PublishAsApp = false;
@@ -42,6 +43,9 @@ std::string Book(bool absolute, const std::string& relative) {
 
 void InitializePathGetter() {
   BaseFolder = FolderText(platform::ProgramFolder());
+  WorkBaseFolder.clear();
+  if (platform::UsesUserStateFolders())
+    WorkBaseFolder = FolderText(platform::StateFolder(platform::StateFolderKind::Work));
   WorkFolderName.clear();
   UseTempWorkFolder = false;
   PublishAsApp = false;
@@ -49,6 +53,7 @@ void InitializePathGetter() {
 
 void FinalizePathGetter() {
   BaseFolder.clear();
+  WorkBaseFolder.clear();
   WorkFolderName.clear();
 }
 
@@ -76,8 +81,12 @@ bool DeleteTempWorkFolder() {
 }
 
 std::string GetWorkFolder(bool Absolute) {
-  std::string w = UseTempWorkFolder ? platform::IncludeTrailingSeparator(WorkFolderName, '\\') : "Temp\\";
-  return Absolute ? Base() + w : w;
+  if (UseTempWorkFolder) {
+    std::string w = platform::IncludeTrailingSeparator(WorkFolderName, '\\');
+    return Absolute ? Base() + w : w;
+  }
+  if (!Absolute) return "Temp\\";
+  return (WorkBaseFolder.empty() ? Base() : WorkBaseFolder) + "Temp\\";
 }
 
 std::string GetBookFilesFolder(const std::string& Folder) {
@@ -132,12 +141,37 @@ std::string GetResNavBarPath(bool Absolute) { return Res(Absolute, "res\\navbar\
 std::string GetResNavBtnPath(bool Absolute) { return Res(Absolute, "res\\navbtn\\"); }
 std::string GetResTemplatesPath(bool Absolute) { return Res(Absolute, "res\\templates\\"); }
 std::string GetResTemplatePath(bool Absolute, const std::string& Name) {
+  // The user's own themes ("custom") lie beside the shipped ones only while the program may write its
+  // folder; an installed program keeps them in the user's data folder.
+  if (Absolute && Name == "custom" && platform::UsesUserStateFolders())
+    return FolderText(platform::StateFolder(platform::StateFolderKind::Data) / "templates" / "custom");
   return Res(Absolute, "res\\templates\\" + Name + "\\");
 }
 std::string GetResElementsPath(bool Absolute) { return Res(Absolute, "res\\elements\\"); }
 std::string GetResEffectPath(bool Absolute) { return Res(Absolute, "res\\effect\\"); }
 std::string GetResThumbStylePath(bool Absolute) { return Res(Absolute, "res\\thumbstyle\\"); }
-std::string GetResLanguagesPath(bool Absolute) { return Res(Absolute, "res\\languages\\"); }
+std::string GetResLanguagesPath(bool Absolute) {
+  // The author edits, adds and deletes reader languages in this folder. An installed program cannot
+  // write its own: the user gets a copy of the installed languages, made on first use, and works there.
+  if (Absolute && platform::UsesUserStateFolders()) {
+    const std::filesystem::path user = platform::StateFolder(platform::StateFolderKind::Data) / "languages";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(user, ec)) {
+      // Copied whole beside it and then renamed, so a failed copy never leaves half the languages.
+      const std::filesystem::path installed = platform::ToNativePath(Base() + "res\\languages");
+      const std::filesystem::path partial = user.string() + ".new";
+      std::filesystem::remove_all(partial, ec);
+      std::filesystem::copy(installed, partial, std::filesystem::copy_options::recursive, ec);
+      if (!ec) std::filesystem::rename(partial, user, ec);
+      if (ec) {
+        std::filesystem::remove_all(partial, ec);
+        return Res(Absolute, "res\\languages\\");
+      }
+    }
+    return FolderText(user);
+  }
+  return Res(Absolute, "res\\languages\\");
+}
 std::string GetResFlagsPath(bool Absolute) { return Res(Absolute, "res\\flags\\"); }
 std::string GetResMobileTemplatePath(bool Absolute) {
   return Absolute ? Base() + "res" + "\\" + "files" + "\\" + "mobile\\" : "mobile\\";

@@ -13,7 +13,7 @@
 //       platform::ToNativePath(GetWorkPagesPath(true) + "page1.jpg")
 //   The same text can be joined further with "\" or "/" names first.
 // Folder texts always end with "\". Nothing here touches the file system except the two routines of
-// the player's temporary mode.
+// the player's temporary mode and the installed program's per-user copies (languages, own themes).
 //
 // State is written by the main thread only: at start, when the player enters temporary mode, and by
 // the authoring window before each publish. Worker threads read it freely while it does not change.
@@ -24,6 +24,9 @@
 // player's temporary mode. Filled from platform::ProgramFolder() by InitializePathGetter, or by the
 // first getter that finds it empty.
 extern std::string BaseFolder;
+// The folder the working folder "Temp\" lies in when it is not the program folder (the installed
+// program keeps it in the user's cache folder); empty means BaseFolder. Set by InitializePathGetter.
+extern std::string WorkBaseFolder;
 // The name of the working folder in temporary mode: a new GUID text with braces.
 extern std::string WorkFolderName;
 // Temporary mode, set only by the player.

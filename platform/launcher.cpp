@@ -52,6 +52,14 @@ bool OpenWithDesktop(const std::string& target) {
   return StartDetached({DesktopOpenProgram(), ArgumentFor(target)});
 }
 
+bool OpenWithDesktopChecked(const std::string& target, std::chrono::milliseconds wait) {
+  if (target.empty()) return false;
+  ProcessOptions options;
+  options.killOnTimeout = false;  // a browser started by the opener stays
+  const ProcessResult r = RunProcess({DesktopOpenProgram(), ArgumentFor(target)}, wait, options);
+  return r.started && (r.timedOut || (!r.signalled && r.exitCode == 0));
+}
+
 ProcessResult ComposeMail(const std::string& subject, const std::string& body,
                           const std::vector<std::string>& attachments, std::chrono::milliseconds wait) {
   std::vector<std::string> argv = {DesktopMailProgram(), "--utf8", "--subject", subject, "--body", body};

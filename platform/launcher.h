@@ -20,6 +20,11 @@ void SetDesktopMailProgram(const std::string& program);
 // is never read as an option.
 bool OpenWithDesktop(const std::string& target);
 
+// As OpenWithDesktop, but waits up to `wait` for the opener's verdict: false when it could not start or
+// ended with a failure (xdg-open ends with 3 or 4 when no program takes the target). An opener still
+// running when the time is up counts as opened and is left running.
+bool OpenWithDesktopChecked(const std::string& target, std::chrono::milliseconds wait);
+
 // Starts a program with arguments, not waiting for it. True when it started.
 bool LaunchDetached(const std::vector<std::string>& argv);
 

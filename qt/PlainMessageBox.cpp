@@ -14,8 +14,9 @@ QMessageBox* NewPlainMessageBox(QMessageBox::Icon icon, const QString& title, co
   box->setStandardButtons(buttons);
   for (QLabel* label : box->findChildren<QLabel*>()) {
     label->setOpenExternalLinks(false);
-    label->setTextInteractionFlags(label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse &
-                                   ~Qt::LinksAccessibleByKeyboard);
+    // Selectable, so an address or a path in the text can be copied (no link is ever followed).
+    label->setTextInteractionFlags((label->textInteractionFlags() | Qt::TextSelectableByMouse) &
+                                   ~Qt::LinksAccessibleByMouse & ~Qt::LinksAccessibleByKeyboard);
   }
   return box;
 }

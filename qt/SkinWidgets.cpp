@@ -113,7 +113,8 @@ void TBitmapButton::Rebuild() {
 }
 
 TBitmapButton::State TBitmapButton::VisibleState() const {
-  if (isDown()) return State::Down;
+  // The chosen button of a group stays down.
+  if (isDown() || (isCheckable() && isChecked())) return State::Down;
   if (hovered_ || underMouse()) return State::Hot;
   return State::Up;
 }
@@ -151,10 +152,10 @@ void TBitmapButton::paintEvent(QPaintEvent*) {
   if (!picture->isNull()) {
     painter.drawPixmap(rect(), *picture);
   } else {
-    painter.fillRect(rect(), palette().button());
+    PaintFace(painter);
   }
   if (!text().isEmpty()) {
-    painter.setPen(isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));
+    painter.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : QColor(128, 128, 128));
     QRect area = CaptionRect();
     if (isDown()) area.translate(1, 1);
     painter.drawText(area, Qt::AlignCenter, text());
@@ -172,6 +173,36 @@ QRect TBitmapButton::CaptionRect() const {
   // A margin larger than the room beside the caption would cut the caption off.
   const int left = std::max(0, std::min(margin_, this->width() - width));
   return QRect(left, 0, std::min(width, this->width() - left), height());
+}
+
+// A button without pictures draws the skin's face itself: a light rounded face, lighter under the
+// mouse, and a slate face while down, which carries a white caption.
+void TBitmapButton::PaintFace(QPainter& painter) const {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QLinearGradient fill(face.topLeft(), face.bottomLeft());
+  QColor border(0x9A, 0xA5, 0xB1);
+  switch (VisibleState()) {
+    case State::Down:
+      fill.setColorAt(0, QColor(0x5E, 0x6A, 0x77));
+      fill.setColorAt(1, QColor(0x3F, 0x48, 0x52));
+      border = QColor(0x33, 0x3A, 0x42);
+      break;
+    case State::Hot:
+      fill.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
+      fill.setColorAt(1, QColor(0xDC, 0xE8, 0xF5));
+      border = QColor(0x6E, 0x8F, 0xB5);
+      break;
+    case State::Up:
+      fill.setColorAt(0, QColor(0xFD, 0xFD, 0xFD));
+      fill.setColorAt(1, QColor(0xE3, 0xE7, 0xEC));
+      break;
+  }
+  if (!isEnabled()) border = QColor(0xC4, 0xC8, 0xCC);
+  painter.setPen(border);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(face, 4, 4);
+  painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void TBitmapButton::EndDialog() {

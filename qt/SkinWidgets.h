@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QImage>
+
+class QPainter;
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -81,6 +83,7 @@ class TBitmapButton : public QAbstractButton {
  private:
   void Rebuild();
   void EndDialog();
+  void PaintFace(QPainter& painter) const;
 
   QColor key_;
   QImage rawUp_, rawDown_, rawHot_;

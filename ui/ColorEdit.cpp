@@ -12,6 +12,10 @@ uint32_t FromQColor(const QColor& c) {
 }  // namespace
 
 TColorEdit::TColorEdit(QWidget* parent) : QPushButton(parent) {
+  // In a dialog a push button takes Enter pressed in any field: the colour picker would open from the
+  // width or height field of the same panel.
+  setAutoDefault(false);
+  setDefault(false);
   connect(this, &QPushButton::clicked, this, [this] { Choose(); });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/LookEditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "ui/OutlineView.h"
 #include "ui/ThemeLists.h"
 #include "ui/logic/MakerConfig.h"
+#include "ui/logic/OpenAddress.h"
 #include "ui/logic/WorkingBook.h"
 #include "ui/uNymToolTip.h"
 
@@ -62,6 +64,7 @@ TLookEditor::TLookEditor(QWidget* parent) : QWidget(parent) {
   column->addLayout(sheetButtons);
   connect(BtnStyle, &QPushButton::clicked, this, [this] { BtnStyleClick(); });
   connect(BtnLanguage, &QPushButton::clicked, this, [this] { BtnLanguageClick(); });
+  PaintSubTabCaptions(BtnStyle);
 
   PcTemplate = new QStackedWidget(this);
   PcTemplate->setObjectName(QStringLiteral("PcTemplate"));
@@ -193,20 +196,29 @@ void TLookEditor::ShowSheet(QWidget* sheet) { PcTemplate->setCurrentWidget(sheet
 
 bool TLookEditor::CustomizeSheetActive() const { return PcTemplate->currentWidget() == tsCustomize; }
 
+void TLookEditor::PaintSubTabCaptions(QPushButton* pressed) {
+  // 6774357 as a Windows colour value: red 0x55, green 0x5E, blue 0x67. The pressed button's white
+  // caption sits on that slate colour, so it stays readable on every style's button face.
+  const QColor slate(0x55, 0x5E, 0x67);
+  for (QPushButton* button : {BtnLanguage, BtnStyle}) {
+    QPalette palette = QApplication::palette(button);
+    const bool white = button == pressed && button->isChecked();
+    palette.setColor(QPalette::ButtonText, white ? QColor(Qt::white) : slate);
+    if (white) palette.setColor(QPalette::Button, slate);
+    button->setPalette(palette);
+    button->setAutoFillBackground(white);
+  }
+}
+
 void TLookEditor::BtnLanguageClick() {
   ShowSheet(tsLanguage);
-  for (QPushButton* button : {BtnLanguage, BtnStyle}) {
-    QPalette palette = button->palette();
-    // 6774357 as a Windows colour value: red 0x55, green 0x5E, blue 0x67.
-    const bool white = button == BtnLanguage && button->isChecked();
-    palette.setColor(QPalette::ButtonText, white ? QColor(Qt::white) : QColor(0x55, 0x5E, 0x67));
-    button->setPalette(palette);
-  }
+  PaintSubTabCaptions(BtnLanguage);
 }
 
 void TLookEditor::BtnStyleClick() {
   // The style sheet the user left for the languages.
   ShowSheet(designSheet_ == TDesignSheet::Customize ? tsCustomize : tsViewer);
+  PaintSubTabCaptions(BtnStyle);
 }
 
 void TLookEditor::BtnCustomizeClick() {
@@ -219,9 +231,18 @@ void TLookEditor::BtnBackCategoryClick() {
   designSheet_ = TDesignSheet::Viewer;
 }
 
+void TLookEditor::ShowCustomThemes() {
+  BtnStyle->setChecked(true);
+  BtnLanguage->setChecked(false);
+  BtnStyleClick();
+  BtnBackCategoryClick();
+  Themes->FillThemeCategories();
+  Themes->SelectCategory("custom");
+}
+
 void TLookEditor::lbDownResourceClick() {
   const std::string address = ResourcesPageAddress();
-  if (!OpenURL(address)) WriteLog("[lbDownResourceClick]: Error: \"" + address + "\" could not be opened");
+  OpenAddressOrTell(address);
 }
 
 void TLookEditor::OpenMainSettingsGroup() {

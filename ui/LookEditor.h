@@ -60,6 +60,8 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
   void BtnStyleClick();
   void BtnCustomizeClick();
   void BtnBackCategoryClick();
+  // After a theme was saved: the style sheet's theme list, reloaded, on the category "custom".
+  void ShowCustomThemes();
   void lbDownResourceClick();
   // The customize sheet's menu: every group of gbCustom opened or closed, the bar back at its top.
   void miExpandAllClick();
@@ -123,5 +125,6 @@ class TLookEditor : public QWidget, public ILookControlLoaders, public IDesignPa
 
  private:
   void ShowSheet(QWidget* sheet);
+  void PaintSubTabCaptions(QPushButton* pressed);
   TDesignSheet designSheet_ = TDesignSheet::Viewer;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 #include <QTabBar>
@@ -123,6 +124,9 @@ TMainForm::TMainForm(QWidget* parent) : TBareForm("TMainForm", parent), controll
   BuildSheets(body);
   BuildDesignSheet();
   BuildMenus();
+  // The main window is a dialog underneath; Enter in one of its fields must not press a button of its
+  // panels (the colour buttons, the look editor's buttons).
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
     grid->addWidget(body, 0, 0, 3, 3);
     // The window takes the size its show handler gives it, also on a screen smaller than its bars.
@@ -496,9 +500,7 @@ void TMainForm::btnFileClick() { pmFile->popup(btnFile->mapToGlobal(QPoint(0, bt
 
 void TMainForm::btnHelpClick() { pmHelp->popup(btnHelp->mapToGlobal(QPoint(0, btnHelp->height()))); }
 
-void TMainForm::miHelpDocumentClick() {
-  if (!OpenHelpPage()) WriteLog("[TMainForm.miHelpDocumentClick]: Error: the help page could not be opened");
-}
+void TMainForm::miHelpDocumentClick() { OpenHelpPage(); }
 
 void TMainForm::miUpdateClick() {
   // The automatic check's thread may still be at work: freeing the window stops it and waits for it

@@ -170,6 +170,7 @@ class TMainForm : public TBareForm,
   bool DesignSheetActive() const override;
   bool PaintPreview(const std::string& bmpFile) override;
   int ShowSaveAsTemplate(std::string& name) override;
+  void ShowCustomThemes() override;
 
   // IImportView
   bool ShowBookSize(int& type, int& width, int& height) override;

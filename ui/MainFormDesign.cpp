@@ -31,7 +31,7 @@ void TMainForm::BuildDesignSheet() {
   auto* row = static_cast<QBoxLayout*>(tsDesign->layout());
   row->setDirection(QBoxLayout::LeftToRight);
   LookEditor = new TLookEditor(tsDesign);
-  LookEditor->setFixedWidth(360);
+  LookEditor->setFixedWidth(380);
   row->insertWidget(0, LookEditor);
   row->setStretchFactor(SWF, 1);
 

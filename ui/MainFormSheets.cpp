@@ -204,6 +204,8 @@ void TMainForm::BuildPublishSheet() {
   column->addWidget(BtnStart);
   column->addStretch(1);
   connect(BtnStart, &QAbstractButton::clicked, this, [this] { BtnStartClick(); });
+  // Fields as wide as a path or a title needs, not as wide as the screen.
+  for (QGroupBox* box : {gbOutput, gbHtmlMeta, gbExeSettings}) box->setMaximumWidth(720);
   for (QLineEdit* edit : {EdtTagTitle, EdtTagKeywords, EdtTagDescription, EdtExeTitle})
     connect(edit, &QLineEdit::textEdited, this, [this] { EdtTagTitleChange(); });
   BtnPublishHTMLClick(BtnPublishHTML);
@@ -354,8 +356,10 @@ bool TMainForm::PaintPreview(const std::string& bmpFile) {
   return !picture.isNull() && picture.save(QString::fromStdString(platform::ToNativePath(bmpFile).string()), "BMP");
 }
 
+void TMainForm::ShowCustomThemes() { LookEditor->ShowCustomThemes(); }
+
 int TMainForm::ShowSaveAsTemplate(std::string& name) {
-  return ::ShowSaveAsTemplate(platform::IncludeTrailingSeparator(GetResTemplatesPath(true)) + "custom", name);
+  return ::ShowSaveAsTemplate(GetResTemplatePath(true, "custom"), name);
 }
 
 // ---- import ------------------------------------------------------------------------------------------

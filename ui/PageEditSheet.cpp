@@ -172,7 +172,7 @@ TPageEditSheet::~TPageEditSheet() {
 QWidget* TPageEditSheet::BuildTools(QWidget* parent) {
   PnlElemTools = new QWidget(parent);
   PnlElemTools->setObjectName(QStringLiteral("PnlElemTools"));
-  PnlElemTools->setFixedWidth(160);
+  PnlElemTools->setFixedWidth(180);
   auto* column = new QVBoxLayout(PnlElemTools);
   column->setContentsMargins(4, 0, 4, 0);
   auto* pages = new QHBoxLayout;
@@ -306,7 +306,7 @@ void TPageEditSheet::AddToolChanged() {
 QWidget* TPageEditSheet::BuildRightPanel(QWidget* parent) {
   pcPageElems = new QTabWidget(parent);
   pcPageElems->setObjectName(QStringLiteral("pcPageElems"));
-  pcPageElems->setFixedWidth(240);
+  pcPageElems->setFixedWidth(256);
   tsPageProp = BuildPropertiesTab(pcPageElems);
   tsElems = BuildElementsTab(pcPageElems);
   pcPageElems->addTab(tsPageProp, QStringLiteral("Page Properties"));

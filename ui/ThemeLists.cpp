@@ -107,6 +107,15 @@ void TThemeLists::FillThemeCategories() {
   cbxCategoryChange();
 }
 
+void TThemeLists::SelectCategory(const std::string& category) {
+  const int index = cbxCategory->findText(QString::fromStdString(category));
+  if (index < 0) return;
+  selecting_ = true;
+  cbxCategory->setCurrentIndex(index);
+  selecting_ = false;
+  cbxCategoryChange();
+}
+
 void TThemeLists::FillButtonStyleList() { Fill(pvNavBtn, ButtonStylePictures(), styles_); }
 void TThemeLists::FillLayoutList() { Fill(pvButtonLayout, LayoutPictures(), layouts_); }
 void TThemeLists::FillThumbStyleList() { Fill(pvThumbStyle, ThumbStylePictures(), thumbStyles_); }

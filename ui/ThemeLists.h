@@ -43,6 +43,8 @@ class TThemeLists : public QObject {
   QAction* mi240x180;  // "240x240"
 
   void FillThemeCategories();
+  // Shows the themes of that category when the list has it.
+  void SelectCategory(const std::string& category);
   void FillButtonStyleList();
   void FillLayoutList();
   void FillThumbStyleList();

@@ -1,5 +1,6 @@
 #include "ui/frmAbout.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,6 +11,8 @@
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
+#include "ui/logic/MainFormController.h"
+#include "ui/logic/OpenAddress.h"
 #include "ui/logic/UpdateCheck.h"
 
 namespace {
@@ -54,12 +57,32 @@ TAboutForm::TAboutForm(QWidget* parent) : TBareForm("TAboutForm", parent) {
   QFont underlined = RzURLLabel1->font();
   underlined.setUnderline(true);
   RzURLLabel1->setFont(underlined);
+
+  // A click anywhere on the picture closes the window; the button says so where a person looks.
+  btnClose = new TBitmapButton(this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  btnClose->SetTransparentColor(QColor(255, 0, 255));
+  try {
+    const auto skin = platform::ProgramFolder() / "skin" / "en" / "common";
+    btnClose->LoadBitmaps(skin / "btnClose_up.bmp", skin / "btnClose_down.bmp", skin / "btnClose_hot.bmp");
+  } catch (const std::exception& e) {
+    WriteLog(std::string("[TAboutForm]: Error: ") + e.what());
+  }
+  btnClose->setToolTip(QStringLiteral("Close"));
+  btnClose->setGeometry(586 - 24 - 8, 8, 24, 23);
+  connect(btnClose, &QAbstractButton::clicked, this, [this] {
+    if (isEnabled()) done(platform::kIdCancel);
+  });
 }
 
 void TAboutForm::ShowAsSplash() {
   setEnabled(false);
   show();
+  // No message loop runs yet: let the window system map the window before it is painted, or the
+  // splash is gone again before it was ever on the screen.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {
@@ -71,7 +94,14 @@ void TAboutForm::FormShow() {
   lbVer->setText(QStringLiteral("version ") + QString::fromStdString(OwnProgramVersion()));
   lbVer->adjustSize();
   lbVer->move(464, 230);
-  lbAppName->hide();
+  // Our picture carries no lettering, so the name is the window's own label, above the rule at y 150.
+  lbAppName->setText(QString::fromLatin1(kProgramTitle));
+  QFont title(QStringLiteral("Tahoma"), 26, QFont::Bold);
+  lbAppName->setFont(title);
+  lbAppName->setPalette(lbVer->palette());
+  lbAppName->adjustSize();
+  lbAppName->move(250, 150 - 16 - lbAppName->height());
+  lbAppName->show();
   lbNotice->setText(QStringLiteral("Page-flip books from PDF documents, pictures and movies."));
   lbNotice->adjustSize();
   lbNotice->move(240, 262);
@@ -91,7 +121,7 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
       if (watched == RzURLLabel1) {
-        OpenURL(ProductHomePage());
+        OpenAddressOrTell(ProductHomePage());
         return true;
       }
       if (watched == ImgAbout) {

@@ -6,6 +6,7 @@
 #include "ui/BareForm.h"
 
 class QLabel;
+class TBitmapButton;
 class TSkinImage;
 
 class TAboutForm : public TBareForm {
@@ -18,6 +19,7 @@ class TAboutForm : public TBareForm {
   QLabel* lbAppName;
   QLabel* lbNotice;
   QLabel* RzURLLabel1;
+  TBitmapButton* btnClose;
 
   // The splash form of start-up: on top, disabled, shown at once and painted.
   void ShowAsSplash();

@@ -86,7 +86,7 @@ TAddLangForm::TAddLangForm() : TBaseForm("TAddLangForm") {
   ImgFlag->setGeometry(240, 9, 24, 24);
   BtnFlagView = new QPushButton(QStringLiteral("Flag..."), pnlCenter);
   BtnFlagView->setObjectName(QStringLiteral("BtnFlagView"));
-  BtnFlagView->setGeometry(240, 40, 60, 24);
+  BtnFlagView->setGeometry(220, 40, 80, 24);
   label("lbCopyFrom", "Copy texts from", 72);
   CbxCopyFrom = new QComboBox(pnlCenter);
   CbxCopyFrom->setObjectName(QStringLiteral("CbxCopyFrom"));

@@ -15,7 +15,7 @@
 #include "platform/ui_services.h"
 #include "ui/SoundPreview.h"
 
-TAddSndForm::TAddSndForm() : TElementForm("TAddSndForm", "Add Sound", 407, 184), player_(new TSoundPreview) {
+TAddSndForm::TAddSndForm() : TElementForm("TAddSndForm", "Add Sound", 407, 204), player_(new TSoundPreview) {
   AddFileField(8, "File Name:", false);
   AddLabel("lbDelay", "Delay:", pnlCenter, 10, 38, 50);
   EdtDelay = AddNumberField("EdtDelay", pnlCenter, 62, 38, 70);
@@ -37,7 +37,9 @@ TAddSndForm::TAddSndForm() : TElementForm("TAddSndForm", "Add Sound", 407, 184),
   BtnPlay->setObjectName(QStringLiteral("BtnPlay"));
   BtnStop = new QPushButton(QStringLiteral("Stop"), pnlCenter);
   BtnStop->setObjectName(QStringLiteral("BtnStop"));
-  for (QPushButton* b : {BtnPlay, BtnStop}) b->setGeometry(300, 88, 70, 24);
+  // Room for the buttons' whole face and caption, inside the centre panel (20 pixels taller than the
+  // Windows design, whose system font is narrower).
+  for (QPushButton* b : {BtnPlay, BtnStop}) b->setGeometry(290, 88, 84, 24);
   endWatch_ = new QTimer(this);
   endWatch_->setInterval(50);
   connect(endWatch_, &QTimer::timeout, this, [this] {

@@ -61,7 +61,7 @@ TAddTextForm::TAddTextForm(std::string className, const char* caption, int width
   cbFontSize->setGeometry(266, 20, 56, 22);
   cbxSelectable = new QCheckBox(QStringLiteral("Selectable"), gbStyle);
   cbxSelectable->setObjectName(QStringLiteral("cbxSelectable"));
-  cbxSelectable->setGeometry(328, 20, panelW - 20 - 336, 22);
+  cbxSelectable->setGeometry(326, 20, panelW - 20 - 328, 22);
 
   const int groupsTop = styleTop + 54;
   const int groupsH = height - 30 - 44 - groupsTop - 4;

@@ -1,6 +1,5 @@
 #include "ui/frmAddYTB.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,17 +18,8 @@ TAddYTBForm::TAddYTBForm() : TElementForm("TAddYTBForm", "Add YouTube", 416, 203
   EdtFileName->setObjectName(QStringLiteral("EdtFileName"));
   const int fieldX = lbVideoId->x() + lbVideoId->width() + 4;
   EdtFileName->setGeometry(fieldX, 22, gbVideoId->width() - fieldX - 10, 21);
-  EdtFileName->installEventFilter(this);
+  EdtFileName->setPlaceholderText(QString::fromUtf8(kVideoIdHint));
   AddPositionGroup(10, 56, 416 - 36, 72, true);
-}
-
-bool TAddYTBForm::eventFilter(QObject* watched, QEvent* event) {
-  // A press into the field while it shows the sample id empties it for typing.
-  if (watched == EdtFileName && event->type() == QEvent::MouseButtonPress &&
-      EdtFileName->text() == QString::fromLatin1(kSampleVideoId)) {
-    EdtFileName->clear();
-  }
-  return TElementForm::eventFilter(watched, event);
 }
 
 void TAddYTBForm::LoadElement() {

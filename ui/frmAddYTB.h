@@ -16,9 +16,6 @@ class TAddYTBForm : public TElementForm {
 
   void LoadElement();
   bool SaveElement() override;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 int EditYouTubeElement(TMImg& element);

@@ -6,9 +6,28 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "model/NymUtils.h"
 #include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
+
+namespace {
+
+// The book keeps a download file as a "\"-separated path relative to its files folder; the user sees
+// and types it with this system's "/". Web addresses pass unchanged.
+QString Shown(const std::string& stored) {
+  std::string text = stored;
+  if (!IsURL(text)) std::replace(text.begin(), text.end(), '\\', '/');
+  return QString::fromStdString(text);
+}
+std::string Stored(const QString& shown) {
+  std::string text = shown.toStdString();
+  if (!IsURL(text)) std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+}  // namespace
 
 TDownloadSettingForm::TDownloadSettingForm(TMBook& Book) : TBaseForm("TDownloadSettingForm"), settings_(Book) {
   setWindowTitle(QStringLiteral("Download Settings"));
@@ -43,7 +62,7 @@ TDownloadSettingForm::TDownloadSettingForm(TMBook& Book) : TBaseForm("TDownloadS
   column->addWidget(single);
   auto* note = new QLabel(
       QStringLiteral(
-          "Info: The download file is based on {output}\\files directory, it is a relative path. If you change "
+          "Info: The download file is based on {output}/files directory, it is a relative path. If you change "
           "the settings, please make sure the files you set exist in the path.You can also set URL to them."),
       pnlCenter);
   note->setWordWrap(true);
@@ -53,15 +72,15 @@ TDownloadSettingForm::TDownloadSettingForm(TMBook& Book) : TBaseForm("TDownloadS
 
   // FormShow's part: the book's values, the page range of chapter 0.
   const int pages = settings_.PageCount();
-  EdtAllPages->setText(QString::fromStdString(settings_.AllPages()));
+  EdtAllPages->setText(Shown(settings_.AllPages()));
   EdtPage->setRange(pages > 0 ? 1 : 0, pages);
   tbPage->setRange(pages > 0 ? 1 : 0, pages);
   EdtSinglePage->setEnabled(pages > 0);
   ShowPage(pages > 0 ? 1 : 0);
   connect(EdtAllPages, &QLineEdit::textEdited, this,
-          [this](const QString& text) { settings_.SetAllPages(text.toStdString()); });
+          [this](const QString& text) { settings_.SetAllPages(Stored(text)); });
   connect(EdtSinglePage, &QLineEdit::textEdited, this,
-          [this](const QString& text) { settings_.SetSinglePage(EdtPage->value(), text.toStdString()); });
+          [this](const QString& text) { settings_.SetSinglePage(EdtPage->value(), Stored(text)); });
   connect(tbPage, &QSlider::valueChanged, this, [this](int page) { ShowPage(page); });
   connect(EdtPage, &QSpinBox::valueChanged, this, [this](int page) { ShowPage(page); });
 }
@@ -71,7 +90,7 @@ void TDownloadSettingForm::ShowPage(int page) {
   showing_ = true;
   tbPage->setValue(page);
   EdtPage->setValue(page);
-  EdtSinglePage->setText(QString::fromStdString(settings_.SinglePage(page)));
+  EdtSinglePage->setText(Shown(settings_.SinglePage(page)));
   showing_ = false;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "production/HtmlText.h"
 #include "qt/SkinWidgets.h"
+#include "ui/logic/OpenAddress.h"
 
 std::string FlashPlayerDownloadAddress = "https://fpdownload.macromedia.com/pub/shockwave/cabs/flash/swflash.cab";
 std::string FlashPluginPageAddress = "https://www.adobe.com/go/getflashplayer";
@@ -75,6 +76,7 @@ TPublishEndForm::TPublishEndForm() : TBaseForm("TPublishEndForm") {
   mmHTMLCode->setObjectName(QStringLiteral("mmHTMLCode"));
   mmHTMLCode->setGeometry(10, 72, 445, 164);
   mmHTMLCode->setReadOnly(true);
+  mmHTMLCode->hide();  // shown with the tall window
   mmHTMLCode->setPlainText(QString::fromStdString(EmbedTemplate()));
 
   btnCancel = AddCommandButton("btnCancel", QStringLiteral("Close"), 2);
@@ -128,10 +130,12 @@ void TPublishEndForm::BtnShowHTMLCodeClick() {
     resize(width(), kShortHeight);
     BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_SHOWHTMLCODE")));
     BtnCopyCode->hide();
+    mmHTMLCode->hide();  // the short window would show a sliver of it
   } else {
     resize(width(), kTallHeight);
     BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_HIDEHTMLCODE")));
     BtnCopyCode->show();
+    mmHTMLCode->show();
   }
 }
 
@@ -152,19 +156,19 @@ void TPublishEndForm::BtnViewItClick() {
   const std::string out = OutputFolder();
   switch (Mode) {
     case 0:
-      ShellOpenFile(out + "index.html", false);
+      OpenFileOrTell(out + "index.html");
       break;
     case 1:
-      ShellOpenFile(out + Name + ".zip", false);
+      OpenFileOrTell(out + Name + ".zip");
       break;
     case 2: {
       std::string file = out + Name + ".exe";
       if (!platform::FileExists(platform::ToNativePath(file))) file = out + Name + ".scr";
-      ShellOpenFile(file, true);
+      OpenFileOrTell(file);
       break;
     }
     case 3:
-      ShellOpenFile(out + Name + ".app\\Contents\\Resources\\movie.swf", false);
+      OpenFileOrTell(out + Name + ".app\\Contents\\Resources\\movie.swf");
       break;
     default:
       break;

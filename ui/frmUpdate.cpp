@@ -21,6 +21,7 @@
 #include "qt/SkinWidgets.h"
 #include "ui/logic/DownloadThread.h"
 #include "ui/logic/MakerConfig.h"
+#include "ui/logic/OpenAddress.h"
 #include "ui/logic/UpdateCheck.h"
 
 namespace {
@@ -181,7 +182,8 @@ intptr_t TUpdateForm::WMDownloadDone(intptr_t wParam, intptr_t) {
   } else {
     lblConnecting->setText(QString::fromStdString(outcome.ConnectingText));
   }
-  if (outcome.ReportFailure) {
+  // On screen, the window's own line already tells the failure: a box would say it a second time.
+  if (outcome.ReportFailure && !isVisible()) {
     // Shown once this handler has returned, so no message box loop runs inside the delivery of a
     // thread message.
     QTimer::singleShot(0, this, [] {
@@ -209,7 +211,7 @@ void TUpdateForm::CbxCheckUpdateClick() {
 bool TUpdateForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lblDownloadNow && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    OpenURL(UpdateAddresses().Installer);
+    OpenAddressOrTell(UpdateAddresses().Installer);
     return true;
   }
   return TBaseForm::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #include "ui/frmWait.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,11 @@ TWaitForm::TWaitForm(QWidget* parent) : TBareForm("TWaitForm", parent) {
   lbWait = new QLabel(QStringLiteral("Processing, please wait..."), Pnl);
   lbWait->setObjectName(QStringLiteral("lbWait"));
   lbWait->setAlignment(Qt::AlignCenter);
-  lbWait->setFont(QFont(QStringLiteral("Tahoma"), 15));
+  // Tahoma 15 pt where it is installed; a wider stand-in font is made smaller until the text fits.
+  QFont font(QStringLiteral("Tahoma"), 15);
+  while (font.pointSize() > 8 && QFontMetrics(font).horizontalAdvance(lbWait->text()) > 252 - 12)
+    font.setPointSize(font.pointSize() - 1);
+  lbWait->setFont(font);
   auto* layout = new QHBoxLayout(Pnl);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(lbWait);

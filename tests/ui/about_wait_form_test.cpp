@@ -37,7 +37,11 @@ TEST_F(AboutWaitTest, AboutShowsTheVersionOverItsPictureAndClosesOnAClick) {
     EXPECT_EQ(about->size(), QSize(586, 343));
     EXPECT_EQ(about->lbVer->text().toStdString(), "version " + OwnProgramVersion());
     EXPECT_EQ(about->lbVer->pos(), QPoint(464, 230));
-    EXPECT_FALSE(about->lbAppName->isVisible());
+    // The picture carries no lettering: the name label shows the product's name, inside the window.
+    EXPECT_TRUE(about->lbAppName->isVisible());
+    EXPECT_EQ(about->lbAppName->text().toStdString(), "Vemra Pro");
+    EXPECT_TRUE(about->rect().contains(about->lbAppName->geometry()));
+    EXPECT_TRUE(about->btnClose->isVisible());
     EXPECT_EQ(about->lbNotice->x(), 240);
     EXPECT_EQ(about->RzURLLabel1->x(), 327);
     EXPECT_FALSE(about->ImgAbout->Picture().isNull());
@@ -47,6 +51,10 @@ TEST_F(AboutWaitTest, AboutShowsTheVersionOverItsPictureAndClosesOnAClick) {
   });
   result = about->ShowModal();
   EXPECT_EQ(result, platform::kIdCancel);
+
+  // The close button closes it as well.
+  QTimer::singleShot(0, about.get(), [&] { about->btnClose->click(); });
+  EXPECT_EQ(about->ShowModal(), platform::kIdCancel);
 }
 
 TEST_F(AboutWaitTest, TheSplashCannotBeClickedAway) {
@@ -55,6 +63,7 @@ TEST_F(AboutWaitTest, TheSplashCannotBeClickedAway) {
   EXPECT_TRUE(splash->isVisible());
   EXPECT_FALSE(splash->isEnabled());
   ClickOn(splash->ImgAbout);
+  splash->btnClose->click();
   QCoreApplication::processEvents();
   EXPECT_TRUE(splash->isVisible());
 }

@@ -157,11 +157,9 @@ TEST_F(MediaFormsTest, YouTubeIdRoundTripsThroughTheDialog) {
   TMImg yt(nullptr);
   WhenShown<TAddYTBForm>(
       [](TAddYTBForm& f) {
-        EXPECT_EQ(f.EdtFileName->text().toStdString(), kSampleVideoId);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(f.EdtFileName, &press);
+        // A new element's field is empty, with a hint of what goes there.
         EXPECT_EQ(f.EdtFileName->text(), "");
+        EXPECT_EQ(f.EdtFileName->placeholderText().toStdString(), kVideoIdHint);
         EXPECT_EQ(f.lbVideoId->text().toStdString(), YouTubePrefix());
         f.EdtFileName->setText("abc123?start=5");
         f.EdtTop->setText("40");

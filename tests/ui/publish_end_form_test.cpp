@@ -84,11 +84,12 @@ TEST_F(PublishEndFormTest, EveryTextOfTheLanguageFileFitsItsControl) {
   EXPECT_EQ(form->gbNext->title(), "What to do next?");
   EXPECT_EQ(form->BtnEmail->toolTip(), "Send the book by e-mail");
   EXPECT_EQ(form->BtnViewIt->toolTip(), "Open the published book");
-  // (Short, the dialog hides the code box below its edge on purpose.)
-  const std::vector<std::string> shortForm = CutOffTexts(*form);
-  EXPECT_EQ(shortForm, std::vector<std::string>{"mmHTMLCode: outside its parent pnlCenter"});
+  // Short, the dialog hides the code box: no sliver of it shows below the buttons.
+  EXPECT_FALSE(form->mmHTMLCode->isVisible());
+  EXPECT_EQ(CutOffTexts(*form), std::vector<std::string>{});
   form->BtnShowHTMLCode->click();
   EXPECT_TRUE(form->BtnCopyCode->isVisible());
+  EXPECT_TRUE(form->mmHTMLCode->isVisible());
   EXPECT_EQ(CutOffTexts(*form), std::vector<std::string>{});
   // The buttons stay inside their group box and the box inside the dialog.
   for (QWidget* button : {static_cast<QWidget*>(form->BtnEmail), static_cast<QWidget*>(form->btnBrowse)})

@@ -59,9 +59,9 @@ TEST_F(UpdateFormTest, TheUsersCheckAgainstTheLocalServer) {
     if (c.failed) {
       EXPECT_EQ(form->lblConnecting->text(), "Could not reach the update server. Please try again later.") << c.what;
       EXPECT_EQ(form->PcUpdate->currentWidget(), form->tsConnecting) << c.what;
-      ASSERT_TRUE(RunEventsUntil([&] { return !ui.Messages().empty(); })) << c.what;
-      EXPECT_EQ(ui.Messages()[0].text, "Could not reach the update server. Please try again later.");
-      EXPECT_EQ(ui.Messages()[0].caption, "Information");
+      // The window on screen tells it once, in its own line: no box repeats it.
+      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+      EXPECT_TRUE(ui.Messages().empty()) << c.what;
       Screenshot(*form, "update_form_failed");
     } else {
       const std::string version = c.newer ? "9.0.0" : OwnProgramVersion();

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/SWFStreamReader.h"
@@ -263,8 +264,7 @@ void AboutPicture() {
   PaintGradient(b, RoundBox(-10, -10, 230, h + 20, 0), Mix(kAccent, kWhite, 0.1), kAccentDark, 0, h);
   Paint(b, BookGlyph(40, 80, 140), kWhite);
   Paint(b, Segment(110, 124, 110, 192, 4), kAccentDark, 0.7);
-  // Quiet page lines on the right: a hint of text without any words.
-  for (int i = 0; i < 4; ++i) Paint(b, Segment(250, 60.5 + i * 18, 540 - i * 40, 60.5 + i * 18, 6), kLine);
+  // The right side stays clear for the window's own name, version and notice labels.
   Paint(b, Segment(250, 150, 560, 150, 1.2), kLine);
   FillRect(b, 220, h - 4, w - 220, 4, kAccent);
   Jpeg("skin/en/other/about.jpg", b);
@@ -506,6 +506,70 @@ void Flags() {
     FillRect(en, 0, 6, 24, 4, RgbOf(0xC8102E));
     FillRect(en, 10, 0, 4, 16, RgbOf(0xC8102E));
     Png("res/flags/en.png", en);
+  }
+  {
+    Bitmap pt = Canvas(24, 16, RgbOf(0xFF0000));
+    FillRect(pt, 0, 0, 10, 16, RgbOf(0x006600));
+    Paint(pt, Circle(10, 8, 3.6), RgbOf(0xFFCC00));
+    Paint(pt, Circle(10, 8, 2.2), RgbOf(0xFF0000));
+    Png("res/flags/pt.png", pt);
+  }
+  {
+    Bitmap cs = Canvas(24, 16, kWhite);
+    FillRect(cs, 0, 8, 24, 8, RgbOf(0xD7141A));
+    Paint(cs, Polygon({{0, 0}, {12, 8}, {0, 16}}), RgbOf(0x11457E));
+    Png("res/flags/cs.png", cs);
+  }
+  // The Nordic crosses: field, cross, and an inner cross where there is one.
+  auto nordic = [](const std::string& code, uint32_t field, uint32_t cross, int inner, uint32_t innerColour) {
+    Bitmap b = Canvas(24, 16, RgbOf(field));
+    FillRect(b, 0, 6, 24, 4, RgbOf(cross));
+    FillRect(b, 7, 0, 4, 16, RgbOf(cross));
+    if (inner > 0) {
+      FillRect(b, 0, 7, 24, 2, RgbOf(innerColour));
+      FillRect(b, 8, 0, 2, 16, RgbOf(innerColour));
+    }
+    Png("res/flags/" + code + ".png", b);
+  };
+  nordic("sv", 0x006AA7, 0xFECC00, 0, 0);
+  nordic("da", 0xC8102E, 0xFFFFFF, 0, 0);
+  nordic("no", 0xBA0C2F, 0xFFFFFF, 1, 0x00205B);
+  nordic("fi", 0xFFFFFF, 0x002F6C, 0, 0);
+  {
+    Bitmap tr = Canvas(24, 16, RgbOf(0xE30A17));
+    Paint(tr, Subtract(Circle(9, 8, 4), Circle(10.2, 8, 3.2)), kWhite);
+    Paint(tr, Circle(14.5, 8, 1.3), kWhite);
+    Png("res/flags/tr.png", tr);
+  }
+  {
+    Bitmap el = Canvas(24, 16, kWhite);
+    for (int i = 0; i < 9; i += 2) FillRect(el, 0, i * 16 / 9, 24, (i + 1) * 16 / 9 - i * 16 / 9, RgbOf(0x0D5EAF));
+    FillRect(el, 0, 0, 9, 9, RgbOf(0x0D5EAF));
+    FillRect(el, 0, 3, 9, 2, kWhite);
+    FillRect(el, 3, 0, 2, 9, kWhite);
+    Png("res/flags/el.png", el);
+  }
+  {
+    Bitmap he = Canvas(24, 16, kWhite);
+    FillRect(he, 0, 2, 24, 2, RgbOf(0x0038B8));
+    FillRect(he, 0, 12, 24, 2, RgbOf(0x0038B8));
+    Paint(he, Ring(12, 8, 2.6, 0.9), RgbOf(0x0038B8));
+    Png("res/flags/he.png", he);
+  }
+  {
+    Bitmap zh = Canvas(24, 16, RgbOf(0xEE1C25));
+    Paint(zh, Circle(5, 4.5, 2.4), RgbOf(0xFFFF00));
+    const std::pair<double, double> stars[] = {{9.5, 2.0}, {11.0, 4.0}, {11.0, 6.5}, {9.5, 8.5}};
+    for (const auto& [x, y] : stars) Paint(zh, Circle(x, y, 0.8), RgbOf(0xFFFF00));
+    Png("res/flags/zh.png", zh);
+  }
+  {
+    Bitmap ko = Canvas(24, 16, kWhite);
+    Paint(ko, Intersection(Circle(12, 8, 4), RoundBox(0, 0, 24, 8, 0)), RgbOf(0xCD2E3A));
+    Paint(ko, Intersection(Circle(12, 8, 4), RoundBox(0, 8, 24, 8, 0)), RgbOf(0x0047A0));
+    const std::pair<double, double> bars[] = {{4.0, 3.5}, {20.0, 3.5}, {4.0, 12.5}, {20.0, 12.5}};
+    for (const auto& [x, y] : bars) Paint(ko, Segment(x - 1.8, y, x + 1.8, y, 1.6), RgbOf(0x000000));
+    Png("res/flags/ko.png", ko);
   }
   {
     Bitmap none = Clear(24, 16);

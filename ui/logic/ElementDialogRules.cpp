@@ -70,7 +70,7 @@ void StoreLinkAction(const TLinkActionValues& values, TMBaseInteractive& element
 }
 
 const char* const kYouTubeHost = "www.youtube.com";
-const char* const kSampleVideoId = "dQw4w9WgXcQ";
+const char* const kVideoIdHint = "the id after \"v=\" in the video's address";
 
 std::string YouTubePrefix() { return std::string("http://") + kYouTubeHost + "/v/"; }
 
@@ -82,7 +82,8 @@ std::string YouTubeIdOf(const std::string& src) {
   std::string rest = src;
   rest.erase(0, std::min(rest.size(), YouTubePrefix().size()));
   rest.erase(rest.size() - std::min<size_t>(rest.size(), 10));
-  if (platform::Trim(rest).empty()) return kSampleVideoId;
+  // No id: the field stays empty (it shows kVideoIdHint) rather than naming some real video.
+  if (platform::Trim(rest).empty()) return {};
   return rest;
 }
 

@@ -51,7 +51,8 @@ void StoreLinkAction(const TLinkActionValues& values, TMBaseInteractive& element
 // The YouTube embed address: "http://" + host + "/v/" + id + "?version=3" (or "&version=3" when the id
 // already holds a query).
 extern const char* const kYouTubeHost;
-extern const char* const kSampleVideoId;
+// The grey hint of an empty video id field.
+extern const char* const kVideoIdHint;
 std::string YouTubePrefix();
 std::string YouTubeSrc(const std::string& id);
 // The id an element's src shows in the dialog: as many leading characters as the prefix has and the

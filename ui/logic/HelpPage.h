@@ -4,5 +4,6 @@
 #include <filesystem>
 
 std::filesystem::path HelpPageFile();
-// False when the page is missing or no browser could be started.
+// False when the page is missing or no browser could be started; the user is then told where the page
+// is.
 bool OpenHelpPage();

@@ -4,7 +4,7 @@
 #include "platform/files.h"
 #include "platform/program_folder.h"
 
-std::filesystem::path ConfigFile() { return platform::ProgramFolder() / "config.cfg"; }
+std::filesystem::path ConfigFile() { return platform::StateFolder(platform::StateFolderKind::Config) / "config.cfg"; }
 
 std::optional<bool> LoadChangeHintSetting() {
   const std::string file = ConfigFile().string();

@@ -248,7 +248,7 @@ void TProjectCommands::miSaveAsTemplateClick() {
     return;
   }
   try {
-    const std::string folder = platform::IncludeTrailingSeparator(GetResTemplatesPath(true)) + "custom";
+    const std::string folder = GetResTemplatePath(true, "custom");
     platform::ForceDirectories(platform::ToNativePath(folder));
     const std::string base = platform::IncludeTrailingSeparator(folder) + name;
     const std::string picture = base + ".jpg";

@@ -52,13 +52,21 @@ void PathMessage(const std::string& folder) {
                              platform::MessageIcon::Information);
 }
 
+// A Flash Player keeps its settings under the system folder's Macromed\Flash; where there is none, a
+// trust file would only leave a stray folder tree behind.
+bool FlashPlayerPresent() {
+  return platform::DirectoryExists(
+      platform::ToNativePath(platform::IncludeTrailingSeparator(GetSystemFolder()) + "Macromed\\Flash"));
+}
+
 }  // namespace
 
 void FinishPublish(const TPublishRequest& Request, const std::string& OutputDir) {
   try {
-    WriteFlashTrustFile(
-        platform::IncludeTrailingSeparator(GetSystemFolder()) + "Macromed\\Flash\\FlashPlayerTrust\\dorvane.cfg",
-        OutputDir);
+    if (FlashPlayerPresent())
+      WriteFlashTrustFile(
+          platform::IncludeTrailingSeparator(GetSystemFolder()) + "Macromed\\Flash\\FlashPlayerTrust\\dorvane.cfg",
+          OutputDir);
   } catch (const std::exception& e) {
     WriteLog("[MainForm.BtnStartClick]: Error: " + std::string(e.what()));
   }

@@ -70,7 +70,7 @@ std::vector<std::string> ThemeCategories() {
   const std::string root = GetResTemplatesPath(true);
   for (const std::string& name : SubFolders(root))
     if (name != "custom") out.push_back(name);
-  if (platform::DirectoryExists(platform::ToNativePath(root + "custom"))) out.push_back("custom");
+  if (platform::DirectoryExists(platform::ToNativePath(GetResTemplatePath(true, "custom")))) out.push_back("custom");
   return out;
 }
 

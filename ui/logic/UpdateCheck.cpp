@@ -7,8 +7,10 @@
 #include "platform/files.h"
 #include "platform/program_folder.h"
 
-std::filesystem::path UpdateIniFile() { return platform::ProgramFolder() / "update.ini"; }
-std::filesystem::path WhatsNewFile() { return platform::ProgramFolder() / "whatsnew.xml"; }
+std::filesystem::path UpdateIniFile() { return platform::StateFolder(platform::StateFolderKind::Cache) / "update.ini"; }
+std::filesystem::path WhatsNewFile() {
+  return platform::StateFolder(platform::StateFolderKind::Cache) / "whatsnew.xml";
+}
 
 std::string OwnProgramVersion() {
   try {

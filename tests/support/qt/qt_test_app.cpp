@@ -1,11 +1,16 @@
 #include "qt_test_app.h"
 
+#include "qt/SkinWidgets.h"
+
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -83,6 +88,17 @@ std::vector<std::string> CutOffTexts(QWidget& root) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
       if (!label->wordWrap() && !label->hasScaledContents() && label->pixmap().isNull())
         check(label, label->text(), label->fontMetrics().horizontalAdvance(label->text()) + label->margin() * 2);
+    } else if (auto* skinned = qobject_cast<TBitmapButton*>(widget)) {
+      // Its pictures stretch to any size: the caption, drawn centred without a frame, is what must fit.
+      if (!skinned->text().isEmpty())
+        check(skinned, skinned->text(), skinned->fontMetrics().horizontalAdvance(skinned->text()) + 8);
+    } else if (auto* push = qobject_cast<QPushButton*>(widget)) {
+      // The caption and the style's margins; the style's wish for 80 pixels is no cut of the text.
+      if (!push->text().isEmpty())
+        check(push, push->text(),
+              std::min(push->sizeHint().width(),
+                       push->fontMetrics().horizontalAdvance(push->text()) +
+                           2 * (push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push) + 2)));
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       if (!button->text().isEmpty()) check(button, button->text(), button->sizeHint().width());
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {

@@ -98,9 +98,10 @@ TEST(ElementDialogRules, YouTubeIdsRoundTrip) {
   // Loading cuts by length, not by content.
   const std::string other = "https://video.example/embed/" + std::string("XYZ") + "0123456789";
   EXPECT_EQ(YouTubeIdOf(other), other.substr(prefix.size(), other.size() - prefix.size() - 10));
-  EXPECT_EQ(YouTubeIdOf(""), kSampleVideoId);
-  EXPECT_EQ(YouTubeIdOf("short"), kSampleVideoId);
-  EXPECT_EQ(YouTubeIdOf(prefix + "   ?version=3"), kSampleVideoId);
+  // Nothing left: an empty field, never some real video's id.
+  EXPECT_EQ(YouTubeIdOf(""), "");
+  EXPECT_EQ(YouTubeIdOf("short"), "");
+  EXPECT_EQ(YouTubeIdOf(prefix + "   ?version=3"), "");
 }
 
 TEST(ElementDialogRules, PreviewNameAndMissingSoundText) {

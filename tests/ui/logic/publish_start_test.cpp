@@ -68,6 +68,8 @@ TEST(PublishStart, StartRunsTheStepsOfEachType) {
   const fs::path out = testenv::Home() / "published";
   const fs::path system = testenv::Home() / "system";
   SetSystemFolder(system.string());
+  // A Flash Player's settings folder: only then is the trust file written.
+  fs::create_directories(system / "Macromed" / "Flash");
   // The program's icon, which autorun.inf names.
   testenv::WriteFile(platform::ToNativePath(GetAppIconPath(true)), "icon");
   const struct {
@@ -98,6 +100,27 @@ TEST(PublishStart, StartRunsTheStepsOfEachType) {
     EXPECT_EQ(names, c.files);
   }
   EXPECT_TRUE(fs::exists(system / "Macromed" / "Flash" / "FlashPlayerTrust" / "dorvane.cfg"));
+  SetSystemFolder("");
+}
+
+TEST(PublishStart, WithoutAFlashPlayerNoTrustFileIsWritten) {
+  logictest::MakeProgramFolder();
+  ResetWorkFolder();
+  CopyEngineFiles();
+  TQuietMainView mainView;
+  TMainFormController controller(mainView);
+  controller.FormCreate();
+  ::InitNewBook(controller.Book());
+  const fs::path system = testenv::Home() / "system";
+  SetSystemFolder(system.string());
+  TPublishView view;
+  TPublishRequest request;
+  request.Type = TOutputType::HTML;
+  request.Folder = (testenv::Home() / "published").string();
+  request.Name = "b";
+  StartPublish(controller, view, request);
+  EXPECT_TRUE(view.ended);
+  EXPECT_FALSE(fs::exists(system / "Macromed"));
   SetSystemFolder("");
 }
 
