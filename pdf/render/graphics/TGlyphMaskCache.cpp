@@ -7,6 +7,11 @@
 
 namespace {
 
+// Positions within a pixel a glyph can take, per axis. Coarser steps (quarters, eighths) moved text
+// edges visibly against a plain fill of the outlines; text mostly repeats its vertical position, so
+// the masks made stay few.
+constexpr int kSubpixels = 32;
+
 // Anchors farther out than this are off any page we draw; their masks are not made.
 constexpr double kMaxAnchor = 1.0e7;
 
@@ -138,7 +143,7 @@ const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view glyph
   for (double v : {m.a, m.b, m.c, m.d})
     if (!std::isfinite(v)) return nullptr;
 
-  // The whole pixel under the anchor and the quarter of a pixel the anchor is rounded to.
+  // The whole pixel under the anchor and the step within it the anchor is rounded to.
   const double floorX = std::floor(ax), floorY = std::floor(ay);
   int phaseX = static_cast<int>(std::lround((ax - floorX) * kSubpixels));
   int phaseY = static_cast<int>(std::lround((ay - floorY) * kSubpixels));

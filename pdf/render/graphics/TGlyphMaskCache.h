@@ -1,11 +1,11 @@
 #pragma once
 // Rasterized glyphs kept for reuse: a glyph of one font under one transformation (size, slant, turn)
-// is filled once into a coverage mask per quarter-pixel position and then only composited. Filling an
+// is filled once into a coverage mask per position within the pixel (in 32nds) and then only composited. Filling an
 // outline through Cairo for every glyph drawn was most of the time of a text page.
 //
 // The outline given is the glyph in device pixels at its place on the page. Outlines of one glyph under
 // one matrix differ only by where they stand, so the first point of the outline anchors the mask: its
-// fraction of a pixel, rounded to a quarter, picks the mask, and the mask is drawn at the whole pixel.
+// fraction of a pixel, rounded to a 32nd, picks the mask, and the mask is drawn at the whole pixel.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -31,8 +31,6 @@ class TGlyphMaskCache {
   static constexpr int kMaxGlyphSide = 256;
   // Bytes of mask pixels kept; when a new mask would pass it, the oldest masks are dropped.
   static constexpr size_t kMaxBytes = size_t(32) << 20;
-  // Positions within a pixel a glyph can take, per axis.
-  static constexpr int kSubpixels = 4;
 
   // Draws the glyph through `draw` (mask, device x, device y of its top-left pixel). False, with
   // nothing drawn, when the glyph is not kept as a mask (too large, an outline Cairo cannot take):

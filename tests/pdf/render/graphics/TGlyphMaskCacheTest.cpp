@@ -1,6 +1,6 @@
-// Glyphs drawn from kept coverage masks: the same picture as filling the outline (within the quarter
-// pixel a glyph's position is rounded to), one mask per glyph, transformation and quarter position,
-// and the byte bound.
+// Glyphs drawn from kept coverage masks: the same picture as filling the outline (within the 32nd of
+// a pixel a glyph's position is rounded to), one mask per glyph, transformation and position
+// within the pixel, and the byte bound.
 #include "pdf/render/graphics/TGlyphMaskCache.h"
 
 #include <gtest/gtest.h>
@@ -71,16 +71,15 @@ TEST(TGlyphMaskCache, DrawsWhatFillingTheOutlineDraws) {
                              [&](cairo_surface_t* mask, int mx, int my) { drew = canvas.FillMask(mask, mx, my); }));
       EXPECT_TRUE(drew);
     }
-    // A position rounded to the nearest quarter moves the edges by at most an eighth of a pixel each
-    // way, which changes an edge pixel's coverage by at most a quarter.
-    EXPECT_LE(MaxDifference(filled, masked), 255 / 4);
-    if (x == std::floor(x * 4) / 4 && y == std::floor(y * 4) / 4) {
+    // A position rounded to the nearest 32nd moves the edges by at most a 64th of a pixel each way.
+    EXPECT_LE(MaxDifference(filled, masked), 255 / 16);
+    if (x == std::floor(x * 32) / 32 && y == std::floor(y * 32) / 32) {
       EXPECT_LE(MaxDifference(filled, masked), 2);
     }
   }
 }
 
-TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndQuarterPosition) {
+TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndPositionInThePixel) {
   TGlyphMaskCache cache;
   auto draw = [&](const void* font, const char* name, const TPDFMatrix& m, double x, double y) {
     int at[2] = {0, 0};
@@ -97,11 +96,11 @@ TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndQuarterPosition) {
   EXPECT_EQ(cache.Count(), 1u);
   EXPECT_EQ(moved.first - first.first, 13);
   EXPECT_EQ(moved.second - first.second, -3);
-  // Within an eighth of a pixel of a quarter position: still the same mask.
-  draw(&fontA, "O", kGlyphMatrix, 40.05, 12.98);
+  // Within a 64th of a pixel of the same position: still the same mask.
+  draw(&fontA, "O", kGlyphMatrix, 40.01, 12.99);
   EXPECT_EQ(cache.Count(), 1u);
-  // Another quarter, another glyph, font or matrix: a mask each.
-  draw(&fontA, "O", kGlyphMatrix, 20.25, 10);
+  // Another position in the pixel, another glyph, font or matrix: a mask each.
+  draw(&fontA, "O", kGlyphMatrix, 20.125, 10);
   draw(&fontA, "Q", kGlyphMatrix, 20, 10);
   draw(&fontB, "O", kGlyphMatrix, 20, 10);
   draw(&fontA, "O", TPDFMatrix{0.012, 0, 0.003, -0.012, 0, 0}, 20, 10);
