@@ -93,7 +93,11 @@ TPDFImportThread::TPDFImportThread(platform::MessageTarget mainWnd, platform::Me
       Suffix(std::move(suffix)),
       Book(book),
       Project(project),
-      Facade(std::make_unique<TVellix>()) {}
+      Facade(std::make_unique<TVellix>()) {
+  // Page pictures, previews and thumbnails shrink scanned pages: they are drawn with filtered pictures,
+  // not the nearest-neighbour fast mode, which leaves a scan illegible at low resolutions.
+  Facade->gdiPlusSettings.flags[3] = true;
+}
 
 TPDFImportThread::~TPDFImportThread() { Stop(); }
 

@@ -10,6 +10,7 @@
 #include "pdf/core/facade/VellixJPEG.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/core/objects/VellixStructure.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "platform/graphics/bmp_codec.h"
 
@@ -182,7 +183,17 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
                                       const TGDIPlusSettings& settings, TVellixStream& stream, std::string& error) {
   error.clear();
   std::shared_ptr<TPDFRenderServices> services = PDFRenderServices();
-  std::unique_ptr<TPDFFontCollection> fonts = services ? services->NewFontCollection() : nullptr;
+  const uint64_t changes = store_ ? store_->Changes() : 0;
+  if (!services) {
+    renderFonts_.reset();
+  } else if (!renderFonts_ || renderFontsServices_.lock() != services || renderFontsChanges_ != changes ||
+             renderFonts_->Outgrown()) {
+    renderFonts_ = services->NewFontCollection();
+    renderFontsServices_ = services;
+    renderFontsChanges_ = changes;
+  }
+  // Held here too: a renderer's font may not go while the page is drawn.
+  const std::shared_ptr<TPDFFontCollection> fonts = renderFonts_;
   std::unique_ptr<TPDFRenderer> renderer = fonts ? services->NewRenderer(*fonts) : nullptr;
   if (!renderer) {
     error = kRendererNotAvailable;
@@ -201,6 +212,8 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
   if (format == 8) renderer->SetOutputStream(&stream);
   const int64_t streamStart = stream.GetPosition();
   renderer->RenderPage();
+  // What the drawing itself freed (its own passing objects) does not touch the fonts it kept.
+  if (store_) renderFontsChanges_ = store_->Changes();
   // The renderer's complaint (an operator it does not draw, content it could not read) is a note about
   // the picture, not a failure: the picture it left is the page as far as it could be drawn. Only no
   // picture, or one that could not be written, fails.

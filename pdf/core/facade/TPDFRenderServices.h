@@ -39,6 +39,8 @@ class TPDFFontCollection {
   virtual ~TPDFFontCollection() = default;
   // Build glyph rasterizers for the fonts loaded (else fonts are read for metrics and encodings only).
   bool buildRasterizers = false;
+  // Whether the collection holds more than a document's renderings should keep (it is then made anew).
+  virtual bool Outgrown() const { return false; }
 };
 
 // A point of the page in points (used by the text funnel's records).

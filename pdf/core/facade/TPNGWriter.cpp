@@ -140,7 +140,17 @@ bool TPNGWriter::SaveToStream(TVellixStream& stream) const {
       raw += static_cast<char>(a);
     }
   }
-  PutChunk(out, "IDAT", FlateCompressStr(raw));
+  std::string packed;
+  if (fast_) {
+    try {
+      packed = FlateCompressRaw(raw, 1);
+    } catch (...) {
+      packed.clear();
+    }
+  } else {
+    packed = FlateCompressStr(raw);
+  }
+  PutChunk(out, "IDAT", packed);
   PutChunk(out, "IEND", "");
   return stream.WriteBytes(out);
 }

@@ -27,6 +27,8 @@ class TPNGWriter {
   // The profile is kept Flate-compressed.
   void SetICCProfile(std::string_view profile);
   void SetTransparentColor(uint8_t red, uint8_t green, uint8_t blue);
+  // The fastest compression instead of the default, for pictures kept only until they are drawn.
+  void SetFastCompression(bool fast) { fast_ = fast; }
   // Signature, IHDR, pHYs, tRNS (with a transparent colour), iCCP (with a profile), IDAT, IEND.
   // False when the stream took fewer bytes.
   bool SaveToStream(TVellixStream& stream) const;
@@ -39,4 +41,5 @@ class TPNGWriter {
   bool transparentSet_ = false;
   uint8_t transparent_[3] = {0, 0, 0};
   std::string iccProfile_;
+  bool fast_ = false;
 };

@@ -15,6 +15,7 @@ void TPDFStructure::Clear() {
   decimals_ = 4;
   lineMode_ = 1;
   clearing_ = true;
+  ++changes_;
   // Objects hold each other only by plain pointers, so they can go in any order.
   slots_.clear();
   clearing_ = false;
@@ -91,6 +92,7 @@ void TPDFStructure::Free(TPDFObject* object) {
   const size_t slot = object->slot_;
   slots_[slot].reset();
   ++freedSlots_;
+  ++changes_;
   // The last slots can be given back at once.
   while (!slots_.empty() && !slots_.back()) {
     slots_.pop_back();
@@ -163,8 +165,14 @@ TPDFName* TPDFStructure::GetCommonName(std::string_view text) {
 
 void TPDFStructure::NoteIndirect(TPDFObject* object, int32_t oldNumber) {
   auto it = indirect_.find(oldNumber);
-  if (it != indirect_.end() && it->second == object) indirect_.erase(it);
-  indirect_[object->number_] = object;
+  if (it != indirect_.end() && it->second == object) {
+    indirect_.erase(it);
+    if (oldNumber != object->number_) ++changes_;
+  }
+  TPDFObject*& holder = indirect_[object->number_];
+  // Another object taking a number over is a change too.
+  if (holder && holder != object) ++changes_;
+  holder = object;
 }
 
 TPDFObject* TPDFStructure::FindIndirectObject(int32_t number) const {

@@ -48,6 +48,9 @@ class TPDFStructure {
   int32_t GetSpareCount() const { return capacity_ - static_cast<int32_t>(slots_.size()); }
   // True when the object (a live pointer) is registered in this store.
   bool IsRegistered(const TPDFObject* object) const;
+  // Counts the changes that can give an object's address or indirect number to another object (a
+  // free, a renumbering, a clear): what caches keyed by either compare.
+  uint64_t Changes() const { return changes_; }
 
   // Frees the object unless it is a shared name or something still holds it. True when freed.
   bool ReleaseObject(TPDFObject* object);
@@ -129,4 +132,5 @@ class TPDFStructure {
   uint8_t lineMode_ = 1;
   size_t decodeLimit_ = kVellixDecodeLimit;
   bool clearing_ = false;
+  uint64_t changes_ = 0;
 };

@@ -27,6 +27,8 @@ class TPDFStream;
 class TPDFIndRef;
 class TPDFFont;
 class TPDFTextFunnel;
+class TPDFFontCollection;
+class TPDFRenderServices;
 struct TPDFTextGlyph;
 class TVellixStream;
 struct TGDIPlusSettings;
@@ -166,6 +168,14 @@ class TPDFPageTree {
   void CollectResourceValues(TPDFDictionary* resources, std::vector<TPDFObject*>& out);
   void KeepWithDependents(TPDFObject* object);
   TPDFDictionary* MakeDictionaryEntry(TPDFDictionary* owner, std::string_view key);
+
+  // The font collection of page rendering, kept from page to page of this document: fonts are loaded
+  // and glyphs rasterized once, not for every page. Made anew when the render services change, the
+  // store frees or renumbers an object (the collection finds fonts by number and direct dictionaries by
+  // address) or the collection outgrows its bound.
+  std::shared_ptr<TPDFFontCollection> renderFonts_;
+  std::weak_ptr<TPDFRenderServices> renderFontsServices_;
+  uint64_t renderFontsChanges_ = 0;
 
   TPDFStructure* store_ = nullptr;
   TPDFDictionary* root_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include <lcms2.h>
 
+#include <deque>
+#include <string>
+
 namespace {
 
 // Profiles are a few kilobytes to a few megabytes; anything far larger is not a profile.
@@ -55,6 +58,24 @@ std::unique_ptr<TPDFIccTransform> TPDFIccTransform::Create(std::string_view prof
     return nullptr;
   }
   return std::unique_ptr<TPDFIccTransform>(new TPDFIccTransform(context, toBgr, toRgb, components));
+}
+
+std::shared_ptr<const TPDFIccTransform> TPDFIccTransform::Shared(std::string_view profile, int components) {
+  struct Kept {
+    int components;
+    std::string profile;
+    std::shared_ptr<const TPDFIccTransform> transform;
+  };
+  // A few profiles per thread (Little CMS transforms keep a cache of their own and are not shared
+  // between threads); the oldest goes first.
+  constexpr size_t kKept = 8;
+  thread_local std::deque<Kept> kept;
+  for (const Kept& k : kept)
+    if (k.components == components && k.profile == profile) return k.transform;
+  std::shared_ptr<const TPDFIccTransform> transform = Create(profile, components);
+  if (kept.size() >= kKept) kept.pop_front();
+  kept.push_back({components, std::string(profile), transform});
+  return transform;
 }
 
 TPDFIccTransform::~TPDFIccTransform() {

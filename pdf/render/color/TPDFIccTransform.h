@@ -12,6 +12,9 @@ class TPDFIccTransform {
  public:
   // components: 1 grey, 3 RGB or 4 CMYK, 8 bits each and interleaved, CMYK with 255 as full ink.
   static std::unique_ptr<TPDFIccTransform> Create(std::string_view profile, int components);
+  // The same, kept for reuse by the calling thread: building a transform costs more than converting a
+  // small picture, and a document's pictures mostly share one profile. Null as Create gives null.
+  static std::shared_ptr<const TPDFIccTransform> Shared(std::string_view profile, int components);
   ~TPDFIccTransform();
   TPDFIccTransform(const TPDFIccTransform&) = delete;
   TPDFIccTransform& operator=(const TPDFIccTransform&) = delete;

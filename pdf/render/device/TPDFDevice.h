@@ -72,6 +72,17 @@ struct TDeviceImage {
   bool inlineImage = false;
 };
 
+// One glyph of a text string, for devices that keep glyphs rasterized.
+struct TDeviceGlyph {
+  // Identifies the font for as long as the font collection lives.
+  const void* font = nullptr;
+  std::string_view name;
+  // Glyph space to output: outlines under equal matrices differ only by where they stand.
+  TPDFMatrix matrix;
+  // The glyph's outline in output space.
+  const TPDFGenericShape* outline = nullptr;
+};
+
 // A transparency group: its content is drawn apart and then composited with the alpha and blend mode.
 struct TDeviceGroup {
   bool isolated = false;
@@ -107,6 +118,10 @@ class TPDFDevice {
   virtual void ClipPath(const TPDFGenericShape& path, int rule) = 0;
 
   virtual void DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) = 0;
+
+  // Fills one glyph (nonzero rule) in the paint. A device that keeps rasterized glyphs draws it and
+  // answers true; false leaves the outline to the path the caller fills.
+  virtual bool FillGlyph(const TDeviceGlyph& /*glyph*/, const TDevicePaint& /*paint*/) { return false; }
 
   // Whether paints with a per-pixel source (shadings, patterns) can be drawn; when not, the plain
   // colour that stands for them paints.

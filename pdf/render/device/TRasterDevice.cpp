@@ -84,6 +84,17 @@ void TRasterDevice::DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) 
   image.DrawToCanvas(canvas_, use.ctm, use.fill.color);
 }
 
+bool TRasterDevice::FillGlyph(const TDeviceGlyph& glyph, const TDevicePaint& paint) {
+  // Masks drawn one by one would paint the overlap of two glyphs twice where one path fill paints it
+  // once: only opaque plain colours go that way.
+  if (!glyphs_ || !glyph.outline || paint.source || !(paint.alpha >= 1) || paint.blend != TPDFBlendMode::Normal ||
+      canvas_.Mode() != pmFull || canvas_.PathPointCount() >= 0)
+    return false;
+  ApplyFill(1, paint);
+  return glyphs_->Draw(glyph.font, glyph.name, glyph.matrix, *glyph.outline, canvas_.AntiAliased(),
+                       [this](cairo_surface_t* mask, int x, int y) { canvas_.FillMask(mask, x, y); });
+}
+
 void TRasterDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area,
                                 const TDevicePaint& paint) {
   canvas_.SetBlendMode(static_cast<int>(paint.blend));

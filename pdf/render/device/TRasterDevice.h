@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "pdf/render/device/TPDFDevice.h"
+#include "pdf/render/graphics/TGlyphMaskCache.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 
 class TRasterDevice : public TPDFDevice {
  public:
-  explicit TRasterDevice(TPDFPinxel& canvas) : canvas_(canvas) {}
+  // Glyphs are drawn from `glyphs` when given (it must outlive the device), else filled as paths.
+  explicit TRasterDevice(TPDFPinxel& canvas, TGlyphMaskCache* glyphs = nullptr) : canvas_(canvas), glyphs_(glyphs) {}
 
   TPDFPinxel& Canvas() { return canvas_; }
 
@@ -19,6 +21,7 @@ class TRasterDevice : public TPDFDevice {
                       const TDevicePaint& strokePaint) override;
   void ClipPath(const TPDFGenericShape& path, int rule) override;
   void DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) override;
+  bool FillGlyph(const TDeviceGlyph& glyph, const TDevicePaint& paint) override;
   bool PaintsSources() const override { return canvas_.Mode() == pmFull; }
   void PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area, const TDevicePaint& paint) override;
   // Every group is drawn isolated: a non-isolated group's backdrop only matters to its blend modes.
@@ -35,6 +38,7 @@ class TRasterDevice : public TPDFDevice {
   void ApplyFill(int rule, const TDevicePaint& paint);
 
   TPDFPinxel& canvas_;
+  TGlyphMaskCache* glyphs_ = nullptr;
   std::vector<TPDFClipRegion> clips_;
   std::vector<TDeviceGroup> groups_;
   // The soft mask in force at each save, and the masks being drawn.

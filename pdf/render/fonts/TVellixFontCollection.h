@@ -18,6 +18,7 @@
 #include "pdf/render/fonts/FontResolver.h"
 #include "pdf/render/fonts/TPDFFontCollectionData.h"
 #include "pdf/render/fonts/VellixCMap.h"
+#include "pdf/render/graphics/TGlyphMaskCache.h"
 
 class TPDFObject;
 class TPDFIndRef;
@@ -79,6 +80,12 @@ class TVellixFontCollection : public TPDFFontCollection {
 
   // How deeply Type 3 glyph procedures are running inside each other (see TPDFType3Rasterizer).
   int32_t Type3Depth = 0;
+
+  // Glyphs rasterized by the raster output, kept as long as the fonts they come from.
+  TGlyphMaskCache GlyphMasks;
+  // A collection kept for a whole document is made anew past this many fonts.
+  static constexpr int32_t kKeptFonts = 256;
+  bool Outgrown() const override { return records_.size() > size_t(kKeptFonts); }
 
  private:
   int32_t type0Depth_ = 0;

@@ -374,6 +374,16 @@ void TPDFPinxel::FillPath() {
   FinishPaint();
 }
 
+bool TPDFPinxel::FillMask(cairo_surface_t* mask, int x, int y) {
+  if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
+  const bool masked = BeginMasked();
+  PrepareFill();
+  cairo_mask_surface(cr_.get(), mask, x, y);
+  EndMasked(masked);
+  RecoverContext();
+  return true;
+}
+
 void TPDFPinxel::StrokePath() {
   if (!PathUsable()) return;
   if (mode_ == pmFull) PadPath();

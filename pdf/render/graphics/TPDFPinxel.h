@@ -89,6 +89,10 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void StrokePath() override;
   void FillPath() override;
   void FillStrokePath() override;
+  // Paints the fill colour through a coverage mask (an A8 surface) whose top-left pixel lies at (x, y),
+  // as FillPath would paint the shape the mask covers. Full mode only, and not while a path is open.
+  bool FillMask(cairo_surface_t* mask, int x, int y);
+  bool AntiAliased() const { return drawingModes_.antiAlias; }
   // As DrawImageStreamPoints on the picture. Draws nothing in plain mode (false).
   bool DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
                    double Y3) override;
@@ -126,6 +130,11 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // every colour between ColorLow and ColorHigh (0xAARRGGBB) made transparent.
   bool DrawImageStreamColorKey(std::string_view Stream, int SourceWidth, double X1, double Y1, double X2, double Y2,
                                double X3, double Y3, int SourceHeight, uint32_t ColorLow, uint32_t ColorHigh);
+  // A two-colour picture held as one bit a pixel (an A1 surface, bit 1 the ink) onto the parallelogram,
+  // drawn with the settings' image modes: the ink pixels in `ink`, the others in `paper`, or left as
+  // they were without paper (a stencil). The bits are filtered as coverage, never widened to colour.
+  bool DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColor>& paper, TColor ink, double X1, double Y1,
+                      double X2, double Y2, double X3, double Y3);
   // Decodes Source and appends it to Dest in the encoder's format. False when decoding or encoding
   // failed or the canvas is not in full mode.
   bool ConvertImageStream(std::string_view Source, std::string& Dest, const TPDFImageEncoder& Encoder);

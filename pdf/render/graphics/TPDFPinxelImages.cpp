@@ -1,4 +1,5 @@
 // The picture operations of the raster canvas.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -76,6 +77,65 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
   EndMasked(masked);
   const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   if (!drawn) {
+    RecoverContext();
+    return Fail(lastError_);
+  }
+  cairo_new_path(cr);
+  if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
+  return true;
+}
+
+bool TPDFPinxel::DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColor>& paper, TColor ink, double X1,
+                                double Y1, double X2, double Y2, double X3, double Y3) {
+  if (mode_ != pmFull) return Fail("pictures need the full drawing mode");
+  if (!cr_) return Fail("the canvas has no bitmap");
+  const int w = bits ? cairo_image_surface_get_width(bits) : 0, h = bits ? cairo_image_surface_get_height(bits) : 0;
+  if (w <= 0 || h <= 0) return true;
+  const TPDFMatrix m{(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1};
+  if (m.a * m.d - m.b * m.c == 0) return true;
+  if (!Usable(m)) return Fail("picture placement out of range");
+  const TPDFQualityModes modes = ImageModes(settings_);
+  const double alpha = std::isfinite(pictureAlpha_) ? std::clamp(pictureAlpha_, 0.0, 1.0) : 1.0;
+  // Paper and ink are one picture: under a constant alpha or a blend mode they are put together first.
+  const bool grouped = paper && (alpha < 1 || blendMode_ != 0);
+  auto setColor = [](cairo_t* cr, TColor color, double a) {
+    cairo_set_source_rgba(cr, ColorRed(color) / 255.0, ColorGreen(color) / 255.0, ColorBlue(color) / 255.0, a);
+  };
+
+  cairo_t* cr = cr_.get();
+  CairoPath path(cairo_copy_path(cr));
+  const bool masked = BeginMasked();
+  cairo_save(cr);
+  if (grouped)
+    cairo_push_group(cr);
+  else
+    cairo_set_operator(cr, BlendOperator(blendMode_));
+  const double drawAlpha = grouped ? 1.0 : alpha;
+  const cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
+  cairo_transform(cr, &cm);
+  cairo_set_antialias(cr, modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, 0, 0, w, h);
+  if (paper) {
+    setColor(cr, *paper, drawAlpha);
+    cairo_fill_preserve(cr);
+  }
+  cairo_clip(cr);
+  setColor(cr, ink, drawAlpha);
+  CairoPattern coverage(cairo_pattern_create_for_surface(bits));
+  cairo_pattern_set_filter(
+      coverage.get(), modes.interpolation == TPDFInterpolation::Bicubic ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(coverage.get(), CAIRO_EXTEND_PAD);
+  cairo_mask(cr, coverage.get());
+  if (grouped) {
+    // Popping the group also undoes the picture's matrix and the clip to its area.
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, BlendOperator(blendMode_));
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+  EndMasked(masked);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     RecoverContext();
     return Fail(lastError_);
   }

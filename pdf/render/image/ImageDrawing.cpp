@@ -1,7 +1,9 @@
 // Drawing a decoded image: the picture's drawable form (a masked picture becomes an RGBA PNG), the
 // stencil's palette set to the fill colour on a copy for each draw, and the kept data the renderer reads.
 #include <algorithm>
+#include <bit>
 #include <exception>
+#include <optional>
 
 #include "pdf/core/facade/TPNGReader.h"
 #include "pdf/core/facade/TPNGWriter.h"
@@ -30,6 +32,76 @@ void FixChunkCrc(std::string& png, size_t dataAt, size_t length) {
 
 bool StartsFlipped(const std::string& decodeText) { return decodeText.rfind("[ 1 0", 0) == 0; }
 
+// Whether an encoded picture holds one bit a pixel (a PNG of one-bit grey or palette, a one-bit BMP),
+// read from its header alone.
+bool OneBitForm(std::string_view encoded) {
+  if (encoded.size() > 26 && encoded.substr(0, 8) == "\x89PNG\r\n\x1a\n" && encoded.substr(12, 4) == "IHDR")
+    return encoded[24] == 1 && (encoded[25] == 0 || encoded[25] == 3);
+  if (encoded.size() > 30 && encoded.substr(0, 2) == "BM") return encoded[28] == 1 && encoded[29] == 0;
+  return false;
+}
+
+}  // namespace
+
+// One-bit pictures and stencils are drawn from their bits as coverage: a full page scan widened to
+// 32-bit colour took hundreds of megabytes and was shrunk without filtering.
+struct TOneBitPicture {
+  // The rows in Cairo's A1 layout, bit 1 the ink; `surface` draws from this memory.
+  platform::Bitmap bits;
+  CairoSurface surface;
+  TColor ink = 0;
+  TColor paper = 0;
+};
+
+namespace {
+
+TColor ToColor(uint32_t argb) {
+  return RGBColor(platform::RedOf(argb), platform::GreenOf(argb), platform::BlueOf(argb));
+}
+
+// The kept form as one-bit coverage, or null when it is not a two-colour picture of one bit a pixel.
+// For a stencil the ink is the palette's non-black entry (the one the fill colour paints).
+std::shared_ptr<TOneBitPicture> MakeOneBitPicture(const std::string& kept, bool stencil) {
+  if (!OneBitForm(kept)) return nullptr;
+  auto picture = std::make_shared<TOneBitPicture>();
+  try {
+    picture->bits = platform::DecodeImage(kept);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  platform::Bitmap& bits = picture->bits;
+  if (bits.Format() != platform::PixelFormat::Mono1 || bits.Palette().size() != 2 || bits.Empty()) return nullptr;
+  const uint32_t first = bits.Palette()[0], second = bits.Palette()[1];
+  bool invert = false;
+  if (stencil) {
+    invert = (first & 0xFFFFFFu) != 0;
+  } else {
+    if (platform::AlphaOf(first) != 255 || platform::AlphaOf(second) != 255) return nullptr;
+    picture->paper = ToColor(first);
+    picture->ink = ToColor(second);
+  }
+  const int width = bits.Width(), height = bits.Height();
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, width);
+  if (stride <= 0 || size_t(stride) != bits.Stride()) return nullptr;
+  // Our rows keep the first pixel in the top bit; Cairo's A1 keeps it in the lowest bit of a word on a
+  // little-endian machine.
+  uint8_t table[256];
+  for (int v = 0; v < 256; ++v) {
+    int b = v;
+    if constexpr (std::endian::native == std::endian::little) {
+      b = 0;
+      for (int i = 0; i < 8; ++i)
+        if (v & (1 << i)) b |= 0x80 >> i;
+    }
+    table[v] = uint8_t(invert ? ~b : b);
+  }
+  uint8_t* data = bits.Data();
+  for (size_t i = 0, n = bits.DataSize(); i < n; ++i) data[i] = table[data[i]];
+  picture->surface.reset(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A1, width, height, stride));
+  if (cairo_surface_status(picture->surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return picture;
+}
+
 }  // namespace
 
 bool TPDFImageDecoder::MakeKeptStream() {
@@ -45,6 +117,7 @@ bool TPDFImageDecoder::MakeKeptStream() {
       mask_ =
           platform::Resample(mask_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
     TPNGWriter writer(work_);
+    writer.SetFastCompression(true);
     writer.SetAlphaMask(&mask_, StartsFlipped(maskDecodeText_));
     TVellixMemoryStream stream;
     if (!writer.SaveToStream(stream)) return false;
@@ -100,6 +173,18 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
     const TPDFPoint p2 = TransformPoint(Matrix, {1, 1});
     const TPDFPoint p3 = TransformPoint(Matrix, {0, 0});
     if (kept_.empty() && !MakeKeptStream()) return false;
+    if (!oneBitTried_ && (maskKind_ == mkStencil || maskKind_ == mkNone)) {
+      oneBitTried_ = true;
+      oneBit_ = MakeOneBitPicture(kept_, maskKind_ == mkStencil);
+    }
+    if (oneBit_) {
+      const bool stencil = maskKind_ == mkStencil;
+      const bool drawn =
+          Canvas.DrawOneBitOnto(oneBit_->surface.get(), stencil ? std::nullopt : std::optional<TColor>(oneBit_->paper),
+                                stencil ? FillColor : oneBit_->ink, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+      if (!drawn) error_ = Canvas.LastError();
+      return drawn;
+    }
     if (maskKind_ == mkStencil) {
       // The kept form stays as it is: each draw colours a copy.
       std::string painted = kept_;
@@ -122,7 +207,7 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
 
 int64_t TPDFImageDecoder::GetDataSize() const {
   // Everything the decoder holds, so that an image cache that adds these up sees what it keeps.
-  return int64_t(kept_.size() + work_.DataSize() + mask_.DataSize());
+  return int64_t(kept_.size() + work_.DataSize() + mask_.DataSize() + (oneBit_ ? oneBit_->bits.DataSize() : 0));
 }
 
 void TPDFImageDecoder::GetDataString(std::string& Data) const {

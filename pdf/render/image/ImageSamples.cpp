@@ -139,10 +139,10 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
     work_ = platform::Bitmap(width_, height_, platform::PixelFormat::Bgr24);
     // A profile of the image's own space converts its colours; without a usable one the alternate
     // space's conversion below stands.
-    std::unique_ptr<TPDFIccTransform> icc;
+    std::shared_ptr<const TPDFIccTransform> icc;
     if (!indexed && !iccProfile_.empty() &&
         (colorSpace_ == "DeviceGray" || colorSpace_ == "DeviceRGB" || colorSpace_ == "DeviceCMYK"))
-      icc = TPDFIccTransform::Create(iccProfile_, n);
+      icc = TPDFIccTransform::Shared(iccProfile_, n);
     std::vector<uint8_t> iccRow(icc ? w * size_t(n) : 0);
     TPDFSimpleColorManager& cm = Manager();
     std::array<uint32_t, 256> separationColors{};
@@ -248,7 +248,7 @@ void TPDFImageDecoder::ApplyProfileToLookup() {
   if (baseName_ == "DeviceGray") components = 1;
   if (baseName_ == "DeviceRGB") components = 3;
   if (baseName_ == "DeviceCMYK") components = 4;
-  std::unique_ptr<TPDFIccTransform> icc = TPDFIccTransform::Create(iccProfile_, components);
+  std::shared_ptr<const TPDFIccTransform> icc = TPDFIccTransform::Shared(iccProfile_, components);
   iccProfile_.clear();
   if (!icc) return;
   // The palette's entries in the profile's space become sRGB entries.
@@ -274,6 +274,7 @@ void TPDFImageDecoder::MakeDrawableForm() {
     return;
   }
   TPNGWriter writer(work_);
+  writer.SetFastCompression(true);
   TVellixMemoryStream stream;
   if (!writer.SaveToStream(stream)) return;
   kept_ = stream.DataString();

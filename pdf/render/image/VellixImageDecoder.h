@@ -159,6 +159,9 @@ class TPDFImageDecoder {
   std::unique_ptr<TPDFSeparationColorSpace> separation_;
   std::unique_ptr<TPDFDeviceNColorSpace> deviceN_;
   std::string error_;
+  // A two-colour picture of one bit a pixel, kept as such for drawing (made on the first draw).
+  std::shared_ptr<struct TOneBitPicture> oneBit_;
+  bool oneBitTried_ = false;
 };
 
 // A stencil's drawable form (a PNG with a two-entry palette) for one draw: the palette's white entry

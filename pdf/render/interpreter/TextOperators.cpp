@@ -338,6 +338,11 @@ void TContentRun::ShowText() {
     values.back() = advance;
   };
   const bool draw = !textOutput && paintingEnabled_ && rasterizer && drawable;
+  // Plainly filled glyphs may go to the device one by one, to be drawn from its rasterized glyphs.
+  const bool glyphByGlyph = draw && !type3 && state_.RenderMode == 0 && state_.FillColorSpace != "Pattern";
+  const TDevicePaint glyphPaint = glyphByGlyph ? FillPaint() : TDevicePaint();
+  TPDFGenericShape oneGlyph;
+  TShapeRecorder oneTarget(oneGlyph);
   TContentGlyphRunner glyphRunner(*this);
   // Vertical writing: the pen moves down the column (V, in glyph units) and each glyph hangs from
   // its own origin above it.
@@ -355,6 +360,11 @@ void TContentRun::ShowText() {
       // number to be found again by.
       fonts->CurrentFont = font;
       renderer_.CTM = glyphSpace;
+    } else if (glyphByGlyph) {
+      oneTarget.BeginPath();
+      rasterizer->DrawGlyph(&oneTarget, glyphSpace, glyphName, H / widthScale, rise / widthScale);
+      if (!device_.FillGlyph({font, glyphName, glyphSpace, &oneGlyph}, glyphPaint))
+        for (int i = 0; i < oneGlyph.Count(); ++i) glyphs.Append(oneGlyph.Command(i));
     } else {
       const double x = vertical ? glyphX : H, y = vertical ? glyphY : rise;
       rasterizer->DrawGlyph(&drawTo, glyphSpace, glyphName, x / widthScale, y / widthScale);

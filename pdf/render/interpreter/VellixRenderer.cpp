@@ -89,6 +89,8 @@ void TVellixRenderer::RenderPage() {
   if (!(resolution > 0) || !std::isfinite(resolution)) resolution = 1;
   bitmap = platform::Bitmap();
   metafile.clear();
+  // The collection may come from the pages drawn before: no font is selected until the content selects one.
+  if (TVellixFontCollection* fonts = Fonts()) fonts->CurrentFont = nullptr;
   if (!page) {
     errorText = "no page to render";
     return;
@@ -158,7 +160,8 @@ std::unique_ptr<TPDFDevice> TVellixRenderer::MakeDevice(TPDFPinxel& canvas) {
   if (outputKind == rkEPS && eps) return std::make_unique<TEPSDevice>(*eps);
   if (outputKind == rkText) return std::make_unique<TCollectorDevice>(funnel_, nullptr);
   if (outputKind == rkImageList) return std::make_unique<TCollectorDevice>(nullptr, placed.imageList);
-  return std::make_unique<TRasterDevice>(canvas);
+  TVellixFontCollection* fonts = Fonts();
+  return std::make_unique<TRasterDevice>(canvas, fonts ? &fonts->GlyphMasks : nullptr);
 }
 
 void TVellixRenderer::RenderContent(TPDFDevice& device, TPDFObject* target, bool hasReference,

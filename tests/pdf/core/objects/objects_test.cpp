@@ -197,3 +197,23 @@ TEST(PDFDictionary, AssignSharesWithinAStoreAndCopiesAcross) {
   EXPECT_EQ(copy->GetValue("P")->ToText(), "14 0 R");
   EXPECT_EQ(from->GetValue("P")->ToText(), "4 0 R");
 }
+
+TEST(PDFStructure, ChangesCountFreesRenumberingsAndClearsOnly) {
+  // Caches that find objects by address or number (the document's font collection) compare this.
+  TPDFStructure store;
+  const uint64_t start = store.Changes();
+  TPDFDictionary* font = store.NewDictionary();
+  font->SetIndirect(12, 0);
+  store.NewNumeric(3);
+  EXPECT_EQ(store.Changes(), start) << "new objects and a first number change nothing";
+  font->SetIndirect(12, 0);
+  EXPECT_EQ(store.Changes(), start) << "the same number again";
+  font->SetIndirect(13, 0);
+  EXPECT_EQ(store.Changes(), start + 1) << "a renumbering";
+  store.NewDictionary()->SetIndirect(13, 0);
+  EXPECT_EQ(store.Changes(), start + 2) << "another object taking the number over";
+  EXPECT_TRUE(store.ReleaseObject(store.NewNumeric(4)));
+  EXPECT_EQ(store.Changes(), start + 3) << "a free";
+  store.Clear();
+  EXPECT_EQ(store.Changes(), start + 4) << "a clear";
+}

@@ -1,0 +1,140 @@
+// Glyphs drawn from kept coverage masks: the same picture as filling the outline (within the 32nd of
+// a pixel a glyph's position is rounded to), one mask per glyph, transformation and position
+// within the pixel, and the byte bound.
+#include "pdf/render/graphics/TGlyphMaskCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "pdf/render/graphics/TPDFPinxel.h"
+
+namespace {
+
+// An "O"-like glyph with a counter, 12 x 16 pixels, its first point at (x, y).
+TPDFGenericShape Ring(double x, double y) {
+  TPDFGenericShape s;
+  s.MoveTo(x, y);
+  s.CurveTo(x + 6.6, y, x + 12, y + 3.6, x + 12, y + 8);
+  s.CurveTo(x + 12, y + 12.4, x + 6.6, y + 16, x, y + 16);
+  s.CurveTo(x - 6.6, y + 16, x - 12, y + 12.4, x - 12, y + 8);
+  s.CurveTo(x - 12, y + 3.6, x - 6.6, y, x, y);
+  s.ClosePath();
+  s.MoveTo(x, y + 4);
+  s.LineTo(x - 6, y + 8);
+  s.LineTo(x, y + 12);
+  s.LineTo(x + 6, y + 8);
+  s.ClosePath();
+  return s;
+}
+
+platform::Bitmap WhitePage() {
+  platform::Bitmap page(64, 48, platform::PixelFormat::Bgr24);
+  page.Fill(0xFFFFFFFFu);
+  return page;
+}
+
+// The largest difference of one channel between the pictures.
+int MaxDifference(const platform::Bitmap& a, const platform::Bitmap& b) {
+  int most = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width() * 3; ++x)
+      most = std::max(most, std::abs(int(a.Scanline(y)[x]) - int(b.Scanline(y)[x])));
+  return most;
+}
+
+const TPDFMatrix kGlyphMatrix{0.012, 0, 0, -0.012, 0, 0};
+
+TEST(TGlyphMaskCache, DrawsWhatFillingTheOutlineDraws) {
+  for (const auto& [x, y] : {std::pair{20.0, 10.0}, std::pair{20.25, 10.5}, std::pair{31.6, 17.1}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    const TPDFGenericShape glyph = Ring(x, y);
+    platform::Bitmap filled = WhitePage(), masked = WhitePage();
+    {
+      TPDFPinxel canvas;
+      ASSERT_TRUE(canvas.AttachCanvas(filled, TGDIPlusSettings()));
+      canvas.SetFillRule(1);
+      canvas.BeginPath();
+      ReplayShape(canvas, glyph, kIdentityMatrix);
+      canvas.SetFillColor(RGBColor(0, 0, 128));
+      canvas.FillPath();
+    }
+    {
+      TPDFPinxel canvas;
+      ASSERT_TRUE(canvas.AttachCanvas(masked, TGDIPlusSettings()));
+      canvas.SetFillColor(RGBColor(0, 0, 128));
+      TGlyphMaskCache cache;
+      bool drew = false;
+      ASSERT_TRUE(cache.Draw(this, "O", kGlyphMatrix, glyph, true,
+                             [&](cairo_surface_t* mask, int mx, int my) { drew = canvas.FillMask(mask, mx, my); }));
+      EXPECT_TRUE(drew);
+    }
+    // A position rounded to the nearest 32nd moves the edges by at most a 64th of a pixel each way.
+    EXPECT_LE(MaxDifference(filled, masked), 255 / 16);
+    if (x == std::floor(x * 32) / 32 && y == std::floor(y * 32) / 32) {
+      EXPECT_LE(MaxDifference(filled, masked), 2);
+    }
+  }
+}
+
+TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndPositionInThePixel) {
+  TGlyphMaskCache cache;
+  auto draw = [&](const void* font, const char* name, const TPDFMatrix& m, double x, double y) {
+    int at[2] = {0, 0};
+    EXPECT_TRUE(cache.Draw(font, name, m, Ring(x, y), true, [&](cairo_surface_t*, int mx, int my) {
+      at[0] = mx;
+      at[1] = my;
+    }));
+    return std::pair{at[0], at[1]};
+  };
+  const int fontA = 0, fontB = 0;
+  const auto first = draw(&fontA, "O", kGlyphMatrix, 20, 10);
+  // The same glyph elsewhere on whole pixels reuses the mask, moved by whole pixels.
+  const auto moved = draw(&fontA, "O", kGlyphMatrix, 33, 7);
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_EQ(moved.first - first.first, 13);
+  EXPECT_EQ(moved.second - first.second, -3);
+  // Within a 64th of a pixel of the same position: still the same mask.
+  draw(&fontA, "O", kGlyphMatrix, 40.01, 12.99);
+  EXPECT_EQ(cache.Count(), 1u);
+  // Another position in the pixel, another glyph, font or matrix: a mask each.
+  draw(&fontA, "O", kGlyphMatrix, 20.125, 10);
+  draw(&fontA, "Q", kGlyphMatrix, 20, 10);
+  draw(&fontB, "O", kGlyphMatrix, 20, 10);
+  draw(&fontA, "O", TPDFMatrix{0.012, 0, 0.003, -0.012, 0, 0}, 20, 10);
+  EXPECT_EQ(cache.Count(), 5u);
+}
+
+TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBound) {
+  TGlyphMaskCache cache;
+  auto never = [](cairo_surface_t*, int, int) { ADD_FAILURE() << "drawn"; };
+  TPDFGenericShape large;
+  large.MoveTo(0, 0);
+  large.LineTo(TGlyphMaskCache::kMaxGlyphSide + 10, 0);
+  large.LineTo(0, 20);
+  large.ClosePath();
+  EXPECT_FALSE(cache.Draw(this, "big", kGlyphMatrix, large, true, never));
+  TPDFGenericShape broken;
+  broken.MoveTo(std::nan(""), 0);
+  broken.LineTo(5, 5);
+  EXPECT_FALSE(cache.Draw(this, "nan", kGlyphMatrix, broken, true, never));
+  // A glyph without an outline (a space) is drawn as nothing.
+  EXPECT_TRUE(cache.Draw(this, "space", kGlyphMatrix, TPDFGenericShape(), true, never));
+
+  // Many large glyphs: the oldest masks go, the bytes stay within the bound.
+  TPDFGenericShape block;
+  block.MoveTo(0, 0);
+  block.LineTo(250, 0);
+  block.LineTo(250, 250);
+  block.LineTo(0, 250);
+  block.ClosePath();
+  for (int i = 0; i < 700; ++i)
+    ASSERT_TRUE(
+        cache.Draw(this, "g" + std::to_string(i), kGlyphMatrix, block, true, [](cairo_surface_t*, int, int) {}));
+  EXPECT_LE(cache.Bytes(), TGlyphMaskCache::kMaxBytes);
+  EXPECT_LT(cache.Count(), 700u);
+}
+
+}  // namespace
