@@ -360,13 +360,15 @@ void TContentRun::ShowText() {
       // number to be found again by.
       fonts->CurrentFont = font;
       renderer_.CTM = glyphSpace;
-    } else if (glyphByGlyph) {
+      return;
+    }
+    const double x = vertical ? glyphX : H, y = vertical ? glyphY : rise;
+    if (glyphByGlyph) {
       oneTarget.BeginPath();
-      rasterizer->DrawGlyph(&oneTarget, glyphSpace, glyphName, H / widthScale, rise / widthScale);
+      rasterizer->DrawGlyph(&oneTarget, glyphSpace, glyphName, x / widthScale, y / widthScale);
       if (!device_.FillGlyph({font, glyphName, glyphSpace, &oneGlyph}, glyphPaint))
         for (int i = 0; i < oneGlyph.Count(); ++i) glyphs.Append(oneGlyph.Command(i));
     } else {
-      const double x = vertical ? glyphX : H, y = vertical ? glyphY : rise;
       rasterizer->DrawGlyph(&drawTo, glyphSpace, glyphName, x / widthScale, y / widthScale);
     }
   };
