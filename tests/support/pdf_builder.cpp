@@ -21,6 +21,17 @@ std::string BigEndian(uint64_t value, int width) {
   return out;
 }
 
+std::string HexData(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2 + 1);
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out + ">";
+}
+
 std::string StreamBody(const std::string& data, const std::string& entries) {
   std::string body = "<< /Length " + std::to_string(data.size());
   if (!entries.empty()) body += " " + entries;

@@ -13,6 +13,9 @@ namespace testpdf {
 
 // The value as `width` bytes, most significant first (cross-reference stream fields).
 std::string BigEndian(uint64_t value, int width);
+// The bytes as hexadecimal digits followed by ">": ASCIIHexDecode stream data with its end marker, or
+// the rest of a hexadecimal string after its "<".
+std::string HexData(const std::string& bytes);
 // A stream object's body: "<< /Length n entries >>\nstream\n" data "\nendstream".
 std::string StreamBody(const std::string& data, const std::string& entries = {});
 

@@ -20,16 +20,6 @@
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out + ">";
-}
-
 // A 48 x 48 picture of crossing ramps, made CMYK by ImageMagick (an Adobe file).
 std::string CmykJpeg(const testenv::TempDir& dir, const std::vector<std::string>& options) {
   std::vector<std::string> argv = {"convert",  "-size",      "48x48",       "gradient:cyan-yellow",
@@ -94,10 +84,10 @@ TEST_P(CmykJpegImages, LookAsMutoolShowsThem) {
   page.size = 64;
   page.content = "q 48 0 0 48 8 8 cm /Im0 Do Q";
   page.resources = "/XObject << /Im0 5 0 R >>";
-  page.objects = {testpdf::StreamBody(Hex(jpeg), image)};
+  page.objects = {testpdf::StreamBody(testpdf::HexData(jpeg), image)};
 
   rendertest::Objects objects;
-  TPDFStream* stream = objects.Stream("<< " + image + " >>", Hex(jpeg), 5);
+  TPDFStream* stream = objects.Stream("<< " + image + " >>", testpdf::HexData(jpeg), 5);
   TPDFImageDecoder decoder;
   decoder.LoadImageObject(stream);
   ASSERT_TRUE(decoder.Decoded()) << decoder.ErrorText();

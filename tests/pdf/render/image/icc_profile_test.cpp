@@ -21,16 +21,6 @@ namespace {
 // Ghostscript's profiles: a wide-gamut RGB space and a press CMYK space, far from the device spaces.
 const std::filesystem::path kProfiles = "/usr/share/color/icc/ghostscript";
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out + ">";
-}
-
 // Samples of a 16 x 16 picture: every component runs through its range along its own direction.
 std::string Samples(int components) {
   std::string out;
@@ -78,7 +68,7 @@ TEST_P(IccImages, MatchPdftoppm) {
   if (c.indexed) {
     // A palette of 256 entries, indexed by a diagonal ramp.
     const std::string palette = Samples(c.components).substr(0, 256 * size_t(c.components));
-    space = "[/Indexed [/ICCBased 6 0 R] 255 <" + Hex(palette) + "]";
+    space = "[/Indexed [/ICCBased 6 0 R] 255 <" + testpdf::HexData(palette) + "]";
     samples.clear();
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) samples += char((x * 16 + y * 7) & 0xFF);
@@ -92,13 +82,14 @@ TEST_P(IccImages, MatchPdftoppm) {
   page.size = 80;
   page.content = "q 64 0 0 64 8 8 cm /Im0 Do Q";
   page.resources = "/XObject << /Im0 5 0 R >>";
-  page.objects = {testpdf::StreamBody(Hex(samples), image), testpdf::StreamBody(Hex(profile), profileDictionary)};
+  page.objects = {testpdf::StreamBody(testpdf::HexData(samples), image),
+                  testpdf::StreamBody(testpdf::HexData(profile), profileDictionary)};
   const platform::Bitmap theirs = reference::RenderWithPdftoppm(page, false);
   ASSERT_FALSE(theirs.Empty());
 
   rendertest::Objects objects;
-  objects.Stream("<< " + profileDictionary + " >>", Hex(profile), 6);
-  TPDFStream* stream = objects.Stream("<< " + image + " >>", Hex(samples), 5);
+  objects.Stream("<< " + profileDictionary + " >>", testpdf::HexData(profile), 6);
+  TPDFStream* stream = objects.Stream("<< " + image + " >>", testpdf::HexData(samples), 5);
   TPDFImageDecoder decoder;
   decoder.LoadImageObject(stream);
   ASSERT_TRUE(decoder.Decoded()) << decoder.ErrorText();

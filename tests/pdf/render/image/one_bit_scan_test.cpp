@@ -49,17 +49,6 @@ std::string ScanBits() {
   return bits;
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 2 + 1);
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out + ">";
-}
-
 // A page of 144 x 192 points filled by the scan.
 std::string ScanPdf(bool imageMask) {
   const std::string kind = imageMask ? "/ImageMask true /Decode [1 0]" : "/ColorSpace /DeviceGray /Decode [1 0]";
@@ -70,9 +59,9 @@ std::string ScanPdf(bool imageMask) {
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 192] /Resources << /XObject << /Im0 5 0 R >> >> "
           "/Contents 4 0 R >>");
   pdf.Add(4, testpdf::StreamBody("q 144 0 0 192 0 0 cm 0 g /Im0 Do Q\n"));
-  pdf.Add(5, testpdf::StreamBody(Hex(ScanBits()), "/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) +
-                                                      " /Height " + std::to_string(kHeight) +
-                                                      " /BitsPerComponent 1 /Filter /ASCIIHexDecode " + kind));
+  pdf.Add(5, testpdf::StreamBody(testpdf::HexData(ScanBits()),
+                                 "/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                                     std::to_string(kHeight) + " /BitsPerComponent 1 /Filter /ASCIIHexDecode " + kind));
   return pdf.Build();
 }
 

@@ -20,16 +20,6 @@ namespace {
 // Ghostscript's profiles: a wide-gamut RGB space, a press CMYK space and a grey space.
 const std::filesystem::path kProfiles = "/usr/share/color/icc/ghostscript";
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out + ">";
-}
-
 struct ProfileObject {
   int number;
   std::string entries;    // without "<<" and ">>"
@@ -108,10 +98,11 @@ class IccColours : public ::testing::Test {
     for (const char* name : {"a98.icc", "default_cmyk.icc", "sgray.icc"})
       ASSERT_TRUE(std::filesystem::exists(kProfiles / name)) << "Ghostscript's profiles are missing";
     profiles_ = {
-        {5, "/N 3 /Alternate /DeviceRGB /Filter /ASCIIHexDecode", Hex(testenv::ReadFile(kProfiles / "a98.icc"))},
+        {5, "/N 3 /Alternate /DeviceRGB /Filter /ASCIIHexDecode",
+         testpdf::HexData(testenv::ReadFile(kProfiles / "a98.icc"))},
         {6, "/N 4 /Alternate /DeviceCMYK /Filter /ASCIIHexDecode",
-         Hex(testenv::ReadFile(kProfiles / "default_cmyk.icc"))},
-        {7, "/N 1 /Filter /ASCIIHexDecode", Hex(testenv::ReadFile(kProfiles / "sgray.icc"))},
+         testpdf::HexData(testenv::ReadFile(kProfiles / "default_cmyk.icc"))},
+        {7, "/N 1 /Filter /ASCIIHexDecode", testpdf::HexData(testenv::ReadFile(kProfiles / "sgray.icc"))},
     };
   }
   std::vector<ProfileObject> profiles_;
