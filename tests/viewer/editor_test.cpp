@@ -7,27 +7,18 @@
 #include <map>
 #include <sstream>
 
+#include "driver_checks.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::pair<bool, std::string>> RunEditorDriver(std::string& output) {
+viewertest::DriverVerdicts RunEditorDriver(std::string& output) {
   const fs::path script = testenv::SourceDir() / "tests/viewer/editor_driver.py";
   const fs::path editor = testenv::StageDir() / "res/editor/index.html";
   testenv::RunCommand("python3 '" + script.string() + "' --editor '" + editor.string() + "' 2>&1", &output);
-  std::map<std::string, std::pair<bool, std::string>> checks;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string tag, name, verdict, detail;
-    words >> tag >> name >> verdict;
-    if (tag != "CHECK") continue;
-    std::getline(words, detail);
-    checks[name] = {verdict == "PASS", detail};
-  }
-  return checks;
+  return viewertest::ReadDriverChecks(output);
 }
 
 TEST(PageEditorPage, SpeaksTheEditorProtocolInChromium) {

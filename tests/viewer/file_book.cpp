@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "driver_checks.h"
 #include "model/AppMessages.h"
 #include "model/uPathGetter.h"
 #include "platform/messages.h"
@@ -64,16 +65,7 @@ DriverChecks RunBookDriver(const std::string& Arguments) {
   const char* shots = std::getenv("TL_VIEWER_SHOTS");
   const std::string more = shots && *shots ? std::string(" --shots '") + shots + "'" : std::string();
   testenv::RunCommand("python3 '" + script.string() + "' " + Arguments + more + " 2>&1", &d.output);
-  std::istringstream lines(d.output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string tag, name, verdict;
-    words >> tag >> name >> verdict;
-    if (tag != "CHECK") continue;
-    std::string detail;
-    std::getline(words, detail);
-    d.checks[name] = {verdict == "PASS", detail};
-  }
+  d.checks = ReadDriverChecks(d.output);
   return d;
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "driver_checks.h"
 #include "model/BookDataScript.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
@@ -49,7 +50,7 @@ std::string SilentWav() {
 }
 
 struct Driver {
-  std::map<std::string, std::pair<bool, std::string>> checks;
+  viewertest::DriverVerdicts checks;
   std::string output;
 };
 
@@ -196,16 +197,7 @@ class ReaderTest : public ::testing::Test {
                                   std::to_string(kLinkPage) + " --sound-page " + std::to_string(kSoundPage) +
                                   (shots && *shots ? std::string(" --shots '") + shots + "'" : std::string());
     testenv::RunCommand("python3 '" + script.string() + "'" + arguments + " 2>&1", &d.output);
-    std::istringstream lines(d.output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string tag, name, verdict;
-      words >> tag >> name >> verdict;
-      if (tag != "CHECK") continue;
-      std::string detail;
-      std::getline(words, detail);
-      d.checks[name] = {verdict == "PASS", detail};
-    }
+    d.checks = viewertest::ReadDriverChecks(d.output);
     return d;
   }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "driver_checks.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -111,24 +112,14 @@ class SearchViewerTest : public ::testing::Test {
     return pages;
   }
 
-  static std::map<std::string, std::pair<bool, std::string>> Run(const std::string& mode, std::string& output) {
+  static viewertest::DriverVerdicts Run(const std::string& mode, std::string& output) {
     const fs::path script = testenv::SourceDir() / "tests/viewer/search_driver.py";
     const char* shots = std::getenv("TL_VIEWER_SHOTS");
     testenv::RunCommand("python3 '" + script.string() + "' --book '" + Book().string() + "' --mode " + mode +
                             " --word " + kWord + " --folded '" + kFolded + "' --pages " + JudgePages() +
                             (shots && *shots ? std::string(" --shots '") + shots + "'" : std::string()) + " 2>&1",
                         &output);
-    std::map<std::string, std::pair<bool, std::string>> checks;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string tag, name, verdict, detail;
-      words >> tag >> name >> verdict;
-      if (tag != "CHECK") continue;
-      std::getline(words, detail);
-      checks[name] = {verdict == "PASS", detail};
-    }
-    return checks;
+    return viewertest::ReadDriverChecks(output);
   }
 
   static inline fs::path home_;

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "driver_checks.h"
 #include "model/BookDataScript.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -37,7 +38,7 @@ constexpr int kLinkPage = 6;  // the link area on page 1 leads here
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
 struct Driver {
-  std::map<std::string, std::pair<bool, std::string>> checks;
+  viewertest::DriverVerdicts checks;
   std::string output;
 };
 
@@ -45,16 +46,7 @@ Driver RunDriver(const std::string& arguments) {
   Driver d;
   const fs::path script = testenv::SourceDir() / "tests/viewer/viewer_driver.py";
   testenv::RunCommand("python3 '" + script.string() + "' " + arguments + " 2>&1", &d.output);
-  std::istringstream lines(d.output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string tag, name, verdict;
-    words >> tag >> name >> verdict;
-    if (tag != "CHECK") continue;
-    std::string detail;
-    std::getline(words, detail);
-    d.checks[name] = {verdict == "PASS", detail};
-  }
+  d.checks = viewertest::ReadDriverChecks(d.output);
   return d;
 }
 
