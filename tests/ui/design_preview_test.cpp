@@ -69,6 +69,15 @@ class ImportAnswers : public QObject {
   QWidget* import_ = nullptr;
 };
 
+// Starts a new project in the shown window and imports a corpus PDF through the Import button,
+// answering the import's dialogs.
+void ImportIntoNewProject(TMainForm& form, platform::ScriptedUi& ui, const char* corpusPdf) {
+  form.ProjectCommands().miNewClick();
+  ui.QueueFiles({(testenv::CorpusDir() / corpusPdf).string()});
+  ImportAnswers answers;
+  form.BtnImportClick();
+}
+
 TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   ASSERT_TRUE(testenv::HaveTool("gs"));
   platform::ScriptedUi ui;
@@ -83,12 +92,7 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   int zoomHandlerRuns = 0;
   QObject::connect(zoom, &QDoubleSpinBox::valueChanged, [&] { ++zoomHandlerRuns; });
 
-  form->ProjectCommands().miNewClick();
-  ui.QueueFiles({(testenv::CorpusDir() / "pdf/pdflatex-4-pages.pdf").string()});
-  {
-    ImportAnswers answers;
-    form->BtnImportClick();
-  }
+  ImportIntoNewProject(*form, ui, "pdf/pdflatex-4-pages.pdf");
   ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 4);
 
   std::vector<std::string> calls;
@@ -183,12 +187,7 @@ TEST_F(DesignPreviewTest, PlaysThePdfLinksAndShowsAddedPictures) {
   form->resize(1100, 760);
   form->show();
   ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
-  form->ProjectCommands().miNewClick();
-  ui.QueueFiles({(testenv::CorpusDir() / "pdf/pdflatex-outline.pdf").string()});
-  {
-    ImportAnswers answers;
-    form->BtnImportClick();
-  }
+  ImportIntoNewProject(*form, ui, "pdf/pdflatex-outline.pdf");
   TMPages& pages = form->Controller().CurrentChapter().Pages();
   ASSERT_EQ(pages.Count(), 4);
   // A picture from outside the working book, as the Page Edit tab adds it.
@@ -268,12 +267,7 @@ TEST_F(DesignPreviewTest, ShowsTheLookSettingsSetOnTheDesignTab) {
   form->resize(1100, 760);
   form->show();
   ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
-  form->ProjectCommands().miNewClick();
-  ui.QueueFiles({(testenv::CorpusDir() / "pdf/pdflatex-4-pages.pdf").string()});
-  {
-    ImportAnswers answers;
-    form->BtnImportClick();
-  }
+  ImportIntoNewProject(*form, ui, "pdf/pdflatex-4-pages.pdf");
   ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 4);
   form->BtnDesign->click();
   ASSERT_TRUE(RunEventsUntil([&] { return form->Preview().Bridge().ZoomTaken(); }));
