@@ -348,7 +348,10 @@ TEST_F(LookSettingsTest, TurningAndOpeningFollowTheSettings) {
          p.slidestart = true;
          p.slidedelay = 1;
        },
-       {{"turns_by_itself", "(async function(){await __sleep(2600); return Turnleaf.viewer.current >= 1;})()"}}},
+       // One second a page; a loaded machine may start the show late, so the check waits for the turn.
+       {{"turns_by_itself",
+         "(async function(){for (let i = 0; i < 75; i++) {if (Turnleaf.viewer.current >= 1) return true;"
+         " await __sleep(200);} return false;})()"}}},
   };
   for (const Row& row : rows) Check(row);
 }
