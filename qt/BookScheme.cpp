@@ -104,10 +104,10 @@ bool TBookFileAccess::Allowed(const std::string& host, const fs::path& file) {
   return false;
 }
 
-std::string BookSchemeUrl(const std::string& host, const fs::path& path, bool folder) {
+std::string EscapedUrlPath(const fs::path& path, bool folder) {
   std::string text = fs::absolute(path).lexically_normal().string();
   if (folder && (text.empty() || text.back() != '/')) text += '/';
-  std::string url = std::string(kBookScheme) + "://" + host;
+  std::string url;
   for (unsigned char c : text) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
         c == '_' || c == '~' || c == '/') {
@@ -119,6 +119,10 @@ std::string BookSchemeUrl(const std::string& host, const fs::path& path, bool fo
     }
   }
   return url;
+}
+
+std::string BookSchemeUrl(const std::string& host, const fs::path& path, bool folder) {
+  return std::string(kBookScheme) + "://" + host + EscapedUrlPath(path, folder);
 }
 
 void TBookSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

@@ -33,6 +33,10 @@ class TBookFileAccess {
   static bool Allowed(const std::string& host, const std::filesystem::path& file);
 };
 
+// The absolute, normalised path as a URL path: every byte but the unreserved ones and "/" escaped as
+// %XX; a folder ends in "/".
+std::string EscapedUrlPath(const std::filesystem::path& path, bool folder);
+
 // "turnleaf://host" + the full path of `path`, escaped ("/" and unreserved characters kept), with a
 // closing "/" for a folder.
 std::string BookSchemeUrl(const std::string& host, const std::filesystem::path& path, bool folder);

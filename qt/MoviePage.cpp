@@ -93,22 +93,7 @@ TMoviePage ChooseMoviePage(const std::string& movie, const fs::path& resFolder) 
   return page;
 }
 
-std::string FileUrl(const fs::path& path, bool folder) {
-  std::string text = fs::absolute(path).lexically_normal().string();
-  if (folder && (text.empty() || text.back() != '/')) text += '/';
-  std::string url = "file://";
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~' || c == '/') {
-      url += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
-}
+std::string FileUrl(const fs::path& path, bool folder) { return "file://" + EscapedUrlPath(path, folder); }
 
 std::string ViewerHostHtml(const TMoviePage& page, const std::string& host) {
   const std::string reader =
