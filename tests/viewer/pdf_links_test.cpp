@@ -97,17 +97,8 @@ class PdfLinksTest : public ::testing::Test {
     project.settings().genmobile = false;
     platform::ScriptedUi ui;
     platform::ScopedUi scoped(ui);
-    platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-    platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-    {
-      TPDFImportThread worker(main.Target(), dialog.Target(), "{L}", book, project);
-      ASSERT_TRUE(worker.OpenPdf((testenv::CorpusDir() / kPdf).string()));
-      worker.SetFormat(1);
-      worker.Resume();
-      platform::JoinProcessingMessages(worker);
-      platform::ProcessMessages();
-      ASSERT_EQ(worker.Result(), TPDFImportResult::Done) << worker.ErrorText();
-    }
+    const std::string imported = viewertest::ImportPdf(book, project, testenv::CorpusDir() / kPdf, "{L}");
+    ASSERT_TRUE(imported.empty()) << imported;
     TMPages& pages = book.Chapters().GetItem(0)->Pages();
     ASSERT_EQ(pages.Count(), 4);
     pageWidth_ = book.pagewidth;

@@ -4,7 +4,9 @@
 #include "model/uPathGetter.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "production/LoadProjectThread.h"
+#include "production/uImportPDFThread.h"
 #include "test_env.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 
@@ -33,6 +35,18 @@ void PrepareWorkingBook(const fs::path& home) {
   for (const char* folder : {"languages", "flags"})
     fs::copy(res / folder, work / "res" / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   fs::create_directories(work / "res/other");
+}
+
+std::string ImportPdf(TMBook& book, TQBProject& project, const fs::path& pdf, const std::string& prefix) {
+  platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  TPDFImportThread worker(main.Target(), dialog.Target(), prefix, book, project);
+  if (!worker.OpenPdf(pdf.string())) return "the PDF does not open: " + pdf.string();
+  worker.SetFormat(1);
+  worker.Resume();
+  platform::JoinProcessingMessages(worker);
+  platform::ProcessMessages();
+  return worker.Result() == TPDFImportResult::Done ? std::string() : "import failed: " + worker.ErrorText();
 }
 
 }  // namespace viewertest

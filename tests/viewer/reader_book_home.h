@@ -2,6 +2,10 @@
 // What every reader test sets up before it publishes a book: the process as the authoring program
 // starts it, and a working book laid out as the authoring window lays it out.
 #include <filesystem>
+#include <string>
+
+#include "model/MBook.h"
+#include "model/QBProjects.h"
 
 namespace viewertest {
 
@@ -12,5 +16,9 @@ void PrepareProgramHome(const std::filesystem::path& home);
 // A fresh working book under home/Temp with the reader's engine files, index.html, the languages, the
 // flags and an empty res/other beside it (no toolbar skin: each test chooses its own).
 void PrepareWorkingBook(const std::filesystem::path& home);
+
+// Imports `pdf` into the book's first chapter as JPEG pages, as the Import button does, with `prefix`
+// before the page file names; empty when the import was done, else why not.
+std::string ImportPdf(TMBook& book, TQBProject& project, const std::filesystem::path& pdf, const std::string& prefix);
 
 }  // namespace viewertest

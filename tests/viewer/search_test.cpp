@@ -74,17 +74,8 @@ class SearchViewerTest : public ::testing::Test {
     book.lang = "en";
     platform::ScriptedUi ui;
     platform::ScopedUi scoped(ui);
-    platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-    platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-    {
-      TPDFImportThread worker(main.Target(), dialog.Target(), "{V}", book, project);
-      ASSERT_TRUE(worker.OpenPdf((testenv::CorpusDir() / kPdf).string()));
-      worker.SetFormat(1);
-      worker.Resume();
-      platform::JoinProcessingMessages(worker);
-      platform::ProcessMessages();
-      ASSERT_EQ(worker.Result(), TPDFImportResult::Done) << worker.ErrorText();
-    }
+    const std::string imported = viewertest::ImportPdf(book, project, testenv::CorpusDir() / kPdf, "{V}");
+    ASSERT_TRUE(imported.empty()) << imported;
     std::ostringstream xml;
     book.SavePublishXML(xml);
     ASSERT_TRUE(MergeMagazineXML(xml.str(), GetWorkFilesPath(true)));

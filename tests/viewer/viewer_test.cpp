@@ -90,17 +90,9 @@ class ViewerTest : public ::testing::Test {
     project.settings().genthumbnail = true;
     platform::ScriptedUi ui;
     platform::ScopedUi scoped(ui);
-    platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-    platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-    {
-      TPDFImportThread worker(main.Target(), dialog.Target(), "{V}", book, project);
-      ASSERT_TRUE(worker.OpenPdf((testenv::CorpusDir() / "pdf/nested_outline.pdf").string()));
-      worker.SetFormat(1);
-      worker.Resume();
-      platform::JoinProcessingMessages(worker);
-      platform::ProcessMessages();
-      ASSERT_EQ(worker.Result(), TPDFImportResult::Done) << worker.ErrorText();
-    }
+    const std::string imported =
+        viewertest::ImportPdf(book, project, testenv::CorpusDir() / "pdf/nested_outline.pdf", "{V}");
+    ASSERT_TRUE(imported.empty()) << imported;
     TMPages& pages = book.Chapters().GetItem(0)->Pages();
     ASSERT_EQ(pages.Count(), 9);
 
