@@ -415,7 +415,12 @@ void TMainForm::BtnAddFileClick() { TMainForm::TabClick(BtnAddFile, tsFile); }
 
 void TMainForm::DropCells(const std::vector<int>& selected, int target) {
   if (PcMain->currentWidget() != tsFile) return;
-  if (!MoveSelectedPages(controller_.CurrentChapter().Pages(), selected, target)) return;
+  TMPages& pages = controller_.CurrentChapter().Pages();
+  const TPageRenumbering renumbering = RenumberingForMove(controller_.Book(), pages, selected, target);
+  if (!MoveSelectedPages(pages, selected, target)) return;
+  FollowPageTargets(controller_.Book(), renumbering);
+  LookEditor->Outline->RenumberPages(renumbering);
+  LookEditor->Bookmarks->LoadBookmarkControls();
   FillPageStrip();
   RefreshPageStrip();
   pageEdit_->Editor().PagesChanged();
@@ -427,7 +432,11 @@ void TMainForm::DeletePages() {
   const std::vector<int> selected = PvPage->SelectedIndexes();
   if (selected.empty()) return;
   TMPages& pages = controller_.CurrentChapter().Pages();
+  const TPageRenumbering renumbering = RenumberingForDelete(controller_.Book(), pages, selected);
   for (int index : DeleteSelectedPages(pages, selected)) delete PvPage->takeItem(index);
+  FollowPageTargets(controller_.Book(), renumbering);
+  LookEditor->Outline->RenumberPages(renumbering);
+  LookEditor->Bookmarks->LoadBookmarkControls();
   PvPage->RenumberCaptions();
   pageEdit_->Editor().PagesChanged();
   SetBigImportVisible(pages.Count() == 0);

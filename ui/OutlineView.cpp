@@ -40,6 +40,13 @@ void TOutlineModel::Assign(const std::vector<TTocEntry>& entries, bool complete)
   endResetModel();
 }
 
+void TOutlineModel::RenumberPages(const TPageRenumbering& renumbering) {
+  tree_.RenumberPages(renumbering);
+  if (tree_.TopCount() > 0)
+    emit dataChanged(index(0, 1), index(tree_.TopCount() - 1, 1));  // the page column of the top rows
+  emit layoutChanged();                                             // and of every row below them
+}
+
 void TOutlineModel::Clear() {
   beginResetModel();
   tree_.Clear();

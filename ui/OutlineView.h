@@ -24,6 +24,7 @@ class TOutlineModel : public QAbstractItemModel {
 
   void Assign(const std::vector<TTocEntry>& entries, bool complete);
   void Clear();
+  void RenumberPages(const TPageRenumbering& renumbering);
   TOutlineNode* Insert(const TOutlinePlace& place, const std::string& title, int previewPage);
   void Delete(TOutlineNode* node);
   // Stores a cell edit; true when the node changed.
@@ -76,6 +77,8 @@ class TOutlineView : public QWidget {
   // Fills the tree from the working book's toc.xml; a missing file leaves the tree as it is.
   void Outline2VirtualTV();
   void Clear();
+  // The entries follow pages moved or deleted on the page strip.
+  void RenumberPages(const TPageRenumbering& renumbering) { model_->RenumberPages(renumbering); }
   const TOutlineSource& Source() { return model_->Tree(); }
   TOutlineModel& Model() { return *model_; }
 

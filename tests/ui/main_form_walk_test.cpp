@@ -20,9 +20,12 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
+#include "production/TocFile.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
+#include "ui/LookEditor.h"
 #include "ui/MainForm.h"
+#include "ui/OutlineView.h"
 #include "ui/PageStrip.h"
 #include "ui/frmBookSize.h"
 #include "ui/frmImport.h"
@@ -162,6 +165,26 @@ TEST_F(MainFormWalkTest, NewImportReorderSaveReopen) {
     EXPECT_EQ(Captions(*form->PvPage), (std::vector<std::string>{"Page 1", "Page 2", "Page 3", "Page 4", "Page 5"}));
     EXPECT_FALSE(form->BtnImport_Big->isVisible());
     const std::string fifth = pages.GetItem(4)->photoviewthumb;
+    // What the PDF's links and contents lead to, by the picture of the page they lead to.
+    const auto targets = [&] {
+      std::vector<std::string> out;
+      const auto picture = [&](int number) {
+        return number >= 1 && number <= pages.Count() ? pages.GetItem(number - 1)->photoviewthumb : std::string("?");
+      };
+      for (int p = 0; p < pages.Count(); ++p)
+        for (int l = 0; l < pages.GetItem(p)->links().Count(); ++l)
+          out.push_back(pages.GetItem(p)->photoviewthumb + " -> " +
+                        picture(std::stoi("0" + pages.GetItem(p)->links().GetItem(l)->page)));
+      std::vector<TTocEntry> toc;
+      EXPECT_TRUE(form->LookEditor->Outline->Source().ReadOutline(toc));
+      for (const TTocEntry& entry : toc) out.push_back(entry.title + " -> " + picture(entry.page));
+      for (const TTocEntry& entry : ReadTocFile(WorkTocFile()))
+        out.push_back(entry.title + " -> " + picture(entry.page));
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const std::vector<std::string> before = targets();
+    ASSERT_GE(before.size(), 9u + 2u);  // the corpus file's nine links and its contents
 
     // Page 5 dropped before the first cell: the slot under the first cell's left half.
     form->PvPage->clearSelection();
@@ -171,6 +194,7 @@ TEST_F(MainFormWalkTest, NewImportReorderSaveReopen) {
     EXPECT_EQ(slot, 0);
     form->PvPage->OnDropCells(form->PvPage->SelectedIndexes(), slot);
     EXPECT_EQ(pages.GetItem(0)->photoviewthumb, fifth);
+    EXPECT_EQ(targets(), before) << "links or contents no longer lead to their pages";
     EXPECT_EQ(Captions(*form->PvPage).front(), "Page 1");
     EXPECT_TRUE(form->Controller().Modified());
 

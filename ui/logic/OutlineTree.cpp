@@ -50,6 +50,13 @@ void AddEntries(const std::vector<TTocEntry>& entries, TOutlineNode* parent,
   }
 }
 
+void RenumberNodes(const std::vector<std::unique_ptr<TOutlineNode>>& nodes, const TPageRenumbering& renumbering) {
+  for (const auto& node : nodes) {
+    node->page = renumbering.Nearest(node->page);
+    RenumberNodes(node->children, renumbering);
+  }
+}
+
 void CollectEntries(const std::vector<std::unique_ptr<TOutlineNode>>& nodes, std::vector<TTocEntry>& entries) {
   for (const auto& node : nodes) {
     TTocEntry& entry = entries.emplace_back();
@@ -168,6 +175,8 @@ std::vector<TOutlineNode*> TOutlineTree::TopmostOf(const std::vector<TOutlineNod
   }
   return out;
 }
+
+void TOutlineTree::RenumberPages(const TPageRenumbering& Renumbering) { RenumberNodes(top_, Renumbering); }
 
 bool TOutlineTree::ReadOutline(std::vector<TTocEntry>& Entries) const {
   Entries.clear();

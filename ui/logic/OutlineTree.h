@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PageRenumbering.h"
 #include "production/TocFile.h"
 #include "ui/logic/WorkingBook.h"
 
@@ -81,6 +82,10 @@ class TOutlineTree : public TOutlineSource {
   void DeleteNode(TOutlineNode* node);
   // Of the selected nodes, those with no selected ancestor: deleting them deletes the rest.
   static std::vector<TOutlineNode*> TopmostOf(const std::vector<TOutlineNode*>& selected);
+
+  // After pages were moved or deleted: every entry leads to the page it led to (or to the page that
+  // took a deleted page's place).
+  void RenumberPages(const TPageRenumbering& Renumbering);
 
   // TOutlineSource: the tree in tree order; false while the tree holds only part of a damaged file.
   bool ReadOutline(std::vector<TTocEntry>& Entries) const override;

@@ -6,9 +6,11 @@
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
+#include "model/PageRenumbering.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "production/TocFile.h"
 
 namespace {
 
@@ -25,6 +27,42 @@ bool RenameFile(const std::string& from, const std::string& to) {
   if (SameName(from, to))
     return from == to || platform::RenameNoReplace(platform::ToNativePath(from), platform::ToNativePath(to));
   return platform::RenameNoReplace(platform::ToNativePath(from), platform::ToNativePath(to));
+}
+
+// The book page number (1-based) of the list's first page, and the book's page count.
+std::pair<int, int> PlaceInBook(const TMBook& Book, const TMPages& Pages) {
+  int first = 1, total = 0;
+  bool found = false;
+  for (int c = 0; c < Book.Chapters().Count(); ++c) {
+    const TMPages& pages = Book.Chapters().GetItem(c)->Pages();
+    if (&pages == &Pages) found = true;
+    if (!found) first += pages.Count();
+    total += pages.Count();
+  }
+  return {found ? first : 0, total};
+}
+
+void RenumberEntries(std::vector<TTocEntry>& Entries, const TPageRenumbering& Renumbering) {
+  for (TTocEntry& entry : Entries) {
+    entry.page = Renumbering.Nearest(entry.page);
+    RenumberEntries(entry.children, Renumbering);
+  }
+}
+
+// The working book's toc.xml, renumbered; a file that cannot be read is left as it is.
+void RenumberTocFile(const TPageRenumbering& Renumbering) {
+  const std::filesystem::path file = WorkTocFile();
+  if (!platform::FileExists(file)) return;
+  const std::filesystem::path temporary = file.string() + ".new";
+  try {
+    std::vector<TTocEntry> entries = ReadTocFile(file);
+    RenumberEntries(entries, Renumbering);
+    WriteTocFile(temporary, entries);
+    std::filesystem::rename(temporary, file);
+  } catch (const std::exception& error) {
+    platform::DeleteFileAt(temporary);
+    WriteLog("[PageStrip]: the contents could not follow the moved pages: " + std::string(error.what()));
+  }
 }
 
 std::string FourDigits(int n) {
@@ -78,6 +116,22 @@ bool MoveSelectedPages(TMPages& Pages, std::vector<int> Selected, int Target) {
   for (int i : Selected) indices.push_back(std::to_string(i));
   Pages.MovePages(indices, Target);
   return true;
+}
+
+TPageRenumbering RenumberingForMove(const TMBook& Book, const TMPages& Pages, const std::vector<int>& Selected,
+                                    int Target) {
+  const auto [first, total] = PlaceInBook(Book, Pages);
+  return TPageRenumbering::AfterMove(total, first, Pages.Count(), Selected, Target);
+}
+
+TPageRenumbering RenumberingForDelete(const TMBook& Book, const TMPages& Pages, const std::vector<int>& Selected) {
+  const auto [first, total] = PlaceInBook(Book, Pages);
+  return TPageRenumbering::AfterDelete(total, first, Pages.Count(), Selected);
+}
+
+void FollowPageTargets(TMBook& Book, const TPageRenumbering& Renumbering) {
+  RenumberPageTargets(Book, Renumbering);
+  RenumberTocFile(Renumbering);
 }
 
 std::vector<int> DeleteSelectedPages(TMPages& Pages, std::vector<int> Selected) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "model/PageRenumbering.h"
+
+class TMBook;
 class TMPages;
 
 // "Page " + number.
@@ -17,6 +20,16 @@ std::string PageCellPicture(const TMPages& Pages, int Index);
 // caption is rewritten by the caller); false when nothing changes: no selection, a target outside
 // 0..count, or the target equal to the first selected index.
 bool MoveSelectedPages(TMPages& Pages, std::vector<int> Selected, int Target);
+
+// Where the book's pages stand after MoveSelectedPages / DeleteSelectedPages with the same arguments
+// (to be asked before the change). Pages is one chapter's list of Book.
+TPageRenumbering RenumberingForMove(const TMBook& Book, const TMPages& Pages, const std::vector<int>& Selected,
+                                    int Target);
+TPageRenumbering RenumberingForDelete(const TMBook& Book, const TMPages& Pages, const std::vector<int>& Selected);
+
+// After pages were moved or deleted: the book's links and bookmarks and the working book's contents
+// (toc.xml) lead to the pages they led to. The outline tree, when loaded, is renumbered by its owner.
+void FollowPageTargets(TMBook& Book, const TPageRenumbering& Renumbering);
 
 // Deletes the selected pages, highest first, with their files (pagethumb, photoviewthumb,
 // mobilefile1, mobilefile2; a missing file is no error). Returns the deleted indexes, highest first.

@@ -9,6 +9,7 @@
 #include "model/uPathGetter.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "production/TocFile.h"
 #include "program_folder.h"
 #include "test_env.h"
 #include "ui/logic/WorkFolder.h"
@@ -121,5 +122,79 @@ TEST(PageStrip, RenumberAfterReorderLosesNoFile) {
     size_t n = 0;
     for (auto& e : fs::directory_iterator(platform::ToNativePath(GetWorkMobilePath(true)))) n += e.is_regular_file();
     EXPECT_EQ(n, 8u);
+  }
+}
+
+// Links, bookmarks and the contents lead to the same pages after pages were moved or deleted: each
+// target is checked by the tag of the page it leads to, before and after.
+TEST(PageStrip, LinksBookmarksAndContentsFollowTheirPages) {
+  const struct {
+    bool remove;
+    std::vector<int> selected;
+    int target;
+    const char* order;
+    const char* bookmarkTag;  // where the bookmark on page "C" leads afterwards
+  } cases[] = {
+      {false, {4}, 0, "EABCD", "C"},   {false, {0, 1}, 5, "CDEAB", "C"}, {false, {2}, 4, "ABDCE", "C"},
+      {true, {1}, 0, "ACDE", "C"},     {true, {2, 3}, 0, "ABE", "E"},  // the bookmark's page is gone: the next page
+                                                                       // takes its place
+      {true, {2, 3, 4}, 0, "AB", "B"},                                 // no page after it: the last page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    Fixture f;
+    for (const char* t : {"A", "B", "C", "D", "E"}) f.pages->Add()->searchtxt = t;
+    // A leads to C and E, D leads to B, E to a web page.
+    auto link = [&](int from, const std::string& page) { f.pages->GetItem(from)->links().Add()->page = page; };
+    link(0, "3");
+    link(0, "5");
+    link(3, "2");
+    link(4, "");
+    f.book.bookmarks().Add()->page = 2;  // counted from 0: page "C"
+    WriteTocFile(WorkTocFile(), {{3, "C", {{5, "E", {}}}}, {2, "B", {}}});
+
+    const auto tagAt = [&](int32_t number) {
+      return number >= 1 && number <= f.pages->Count() ? f.pages->GetItem(number - 1)->searchtxt : std::string("?");
+    };
+    const TPageRenumbering r = c.remove ? RenumberingForDelete(f.book, *f.pages, c.selected)
+                                        : RenumberingForMove(f.book, *f.pages, c.selected, c.target);
+    if (c.remove)
+      DeleteSelectedPages(*f.pages, c.selected);
+    else
+      ASSERT_TRUE(MoveSelectedPages(*f.pages, c.selected, c.target));
+    FollowPageTargets(f.book, r);
+    ASSERT_EQ(f.Tags(), c.order);
+
+    // Every link left leads to the page it led to; links to deleted pages are gone.
+    std::string links;
+    for (int i = 0; i < f.pages->Count(); ++i)
+      for (int l = 0; l < f.pages->GetItem(i)->links().Count(); ++l) {
+        const std::string& page = f.pages->GetItem(i)->links().GetItem(l)->page;
+        links += f.pages->GetItem(i)->searchtxt + ">" + (page.empty() ? "web" : tagAt(std::stoi(page))) + " ";
+      }
+    std::string expected;
+    const std::string order = c.order;
+    for (char from : order)
+      for (const char* to : from == 'A'   ? std::vector<const char*>{"C", "E"}
+                            : from == 'D' ? std::vector<const char*>{"B"}
+                            : from == 'E' ? std::vector<const char*>{"web"}
+                                          : std::vector<const char*>{})
+        if (std::string(to) == "web" || order.find(to) != std::string::npos)
+          expected += std::string(1, from) + ">" + to + " ";
+    EXPECT_EQ(links, expected);
+
+    EXPECT_EQ(tagAt(f.book.bookmarks().GetItem(0)->page + 1), c.bookmarkTag);
+    const std::vector<TTocEntry> toc = ReadTocFile(WorkTocFile());
+    ASSERT_EQ(toc.size(), 2u);
+    ASSERT_EQ(toc[0].children.size(), 1u);
+    // The contents by the bookmark's rule: a deleted page's place goes to the next page left, or the last.
+    const auto kept = [&](char tag) {
+      for (char t = tag; t <= 'E'; ++t)
+        if (order.find(t) != std::string::npos) return std::string(1, t);
+      return order.substr(order.size() - 1);
+    };
+    EXPECT_EQ(tagAt(toc[0].page), c.bookmarkTag);
+    EXPECT_EQ(tagAt(toc[1].page), kept('B'));
+    EXPECT_EQ(tagAt(toc[0].children[0].page), kept('E'));
   }
 }
