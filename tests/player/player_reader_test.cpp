@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -18,6 +20,7 @@
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
+#include "pdf_words.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -114,6 +117,29 @@ double Correlation(const QImage& a, const QImage& b) {
     }
   const double cov = sab - sa * sb / n, da = saa - sa * sa / n, db = sbb - sb * sb / n;
   return da > 0 && db > 0 ? cov / std::sqrt(da * db) : 0;
+}
+
+// A left click at a point of the view. On X it is a real pointer click that the window system
+// delivers (xdotool); on the offscreen platform the events go straight to the view's input widget.
+void ClickAt(TWebMovieHost& view, const QPointF& point) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+    const QPoint global = view.mapToGlobal(point.toPoint());
+    QProcess xdotool;
+    xdotool.start("xdotool",
+                  {"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    ASSERT_TRUE(xdotool.waitForStarted()) << "xdotool did not start; scripts/setup installs it";
+    ASSERT_TRUE(RunEventsUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    return;
+  }
+  QWidget* input = view.focusProxy();
+  ASSERT_NE(input, nullptr);
+  QMouseEvent press(QEvent::MouseButtonPress, point, view.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(input, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, point, view.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(input, &release);
 }
 
 std::vector<int> PageChanges(const std::vector<std::string>& calls) {
@@ -217,7 +243,8 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
   InitializePathGetter();
 }
 
-// The PDF's links play in the player: the contents of a corpus PDF lead to their pages when clicked.
+// The PDF's links play in the player: clicking the visible text of a contents line of a corpus PDF
+// opens the page the line names.
 TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
   TestApp();
   InitializeAppLog();
@@ -238,26 +265,25 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
           .toBool();
     }));
     EXPECT_EQ(Js(view, "Turnleaf.viewer.book.pages[0].links.length").toInt(), 9);
-    // The middle of the link to page 3 on the screen, and what lies there.
+    // The contents line "5 Bar ... 3" of page 1: its title word, where pdftotext finds it, is the place
+    // to click, mapped onto page 1's picture as the screen shows it.
+    const testenv::PdfPageWords words = testenv::PdftotextWords(testenv::CorpusDir() / "pdf/pdflatex-outline.pdf", 1);
+    const testenv::PdfWord* title = nullptr;
+    for (size_t i = 0; i + 1 < words.words.size(); ++i)
+      if (words.words[i].text == "5" && words.words[i + 1].text == "Bar") title = &words.words[i + 1];
+    ASSERT_TRUE(title && words.width > 0) << "pdftotext found no \"5 Bar\" on page 1 (poppler-utils)";
     const QVariantMap at =
         Js(view,
-           "(function(){var v=Turnleaf.viewer, l=v.book.pages[0].links.filter(function(x){return x.page===3;})[0];"
-           "var n=v.bookNode.querySelector('.tl-slot .tl-page[data-page=\"1\"]'); if(!l||!n) return null;"
-           "var r=n.getBoundingClientRect(), s=r.width/n.offsetWidth;"
-           "var x=r.left+(l.x+l.width/2)*s, y=r.top+(l.y+l.height/2)*s;"
-           "var e=document.elementFromPoint(x,y); return {x:x, y:y, under:e?e.className:''};})()")
+           QString("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
+                   "if(!i) return null; var r=i.getBoundingClientRect();"
+                   "var x=r.left+%1*r.width, y=r.top+%2*r.height, e=document.elementFromPoint(x,y);"
+                   "return {x:x, y:y, under:e?e.className:''};})()")
+               .arg(title->cx() / words.width, 0, 'f', 6)
+               .arg(title->cy() / words.height, 0, 'f', 6))
             .toMap();
     ASSERT_FALSE(at.isEmpty());
     EXPECT_TRUE(at["under"].toString().split(' ').contains("tl-pdflink")) << at["under"].toString().toStdString();
-    QWidget* input = view.focusProxy();
-    ASSERT_NE(input, nullptr);
-    const QPointF point(at["x"].toDouble(), at["y"].toDouble());
-    QMouseEvent press(QEvent::MouseButtonPress, point, view.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(input, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, view.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(input, &release);
+    ClickAt(view, QPointF(at["x"].toDouble(), at["y"].toDouble()));
     EXPECT_TRUE(RunEventsUntil([&] {
       return Js(view,
                 "Array.prototype.some.call(Turnleaf.viewer.bookNode.querySelectorAll('.tl-slot .tl-page'),"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,26 +14,16 @@
 #include "production/SearchWords.h"
 #include "tests/support/judges.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_words.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct JudgeWord {
-  std::string text;
-  double x0, y0, x1, y1;  // points from the top-left corner
-};
-
-std::vector<JudgeWord> PdftotextBoxes(const fs::path& pdf) {
-  // -cropbox: coordinates from the crop box's corner, as the page picture shows it.
-  const std::string html = testenv::RunJudge({"pdftotext", "-bbox", "-cropbox", pdf.string(), "-"}).out;
-  std::vector<JudgeWord> words;
-  const std::regex word(
-      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-  return words;
+// -cropbox: coordinates from the crop box's corner, as the page picture shows it.
+std::vector<testenv::PdfWord> PdftotextBoxes(const fs::path& pdf) {
+  return testenv::PdftotextWords(pdf, 1, /*cropBox=*/true).words;
 }
 
 fs::path WritePage(const fs::path& file, const std::string& pageExtra) {
@@ -70,7 +59,7 @@ TEST_F(SearchWordsTest, BoxesSitWherePdftotextFindsTheWords) {
     SCOPED_TRACE(c.name);
     const fs::path pdf = WritePage(dir_ / "page.pdf", c.extra);
     const std::vector<TPageWord> ours = PdfFileWords(pdf.string());
-    const std::vector<JudgeWord> judge = PdftotextBoxes(pdf);
+    const std::vector<testenv::PdfWord> judge = PdftotextBoxes(pdf);
     ASSERT_EQ(judge.size(), 5u);
     ASSERT_EQ(ours.size(), judge.size());
     for (size_t i = 0; i < ours.size(); ++i) {

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 #include "judges.h"
@@ -16,6 +15,7 @@
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "pdf/render/VellixRenderServices.h"
+#include "pdf_words.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/numbers.h"
@@ -37,34 +37,10 @@ namespace {
 
 constexpr const char* kPdf = "pdf/pdflatex-outline.pdf";
 
-struct Word {
-  double x0, y0, x1, y1;  // points, from the page's top left
-  std::string text;
-  double cx() const { return (x0 + x1) / 2; }
-  double cy() const { return (y0 + y1) / 2; }
-};
+using Word = testenv::PdfWord;
+using PageWords = testenv::PdfPageWords;
 
-struct PageWords {
-  double width = 0, height = 0;
-  std::vector<Word> words;
-};
-
-PageWords WordsOf(const fs::path& pdf, int page) {
-  PageWords out;
-  const testenv::JudgeResult r = testenv::RunJudge(
-      {"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
-  std::smatch m;
-  if (std::regex_search(r.out, m, std::regex(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re"))) {
-    out.width = platform::TextToFloat(m[1].str());
-    out.height = platform::TextToFloat(m[2].str());
-  }
-  const std::regex word(
-      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), word); it != std::sregex_iterator(); ++it)
-    out.words.push_back({platform::TextToFloat((*it)[1].str()), platform::TextToFloat((*it)[2].str()),
-                         platform::TextToFloat((*it)[3].str()), platform::TextToFloat((*it)[4].str()), (*it)[5]});
-  return out;
-}
+PageWords WordsOf(const fs::path& pdf, int page) { return testenv::PdftotextWords(pdf, page); }
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
