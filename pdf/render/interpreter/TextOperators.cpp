@@ -188,7 +188,7 @@ bool TContentRun::ExecuteText(const std::string& o) {
     ShowText();
   } else if (o == "\"") {
     nextLine(0, -s.Leading);
-    std::string text = PopString();
+    const TContentToken text = PopOperand();
     s.CharSpacing = PopNumber();
     s.WordSpacing = PopNumber();
     Push(text);
@@ -381,14 +381,14 @@ void TContentRun::ShowText() {
   std::u16string unicode;
   const int32_t cidMap = font->IsComposite ? ShiftJISCIDMap(font->CMapName) : 0;
   for (size_t i = first; i < operands_.size(); ++i) {
-    const std::string& token = operands_[i];
+    const TContentToken& token = operands_[i];
     std::string bytes;
-    if (token.front() == '(') {
-      bytes = store->UnescapeLiteralString(token);
-    } else if (token.front() == '<') {
-      bytes = store->DecodeHexString(token);
+    if (token.kind == TContentTokenKind::LiteralString) {
+      bytes = store->UnescapeLiteralString(token.text);
+    } else if (token.kind == TContentTokenKind::HexString) {
+      bytes = store->DecodeHexString(token.text);
     } else {
-      const double n = PDFStrToFloat(token);
+      const double n = token.number;
       if (funnel && !collected.empty()) {
         addRun();
         funnel->SetJoinNext(true);
