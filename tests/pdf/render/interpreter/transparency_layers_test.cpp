@@ -350,6 +350,27 @@ TEST_F(TransparencyLayers, AnnotationsWithoutAppearanceAreDrawn) {
       {"polyline", "/Subtype /PolyLine /Rect [10 10 110 110] /Vertices [20 20 100 30 60 100] /C [1 0 0]"},
       {"ink", "/Subtype /Ink /Rect [10 10 110 110] /InkList [[20 20 40 60 60 30 100 100]] /C [0 0 1] /BS << /W 3 >>"},
       {"half-opaque square", "/Subtype /Square /Rect [20 20 100 100] /IC [0 0 1] /C [0 0 0] /CA 0.5"},
+      {"line with square and circle endings",
+       "/Subtype /Line /Rect [10 10 110 110] /L [25 30 95 90] /C [0 0 1] /IC [1 1 0] /LE [/Square /Circle]"},
+      {"line with arrows",
+       "/Subtype /Line /Rect [10 10 110 110] /L [25 30 95 90] /C [1 0 0] /BS << /W 2 >> "
+       "/LE [/OpenArrow /ClosedArrow]"},
+      {"line with reversed arrows",
+       "/Subtype /Line /Rect [10 10 110 110] /L [25 60 95 60] /C [1 0 0] /IC [0 1 0] /LE [/ROpenArrow /RClosedArrow]"},
+      {"line with diamond and butt",
+       "/Subtype /Line /Rect [10 10 110 110] /L [30 30 90 90] /C [0 0 0] /IC [0 0.5 1] "
+       "/BS << /W 1.5 >> /LE [/Diamond /Butt]"},
+      {"line with slash", "/Subtype /Line /Rect [10 10 110 110] /L [20 40 100 70] /C [0 0.4 0] /LE [/Slash /Slash]"},
+      {"polyline with endings",
+       "/Subtype /PolyLine /Rect [10 10 110 110] /Vertices [20 20 100 30 60 100] /C [1 0 0] /LE [/Circle /OpenArrow]"},
+      {"free text",
+       "/Subtype /FreeText /Rect [10 30 110 100] /DA (/Helv 11 Tf 0 0 1 rg) /Contents (Free text "
+       "wraps inside its box) /C [1 1 0.8]"},
+      {"free text centred without border",
+       "/Subtype /FreeText /Rect [10 10 110 60] /DA (0 g /Cour 9 Tf) /Q 1 /Border [0 0 0] /Contents (Centred\rlines)"},
+      {"free text to the right",
+       "/Subtype /FreeText /Rect [5 70 115 115] /DA (/TiRo 14 Tf 1 0 0 rg) /Q 2 "
+       "/BS << /W 2 >> /Contents (Right)"},
   };
   for (const auto& c : cases) {
     Fixture f;
