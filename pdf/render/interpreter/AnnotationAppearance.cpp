@@ -14,6 +14,7 @@ namespace {
 // Points read from one list of a hostile file, at most.
 constexpr int32_t kMaxNumbers = 200000;
 constexpr int32_t kMaxStrokes = 1000;
+constexpr size_t kMaxFreeTextBytes = 64 * 1024;
 
 std::string N(double v) { return FloatToPDFStr(std::isfinite(v) ? v : 0, 3) + " "; }
 
@@ -323,6 +324,8 @@ void FreeText(TPDFDictionary* annotation, double x1, double y1, double x2, doubl
   const StandardChoice font = StandardFontOf(look.font);
   std::string text;
   if (auto* s = PDFCast<TPDFString>(annotation->GetValue("Contents", true))) text = WinAnsiText(s->GetValue());
+  // More than a box can show is not laid out.
+  if (text.size() > kMaxFreeTextBytes) text.resize(kMaxFreeTextBytes);
   int32_t q = 0;
   if (auto* n = PDFCast<TPDFNumeric>(annotation->GetValue("Q", true)); n && std::isfinite(n->GetValue()))
     q = std::clamp(n->GetInteger(), 0, 2);

@@ -265,6 +265,10 @@ TEST_F(TransparencyLayers, OptionalContentShowsAsTheDocumentSays) {
        "/OC /P1 BDC " + kHiddenText + " EMC /OC /P2 BDC 0 1 0 rg 40 40 30 30 re f EMC"},
       {"a hidden sequence hides the shown one inside it", kGroups, "/P1 11 0 R /P2 10 0 R",
        "/OC /P1 BDC /OC /P2 BDC " + kHiddenText + " EMC EMC"},
+      // A tagged sequence with its properties written in place nests like any other.
+      {"properties written in place inside a hidden sequence", kGroups, "/P1 11 0 R",
+       "/OC /P1 BDC /Span <</MCID 0 /Alt (a>>b)>> BDC 1 0 0 rg 10 10 40 40 re f EMC " + kHiddenText +
+           " EMC 0 0 1 rg 60 60 20 20 re f"},
       {"OCMD AnyOn",
        kGroups,
        "/M 12 0 R",
