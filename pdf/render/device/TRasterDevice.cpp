@@ -23,9 +23,17 @@ void TRasterDevice::Replay(const TPDFGenericShape& path) {
   ReplayShape(canvas_, path, kIdentityMatrix);
 }
 
+int TRasterDevice::BlendFor(const TDevicePaint& paint) const {
+  // Only shapes bound the replacing operator; a mask or a source would let it clear what lies outside.
+  const bool knockout = !groups_.empty() && groups_.back().group.knockout && groups_.back().drawnApart;
+  if (knockout && paint.blend == TPDFBlendMode::Normal && !paint.source && !canvas_.SoftMask())
+    return TPDFPinxel::kKnockoutBlend;
+  return static_cast<int>(paint.blend);
+}
+
 void TRasterDevice::ApplyStroke(const TDeviceStroke& stroke, const TDevicePaint& paint) {
   canvas_.SetStrokeAlpha(paint.alpha);
-  canvas_.SetBlendMode(static_cast<int>(paint.blend));
+  canvas_.SetBlendMode(BlendFor(paint));
   canvas_.SetStrokeColor(paint.color);
   const TPDFPoint a = TransformPoint(stroke.ctm, 0, 0), b = TransformPoint(stroke.ctm, 0, stroke.width);
   canvas_.SetLineWidth(std::hypot(b.x - a.x, b.y - a.y));
@@ -43,7 +51,7 @@ void TRasterDevice::ApplyStroke(const TDeviceStroke& stroke, const TDevicePaint&
 
 void TRasterDevice::ApplyFill(int rule, const TDevicePaint& paint) {
   canvas_.SetFillAlpha(paint.alpha);
-  canvas_.SetBlendMode(static_cast<int>(paint.blend));
+  canvas_.SetBlendMode(BlendFor(paint));
   if (rule != 0) canvas_.SetFillRule(rule);
   canvas_.SetFillColor(paint.color);
 }
@@ -102,15 +110,31 @@ void TRasterDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFP
 }
 
 void TRasterDevice::BeginGroup(const TDeviceGroup& group) {
-  groups_.push_back(group);
-  canvas_.BeginGroup();
+  OpenGroup open{group, true, canvas_.SoftMask()};
+  const bool plain = group.alpha >= 1 && group.blend == TPDFBlendMode::Normal && !open.outerMask;
+  const bool inKnockout = !groups_.empty() && groups_.back().group.knockout;
+  if (!group.isolated && !group.knockout && plain && !inKnockout) {
+    open.drawnApart = false;
+  } else {
+    // The content of a group starts without the mask that shows the group as a whole. A non-isolated
+    // one composited normally starts from its backdrop; under other blend modes it is drawn isolated.
+    canvas_.SetSoftMask(nullptr);
+    canvas_.BeginGroup(!group.isolated && !group.knockout && group.blend == TPDFBlendMode::Normal);
+  }
+  groups_.push_back(std::move(open));
 }
 
 void TRasterDevice::EndGroup() {
   if (groups_.empty()) return;
-  const TDeviceGroup group = groups_.back();
+  const OpenGroup open = std::move(groups_.back());
   groups_.pop_back();
-  canvas_.EndGroup(group.alpha, static_cast<int>(group.blend));
+  if (!open.drawnApart) return;
+  canvas_.SetSoftMask(open.outerMask);
+  TDevicePaint composite;
+  composite.blend = open.group.blend;
+  const int blend = BlendFor(composite);
+  // A knocked-out group is bounded by nothing but its picture: it composites over what is there.
+  canvas_.EndGroup(open.group.alpha, blend == TPDFPinxel::kKnockoutBlend ? 0 : blend);
 }
 
 void TRasterDevice::BeginSoftMask(const TDeviceSoftMask& mask) {

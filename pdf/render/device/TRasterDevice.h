@@ -24,7 +24,10 @@ class TRasterDevice : public TPDFDevice {
   bool FillGlyph(const TDeviceGlyph& glyph, const TDevicePaint& paint) override;
   bool PaintsSources() const override { return canvas_.Mode() == pmFull; }
   void PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area, const TDevicePaint& paint) override;
-  // Every group is drawn isolated: a non-isolated group's backdrop only matters to its blend modes.
+  // A non-isolated group composited plainly is drawn straight onto its backdrop, so that its blend
+  // modes see that backdrop; one composited normally with an alpha or a mask starts as a copy of its
+  // backdrop; every other group is drawn apart, as if isolated. In a knockout group a plain colour
+  // paint replaces what the group holds under its shape instead of covering it.
   void BeginGroup(const TDeviceGroup& group) override;
   void EndGroup() override;
   bool MakesSoftMasks() const override { return canvas_.Mode() == pmFull; }
@@ -36,11 +39,19 @@ class TRasterDevice : public TPDFDevice {
   void Replay(const TPDFGenericShape& path);
   void ApplyStroke(const TDeviceStroke& stroke, const TDevicePaint& paint);
   void ApplyFill(int rule, const TDevicePaint& paint);
+  // The canvas blend for a paint: the knockout operator for plain colours in a knockout group.
+  int BlendFor(const TDevicePaint& paint) const;
+
+  struct OpenGroup {
+    TDeviceGroup group;
+    bool drawnApart = true;  // false: the content went straight onto the backdrop
+    TPDFSoftMask outerMask;  // the mask in force outside, applied to the group as a whole
+  };
 
   TPDFPinxel& canvas_;
   TGlyphMaskCache* glyphs_ = nullptr;
   std::vector<TPDFClipRegion> clips_;
-  std::vector<TDeviceGroup> groups_;
+  std::vector<OpenGroup> groups_;
   // The soft mask in force at each save, and the masks being drawn.
   std::vector<TPDFSoftMask> savedMasks_;
   std::vector<TDeviceSoftMask> masks_;

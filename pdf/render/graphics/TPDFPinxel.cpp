@@ -175,14 +175,25 @@ cairo_operator_t BlendOperator(int mode) {
       CAIRO_OPERATOR_SOFT_LIGHT,    CAIRO_OPERATOR_DIFFERENCE,     CAIRO_OPERATOR_EXCLUSION,
       CAIRO_OPERATOR_HSL_HUE,       CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR,
       CAIRO_OPERATOR_HSL_LUMINOSITY};
+  if (mode == TPDFPinxel::kKnockoutBlend) return CAIRO_OPERATOR_SOURCE;
   return mode >= 0 && mode < 16 ? kOperators[mode] : CAIRO_OPERATOR_OVER;
 }
 
-void TPDFPinxel::BeginGroup() {
+void TPDFPinxel::BeginGroup(bool withBackdrop) {
   const bool pushed = mode_ == pmFull && cr_ && int(groups_.size()) < kMaxGroupDepth;
   if (pushed) {
     CairoPath path(cairo_copy_path(cr_.get()));
+    cairo_surface_t* backdrop = cairo_get_group_target(cr_.get());
     cairo_push_group(cr_.get());
+    if (withBackdrop && backdrop) {
+      cairo_t* cr = cr_.get();
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_source_surface(cr, backdrop, 0, 0);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
     if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
   }
   groups_.push_back(pushed);

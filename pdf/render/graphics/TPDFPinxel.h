@@ -67,6 +67,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void SetPictureAlpha(double alpha) { pictureAlpha_ = alpha; }
   // The PDF blend mode of the paints and pictures that follow, 0 Normal to 15 Luminosity in the order
   // of the PDF reference (full mode only; other values are Normal).
+  // The blend modes 0 to 15 in PDF's order; kKnockoutBlend replaces what lies under the shape.
+  static constexpr int kKnockoutBlend = 16;
   void SetBlendMode(int mode) { blendMode_ = mode; }
   void SetLineWidth(double width) { lineWidth_ = width; }
   // 0 butt, 1 round, 2 projecting square; other values leave butt caps.
@@ -145,7 +147,9 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // What is drawn until EndGroup is composited onto what was there before as one picture, with the
   // alpha and blend mode. Groups nest up to kMaxGroupDepth; deeper ones draw straight through.
   static constexpr int kMaxGroupDepth = 32;
-  void BeginGroup();
+  // withBackdrop: the group starts as a copy of what lies under it (a non-isolated group), so that
+  // its blend modes see it; composited with alpha a it then shows a of the way from before to after.
+  void BeginGroup(bool withBackdrop = false);
   void EndGroup(double alpha, int blendMode);
 
   // ---- Soft masks (full mode only) ----

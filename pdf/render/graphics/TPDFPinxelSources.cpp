@@ -117,6 +117,8 @@ bool TPDFPinxel::PaintPathWithSources(bool fill, TPDFPixelSource* fillSource, bo
   cairo_t* cr = cr_.get();
   CairoPath path(cairo_copy_path(cr));
   if (!path || path->status != CAIRO_STATUS_SUCCESS) return false;
+  // A soft mask in force limits a pattern as it limits a plain colour.
+  const bool masked = BeginMasked();
   double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
   if (fill) {
     PrepareFill();
@@ -141,6 +143,7 @@ bool TPDFPinxel::PaintPathWithSources(bool fill, TPDFPixelSource* fillSource, bo
       cairo_stroke_preserve(cr);
     }
   }
+  EndMasked(masked);
   cairo_new_path(cr);
   cairo_append_path(cr, path.get());
   FinishPaint();

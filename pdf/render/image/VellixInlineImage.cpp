@@ -7,6 +7,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/content/ContentLexer.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/numbers.h"
 
@@ -19,54 +20,6 @@ constexpr int kMaxFlateTrials = 64;
 constexpr uint64_t kMaxExpectedSize = uint64_t(1) << 30;
 // A try that inflates this much has found an image at least as large as any we draw.
 constexpr uint64_t kMaxTrialInflate = uint64_t(64) << 20;
-
-bool IsWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool EndsWord(char c) { return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']'; }
-
-// The tokens of the inline dictionary; pos_ is 0-based.
-class TInlineTokens {
- public:
-  TInlineTokens(std::string_view text, size_t pos) : text_(text), pos_(std::min(pos, text.size())) {}
-
-  std::string_view Next() {
-    const size_t n = text_.size();
-    while (pos_ < n && IsWhite(text_[pos_])) ++pos_;
-    if (pos_ >= n) return {};
-    const size_t start = pos_;
-    const char c = text_[pos_];
-    if (c == '(') {
-      int depth = 1;
-      ++pos_;
-      while (pos_ < n && depth > 0) {
-        if (text_[pos_] == '\\') {
-          pos_ += 2;
-          continue;
-        }
-        if (text_[pos_] == '(') ++depth;
-        if (text_[pos_] == ')') --depth;
-        ++pos_;
-      }
-      pos_ = std::min(pos_, n);
-    } else if (c == '<') {
-      const size_t close = text_.find('>', pos_ + 1);
-      pos_ = close == std::string_view::npos ? n : close + 1;
-      while (pos_ < n && text_[pos_] == '>') ++pos_;
-    } else if (c == '[' || c == ']' || c == '\'') {
-      ++pos_;
-    } else {
-      ++pos_;
-      while (pos_ < n && !EndsWord(text_[pos_])) ++pos_;
-    }
-    return text_.substr(start, pos_ - start);
-  }
-
-  size_t Pos() const { return pos_; }
-
- private:
-  std::string_view text_;
-  size_t pos_;
-};
 
 std::string Expand(std::string_view token) {
   static const std::pair<std::string_view, std::string_view> kShort[] = {
@@ -93,14 +46,14 @@ int32_t ToInteger(std::string_view token) {
 }
 
 // The value of a key: one token (expanded when asked), or an array joined as "[ a b ]".
-std::string ReadValue(TInlineTokens& tokens, bool expand) {
-  const std::string_view first = tokens.Next();
-  if (first != "[") return expand ? Expand(first) : std::string(first);
+std::string ReadValue(TContentLexer& tokens, bool expand) {
+  const TContentToken first = tokens.Next();
+  if (first.kind != TContentTokenKind::ArrayOpen) return expand ? Expand(first.text) : std::string(first.text);
   std::string text = "[ ";
-  for (std::string_view t = tokens.Next(); !t.empty(); t = tokens.Next()) {
-    text += expand ? Expand(t) : std::string(t);
+  for (TContentToken t = tokens.Next(); !t.IsEnd(); t = tokens.Next()) {
+    text += expand ? Expand(t.text) : std::string(t.text);
     text += ' ';
-    if (t == "]") break;
+    if (t.kind == TContentTokenKind::ArrayClose) break;
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -190,15 +143,15 @@ constexpr size_t kNone = std::string_view::npos;
 // The first "EI" from `from` on that white space (or the end of the content) follows.
 size_t FindEndMarker(std::string_view c, size_t from) {
   for (size_t at = c.find("EI", from); at != kNone; at = c.find("EI", at + 1))
-    if (at + 2 >= c.size() || IsWhite(c[at + 2])) return at;
+    if (at + 2 >= c.size() || IsContentWhite(c[at + 2])) return at;
   return kNone;
 }
 
 // Reads tokens from `from` until "EI"; the position after it, or kNone.
 size_t TokensToEndMarker(std::string_view c, size_t from) {
-  TInlineTokens tokens(c, from);
-  for (std::string_view t = tokens.Next(); !t.empty(); t = tokens.Next())
-    if (t == "EI") return tokens.Pos();
+  TContentLexer tokens(c, from);
+  for (TContentToken t = tokens.Next(); !t.IsEnd(); t = tokens.Next())
+    if (t.IsKeyword("EI")) return tokens.Offset();
   return kNone;
 }
 
@@ -295,17 +248,18 @@ size_t SkipInlineImageData(std::string_view Content, size_t Position) {
 bool ParseInlineImage(std::string_view Content, size_t& Position, TPDFInlineImage& Inline,
                       const TPDFFindObjectEvent& OnFindObject, TPDFDictionary* Resources) {
   Inline = TPDFInlineImage();
-  TInlineTokens tokens(Content, Position > 0 ? Position - 1 : 0);
-  std::string_view key;
-  for (key = tokens.Next(); !key.empty() && key != "ID"; key = tokens.Next()) {
+  TContentLexer tokens(Content, Position > 0 ? Position - 1 : 0);
+  TContentToken token;
+  for (token = tokens.Next(); !token.IsEnd() && !token.IsKeyword("ID"); token = tokens.Next()) {
+    const std::string_view key = token.text;
     if (key == "/W" || key == "/Width") {
-      Inline.Width = ToInteger(tokens.Next());
+      Inline.Width = ToInteger(tokens.Next().text);
     } else if (key == "/H" || key == "/Height") {
-      Inline.Height = ToInteger(tokens.Next());
+      Inline.Height = ToInteger(tokens.Next().text);
     } else if (key == "/BPC" || key == "/BitsPerComponent") {
-      Inline.BitsPerComponent = ToInteger(tokens.Next());
+      Inline.BitsPerComponent = ToInteger(tokens.Next().text);
     } else if (key == "/IM" || key == "/ImageMask") {
-      Inline.ImageMask = tokens.Next() == "true";
+      Inline.ImageMask = tokens.Next().IsKeyword("true");
       if (Inline.ImageMask) Inline.ColorSpace = "/DeviceGray";
     } else if (key == "/CS" || key == "/ColorSpace") {
       Inline.ColorSpace = ReadValue(tokens, true);
@@ -321,9 +275,9 @@ bool ParseInlineImage(std::string_view Content, size_t& Position, TPDFInlineImag
       Inline.Filter = ReadValue(tokens, true);
     }
   }
-  Position = tokens.Pos() + 1;
-  if (key != "ID") return false;
-  const size_t idEnd = tokens.Pos();
+  Position = tokens.Offset() + 1;
+  if (!token.IsKeyword("ID")) return false;
+  const size_t idEnd = tokens.Offset();
   const TDataEnd end = FindData(Content, idEnd, Inline);
   if (end.after == kNone) return false;
   const size_t first = idEnd + 1;

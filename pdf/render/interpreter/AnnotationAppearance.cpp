@@ -6,12 +6,15 @@
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixRoutines.h"
+#include "pdf/render/content/ContentLexer.h"
+#include "pdf/render/fonts/StandardFontTables.h"
 
 namespace {
 
 // Points read from one list of a hostile file, at most.
 constexpr int32_t kMaxNumbers = 200000;
 constexpr int32_t kMaxStrokes = 1000;
+constexpr size_t kMaxFreeTextBytes = 64 * 1024;
 
 std::string N(double v) { return FloatToPDFStr(std::isfinite(v) ? v : 0, 3) + " "; }
 
@@ -144,6 +147,217 @@ std::string Polyline(const std::vector<double>& v, bool close) {
   return close ? text + "h " : text;
 }
 
+// The ending /LE names at (x, y) of a line whose unit direction (dx, dy) points into the line. The
+// sizes follow the border width as other readers draw them; a closed ending fills with the interior
+// colour when there is one.
+std::string LineEnding(const std::string& kind, double x, double y, double dx, double dy, double w, bool filled) {
+  const std::string closedPaint = filled ? "b " : "s ";
+  auto arrow = [&](double ux, double uy, bool close) {
+    const double r = std::max(1.0, w), angle = std::atan2(uy, ux), c = std::cos(angle), s = std::sin(angle);
+    const double ax = x + 8.8 * r * c - 4.5 * r * s, ay = y + 8.8 * r * s + 4.5 * r * c;
+    const double bx = x + 8.8 * r * c + 4.5 * r * s, by = y + 8.8 * r * s - 4.5 * r * c;
+    return N(ax) + N(ay) + "m " + N(x) + N(y) + "l " + N(bx) + N(by) + "l " + (close ? "h " + closedPaint : "S ");
+  };
+  if (kind == "Square") {
+    const double r = std::max(2.5, w * 2.5);
+    return N(x - r) + N(y - r) + N(2 * r) + N(2 * r) + "re " + closedPaint;
+  }
+  if (kind == "Circle") {
+    const double r = std::max(2.5, w * 2.5);
+    return Ellipse(x - r, y - r, x + r, y + r) + closedPaint;
+  }
+  if (kind == "Diamond") {
+    const double r = std::max(2.5, w * 2.5);
+    return N(x) + N(y + r) + "m " + N(x + r) + N(y) + "l " + N(x) + N(y - r) + "l " + N(x - r) + N(y) + "l h " +
+           closedPaint;
+  }
+  if (kind == "OpenArrow") return arrow(dx, dy, false);
+  if (kind == "ClosedArrow") return arrow(dx, dy, true);
+  if (kind == "ROpenArrow") return arrow(-dx, -dy, false);
+  if (kind == "RClosedArrow") return arrow(-dx, -dy, true);
+  if (kind == "Butt") {
+    const double r = std::max(3.0, w * 3);
+    return N(x - dy * r) + N(y + dx * r) + "m " + N(x + dy * r) + N(y - dx * r) + "l S ";
+  }
+  if (kind == "Slash") {
+    const double r = std::max(5.0, w * 5), angle = std::atan2(dy, dx) - std::acos(-1.0) / 6;
+    const double vx = -std::sin(angle) * r, vy = std::cos(angle) * r;
+    return N(x + vx) + N(y + vy) + "m " + N(x - vx) + N(y - vy) + "l S ";
+  }
+  return {};
+}
+
+// The endings of an open line through the points (x0 y0 x1 y1 ...): /LE's first name at the first
+// point, its second at the last.
+std::string LineEndings(TPDFDictionary* annotation, const std::vector<double>& v, double w, bool filled) {
+  auto* le = PDFCast<TPDFArray>(annotation->GetValue("LE", true));
+  if (!le || le->GetCount() != 2 || v.size() < 4) return {};
+  auto name = [le](int32_t i) {
+    auto* n = PDFCast<TPDFName>(le->GetItemResolved(i));
+    return n ? n->GetValue() : std::string();
+  };
+  const size_t n = v.size() / 2 * 2;
+  auto direction = [](double fromX, double fromY, double toX, double toY, double& dx, double& dy) {
+    const double len = std::hypot(toX - fromX, toY - fromY);
+    if (!(len > 0)) return false;
+    dx = (toX - fromX) / len;
+    dy = (toY - fromY) / len;
+    return true;
+  };
+  std::string text;
+  double dx = 0, dy = 0;
+  if (direction(v[0], v[1], v[2], v[3], dx, dy)) text += LineEnding(name(0), v[0], v[1], dx, dy, w, filled);
+  if (direction(v[n - 2], v[n - 1], v[n - 4], v[n - 3], dx, dy))
+    text += LineEnding(name(1), v[n - 2], v[n - 1], dx, dy, w, filled);
+  return text;
+}
+
+// What /DA says: the font resource name, the size and the text colour operator.
+struct DefaultAppearance {
+  std::string font;
+  double size = 0;
+  std::vector<double> color;
+};
+
+DefaultAppearance ReadDefaultAppearance(std::string_view da) {
+  DefaultAppearance out;
+  TContentLexer lexer(da);
+  std::vector<TContentToken> operands;
+  for (TContentToken t = lexer.Next(); !t.IsEnd() && operands.size() < 64; t = lexer.Next()) {
+    if (t.kind != TContentTokenKind::Keyword) {
+      operands.push_back(t);
+      continue;
+    }
+    const size_t n = operands.size();
+    if (t.text == "Tf" && n >= 2 && operands[n - 2].kind == TContentTokenKind::Name) {
+      out.font = std::string(operands[n - 2].text.substr(1));
+      out.size = std::isfinite(operands[n - 1].number) ? std::clamp(operands[n - 1].number, 0.0, 1000.0) : 0;
+    }
+    const size_t want = t.text == "g" ? 1 : t.text == "rg" ? 3 : t.text == "k" ? 4 : 0;
+    if (want > 0 && n >= want) {
+      out.color.clear();
+      for (size_t i = n - want; i < n; ++i) out.color.push_back(operands[i].number);
+    }
+    operands.clear();
+  }
+  return out;
+}
+
+// The standard font a /DA font name stands for, as readers take the short names of form fields.
+struct StandardChoice {
+  int32_t index;
+  const char* baseFont;
+};
+
+StandardChoice StandardFontOf(const std::string& name) {
+  if (name == "Cour") return {1, "Courier"};
+  if (name == "TiRo") return {9, "Times-Roman"};
+  return {5, "Helvetica"};
+}
+
+// The annotation's text in WinAnsi bytes: UTF-16 (with its byte order mark) or PDFDocEncoding, which
+// agrees with WinAnsi on the printable Latin characters; what WinAnsi lacks becomes "?".
+std::string WinAnsiText(const std::string& bytes) {
+  std::string out;
+  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF) {
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const unsigned code = unsigned(uint8_t(bytes[i])) << 8 | uint8_t(bytes[i + 1]);
+      out.push_back(code < 256 ? char(code) : '?');
+    }
+  } else {
+    out = bytes;
+  }
+  return out;
+}
+
+std::string LiteralString(std::string_view text) {
+  std::string out = "(";
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
+    if (c == '\r') {
+      out += "\\r";
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out + ")";
+}
+
+// Lines of at most `maxWidth`: broken at line ends and, where a line is too wide, after its last
+// space that fits (or inside a word that is wider than the line).
+std::vector<std::string> BreakLines(const std::string& text, const TGlyphWidths& widths, double size, double maxWidth) {
+  constexpr size_t kMaxLines = 1000;
+  std::vector<std::string> lines;
+  auto width = [&](char c) { return widths[uint8_t(c)] * size / 1000; };
+  size_t start = 0;
+  while (start < text.size() && lines.size() < kMaxLines) {
+    double w = 0;
+    size_t end = start, lastSpace = std::string::npos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+      const double next = w + width(text[end]);
+      if (next > maxWidth && end > start) break;
+      if (text[end] == ' ') lastSpace = end;
+      w = next;
+      ++end;
+    }
+    if (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+      // Too wide: the break goes after the last space, else inside the word.
+      if (lastSpace != std::string::npos) end = lastSpace + 1;
+      lines.push_back(text.substr(start, end - start));
+      start = end;
+      continue;
+    }
+    lines.push_back(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Free text: the box filled with /C, its border in the text colour, and /Contents set in lines from
+// the top, in the font and size of /DA (12 points when it says 0), aligned by /Q.
+void FreeText(TPDFDictionary* annotation, double x1, double y1, double x2, double y2, const Border& border,
+              const std::vector<double>& c, TGeneratedAppearance& out) {
+  std::string da;
+  if (auto* s = PDFCast<TPDFString>(annotation->GetValue("DA", true))) da = s->GetValue();
+  const DefaultAppearance look = ReadDefaultAppearance(da);
+  const StandardChoice font = StandardFontOf(look.font);
+  std::string text;
+  if (auto* s = PDFCast<TPDFString>(annotation->GetValue("Contents", true))) text = WinAnsiText(s->GetValue());
+  // More than a box can show is not laid out.
+  if (text.size() > kMaxFreeTextBytes) text.resize(kMaxFreeTextBytes);
+  int32_t q = 0;
+  if (auto* n = PDFCast<TPDFNumeric>(annotation->GetValue("Q", true)); n && std::isfinite(n->GetValue()))
+    q = std::clamp(n->GetInteger(), 0, 2);
+  const double w = x2 - x1, h = y2 - y1, b = border.width;
+  std::string textColor = ColorOperator(look.color, false), lineColor = ColorOperator(look.color, true);
+  if (textColor.empty()) textColor = "0 g ", lineColor = "0 G ";
+
+  std::string content = "q 1 0 0 1 " + N(x1) + N(y1) + "cm ";
+  if (const std::string fill = ColorOperator(c, false); !fill.empty()) content += fill + "0 0 " + N(w) + N(h) + "re f ";
+  if (b > 0) content += StrokeStyle(border, false) + lineColor + N(b / 2) + N(b / 2) + N(w - b) + N(h - b) + "re S ";
+  content += N(b) + N(b) + N(w - 2 * b) + N(h - 2 * b) + "re W n ";
+
+  const double padding = 2 * b, innerW = w - 2 * padding, innerH = h - 2 * padding;
+  const double size = look.size > 0 ? look.size : 12, lineHeight = size * 1.2, baseline = size * 0.8;
+  TGlyphNames names;
+  EncodingGlyphNames(kWinAnsiEncoding, names);
+  TGlyphWidths widths{};
+  StandardWidths(font.index, names, widths);
+  content += "BT /F " + N(size) + "Tf " + textColor + N(padding) + N(padding + innerH - baseline + lineHeight) + "Td ";
+  double previousX = 0;
+  for (const std::string& line : BreakLines(text, widths, size, innerW)) {
+    double lineWidth = 0;
+    for (char ch : line) lineWidth += widths[uint8_t(ch)] * size / 1000;
+    const double x = q == 1 ? (innerW - lineWidth) / 2 : q == 2 ? innerW - lineWidth : 0;
+    content += N(x - previousX) + N(-lineHeight) + "Td " + LiteralString(line) + " Tj ";
+    previousX = x;
+  }
+  content += "ET Q ";
+  out.content = content;
+  out.baseFont = font.baseFont;
+}
+
 }  // namespace
 
 TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation) {
@@ -188,6 +402,7 @@ TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation) {
     const std::string path = Polyline(v, closed);
     if (path.empty() || !strokes) return out;
     out.content = stroke + fill + StrokeStyle(border, false) + path + (closed ? paint : "S ");
+    if (!closed) out.content += LineEndings(annotation, v, border.width, !fill.empty());
     return out;
   }
   if (subtype == "Ink") {
@@ -198,6 +413,10 @@ TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation) {
     for (int32_t i = 0; i < count; ++i) paths += Polyline(Numbers(list->GetItemResolved(i)), false);
     if (paths.empty()) return out;
     out.content = stroke + StrokeStyle(border, true) + paths + "S ";
+    return out;
+  }
+  if (subtype == "FreeText") {
+    FreeText(annotation, x1, y1, x2, y2, border, c, out);
     return out;
   }
   if (subtype == "Text") {

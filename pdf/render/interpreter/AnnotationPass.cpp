@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/interpreter/AnnotationAppearance.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
@@ -121,7 +122,18 @@ void TContentRun::DrawGeneratedAppearance(TPDFDictionary* annotation) {
   renderer_.SavedState = start;
   renderer_.UseSavedState = true;
   renderer_.defaultResources = resources_;
-  renderer_.RenderContent(device_, renderer_.page, false, generated.content);
+  TPDFObject* target = renderer_.page;
+  // Shown text needs its font: a holder whose resources name the standard font /F, made once per
+  // font for the renderer's life.
+  if (!generated.baseFont.empty() && renderer_.page) {
+    TPDFDictionary*& holder = renderer_.generatedFonts[generated.baseFont];
+    if (!holder)
+      holder = PDFCast<TPDFDictionary>(renderer_.page->Owner().ParseObject(
+          "<< /Resources << /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /" + generated.baseFont +
+          " /Encoding /WinAnsiEncoding >> >> >> >>"));
+    if (holder) target = holder;
+  }
+  renderer_.RenderContent(device_, target, false, generated.content);
   renderer_.UseSavedState = false;
   RestoreState();
   SelectStateFont();

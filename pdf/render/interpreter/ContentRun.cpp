@@ -6,7 +6,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/render/color/VellixFunctions.h"
-#include "pdf/render/interpreter/ContentTokenizer.h"
+#include "pdf/render/content/ContentLexer.h"
 #include "pdf/render/interpreter/PatternPaint.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 
@@ -26,38 +26,44 @@ TContentRun::TContentRun(TVellixRenderer& renderer, TPDFDevice& device, TPDFDict
 
 void TContentRun::Run(std::string_view content, size_t& position) {
   SaveState();
-  TContentTokenizer tokens(content);
+  TContentLexer tokens(content);
   for (;;) {
-    const std::string_view token = tokens.Next();
-    position = tokens.Position();
-    if (token.empty()) break;
-    if (token == "[") {
+    const TContentToken token = tokens.Next();
+    position = tokens.Offset() + 1;
+    if (token.IsEnd()) break;
+    if (token.kind == TContentTokenKind::ArrayOpen) {
+      // An array's items go onto the stack one by one; the operator after it knows how many.
       arrayCount_ = 0;
-      for (std::string_view item = tokens.Next(); !item.empty() && item != "]"; item = tokens.Next()) {
+      for (TContentToken item = tokens.Next(); !item.IsEnd() && item.kind != TContentTokenKind::ArrayClose;
+           item = tokens.Next()) {
         Push(item);
         ++arrayCount_;
       }
-      position = tokens.Position();
+      position = tokens.Offset() + 1;
       continue;
     }
-    if (token == "BI") {
-      size_t at = tokens.Position();
+    if (token.kind != TContentTokenKind::Keyword) {
+      Push(token);
+      continue;
+    }
+    if (token.text == "BI") {
+      size_t at = tokens.Offset() + 1;
       DrawInlineImage(content, at);
-      tokens.Seek(at);
-      position = tokens.Position();
+      tokens.SeekOffset(at > 0 ? at - 1 : 0);
+      position = tokens.Offset() + 1;
       continue;
     }
-    if (!Execute(token)) Push(token);
+    if (!Execute(token.text)) Push(token);
   }
 }
 
-void TContentRun::Push(std::string_view token) {
-  if (!token.empty()) operands_.emplace_back(token);
+void TContentRun::Push(const TContentToken& token) {
+  if (!token.text.empty()) operands_.push_back(token);
 }
 
 double TContentRun::PopNumber() {
   if (operands_.empty()) return 0;
-  const double v = PDFStrToFloat(operands_.back());
+  const double v = operands_.back().number;
   operands_.pop_back();
   return std::isfinite(v) ? v : 0;
 }
@@ -75,9 +81,16 @@ TPDFMatrix TContentRun::PopMatrix() {
 
 std::string TContentRun::PopString() {
   if (operands_.empty()) return {};
-  std::string s = std::move(operands_.back());
+  std::string s(operands_.back().text);
   operands_.pop_back();
   return s;
+}
+
+TContentToken TContentRun::PopOperand() {
+  if (operands_.empty()) return {};
+  const TContentToken token = operands_.back();
+  operands_.pop_back();
+  return token;
 }
 
 TPDFPoint TContentRun::ToOutput(double x, double y) const { return TransformPoint(renderer_.CTM, x, y); }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/render/content/ContentLexer.h"
 #include "pdf/render/device/TPDFDevice.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
 #include "pdf/render/interpreter/TPDFGraphicsState.h"
@@ -39,11 +40,13 @@ class TContentRun {
 
  private:
   bool Execute(std::string_view op);
-  void Push(std::string_view token);
+  void Push(const TContentToken& token);
   double PopNumber();
   // The six operands a b c d e f of cm and Tm.
   TPDFMatrix PopMatrix();
+  // The text of the top operand as written (a name with its slash, a string with its brackets).
   std::string PopString();
+  TContentToken PopOperand();
   TPDFPoint ToOutput(double x, double y) const;
   void SaveState();
   void RestoreState();
@@ -84,7 +87,7 @@ class TContentRun {
   TVellixRenderer& renderer_;
   TPDFDevice& device_;
   TPDFDictionary* resources_;
-  std::vector<std::string> operands_;
+  std::vector<TContentToken> operands_;  // views into the content of the run
   std::vector<TPDFGraphicsState> stack_;
   TPDFGraphicsState state_;
   size_t arrayCount_ = 0;

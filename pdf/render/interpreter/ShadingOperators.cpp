@@ -40,8 +40,8 @@ void TContentRun::PaintShading(const std::string& name) {
 // the pattern itself.
 void TContentRun::SelectPattern(bool fill) {
   TPatternSelection selection;
-  if (!operands_.empty() && operands_.back().front() == '/') selection.name = PopString();
-  for (int i = 0; i < 32 && !operands_.empty() && operands_.back().front() != '/'; ++i)
+  if (!operands_.empty() && operands_.back().kind == TContentTokenKind::Name) selection.name = PopString();
+  for (int i = 0; i < 32 && !operands_.empty() && operands_.back().kind != TContentTokenKind::Name; ++i)
     selection.tints.insert(selection.tints.begin(), PopNumber());
   if (selection.tints.size() > kMaxPatternTints)
     selection.tints.erase(selection.tints.begin(), selection.tints.end() - kMaxPatternTints);

@@ -188,7 +188,7 @@ bool TContentRun::ExecuteText(const std::string& o) {
     ShowText();
   } else if (o == "\"") {
     nextLine(0, -s.Leading);
-    std::string text = PopString();
+    const TContentToken text = PopOperand();
     s.CharSpacing = PopNumber();
     s.WordSpacing = PopNumber();
     Push(text);
@@ -310,6 +310,11 @@ void TContentRun::ShowText() {
     fontHeight = std::hypot(b.x - a.x, b.y - a.y);
   }
   double H = 0, runStart = 0;
+  // Half a space, at most 0.15 em, in thousandths of the text size: the gap that parts two words.
+  double spaceWidth = 280;
+  if (!font->IsComposite && !type3 && font->Widths[32] > 0 && std::isfinite(font->Widths[32]))
+    spaceWidth = font->Widths[32];
+  const double wordGap = std::min(spaceWidth / 2, 150.0);
   std::u16string collected;
   std::vector<double> values;
   auto addRun = [&] {
@@ -321,17 +326,15 @@ void TContentRun::ShowText() {
   };
   // One character's text for the funnel.
   auto collect = [&](const std::u16string& text, double advance) {
+    // A space ends the word being collected and begins none of its own.
     if (text == u" ") {
-      const bool waiting = !collected.empty();
-      if (funnel->JoinNext()) {
-        if (waiting) {
-          if (font->IsComposite) funnel->SetJoinNext(false);
-          addRun();
-        }
-        funnel->SetJoinNext(false);
-        runStart = H + advance;
-        return;
+      if (!collected.empty()) {
+        if (font->IsComposite) funnel->SetJoinNext(false);
+        addRun();
       }
+      funnel->SetJoinNext(false);
+      runStart = H + advance;
+      return;
     }
     collected += text;
     values.resize(collected.size());
@@ -381,17 +384,22 @@ void TContentRun::ShowText() {
   std::u16string unicode;
   const int32_t cidMap = font->IsComposite ? ShiftJISCIDMap(font->CMapName) : 0;
   for (size_t i = first; i < operands_.size(); ++i) {
-    const std::string& token = operands_[i];
+    const TContentToken& token = operands_[i];
     std::string bytes;
-    if (token.front() == '(') {
-      bytes = store->UnescapeLiteralString(token);
-    } else if (token.front() == '<') {
-      bytes = store->DecodeHexString(token);
+    if (token.kind == TContentTokenKind::LiteralString) {
+      bytes = store->UnescapeLiteralString(token.text);
+    } else if (token.kind == TContentTokenKind::HexString) {
+      bytes = store->DecodeHexString(token.text);
     } else {
-      const double n = PDFStrToFloat(token);
-      if (funnel && !collected.empty()) {
-        addRun();
-        funnel->SetJoinNext(true);
+      const double n = token.number;
+      if (funnel) {
+        const bool ended = !collected.empty();
+        if (ended) addRun();
+        // An adjustment wider than a word gap parts words as a space would; a kern keeps them joined.
+        if (-n > wordGap)
+          funnel->SetJoinNext(false);
+        else if (ended)
+          funnel->SetJoinNext(true);
       }
       if (std::isfinite(n)) (vertical ? V : H) -= n * G / 1000;
       runStart = H;

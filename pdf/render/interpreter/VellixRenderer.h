@@ -1,6 +1,7 @@
 #pragma once
 // The page renderer: sets up the output for a page (size, rotation, crop box) and runs the page's
 // content through the interpreter onto the raster canvas.
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,8 @@ class TVellixRenderer : public TPDFRenderer {
   // The printer output's target and placement.
   TPrinterOutput printer;
   TTilingPatternWork tilingPatterns;
+  // Holders of the standard fonts that generated annotation appearances show text in, by base font.
+  std::map<std::string, TPDFDictionary*> generatedFonts;
 
  private:
   TPDFFontCollection& fonts_;

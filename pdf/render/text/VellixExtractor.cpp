@@ -7,6 +7,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/content/ContentLexer.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/fonts/VellixCMap.h"
 #include "pdf/render/text/PageTextCharacters.h"
@@ -57,9 +58,6 @@ int32_t ShiftJISCIDTable(const std::string& cmapName) {
   if (cmapName == "90ms-RKSJ-H") return 11103;
   return 0;
 }
-
-bool IsWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool IsDelimiter(char c) { return IsWhite(c) || c == '(' || c == '<' || c == '[' || c == ']'; }
 
 bool EndsWith(const std::u16string& text, std::u16string_view tail) {
   return text.size() >= tail.size() && std::u16string_view(text).substr(text.size() - tail.size()) == tail;
@@ -128,57 +126,21 @@ class TVellixExtractor::Run {
 
   void Execute() {
     for (;;) {
-      const std::string_view token = NextToken();
-      if (token.empty() || text_.size() > kMaxTextUnits) break;
+      const TContentToken token = tokens_.Next();
+      if (token.IsEnd() || text_.size() > kMaxTextUnits) break;
       try {
         Handle(token);
       } catch (const std::exception&) {
         // A token that fails is given up; what it changed before the failure stays.
       }
       // An array leaves its closing "]" in the queue, not the "[".
-      if (token != "[") Push(token);
+      if (token.kind != TContentTokenKind::ArrayOpen) Push(token);
     }
   }
 
  private:
   // ---- tokens ----
-  std::string_view NextToken() {
-    const size_t n = content_.size();
-    for (;;) {
-      while (pos_ < n && IsWhite(content_[pos_])) ++pos_;
-      if (pos_ >= n || content_[pos_] != '%') break;
-      // A comment runs to the end of its line; a parenthesis in it opens no string.
-      while (pos_ < n && content_[pos_] != '\r' && content_[pos_] != '\n') ++pos_;
-    }
-    if (pos_ >= n) return {};
-    const size_t start = pos_;
-    const char c = content_[pos_];
-    if (c == '(') {
-      int depth = 0;
-      while (pos_ < n) {
-        const char d = content_[pos_++];
-        if (d == '\\') {
-          if (pos_ < n) ++pos_;
-        } else if (d == '(') {
-          ++depth;
-        } else if (d == ')' && --depth == 0) {
-          break;
-        }
-      }
-    } else if (c == '<') {
-      const size_t close = content_.find('>', pos_);
-      pos_ = close == std::string_view::npos ? n : close + 1;
-    } else if (c == '[' || c == ']') {
-      ++pos_;
-    } else {
-      // A name ends where the next one starts: "]TJ/F2 9 Tf" holds the operator TJ and the name /F2.
-      ++pos_;
-      while (pos_ < n && !IsDelimiter(content_[pos_]) && content_[pos_] != '/') ++pos_;
-    }
-    return content_.substr(start, pos_ - start);
-  }
-
-  void Push(std::string_view token) {
+  void Push(const TContentToken& token) {
     for (size_t i = queue_.size() - 1; i > 0; --i) queue_[i] = queue_[i - 1];
     queue_[0] = token;
     prevX_ = x_;
@@ -186,11 +148,10 @@ class TVellixExtractor::Run {
   }
 
   // The operand `back` places before the operator (1: the token just before it).
-  std::string_view Back(int back) const { return queue_[static_cast<size_t>(back - 1)]; }
-  double Number(int back) const { return PDFStrToFloat(Back(back)); }
-  double NumberOr(int back, double fallback) const {
-    return IsPDFNumber(Back(back)) ? PDFStrToFloat(Back(back)) : fallback;
-  }
+  const TContentToken& Back(int back) const { return queue_[static_cast<size_t>(back - 1)]; }
+  bool IsNumber(int back) const { return Back(back).kind == TContentTokenKind::Number; }
+  double Number(int back) const { return Back(back).number; }
+  double NumberOr(int back, double fallback) const { return IsNumber(back) ? Number(back) : fallback; }
 
   std::string DecodeString(std::string_view token) const {
     if (token.front() == '(') return owner_.store_.UnescapeLiteralString(token);
@@ -390,7 +351,7 @@ class TVellixExtractor::Run {
   }
 
   void SelectFont() {
-    const std::string_view nameToken = Back(2);
+    const std::string_view nameToken = Back(2).text;
     const std::string name = nameToken.empty() ? std::string() : std::string(nameToken.substr(1));
     if (option_ == 2) baseFont_ = BaseFontOf(name);
     TPDFDictionary* fontDict = fontDict_;
@@ -448,14 +409,14 @@ class TVellixExtractor::Run {
     arrayStartX_ = x_;
     arrayShown_ = false;
     for (;;) {
-      const std::string_view token = NextToken();
-      if (token.empty() || token == "]") {
-        if (!token.empty()) Push(token);
+      const TContentToken token = tokens_.Next();
+      if (token.IsEnd() || token.kind == TContentTokenKind::ArrayClose) {
+        if (!token.IsEnd()) Push(token);
         return;
       }
       if (!HaveFont()) continue;
-      if (token.front() == '(' || token.front() == '<') {
-        const std::string bytes = DecodeString(token);
+      if (token.IsString()) {
+        const std::string bytes = DecodeString(token.text);
         if (bytes.empty()) continue;
         // Letter-spaced words (a wide Tc) stay words: the spacing is the look, not a gap.
         const double advance = RawAdvance(bytes);
@@ -466,8 +427,8 @@ class TVellixExtractor::Run {
         }
         x_ += TextWidth(bytes);
         AdvanceMatrix(advance);
-      } else if (IsPDFNumber(token)) {
-        const double n = PDFStrToFloat(token);
+      } else if (token.kind == TContentTokenKind::Number) {
+        const double n = token.number;
         x_ -= n * scale_ * fontSize_ / 1000;
         AdvanceMatrix(-n / 1000 * fontSize_ * horizontalScale_);
         if (-n > WordGap() && (arrayText_.empty() || arrayText_.back() != u' ')) arrayText_ += SpaceText();
@@ -490,7 +451,7 @@ class TVellixExtractor::Run {
 
   // ---- forms ----
   void ShowForm() {
-    const std::string_view nameToken = Back(1);
+    const std::string_view nameToken = Back(1).text;
     if (!resources_ || nameToken.size() < 2 || nameToken[0] != '/') return;
     auto* xobjects = PDFCast<TPDFDictionary>(resources_->GetValue("XObject", true));
     if (!xobjects) return;
@@ -535,16 +496,17 @@ class TVellixExtractor::Run {
     if (AllFinite(next)) tm_ = tlm_ = next;
   }
 
-  void Handle(std::string_view token) {
-    const char c = token.front();
-    if (c == '(' || c == '<') {
-      stringOperand_ = DecodeString(token);
+  void Handle(const TContentToken& operand) {
+    if (operand.IsString()) {
+      stringOperand_ = DecodeString(operand.text);
       return;
     }
-    if (c == '[') {
+    if (operand.kind == TContentTokenKind::ArrayOpen) {
       ReadArray();
       return;
     }
+    if (operand.kind != TContentTokenKind::Keyword) return;
+    const std::string_view token = operand.text;
     if (token == "rg" || token == "g") {
       const bool gray = token == "g";
       // Components are not limited to 0..1; only values no integer can hold are cut.
@@ -572,7 +534,7 @@ class TVellixExtractor::Run {
     } else if (token == "cm") {
       Matrix m;
       for (int i = 0; i < 6; ++i) {
-        if (!IsPDFNumber(Back(6 - i))) return;
+        if (!IsNumber(6 - i)) return;
         m[static_cast<size_t>(i)] = Number(6 - i);
       }
       const Matrix next = Multiply(m, ctm_);
@@ -610,11 +572,11 @@ class TVellixExtractor::Run {
       Matrix m;
       bool numbers = true;
       for (int i = 0; i < 6; ++i) {
-        numbers = numbers && IsPDFNumber(Back(6 - i));
+        numbers = numbers && IsNumber(6 - i);
         m[static_cast<size_t>(i)] = Number(6 - i);
       }
       if (numbers && AllFinite(m)) tm_ = tlm_ = m;
-      if (Back(4) == "0" && Back(5) == "0" && Back(3) == Back(6)) scale_ = NumberOr(6, 1.0);
+      if (Back(4).text == "0" && Back(5).text == "0" && Back(3).text == Back(6).text) scale_ = NumberOr(6, 1.0);
       const double nx = Number(2), ny = Number(1);
       MarkMove(std::fabs(nx - x_) >= HalfSpace(), ny - y_, false);
       x_ = lineX_ = nx;
@@ -642,8 +604,8 @@ class TVellixExtractor::Run {
       lineY_ = y_;
       if (option_ == 0) text_ += kBreak;
     } else if (token == "ID") {
-      const size_t end = content_.find("EI", pos_);
-      pos_ = end == std::string_view::npos ? content_.size() : end;
+      const size_t end = content_.find("EI", tokens_.Offset());
+      tokens_.SeekOffset(end == std::string_view::npos ? content_.size() : end);
     }
   }
 
@@ -653,7 +615,7 @@ class TVellixExtractor::Run {
   TPDFDictionary* fontDict_ = nullptr;
   int depth_ = 0;
   std::string_view content_;
-  size_t pos_ = 0;
+  TContentLexer tokens_{content_};
   int32_t option_;
   std::u16string& text_;
 
@@ -673,7 +635,7 @@ class TVellixExtractor::Run {
   std::u16string arrayText_;
   bool arrayShown_ = false;
   std::string baseFont_;
-  std::array<std::string_view, 6> queue_{};
+  std::array<TContentToken, 6> queue_{};
   TVellixCodeList codes_;
   std::u16string unit_;
 };

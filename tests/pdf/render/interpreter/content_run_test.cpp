@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "pdf/render/interpreter/ContentRun.h"
-#include "pdf/render/interpreter/ContentTokenizer.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 #include "tests/pdf/render/render_test_objects.h"
 
@@ -32,27 +31,6 @@ struct Runner {
     return run.State();
   }
 };
-
-TEST(ContentTokenizer, SplitsAsContentStreamsAreWritten) {
-  const struct {
-    std::string text;
-    std::vector<std::string> tokens;
-  } cases[] = {
-      {"(a(b)c) Tj", {"(a(b)c)", "Tj"}},
-      {"(a\\)b)'", {"(a\\)b)", "'"}},
-      {"/F1 12 Tf[1 2]0 d", {"/F1", "12", "Tf", "[", "1", "2", "]", "0", "d"}},
-      {"<</A 1>> <48656C6C6F>", {"<</A 1>", ">", "<48656C6C6F>"}},
-      {"1 2% a comment 3 4\r5 6%x", {"1", "2", "5", "6"}},
-      {"  q\n", {"q"}},
-      {"(unclosed", {"(unclosed"}},
-  };
-  for (const auto& c : cases) {
-    TContentTokenizer tokenizer(c.text);
-    std::vector<std::string> got;
-    for (std::string_view t = tokenizer.Next(); !t.empty(); t = tokenizer.Next()) got.emplace_back(t);
-    EXPECT_EQ(got, c.tokens) << c.text;
-  }
-}
 
 TEST(ContentRun, GraphicsStateOperators) {
   {

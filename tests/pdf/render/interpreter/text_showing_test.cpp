@@ -248,8 +248,9 @@ TEST(TextShowing, TextOutputCollectsRuns) {
   } cases[] = {
       // A, space, B: two runs; the second starts after the space's advance; the space ends joining.
       {"BT /F1 10 Tf (A B) Tj ET", {{u"A", 0, 500, true}, {u"B", 750, 500, false}}},
-      // A number of TJ ends the run and lets the next join.
-      {"BT /F1 10 Tf [(AB) -3000 (A)] TJ ET", {{u"AB", 0, 1000, true}, {u"A", 4000, 500, true}}},
+      // A number of TJ ends the run; a kern lets the next join, a word gap parts the words.
+      {"BT /F1 10 Tf [(AB) 50 (A)] TJ ET", {{u"AB", 0, 1000, true}, {u"A", 950, 500, true}}},
+      {"BT /F1 10 Tf [(AB) -3000 (A)] TJ ET", {{u"AB", 0, 1000, true}, {u"A", 4000, 500, false}}},
       // A code without Unicode text keeps the others of its string.
       {"BT /C0 10 Tf <000100990002> Tj ET", {{u"AB", 0, 3000, true}}},
       {"BT /C0 10 Tf <000100200002> Tj ET", {{u"A", 0, 1000, false}, {u"B", 2000, 1000, false}}},

@@ -174,6 +174,68 @@ TEST_F(TransparencyLayers, SoftMasksLimitWhatIsDrawn) {
   }
 }
 
+// Knockout groups (each shape replaces what the group holds), non-isolated groups (their blend modes
+// see the page under them) and the page's own group.
+TEST_F(TransparencyLayers, KnockoutAndNonIsolatedGroups) {
+  const std::string overlapping = "/H gs 0 0 1 rg 10 10 60 60 re f 1 0 0 rg 40 40 60 60 re f 0 1 0 rg 25 55 30 50 re f";
+  const std::string multiplied = "/M gs 0.2 0.8 0.4 rg 10 10 100 100 re f 0.9 0.3 0.1 rg 30 30 60 60 re f";
+  const struct {
+    const char* name;
+    std::string group;
+    std::string content;
+    std::string pageExtra;
+  } cases[] = {
+      {"knockout group", "/Group << /S /Transparency /K true >>", overlapping, ""},
+      {"isolated knockout group", "/Group << /S /Transparency /I true /K true >>", overlapping, ""},
+      {"non-isolated group with multiply inside", "/Group << /S /Transparency >>", multiplied, ""},
+      {"isolated group with multiply inside", "/Group << /S /Transparency /I true >>", multiplied, ""},
+      {"page group", "/Group << /S /Transparency >>", multiplied,
+       "/Group << /S /Transparency /CS /DeviceRGB /I true >>"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.name = c.name;
+    f.resources = "/XObject << /G 10 0 R >> /ExtGState << /A << /ca 0.6 >> >>";
+    f.objects = {testpdf::StreamBody(c.content, "/Type /XObject /Subtype /Form /BBox [0 0 120 120] " + c.group +
+                                                    " /Resources << /ExtGState << /H << /ca 0.5 >> /M << /BM "
+                                                    "/Multiply >> >> >>")};
+    f.pageExtra = c.pageExtra;
+    f.content = kBackdrop + "/G Do q /A gs 1 0 0 1 0 -60 cm /G Do Q";
+    Judge(f);
+  }
+}
+
+// A soft mask limits shadings and pattern paints as it limits plain colours.
+TEST_F(TransparencyLayers, SoftMasksLimitShadingsAndPatterns) {
+  const std::string maskGroup = testpdf::StreamBody(
+      "1 g 0 0 40 120 re f 0.6 g 40 0 40 120 re f 0.2 g 80 0 40 120 re f 0.5 g 20 20 80 80 re f",
+      "/Type /XObject /Subtype /Form /BBox [0 0 120 120] /Group << /S /Transparency /CS /DeviceRGB >>");
+  const std::string shading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 120 120] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+  const std::string tile = testpdf::StreamBody(
+      "0 0.5 0 rg 0 0 5 5 re f 0.9 0.6 0 rg 5 5 5 5 re f",
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>");
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"shading operator", "q /S gs /Sh sh Q"},
+      {"shading pattern fill", "q /S gs /Pattern cs /P scn 10 10 100 100 re f Q"},
+      {"shading pattern stroke", "q /S gs /Pattern CS /P SCN 12 w 20 20 80 80 re S Q"},
+      {"tiling pattern fill", "q /S gs /Pattern cs /T scn 10 10 100 100 re f Q"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.name = std::string("soft mask over a ") + c.name;
+    f.resources = "/ExtGState << /S << /SMask << /S /Luminosity /G 10 0 R >> >> >> /Shading << /Sh " + shading +
+                  " >> /Pattern << /P << /PatternType 2 /Shading " + shading + " >> /T 11 0 R >>";
+    f.objects = {maskGroup, tile};
+    f.content = kBackdrop + c.content;
+    Judge(f);
+  }
+}
+
 // A form whose content ends on W: the clip waits for the next path the page paints, as readers do.
 TEST_F(TransparencyLayers, AClipLeftPendingByAFormTakesTheNextPath) {
   Fixture f;
@@ -203,6 +265,10 @@ TEST_F(TransparencyLayers, OptionalContentShowsAsTheDocumentSays) {
        "/OC /P1 BDC " + kHiddenText + " EMC /OC /P2 BDC 0 1 0 rg 40 40 30 30 re f EMC"},
       {"a hidden sequence hides the shown one inside it", kGroups, "/P1 11 0 R /P2 10 0 R",
        "/OC /P1 BDC /OC /P2 BDC " + kHiddenText + " EMC EMC"},
+      // A tagged sequence with its properties written in place nests like any other.
+      {"properties written in place inside a hidden sequence", kGroups, "/P1 11 0 R",
+       "/OC /P1 BDC /Span <</MCID 0 /Alt (a>>b)>> BDC 1 0 0 rg 10 10 40 40 re f EMC " + kHiddenText +
+           " EMC 0 0 1 rg 60 60 20 20 re f"},
       {"OCMD AnyOn",
        kGroups,
        "/M 12 0 R",
@@ -288,6 +354,27 @@ TEST_F(TransparencyLayers, AnnotationsWithoutAppearanceAreDrawn) {
       {"polyline", "/Subtype /PolyLine /Rect [10 10 110 110] /Vertices [20 20 100 30 60 100] /C [1 0 0]"},
       {"ink", "/Subtype /Ink /Rect [10 10 110 110] /InkList [[20 20 40 60 60 30 100 100]] /C [0 0 1] /BS << /W 3 >>"},
       {"half-opaque square", "/Subtype /Square /Rect [20 20 100 100] /IC [0 0 1] /C [0 0 0] /CA 0.5"},
+      {"line with square and circle endings",
+       "/Subtype /Line /Rect [10 10 110 110] /L [25 30 95 90] /C [0 0 1] /IC [1 1 0] /LE [/Square /Circle]"},
+      {"line with arrows",
+       "/Subtype /Line /Rect [10 10 110 110] /L [25 30 95 90] /C [1 0 0] /BS << /W 2 >> "
+       "/LE [/OpenArrow /ClosedArrow]"},
+      {"line with reversed arrows",
+       "/Subtype /Line /Rect [10 10 110 110] /L [25 60 95 60] /C [1 0 0] /IC [0 1 0] /LE [/ROpenArrow /RClosedArrow]"},
+      {"line with diamond and butt",
+       "/Subtype /Line /Rect [10 10 110 110] /L [30 30 90 90] /C [0 0 0] /IC [0 0.5 1] "
+       "/BS << /W 1.5 >> /LE [/Diamond /Butt]"},
+      {"line with slash", "/Subtype /Line /Rect [10 10 110 110] /L [20 40 100 70] /C [0 0.4 0] /LE [/Slash /Slash]"},
+      {"polyline with endings",
+       "/Subtype /PolyLine /Rect [10 10 110 110] /Vertices [20 20 100 30 60 100] /C [1 0 0] /LE [/Circle /OpenArrow]"},
+      {"free text",
+       "/Subtype /FreeText /Rect [10 30 110 100] /DA (/Helv 11 Tf 0 0 1 rg) /Contents (Free text "
+       "wraps inside its box) /C [1 1 0.8]"},
+      {"free text centred without border",
+       "/Subtype /FreeText /Rect [10 10 110 60] /DA (0 g /Cour 9 Tf) /Q 1 /Border [0 0 0] /Contents (Centred\rlines)"},
+      {"free text to the right",
+       "/Subtype /FreeText /Rect [5 70 115 115] /DA (/TiRo 14 Tf 1 0 0 rg) /Q 2 "
+       "/BS << /W 2 >> /Contents (Right)"},
   };
   for (const auto& c : cases) {
     Fixture f;

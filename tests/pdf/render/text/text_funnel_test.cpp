@@ -2,6 +2,7 @@
 // hand and made by the renderer) against the word boxes pdftotext finds on the same page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -156,8 +157,7 @@ std::vector<WordBox> PdftotextWords(const std::filesystem::path& pdf) {
 }
 
 // Helvetica 12: "Hel" and "lo" follow one another, "World" stands 100 points on.
-std::string WordsPdf() {
-  const std::string content = "BT /F1 12 Tf 72 700 Td (Hel) Tj (lo) Tj 100 0 Td (World) Tj ET";
+std::string WordsPdf(const std::string& content = "BT /F1 12 Tf 72 700 Td (Hel) Tj (lo) Tj 100 0 Td (World) Tj ET") {
   testpdf::PdfBuilder pdf;
   pdf.AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
@@ -238,6 +238,37 @@ TEST(TextFunnel, RenderedTextBlocksMatchPdftotextWordBoxes) {
   facade.ChooseOriginCorner(1);
   // Option 3: the renderer's text runs through a funnel that joins "Hel" and "lo".
   ExpectCornersOfWords(FunnelRows(facade.PageTextContent(3)), words);
+  RegisterPDFRenderServices(nullptr);
+}
+
+// Adjustments in a TJ array: a wide one parts words as pdftotext parts them, a kern does not.
+TEST(TextFunnel, TJAdjustmentsPartWordsAsPdftotextDoes) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is missing: run scripts/setup";
+  fonttest::UseTestFontConfig();
+  InstallVellixRenderServices();
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "tj.pdf",
+                     WordsPdf("BT /F1 12 Tf 72 700 Td [(Word)-250(spacing)-40(ke)30(rn)-1000(far)-300( )-300(gap)] TJ "
+                              "0 -20 Td [(A)-200(B)-120(C)] TJ ET"));
+  // Both in reading order: by line, then from the left (pdftotext lists a far word after the next line).
+  std::vector<WordBox> words = PdftotextWords(dir / "tj.pdf");
+  ASSERT_GE(words.size(), 5u);
+  std::sort(words.begin(), words.end(), [](const WordBox& a, const WordBox& b) {
+    return std::make_pair(std::lround(a.box[3]), a.box[0]) < std::make_pair(std::lround(b.box[3]), b.box[0]);
+  });
+  TVellix facade;
+  ASSERT_GT(facade.OpenDocumentFile((dir / "tj.pdf").string()), 0);
+  ASSERT_EQ(facade.ActivatePage(1), 1);
+  facade.ChooseOriginCorner(1);
+  const std::string funnel = facade.PageTextContent(3);
+  std::vector<std::vector<std::string>> rows = FunnelRows(funnel);
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 12u) << funnel;
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return std::make_pair(std::lround(std::stod(a[4])), std::stod(a[3])) <
+           std::make_pair(std::lround(std::stod(b[4])), std::stod(b[3]));
+  });
+  SCOPED_TRACE(funnel);
+  ExpectCornersOfWords(rows, words);
   RegisterPDFRenderServices(nullptr);
 }
 
