@@ -135,10 +135,13 @@ TEST(PageStrip, LinksBookmarksAndContentsFollowTheirPages) {
     const char* order;
     const char* bookmarkTag;  // where the bookmark on page "C" leads afterwards
   } cases[] = {
-      {false, {4}, 0, "EABCD", "C"},   {false, {0, 1}, 5, "CDEAB", "C"}, {false, {2}, 4, "ABDCE", "C"},
-      {true, {1}, 0, "ACDE", "C"},     {true, {2, 3}, 0, "ABE", "E"},  // the bookmark's page is gone: the next page
-                                                                       // takes its place
-      {true, {2, 3, 4}, 0, "AB", "B"},                                 // no page after it: the last page
+      {false, {4}, 0, "EABCD", "C"},
+      {false, {0, 1}, 5, "CDEAB", "C"},
+      {false, {2}, 4, "ABDCE", "C"},
+      {true, {1}, 0, "ACDE", "C"},
+      {true, {2, 3}, 0, "ABE", "E"},    // the bookmark's page is gone: the next page
+                                        // takes its place
+      {true, {2, 3, 4}, 0, "AB", "B"},  // no page after it: the last page
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.order);
