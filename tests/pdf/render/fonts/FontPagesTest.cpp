@@ -77,7 +77,6 @@ std::string Program(const std::string& data, const std::string& entries = {}) {
 struct FontCase {
   const char* name;
   std::string pdf;
-  // The dingbats' characters come from a glyph list of their own that this renderer does not carry.
   bool judgeText = true;
   // pdftotext makes each character of a column a word of its own: only the characters are compared.
   bool column = false;
@@ -128,6 +127,12 @@ std::vector<FontCase> Cases() {
       {"TrueType entry carrying a CFF program",
        Page("<< /Type /Font /Subtype /TrueType /BaseFont /LoremCFF " + simple + " /Encoding /WinAnsiEncoding >>", text,
             {Descriptor(32, "FontFile3"), Program(cff, "/Subtype /Type1C")})});
+  // The advances of a CFF program are its charstrings' widths over nominalWidthX (defaultWidthX for
+  // the space, whose charstring gives none).
+  cases.push_back(
+      {"CFF font without widths", Page("<< /Type /Font /Subtype /Type1 /BaseFont /LoremCFF /FontDescriptor 6 0 R "
+                                       "/Encoding /WinAnsiEncoding >>",
+                                       text, {Descriptor(32, "FontFile3"), Program(cff, "/Subtype /Type1C")})});
   cases.push_back(
       {"TrueType font without widths", Page("<< /Type /Font /Subtype /TrueType /BaseFont /Lorem /FontDescriptor 6 0 R "
                                             "/Encoding /WinAnsiEncoding >>",
@@ -162,9 +167,10 @@ std::vector<FontCase> Cases() {
   }
   cases.push_back({"Symbol without a program",
                    Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
-  cases.push_back({"ZapfDingbats without a program",
-                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "(3456 \\300\\340) Tj", {}),
-                   false});
+  cases.push_back(
+      {"ZapfDingbats without a program",
+       Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+            "(3456 \\300\\340) Tj 0 -45 Td (\\110\\154\\156\\252\\254\\325) Tj", {}, "0 0 320 110", "12 65")});
   return cases;
 }
 
