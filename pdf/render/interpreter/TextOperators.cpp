@@ -402,12 +402,14 @@ void TContentRun::ShowText() {
       // CMap splits by its own table even when a ToUnicode CMap is present, and its codes are not
       // CIDs: widths and glyphs are found by the CID the table gives.
       codes.clear();
-      if (!cidMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes))
+      if (!cidMap || font->EncodingCMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes))
         fonts->DecodeCodes(bytes, codes);
       const double spacing = state_.CharSpacing * spacingUnits;
       for (const uint32_t code : codes) {
-        const uint32_t cid = cidMap ? BuiltinCMap(cidMap).GetValue(0, code) : code;
+        const uint32_t cid = font->CodeToCID(code);
         double advance = font->CIDWidths ? font->CIDWidth(cid) : E;
+        const TPDFFontCollectionData::TVerticalMetric column =
+            vertical ? font->VerticalMetric(cid, advance) : TPDFFontCollectionData::TVerticalMetric{};
         advance += spacing;
         if (draw) {
           std::string glyphName;
@@ -427,8 +429,8 @@ void TContentRun::ShowText() {
             glyphName = "GID:" + std::to_string(hi << 8 | lo);
           }
           if (vertical) {
-            glyphX = H - (advance - spacing) / 2;
-            glyphY = V - font->VerticalOrigin + rise;
+            glyphX = H - column.originX;
+            glyphY = V - column.originY + rise;
           }
           // A code beyond the end of the CIDToGIDMap has no glyph and draws nothing.
           if (!glyphName.empty()) drawGlyph(glyphName);
@@ -439,7 +441,7 @@ void TContentRun::ShowText() {
           if (!Unreadable(unicode)) collect(unicode, advance);
         }
         if (vertical)
-          V += font->VerticalAdvance + spacing;
+          V += column.advance + spacing;
         else
           H += advance;
       }

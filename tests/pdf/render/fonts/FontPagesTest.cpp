@@ -78,8 +78,6 @@ struct FontCase {
   const char* name;
   std::string pdf;
   bool judgeText = true;
-  // pdftotext makes each character of a column a word of its own: only the characters are compared.
-  bool column = false;
 };
 
 std::vector<FontCase> Cases() {
@@ -165,6 +163,65 @@ std::vector<FontCase> Cases() {
                                widths + "]] >>",
                            toUnicode})});
   }
+  // Columns of the CID-keyed font. W2 gives CIDs 2 to 5 metrics of their own (advance down, origin
+  // across and up); CID 6 keeps DW2's and half its width.
+  const std::string cidKeyedColumn =
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /LoremCID /CIDSystemInfo << "
+      "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R "
+      "/DW 1000 /W [1 [" +
+      widths + "]] /DW2 [880 -1000] /W2 [1 [-500 200 800 -600 150 700] 3 5 -900 300 950] >>";
+  cases.push_back({"CID-keyed font down a column with W2",
+                   Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCID /Encoding /Identity-V "
+                        "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+                        "<00020003000400050006> Tj",
+                        {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, toUnicode},
+                        "0 0 80 240", "40 225")});
+  // An encoding CMap of its own: one-byte codes (the letters' ASCII) to the CIDs, written down a
+  // column by its /WMode.
+  const std::string letterCMap = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+      "/CMapName /Lorem-Letters-V def /CMapType 1 def /WMode 1 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 begincidrange <20> <20> 1 endcidrange\n"
+      "9 begincidchar <4C> 2 <6F> 3 <72> 4 <65> 5 <6D> 6 <69> 7 <70> 8 <73> 9 <75> 10 endcidchar\n"
+      "1 beginnotdefrange <00> <1F> 0 endnotdefrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n",
+      "/Type /CMap /CMapName /Lorem-Letters-V /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+      "/Supplement 0 >>");
+  const std::string letterText = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  cases.push_back(
+      {"encoding CMap stream down a column",
+       Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCID /Encoding 10 0 R "
+            "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+            "/F1 20 Tf (Lorem ipsum) Tj",
+            {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, letterText, letterCMap},
+            "0 0 60 260", "30 250")});
+  // A CMap that builds on Identity-V (whose codes are their CIDs) and maps one code of its own.
+  const std::string usingCMap = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/Identity-V usecmap\n"
+      "/CMapName /Lorem-Using-V def /CMapType 1 def /WMode 1 def\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 begincidchar <00FF> 6 endcidchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n",
+      "/Type /CMap /CMapName /Lorem-Using-V /UseCMap /Identity-V");
+  const std::string usingText = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "5 beginbfchar <0002> <004C> <0003> <006F> <0004> <0072> <0005> <0065> <00FF> <006D> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  cases.push_back(
+      {"encoding CMap stream using Identity-V",
+       Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCID /Encoding 10 0 R "
+            "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+            "<0002000300040005 00FF> Tj",
+            {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, usingText, usingCMap},
+            "0 0 80 240", "40 225")});
   cases.push_back({"Symbol without a program",
                    Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
   cases.push_back(
@@ -192,8 +249,7 @@ std::vector<FontCase> JapaneseCases() {
                         "<93FA967B8CEA> Tj", {cidFont, noProgram})});
   cases.push_back({"Japanese down a column without a program",
                    Page("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /Identity-V" + japanese,
-                        "<0CD40E8A07A0> Tj", {cidFont, noProgram}, "0 0 70 160", "15 150"),
-                   true, true});
+                        "<0CD40E8A07A0> Tj", {cidFont, noProgram}, "0 0 70 160", "15 150")});
   return cases;
 }
 
@@ -214,12 +270,7 @@ void Judge(const std::vector<FontCase>& cases) {
     const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 144);
     EXPECT_TRUE(pagejudges::LikeMutool(pictures));
     if (c.judgeText) {
-      std::string ours = pagejudges::OurText(c.pdf), theirs = pagejudges::PdftotextText(c.pdf);
-      if (c.column) {
-        std::erase(ours, ' ');
-        std::erase(theirs, ' ');
-      }
-      EXPECT_EQ(ours, theirs);
+      EXPECT_EQ(pagejudges::OurText(c.pdf), pagejudges::PdftotextText(c.pdf));
     }
     if (const char* dump = std::getenv("TL_FONT_PAGES_DUMP")) {
       std::string stem = c.name;
