@@ -435,7 +435,19 @@ void TContentRun::ShowText() {
           // A code beyond the end of the CIDToGIDMap has no glyph and draws nothing.
           if (!glyphName.empty()) drawGlyph(glyphName);
         }
-        if (funnel) {
+        if (funnel && vertical) {
+          // A character of a column is a run of its own, boxed like any glyph from its own origin.
+          fonts->GetCodeUnicode(code, unicode);
+          if (!Unreadable(unicode)) {
+            const std::array<double, 6> m{glyphSpace.a, glyphSpace.b, glyphSpace.c,
+                                          glyphSpace.d, glyphSpace.e, glyphSpace.f};
+            const double width = advance - spacing;
+            funnel->SetJoinNext(false);
+            funnel->AddRun(m, unicode, ColorToHex(state_.FillColor), font->FontName, fontHeight, H - column.originX,
+                           V - column.originY + font->Descent + rise, width, font->Ascent - font->Descent,
+                           std::vector<double>(unicode.size(), width));
+          }
+        } else if (funnel) {
           fonts->GetCodeUnicode(code, unicode);
           // A code without readable text adds none; the others of the string keep theirs.
           if (!Unreadable(unicode)) collect(unicode, advance);

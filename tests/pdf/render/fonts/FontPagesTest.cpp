@@ -5,11 +5,15 @@
 // The fonts are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/graphics/png_codec.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
@@ -286,5 +290,51 @@ void Judge(const std::vector<FontCase>& cases) {
 TEST_F(FontPages, DrawLikeMutoolWithPdftotextsText) { Judge(Cases()); }
 
 TEST_F(FontPages, JapaneseWithoutProgramsDrawLikeMutool) { Judge(JapaneseCases()); }
+
+// The renderer's text blocks of a column: one per character, each at the glyph origin mutool gives
+// the character (W2's, or DW2's for the last), its box from the descender (-200) to the ascender.
+TEST_F(FontPages, ColumnCharactersAreTextBlocksAtTheirGlyphOrigins) {
+  std::string pdf;
+  for (const FontCase& c : Cases())
+    if (std::string(c.name) == "CID-keyed font down a column with W2") pdf = c.pdf;
+  ASSERT_FALSE(pdf.empty());
+  testenv::TempDir dir;
+  const auto file = dir / "column.pdf";
+  testenv::WriteFile(file, pdf);
+  const testenv::JudgeResult stext =
+      testenv::RunJudge({"mutool", "draw", "-q", "-F", "stext", "-o", "-", file.string(), "1"});
+  ASSERT_EQ(stext.exitCode, 0) << stext.Output();
+  std::vector<std::array<double, 2>> origins;
+  std::string letters;
+  const std::regex charLine(R"re(<char [^>]* x="([-0-9.]+)" y="([-0-9.]+)"[^>]* c="(.)")re");
+  for (auto it = std::sregex_iterator(stext.out.begin(), stext.out.end(), charLine); it != std::sregex_iterator();
+       ++it) {
+    origins.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+    letters += (*it)[3].str();
+  }
+  ASSERT_EQ(letters, "Lorem");
+
+  TVellix facade;
+  ASSERT_EQ(facade.OpenDocumentFile(file.string()), 1);
+  facade.ActivatePage(1);
+  facade.ChooseOriginCorner(1);
+  std::istringstream lines(facade.PageTextContent(3));
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream split(line);
+    for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  ASSERT_EQ(rows.size(), origins.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(letters[i]);
+    ASSERT_EQ(rows[i].size(), 12u);
+    EXPECT_EQ(rows[i][11], std::string("\"") + letters[i] + "\"\r");
+    EXPECT_NEAR(std::stod(rows[i][3]), origins[i][0], 0.5);        // corner 1 x: the origin's
+    EXPECT_NEAR(std::stod(rows[i][4]), origins[i][1] + 8, 0.5);    // corner 1 y: 0.2 em below it
+    EXPECT_NEAR(std::stod(rows[i][10]), origins[i][1] - 32, 0.5);  // corner 4 y: 0.8 em above it
+  }
+}
 
 }  // namespace
