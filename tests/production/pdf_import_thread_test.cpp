@@ -19,6 +19,7 @@
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
 #include "pdf/core/facade/TVellix.h"
+#include "pdf_builder.h"
 #include "pdf_import_fixture.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"
@@ -474,6 +475,38 @@ TEST_F(PdfImportTest, WithoutGhostscriptEveryPageImageComesFromTheLibrary) {
     EXPECT_EQ(log.find("The library could not render page"), std::string::npos);
     platform::DeleteFileAt(testenv::Home() / "Log" / "log1.txt");
   }
+}
+
+// A page the library draws only in part (a picture too large to decode) still becomes a page image,
+// and the log says what the picture lacks.
+TEST_F(PdfImportTest, APageTheLibraryDrawsInPartIsLogged) {
+  TConverterSettings settings;
+  settings.ghostscript = (dir_ / "no-gs").string();
+  SetConverterSettings(settings);
+  testpdf::PdfBuilder pdf;
+  pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 160] /Resources << /XObject << /Im1 5 0 R >> >> "
+          "/Contents 4 0 R >>");
+  pdf.Add(4, testpdf::StreamBody("0 0 1 rg 10 10 50 50 re f q 240 0 0 60 0 50 cm /Im1 Do Q\n"));
+  pdf.Add(5, testpdf::StreamBody(std::string(12, '\0'),
+                                 "/Type /XObject /Subtype /Image /Width 40000 /Height 32 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8"));
+  const fs::path file = dir_ / "in-part.pdf";
+  testenv::WriteFile(file, pdf.Build());
+  auto worker = NewWorker();
+  ASSERT_TRUE(worker->OpenPdf(file.string()));
+  worker->SetFormat(1);
+  Run(*worker);
+  ASSERT_EQ(worker->Result(), TPDFImportResult::Done) << worker->ErrorText();
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Failed convert image with ghostscript, using build-in pdf component: page 1\r\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("The library drew page 1 in part: Picture 5.0.R not drawn: "), std::string::npos) << log;
+  const std::string jpg = GetWorkPagesPath(true) + "in-part_1_" + kSuffix + ".jpg";
+  EXPECT_TRUE(IsDecodableJpeg(N(jpg).string()));
+  platform::DeleteFileAt(testenv::Home() / "Log" / "log1.txt");
 }
 
 TEST_F(PdfImportTest, LoopingOutlineEndsAndSecondImportAppendsToTheToc) {

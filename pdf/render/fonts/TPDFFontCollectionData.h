@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/core/objects/TVellixStringList.h"
+#include "pdf/render/fonts/EmbeddedCMap.h"
 #include "pdf/render/fonts/VellixFontConst.h"
 #include "pdf/render/fonts/VellixFontRasterizer.h"
 
@@ -45,14 +46,31 @@ class TPDFFontCollectionData {
   bool OneByteCodes = false;
   std::string CMapName;
   std::string CIDSystemInfo;
-  // Writing mode 1 (a "-V" CMap): glyphs stand below each other. Each glyph's origin lies at half its
-  // width and VerticalOrigin above the pen, which then moves by VerticalAdvance (the font's DW2).
+  // Writing mode 1 (a "-V" CMap, or an embedded CMap's /WMode 1): glyphs stand below each other. Each
+  // glyph's origin lies at half its width and VerticalOrigin above the pen, which then moves by
+  // VerticalAdvance (the font's DW2), unless the font's W2 gives the CID metrics of its own.
   bool Vertical = false;
   double VerticalOrigin = 880;
   double VerticalAdvance = -1000;
+  // A CID's vertical metrics from W2, in glyph units: the advance down the column and the position of
+  // its glyph origin from the pen (across and up).
+  struct TVerticalMetric {
+    double advance = -1000;
+    double originX = 0;
+    double originY = 880;
+  };
+  std::unordered_map<uint32_t, TVerticalMetric> VerticalMetrics;
+  // The encoding CMap the font brings as a stream; nullptr for a named CMap.
+  std::unique_ptr<TEmbeddedCMap> EncodingCMap;
 
   // The width of a CID: its own item, else "Default", else 0.
   int32_t CIDWidth(uint32_t cid) const;
+  // The CID a code of a composite font selects: through the embedded CMap, the built-in Shift-JIS
+  // tables, or the code itself (Identity).
+  uint32_t CodeToCID(uint32_t code) const;
+  // The vertical metrics of a CID whose horizontal width is `width`: W2's, else DW2's with the origin
+  // at half the width.
+  TVerticalMetric VerticalMetric(uint32_t cid, double width) const;
 
  private:
   // CIDWidths by CID, made on the first question (the list holds up to 65536 items).

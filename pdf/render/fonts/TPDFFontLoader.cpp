@@ -1,5 +1,6 @@
 // Loading one font dictionary into a record of the font collection: its glyph drawer (embedded
 // program, Type 3 procedures or an installed substitute), widths, glyph names and the text of codes.
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/core/objects/PDFObjects.h"
@@ -26,6 +27,7 @@ struct TVellixFontCollection::Loading {
   int32_t standardIndex = 0;
   bool cidMode = false;
   bool embeddedOneByte = false;
+  std::unique_ptr<TEmbeddedCMap> encodingCMap;
   std::unique_ptr<TPDFFontRasterizer> rasterizer;
   TPDFDictionary* font = nullptr;
   TPDFDictionary* descriptor = nullptr;
@@ -361,6 +363,103 @@ std::unique_ptr<TVellixStringList> TVellixFontCollection::ReadCIDWidths(const TP
   return list;
 }
 
+void TVellixFontCollection::ReadVerticalMetrics(const TPDFArray* W2, TPDFFontCollectionData& record) {
+  if (!W2) return;
+  auto number = [](TPDFObject* object, double& value) {
+    if (auto* reference = PDFCast<TPDFIndRef>(object)) object = reference->GetTarget();
+    auto* numeric = PDFCast<TPDFNumeric>(object);
+    if (numeric) value = numeric->GetValue();
+    return numeric != nullptr && std::isfinite(value);
+  };
+  auto keep = [&record](int64_t cid, const TPDFFontCollectionData::TVerticalMetric& metric) {
+    if (cid < 0 || cid > 0xFFFF || record.VerticalMetrics.size() >= kMaxCIDWidthItems) return false;
+    record.VerticalMetrics.insert_or_assign(static_cast<uint32_t>(cid), metric);
+    return true;
+  };
+  // Either "c [w1y vx vy w1y vx vy ...]" or "first last w1y vx vy".
+  int32_t i = 0;
+  const int32_t count = W2->GetCount();
+  while (count - i >= 2) {
+    double first = 0;
+    if (!number(W2->GetItem(i), first) || first < 0 || first > 0xFFFF) break;
+    const int64_t c = RoundInt(first);
+    TPDFObject* second = W2->GetItem(i + 1);
+    if (auto* reference = PDFCast<TPDFIndRef>(second)) second = reference->GetTarget();
+    double last = 0;
+    if (number(second, last)) {
+      double v[3];
+      if (i + 4 >= count || !number(W2->GetItem(i + 2), v[0]) || !number(W2->GetItem(i + 3), v[1]) ||
+          !number(W2->GetItem(i + 4), v[2]))
+        break;
+      const int64_t to = std::min<int64_t>(RoundInt(last), 0xFFFF);
+      for (int64_t cid = c; cid <= to; ++cid)
+        if (!keep(cid, {v[0], v[1], v[2]})) break;
+      i += 5;
+    } else if (auto* metrics = PDFCast<TPDFArray>(second)) {
+      for (int32_t k = 0; k + 2 < metrics->GetCount(); k += 3) {
+        double v[3];
+        if (!number(metrics->GetItem(k), v[0]) || !number(metrics->GetItem(k + 1), v[1]) ||
+            !number(metrics->GetItem(k + 2), v[2]))
+          break;
+        if (!keep(c + k / 3, {v[0], v[1], v[2]})) break;
+      }
+      i += 2;
+    } else {
+      break;
+    }
+  }
+}
+
+std::unique_ptr<TEmbeddedCMap> TVellixFontCollection::ReadEncodingCMap(TPDFObject* encoding,
+                                                                       const std::string& fontName) {
+  // The stream and the streams it uses through /UseCMap, the font's own first; a chain that comes
+  // back to a stream it passed, or grows too long, ends there.
+  std::vector<TPDFStream*> chain;
+  std::vector<std::string> texts;
+  std::vector<std::string> names;
+  int32_t dictionaryMode = -1;
+  TPDFObject* current = encoding;
+  while (current) {
+    TPDFObject* target = Resolve(current);
+    if (auto* name = PDFCast<TPDFName>(target)) {
+      names.push_back(name->GetValue());
+      break;
+    }
+    auto* stream = PDFCast<TPDFStream>(target);
+    if (!stream) break;
+    if (std::find(chain.begin(), chain.end(), stream) != chain.end() ||
+        chain.size() >= static_cast<size_t>(TEmbeddedCMap::kMaxChain)) {
+      Log("Font \"" + fontName + "\": its encoding CMap uses itself or too many others; the chain is cut");
+      break;
+    }
+    chain.push_back(stream);
+    texts.push_back(ReadStream(current));
+    TPDFDictionary* dictionary = stream->GetDictionary();
+    if (!dictionary) break;
+    if (chain.size() == 1)
+      if (auto* mode = PDFCast<TPDFNumeric>(Resolve(dictionary->GetValue("WMode"))))
+        dictionaryMode = RoundInt(mode->GetValue());
+    current = dictionary->GetValue("UseCMap");
+  }
+  auto cmap = std::make_unique<TEmbeddedCMap>();
+  bool found = false;
+  // The CMaps used come first: the font's own entries are read last and win.
+  for (size_t i = texts.size(); i-- > 0;) {
+    found = cmap->Parse(texts[i]) || found;
+    if (!cmap->UsedName().empty()) names.push_back(cmap->UsedName());
+  }
+  for (const std::string& name : names) {
+    if (cmap->UseNamed(name)) {
+      found = true;
+      break;
+    }
+    Log("Font \"" + fontName + "\": its encoding CMap uses the CMap \"" + name + "\", which is not known here");
+  }
+  if (dictionaryMode >= 0) cmap->DefaultWMode(dictionaryMode);
+  if (!found || cmap->Codespace().empty()) return nullptr;
+  return cmap;
+}
+
 std::unique_ptr<TVellixStringList> TVellixFontCollection::BuiltinCIDWidths() {
   auto list = std::make_unique<TVellixStringList>();
   AddCIDWidth(*list, "Default", 0);
@@ -423,6 +522,7 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
   } else if (PDFCast<TPDFStream>(encoding)) {
     TPDFCMap ignored;
     ParseToUnicode(ReadStream(font->GetValue("Encoding")), load.embeddedOneByte, ignored);
+    load.encodingCMap = ReadEncodingCMap(font->GetValue("Encoding"), load.fontName);
   }
   EncodingGlyphNames(load.encodingId, load.glyphNames);
 
@@ -487,6 +587,10 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
     record.IsComposite = true;
     record.CMapName = load.encodingName;
     record.Vertical = record.CMapName.size() > 2 && record.CMapName.compare(record.CMapName.size() - 2, 2, "-V") == 0;
+    if (load.encodingCMap) {
+      record.Vertical = load.encodingCMap->Vertical();
+      record.EncodingCMap = std::move(load.encodingCMap);
+    }
     record.OneByteCodes = load.embeddedOneByte;
     load.cidMode = true;
     load.glyphNames = record.GlyphNames;
@@ -535,6 +639,7 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
         record->VerticalAdvance = v[1];
       }
     }
+    ReadVerticalMetrics(PDFCast<TPDFArray>(Resolve(font->GetValue("W2"))), *record);
     for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
   } else {
     auto* first = PDFCast<TPDFNumeric>(Resolve(font->GetValue("FirstChar")));

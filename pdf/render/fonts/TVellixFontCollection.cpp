@@ -27,6 +27,19 @@ int32_t TPDFFontCollectionData::CIDWidth(uint32_t cid) const {
   return found != cidWidthIndex_.end() ? found->second : defaultWidth_;
 }
 
+uint32_t TPDFFontCollectionData::CodeToCID(uint32_t code) const {
+  if (!IsComposite) return code;
+  if (EncodingCMap) return EncodingCMap->CID(code);
+  if (CMapName == "90msp-RKSJ-H") return BuiltinCMap(11102).GetValue(0, code);
+  if (CMapName == "90ms-RKSJ-H") return BuiltinCMap(11103).GetValue(0, code);
+  return code;
+}
+
+TPDFFontCollectionData::TVerticalMetric TPDFFontCollectionData::VerticalMetric(uint32_t cid, double width) const {
+  if (const auto found = VerticalMetrics.find(cid); found != VerticalMetrics.end()) return found->second;
+  return {VerticalAdvance, width / 2, VerticalOrigin};
+}
+
 TVellixFontCollection::TVellixFontCollection() { buildRasterizers = false; }
 
 TVellixFontCollection::~TVellixFontCollection() = default;
@@ -119,6 +132,11 @@ void TVellixFontCollection::DecodeCodes(std::string_view Bytes, TVellixCodeList&
   const TPDFFontCollectionData& font = *CurrentFont;
   // A built-in CMap decides how long the codes are; the ToUnicode map's codespace only says how its
   // own entries are written (a map may declare one-byte ranges next to two-byte ones).
+  if (font.IsComposite && font.EncodingCMap) {
+    // The font's own CMap says how long each code is.
+    font.EncodingCMap->Decode(Bytes, Codes);
+    return;
+  }
   if (font.IsComposite && CMapDecodeCodes(font.CMapName, font.CIDSystemInfo, Bytes, Codes)) return;
   Codes.clear();
   if (font.OneByteCodes) {
@@ -139,7 +157,11 @@ void TVellixFontCollection::GetCodeUnicode(uint32_t Code, std::u16string& Text) 
   const TPDFFontCollectionData& font = *CurrentFont;
   if (font.IsComposite) {
     if (font.ToUnicode.empty()) {
-      if (!font.CIDSystemInfo.empty()) Text = CMapCodeToUnicode(font.CMapName, font.CIDSystemInfo, Code);
+      // An embedded CMap gives the CID; the character collection's table gives its character.
+      if (font.EncodingCMap && !font.CIDSystemInfo.empty())
+        Text = CMapCodeToUnicode("Identity-H", font.CIDSystemInfo, font.EncodingCMap->CID(Code));
+      else if (!font.CIDSystemInfo.empty())
+        Text = CMapCodeToUnicode(font.CMapName, font.CIDSystemInfo, Code);
       return;
     }
     for (const TPDFCMapEntry& entry : font.ToUnicode) {

@@ -107,6 +107,11 @@ class TVellixFontCollection : public TPDFFontCollection {
   void LoadStandard14(Loading& load);
   void ReadDescriptorMetrics(Loading& load);
   void FinishTexts(Loading& load, TPDFFontCollectionData& record);
+  // The encoding CMap of a Type0 font given as a stream, with the CMaps it uses; nullptr when the
+  // stream holds none.
+  std::unique_ptr<TEmbeddedCMap> ReadEncodingCMap(TPDFObject* encoding, const std::string& fontName);
+  // A CIDFont's W2 array into the record's vertical metrics.
+  static void ReadVerticalMetrics(const TPDFArray* W2, TPDFFontCollectionData& record);
   void Log(const std::string& line) const;
 
   std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> directFonts_;

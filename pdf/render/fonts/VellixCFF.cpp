@@ -311,6 +311,7 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
       // subroutine INDEX; the copies together stay within a budget.
       const size_t reachable = std::min<size_t>(fontDicts.size(), kMaxFontDicts);
       fontDictSubrs_.assign(reachable, {});
+      fontDictWidths_.assign(reachable, {});
       size_t budget = kMaxFontDictSubrBytes;
       for (size_t i = 0; i < reachable; ++i) {
         auto* fd = PDFCast<TPDFDictionary>(store_->ParseObject(CFFDictToText(fontDicts[i], 0, load.strings)));
@@ -318,6 +319,7 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
         ReadFontDictMatrix(i, fd);
         uint32_t privateOffset = 0;
         TPDFDictionary* priv = ReadPrivateDict(load, fd, privateOffset);
+        if (priv) fontDictWidths_[i] = ReadWidthDefaults(priv);
         if (TPDFNumeric* subrs = priv ? number(priv, "Subrs") : nullptr) {
           load.SeekTo(static_cast<uint64_t>(privateOffset) + offsetOf(subrs));
           std::vector<std::string> list = ReadCFFIndex(load.in);
@@ -332,10 +334,22 @@ void TPDFType1Decoder::ReadCFFTopDict(CFFLoad& load, std::string_view topDict) {
   }
   uint32_t privateOffset = 0;
   TPDFDictionary* priv = ReadPrivateDict(load, top, privateOffset);
+  if (priv) topWidths_ = ReadWidthDefaults(priv);
   if (TPDFNumeric* subrs = priv ? number(priv, "Subrs") : nullptr) {
     load.SeekTo(static_cast<uint64_t>(privateOffset) + offsetOf(subrs));
     localSubrs_ = ReadCFFIndex(load.in);
   }
+}
+
+TPDFType1Decoder::WidthDefaults TPDFType1Decoder::ReadWidthDefaults(TPDFDictionary* privateDict) {
+  WidthDefaults widths;
+  auto value = [privateDict](std::string_view key, double& out) {
+    if (auto* n = PDFCast<TPDFNumeric>(privateDict->GetValue(key)); n && std::isfinite(n->GetValue()))
+      out = n->GetValue();
+  };
+  value("defaultWidthX", widths.defaultWidth);
+  value("nominalWidthX", widths.nominalWidth);
+  return widths;
 }
 
 TPDFDictionary* TPDFType1Decoder::ReadPrivateDict(CFFLoad& load, TPDFDictionary* dictionary, uint32_t& privateOffset) {

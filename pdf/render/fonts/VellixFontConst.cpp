@@ -8,6 +8,7 @@
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/page/VellixStandardFontTables.h"
 #include "pdf/render/fonts/BuiltinFontData.h"
+#include "pdf/render/fonts/DingbatGlyphNames.h"
 
 static_assert(kLatinGlyphCount == kLatinTableSize);
 
@@ -216,6 +217,7 @@ uint32_t GlyphNameCharacter(std::string_view name) {
   if (name.empty() || name == ".notdef") return 0;
   if (const int32_t latin = LatinGlyphIndex(name); latin > 0) return LatinGlyphUnicode(latin);
   if (const uint16_t listed = GlyphNameUnicode(name)) return listed;
+  if (const uint16_t dingbat = DingbatGlyphCharacter(name)) return dingbat;
   // "uniXXXX" (four hex digits) or "uXXXX" to "uXXXXXX" (four to six), upper-case digits only.
   std::string_view digits;
   if (name.size() == 7 && name.substr(0, 3) == "uni")

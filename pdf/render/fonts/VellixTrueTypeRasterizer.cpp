@@ -1,6 +1,9 @@
 #include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
 
 #include <charconv>
+#include <filesystem>
+#include <list>
+#include <mutex>
 
 #include "pdf/render/fonts/TrueTypeOutline.h"
 #include "platform/numbers.h"
@@ -156,19 +159,57 @@ int32_t TPDFSimpleTrueTypeRasterizer::OutlineFontSize(int32_t pixelsPerInch) {
   return static_cast<int32_t>(platform::Round(72000.0 / pixelsPerInch));
 }
 
+std::shared_ptr<const TPDFTrueTypeParser> SharedInstalledFont(TFontRequest& request) {
+  struct Kept {
+    std::string key;
+    std::string family;
+    std::shared_ptr<const TPDFTrueTypeParser> parser;
+  };
+  static std::mutex mutex;
+  static std::list<Kept> kept;  // the most recently used first
+  std::string key;
+  if (const auto file = FindInstalledFont(request)) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file->path, error);
+    const auto time = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file->path, error);
+    if (!error)
+      key = file->path + '\n' + std::to_string(file->faceIndex) + '\n' + std::to_string(size) + '\n' +
+            std::to_string(time.time_since_epoch().count());
+  }
+  if (!key.empty()) {
+    std::lock_guard lock(mutex);
+    for (auto at = kept.begin(); at != kept.end(); ++at) {
+      if (at->key != key) continue;
+      kept.splice(kept.begin(), kept, at);
+      request.family = at->family;
+      return at->parser;
+    }
+  }
+  // Read outside the lock: another thread may read the same font meanwhile, and one copy is kept.
+  auto parser = std::make_shared<TPDFTrueTypeParser>();
+  LoadInstalledFont(request, *parser);
+  if (!key.empty()) {
+    std::lock_guard lock(mutex);
+    kept.push_front({key, request.family, parser});
+    while (kept.size() > kMaxSharedInstalledFonts) kept.pop_back();
+  }
+  return parser;
+}
+
 void TPDFSimpleTrueTypeRasterizer::EnsureLoaded() {
   if (loaded_) return;
   loaded_ = true;
-  LoadInstalledFont(font_, parser_);
+  parser_ = SharedInstalledFont(font_);
 }
 
 int32_t TPDFSimpleTrueTypeRasterizer::GlyphOfCharacter(uint32_t code) {
   if (code == 0 || code > kMaxCharacterCode) return 0;
   EnsureLoaded();
-  int32_t glyph = GlyphOfCode(parser_, kPlatformWindows, kWindowsUnicode, code);
+  const TPDFTrueTypeParser& parser = *parser_;
+  int32_t glyph = GlyphOfCode(parser, kPlatformWindows, kWindowsUnicode, code);
   // Symbol fonts place their characters at 0xF000 plus the code.
-  if (glyph <= 0 && code <= 0xFF) glyph = GlyphOfCode(parser_, kPlatformWindows, kWindowsSymbol, 0xF000 | code);
-  if (glyph <= 0) glyph = GlyphOfCode(parser_, kPlatformWindows, kWindowsSymbol, code);
+  if (glyph <= 0 && code <= 0xFF) glyph = GlyphOfCode(parser, kPlatformWindows, kWindowsSymbol, 0xF000 | code);
+  if (glyph <= 0) glyph = GlyphOfCode(parser, kPlatformWindows, kWindowsSymbol, code);
   return std::max(0, glyph);
 }
 
@@ -182,7 +223,7 @@ bool TPDFSimpleTrueTypeRasterizer::DrawGlyph(TPDFGenericCanvas* Canvas, const TP
   const int32_t glyph = GlyphOfCharacter(code);
   if (glyph > 0) {
     TPDFGenericShape shape;
-    RecordGlyph(parser_, glyph, OutlineMatrix(parser_), shape);
+    RecordGlyph(*parser_, glyph, OutlineMatrix(*parser_), shape);
     Replay(Canvas, shape, Matrix, X, Y);
   }
   return true;

@@ -60,6 +60,11 @@ class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
                  double Y) override;
   double GetWidthScale() override { return 1.0; }
   TFontRequest& Font() { return font_; }
+  // The installed font, read on the first question (see SharedInstalledFont).
+  const TPDFTrueTypeParser& Parser() {
+    EnsureLoaded();
+    return *parser_;
+  }
 
   // The font size the system's outline service would be asked for: one em of about 1000 pixels.
   static int32_t OutlineFontSize(int32_t pixelsPerInch);
@@ -70,9 +75,17 @@ class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
   void EnsureLoaded();
 
   TFontRequest font_;
-  TPDFTrueTypeParser parser_;
+  std::shared_ptr<const TPDFTrueTypeParser> parser_;
   bool loaded_ = false;
 };
+
+// Installed fonts drawn by character are read once per process: a CJK collection is many megabytes
+// to parse, and every page with a CJK font without its program would read it again. The last few
+// fonts read are kept, by file (path, face, size and time), and shared by every rasterizer that asks
+// for them; a font that is read is not changed afterwards. The request's family becomes the one read.
+std::shared_ptr<const TPDFTrueTypeParser> SharedInstalledFont(TFontRequest& request);
+// Fonts SharedInstalledFont keeps.
+constexpr size_t kMaxSharedInstalledFonts = 4;
 
 // The decimal number after a glyph name's first four characters ("GID:12" gives 12); false when there
 // is none or it does not fit in 32 bits.

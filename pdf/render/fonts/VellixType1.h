@@ -126,9 +126,11 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
     size_t index = 0;
     return FindGlyph(GlyphName, index) ? static_cast<int32_t>(index) : -1;
   }
-  // The advance a Type 1 glyph's charstring sets (hsbw or sbw), in 1/1000 em after the glyph scale;
-  // false for a CFF program and for a glyph without one.
+  // The advance a glyph's charstring sets, in 1/1000 em after the glyph scale: a Type 1 glyph's hsbw
+  // or sbw; a CFF glyph's width operand over nominalWidthX, or defaultWidthX when it gives none (of
+  // its Font DICT's Private DICT in a CID-keyed font). False for a glyph that cannot be decoded.
   bool GlyphAdvance(std::string_view GlyphName, double& advance);
+  bool Type2GlyphAdvance(std::string_view GlyphName, double& advance);
   int32_t DecodeType1Glyph(std::string_view GlyphName);
   int32_t DecodeType2Glyph(std::string_view GlyphName);
   const std::vector<std::string>& Commands() const { return commands_; }
@@ -202,6 +204,14 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::optional<TPDFMatrix> programMatrix_;
   // Per Font DICT: its glyphs' outline matrix to 1,000 units per em, when the Font DICT has a FontMatrix.
   std::vector<std::optional<TPDFMatrix>> fontDictMatrices_;
+  // defaultWidthX and nominalWidthX of the Top DICT's Private DICT and of each Font DICT's.
+  struct WidthDefaults {
+    double defaultWidth = 0;
+    double nominalWidth = 0;
+  };
+  static WidthDefaults ReadWidthDefaults(TPDFDictionary* privateDict);
+  WidthDefaults topWidths_;
+  std::vector<WidthDefaults> fontDictWidths_;
   bool cidKeyed_ = false;
   int32_t lenIV_ = 0;
   std::vector<std::string> commands_;

@@ -34,6 +34,7 @@ int32_t TPDFType1Decoder::GetGlyphCommands(std::string_view GlyphName) {
 }
 
 bool TPDFType1Decoder::GlyphAdvance(std::string_view GlyphName, double& advance) {
+  if (fontKind_ == 2) return Type2GlyphAdvance(GlyphName, advance);
   if (fontKind_ != 1 || !GetGlyphCommands(GlyphName)) return false;
   for (const std::string& line : commands_) {
     const bool hsbw = line.rfind("hsbw(", 0) == 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/render/fonts/VellixFontConst.h"
@@ -14,6 +15,8 @@ struct TPDFType1Decoder::Type2Run {
   std::array<std::string, 33> transient;
   // One entry per run of charstring bytes: whether the width may still come.
   std::vector<bool> widthPending;
+  // The width operand the charstring gave (added to nominalWidthX), when it gave one.
+  std::optional<double> width;
   // Stems declared so far in the glyph: a hint mask covers all of them wherever it stands.
   int32_t stems = 0;
   size_t steps = 0;
@@ -65,6 +68,27 @@ int32_t TPDFType1Decoder::DecodeType2Glyph(std::string_view GlyphName) {
     return 0;
   }
   return 1;
+}
+
+bool TPDFType1Decoder::Type2GlyphAdvance(std::string_view GlyphName, double& advance) {
+  const std::string data = GetCharString(GlyphName);
+  if (data.empty()) return false;
+  // The run writes the command list; the glyph being drawn keeps its own.
+  std::vector<std::string> kept = std::move(commands_);
+  commands_.clear();
+  Type2Run run;
+  RunType2CharString(run, data, 0);
+  commands_ = std::move(kept);
+  if (run.failed) return false;
+  WidthDefaults widths = topWidths_;
+  if (cidKeyed_) {
+    const size_t fd = currentFD_ >= 0 ? static_cast<size_t>(currentFD_) : fontDictWidths_.size();
+    widths = fd < fontDictWidths_.size() ? fontDictWidths_[fd] : WidthDefaults{};
+  }
+  const double width = run.width ? widths.nominalWidth + *run.width : widths.defaultWidth;
+  if (!std::isfinite(width)) return false;
+  advance = width * glyphScale_;
+  return true;
 }
 
 std::string TPDFType1Decoder::GetLocalSubr(int32_t Number) const {
@@ -144,8 +168,13 @@ void TPDFType1Decoder::Type2Operator(Type2Run& run, int32_t op, std::string_view
   auto clearWidth = [&]() {
     if (!run.widthPending.empty()) run.widthPending.back() = false;
   };
+  // The first operand is the glyph's width: skipped for the outline, kept for the advance.
+  auto takeWidth = [&]() {
+    if (widthPending() && !s.empty() && !run.width) run.width = Value(s.front());
+    ++bottom;
+  };
   auto stemHints = [&](const char* name) {
-    if (widthPending() && s.size() % 2 == 1) ++bottom;
+    if (widthPending() && s.size() % 2 == 1) takeWidth();
     clearWidth();
     run.stems += std::max<int32_t>(1, static_cast<int32_t>(remaining() / 2));
     std::string line = std::string(name) + "(";
@@ -185,7 +214,7 @@ void TPDFType1Decoder::Type2Operator(Type2Run& run, int32_t op, std::string_view
     }
     case 21: {
       if (s.size() % 2 == 1) {  // the width, or an operand too many
-        ++bottom;
+        takeWidth();
         clearWidth();
       }
       const std::string dx = next(), dy = next();
@@ -195,7 +224,7 @@ void TPDFType1Decoder::Type2Operator(Type2Run& run, int32_t op, std::string_view
     }
     case 22:
     case 4: {
-      if (widthPending() && s.size() % 2 == 0 && !s.empty()) ++bottom;
+      if (widthPending() && s.size() % 2 == 0 && !s.empty()) takeWidth();
       clearWidth();
       const std::string d = next();
       commands_.push_back(op == 22 ? "rmoveto(" + d + ",0)" : "rmoveto(0, " + d + ")");
@@ -307,6 +336,12 @@ void TPDFType1Decoder::Type2Operator(Type2Run& run, int32_t op, std::string_view
     case 11:
       break;
     case 14: {
+      if (widthPending() && (s.size() == 1 || s.size() == 5)) {
+        takeWidth();
+        s.erase(s.begin());
+        bottom = 0;
+      }
+      clearWidth();
       if (s.size() >= 4) {
         bottom = s.size() - 4;
         const std::string adx = next(), ady = next();

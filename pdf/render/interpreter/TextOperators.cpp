@@ -410,12 +410,14 @@ void TContentRun::ShowText() {
       // CMap splits by its own table even when a ToUnicode CMap is present, and its codes are not
       // CIDs: widths and glyphs are found by the CID the table gives.
       codes.clear();
-      if (!cidMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes))
+      if (!cidMap || font->EncodingCMap || !CMapDecodeCodes(font->CMapName, font->CIDSystemInfo, bytes, codes))
         fonts->DecodeCodes(bytes, codes);
       const double spacing = state_.CharSpacing * spacingUnits;
       for (const uint32_t code : codes) {
-        const uint32_t cid = cidMap ? BuiltinCMap(cidMap).GetValue(0, code) : code;
+        const uint32_t cid = font->CodeToCID(code);
         double advance = font->CIDWidths ? font->CIDWidth(cid) : E;
+        const TPDFFontCollectionData::TVerticalMetric column =
+            vertical ? font->VerticalMetric(cid, advance) : TPDFFontCollectionData::TVerticalMetric{};
         advance += spacing;
         if (draw) {
           std::string glyphName;
@@ -435,19 +437,31 @@ void TContentRun::ShowText() {
             glyphName = "GID:" + std::to_string(hi << 8 | lo);
           }
           if (vertical) {
-            glyphX = H - (advance - spacing) / 2;
-            glyphY = V - font->VerticalOrigin + rise;
+            glyphX = H - column.originX;
+            glyphY = V - column.originY + rise;
           }
           // A code beyond the end of the CIDToGIDMap has no glyph and draws nothing.
           if (!glyphName.empty()) drawGlyph(glyphName);
         }
-        if (funnel) {
+        if (funnel && vertical) {
+          // A character of a column is a run of its own, boxed like any glyph from its own origin.
+          fonts->GetCodeUnicode(code, unicode);
+          if (!Unreadable(unicode)) {
+            const std::array<double, 6> m{glyphSpace.a, glyphSpace.b, glyphSpace.c,
+                                          glyphSpace.d, glyphSpace.e, glyphSpace.f};
+            const double width = advance - spacing;
+            funnel->SetJoinNext(false);
+            funnel->AddRun(m, unicode, ColorToHex(state_.FillColor), font->FontName, fontHeight, H - column.originX,
+                           V - column.originY + font->Descent + rise, width, font->Ascent - font->Descent,
+                           std::vector<double>(unicode.size(), width));
+          }
+        } else if (funnel) {
           fonts->GetCodeUnicode(code, unicode);
           // A code without readable text adds none; the others of the string keep theirs.
           if (!Unreadable(unicode)) collect(unicode, advance);
         }
         if (vertical)
-          V += font->VerticalAdvance + spacing;
+          V += column.advance + spacing;
         else
           H += advance;
       }

@@ -52,13 +52,6 @@ bool AllFinite(const Matrix& m) {
   return true;
 }
 
-// The built-in table that turns the codes of a Shift-JIS CMap into CIDs; 0 where codes are CIDs.
-int32_t ShiftJISCIDTable(const std::string& cmapName) {
-  if (cmapName == "90msp-RKSJ-H") return 11102;
-  if (cmapName == "90ms-RKSJ-H") return 11103;
-  return 0;
-}
-
 bool EndsWith(const std::u16string& text, std::u16string_view tail) {
   return text.size() >= tail.size() && std::u16string_view(text).substr(text.size() - tail.size()) == tail;
 }
@@ -181,9 +174,12 @@ class TVellixExtractor::Run {
     if (!HaveFont() || bytes.empty()) return out;
     if (Composite()) {
       CompositeCodes(bytes, codes_);
+      // A column reads down, one character to a line.
+      const bool column = Vertical() && option_ == 0;
       for (const uint32_t code : codes_) {
         fonts_.GetCodeUnicode(code, unit_);
         out += unit_;
+        if (column && !unit_.empty()) out += kBreak;
       }
       return out;
     }
@@ -200,10 +196,9 @@ class TVellixExtractor::Run {
     double sum = 0;
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
-      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
       CompositeCodes(bytes, codes_);
       for (const uint32_t code : codes_) {
-        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
+        const uint32_t cid = font.CodeToCID(code);
         sum += font.CIDWidth(cid) + charSpacing_;
         if (font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_)) sum += wordSpacing_;
       }
@@ -217,15 +212,30 @@ class TVellixExtractor::Run {
     return sum * fontSize_ * scale_ / 1000;
   }
 
+  // The current font writes down columns.
+  bool Vertical() const { return Composite() && fonts_.CurrentFont->Vertical; }
+
+  // Advance down a column of a byte string in text space (negative: the pen moves down).
+  double ColumnAdvance(std::string_view bytes) {
+    const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+    double sum = 0;
+    CompositeCodes(bytes, codes_);
+    for (const uint32_t code : codes_) {
+      const uint32_t cid = font.CodeToCID(code);
+      sum += font.VerticalMetric(cid, font.CIDWidth(cid)).advance * fontSize_ / 1000 + rawCharSpacing_;
+      if (font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_)) sum += rawWordSpacing_;
+    }
+    return sum;
+  }
+
   // Advance of a byte string in text space as the page draws it (for the text matrix).
   double RawAdvance(std::string_view bytes) {
     double sum = 0;
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
-      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
       CompositeCodes(bytes, codes_);
       for (const uint32_t code : codes_) {
-        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
+        const uint32_t cid = font.CodeToCID(code);
         sum += font.CIDWidth(cid) * fontSize_ / 1000 + rawCharSpacing_;
         if (font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_)) sum += rawWordSpacing_;
       }
@@ -240,15 +250,24 @@ class TVellixExtractor::Run {
   }
 
   void AdvanceMatrix(double tx) { tm_ = Multiply({1, 0, 0, 1, tx, 0}, tm_); }
+  void AdvanceColumn(double ty) { tm_ = Multiply({1, 0, 0, 1, 0, ty}, tm_); }
 
   // Whether text of this advance, shown at the text matrix, reaches into the page area.
   bool InPageArea(double advance) const {
+    const double h = std::fabs(fontSize_) > 0 ? fontSize_ : 1;
+    return InPageArea(0, advance, 0, h);
+  }
+  // The same for a column: the glyphs' em across, centred on the pen, and the advance down.
+  bool ColumnInPageArea(double advance) const {
+    const double h = std::fabs(fontSize_) > 0 ? fontSize_ : 1;
+    return InPageArea(-h / 2, h / 2, advance, 0);
+  }
+  bool InPageArea(double x0, double x1, double y0, double y1) const {
     if (!owner_.haveArea_) return true;
     const Matrix m = Multiply(tm_, ctm_);
     if (!AllFinite(m)) return true;
-    const double h = std::fabs(fontSize_) > 0 ? fontSize_ : 1;
     double left = 0, right = 0, bottom = 0, top = 0;
-    const double xs[2] = {0, advance}, ys[2] = {0, h};
+    const double xs[2] = {x0, x1}, ys[2] = {y0, y1};
     bool first = true;
     for (const double px : xs) {
       for (const double py : ys) {
@@ -287,14 +306,34 @@ class TVellixExtractor::Run {
       offset += width + (rawCharSpacing_ + (space ? rawWordSpacing_ : 0)) * horizontalScale_;
       if (!glyph.text.empty()) sink->push_back(std::move(glyph));
     };
+    // A glyph of a column: its cell is the glyph's width across, centred on the pen, and its advance
+    // down; the text reads down the column.
+    const auto placeInColumn = [&](uint32_t code, double glyphWidth, double glyphAdvance, bool space) {
+      if (sink->size() >= kMaxGlyphs) return;
+      TPDFTextGlyph glyph;
+      fonts_.GetCodeUnicode(code, glyph.text);
+      const double width = glyphWidth * fontSize_ / 1000;
+      const double down = glyphAdvance * fontSize_ / 1000;
+      Apply(m, -width / 2, offset + down, glyph.x0, glyph.y0);
+      Apply(m, width / 2, offset + down, glyph.x1, glyph.y1);
+      double topX = 0, topY = 0;
+      Apply(m, -width / 2, offset, topX, topY);
+      glyph.upX = topX - glyph.x0;
+      glyph.upY = topY - glyph.y0;
+      offset += down + rawCharSpacing_ + (space ? rawWordSpacing_ : 0);
+      if (!glyph.text.empty()) sink->push_back(std::move(glyph));
+    };
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
-      const int32_t cidTable = ShiftJISCIDTable(font.CMapName);
       CompositeCodes(bytes, codes_);
       const TVellixCodeList codes = codes_;
       for (const uint32_t code : codes) {
-        const uint32_t cid = cidTable ? BuiltinCMap(cidTable).GetValue(0, code) : code;
-        place(code, font.CIDWidth(cid), font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_));
+        const uint32_t cid = font.CodeToCID(code);
+        const bool space = font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_);
+        if (Vertical())
+          placeInColumn(code, font.CIDWidth(cid), font.VerticalMetric(cid, font.CIDWidth(cid)).advance, space);
+        else
+          place(code, font.CIDWidth(cid), space);
       }
     } else {
       for (const char c : bytes) {
@@ -391,7 +430,17 @@ class TVellixExtractor::Run {
   }
 
   void ShowString() {
-    if (HaveFont()) {
+    if (HaveFont() && Vertical()) {
+      const double advance = ColumnAdvance(stringOperand_);
+      if (ColumnInPageArea(advance)) {
+        const std::u16string shown = Decode(stringOperand_);
+        if (option_ == 0) text_ += shown;
+        if (option_ == 2) OutputLine(x_, shown);
+        EmitGlyphs(stringOperand_);
+      }
+      y_ += advance * scale_;
+      AdvanceColumn(advance);
+    } else if (HaveFont()) {
       const double advance = RawAdvance(stringOperand_);
       if (InPageArea(advance)) {
         const std::u16string shown = Decode(stringOperand_);
@@ -415,7 +464,22 @@ class TVellixExtractor::Run {
         return;
       }
       if (!HaveFont()) continue;
-      if (token.IsString()) {
+      if (token.IsString() && Vertical()) {
+        const std::string bytes = DecodeString(token.text);
+        const double advance = ColumnAdvance(bytes);
+        if (ColumnInPageArea(advance)) {
+          arrayText_ += Decode(bytes);
+          arrayShown_ = true;
+          EmitGlyphs(bytes);
+        }
+        y_ += advance * scale_;
+        AdvanceColumn(advance);
+      } else if (token.kind == TContentTokenKind::Number && Vertical()) {
+        // A number moves the pen down the column (a positive one further down).
+        const double n = token.number;
+        y_ -= n * scale_ * fontSize_ / 1000;
+        AdvanceColumn(-n / 1000 * fontSize_);
+      } else if (token.IsString()) {
         const std::string bytes = DecodeString(token.text);
         if (bytes.empty()) continue;
         // Letter-spaced words (a wide Tc) stay words: the spacing is the look, not a gap.

@@ -5,11 +5,15 @@
 // The fonts are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
+#include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/graphics/png_codec.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
@@ -77,10 +81,7 @@ std::string Program(const std::string& data, const std::string& entries = {}) {
 struct FontCase {
   const char* name;
   std::string pdf;
-  // The dingbats' characters come from a glyph list of their own that this renderer does not carry.
   bool judgeText = true;
-  // pdftotext makes each character of a column a word of its own: only the characters are compared.
-  bool column = false;
 };
 
 std::vector<FontCase> Cases() {
@@ -128,6 +129,12 @@ std::vector<FontCase> Cases() {
       {"TrueType entry carrying a CFF program",
        Page("<< /Type /Font /Subtype /TrueType /BaseFont /LoremCFF " + simple + " /Encoding /WinAnsiEncoding >>", text,
             {Descriptor(32, "FontFile3"), Program(cff, "/Subtype /Type1C")})});
+  // The advances of a CFF program are its charstrings' widths over nominalWidthX (defaultWidthX for
+  // the space, whose charstring gives none).
+  cases.push_back(
+      {"CFF font without widths", Page("<< /Type /Font /Subtype /Type1 /BaseFont /LoremCFF /FontDescriptor 6 0 R "
+                                       "/Encoding /WinAnsiEncoding >>",
+                                       text, {Descriptor(32, "FontFile3"), Program(cff, "/Subtype /Type1C")})});
   cases.push_back(
       {"TrueType font without widths", Page("<< /Type /Font /Subtype /TrueType /BaseFont /Lorem /FontDescriptor 6 0 R "
                                             "/Encoding /WinAnsiEncoding >>",
@@ -160,11 +167,71 @@ std::vector<FontCase> Cases() {
                                widths + "]] >>",
                            toUnicode})});
   }
+  // Columns of the CID-keyed font. W2 gives CIDs 2 to 5 metrics of their own (advance down, origin
+  // across and up); CID 6 keeps DW2's and half its width.
+  const std::string cidKeyedColumn =
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /LoremCID /CIDSystemInfo << "
+      "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R "
+      "/DW 1000 /W [1 [" +
+      widths + "]] /DW2 [880 -1000] /W2 [1 [-500 200 800 -600 150 700] 3 5 -900 300 950] >>";
+  cases.push_back({"CID-keyed font down a column with W2",
+                   Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCID /Encoding /Identity-V "
+                        "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+                        "<00020003000400050006> Tj",
+                        {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, toUnicode},
+                        "0 0 80 240", "40 225")});
+  // An encoding CMap of its own: one-byte codes (the letters' ASCII) to the CIDs, written down a
+  // column by its /WMode.
+  const std::string letterCMap = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+      "/CMapName /Lorem-Letters-V def /CMapType 1 def /WMode 1 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 begincidrange <20> <20> 1 endcidrange\n"
+      "9 begincidchar <4C> 2 <6F> 3 <72> 4 <65> 5 <6D> 6 <69> 7 <70> 8 <73> 9 <75> 10 endcidchar\n"
+      "1 beginnotdefrange <00> <1F> 0 endnotdefrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n",
+      "/Type /CMap /CMapName /Lorem-Letters-V /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+      "/Supplement 0 >>");
+  const std::string letterText = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  cases.push_back(
+      {"encoding CMap stream down a column",
+       Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCID /Encoding 10 0 R "
+            "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+            "/F1 20 Tf (Lorem ipsum) Tj",
+            {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, letterText, letterCMap},
+            "0 0 60 260", "30 250")});
+  // A CMap that builds on Identity-V (whose codes are their CIDs) and maps one code of its own.
+  const std::string usingCMap = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/Identity-V usecmap\n"
+      "/CMapName /Lorem-Using-V def /CMapType 1 def /WMode 1 def\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 begincidchar <00FF> 6 endcidchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n",
+      "/Type /CMap /CMapName /Lorem-Using-V /UseCMap /Identity-V");
+  const std::string usingText = Program(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "5 beginbfchar <0002> <004C> <0003> <006F> <0004> <0072> <0005> <0065> <00FF> <006D> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  cases.push_back(
+      {"encoding CMap stream using Identity-V",
+       Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCID /Encoding 10 0 R "
+            "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+            "<0002000300040005 00FF> Tj",
+            {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, usingText, usingCMap},
+            "0 0 80 240", "40 225")});
   cases.push_back({"Symbol without a program",
                    Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
-  cases.push_back({"ZapfDingbats without a program",
-                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "(3456 \\300\\340) Tj", {}),
-                   false});
+  cases.push_back(
+      {"ZapfDingbats without a program",
+       Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+            "(3456 \\300\\340) Tj 0 -45 Td (\\110\\154\\156\\252\\254\\325) Tj", {}, "0 0 320 110", "12 65")});
   return cases;
 }
 
@@ -186,8 +253,7 @@ std::vector<FontCase> JapaneseCases() {
                         "<93FA967B8CEA> Tj", {cidFont, noProgram})});
   cases.push_back({"Japanese down a column without a program",
                    Page("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /Identity-V" + japanese,
-                        "<0CD40E8A07A0> Tj", {cidFont, noProgram}, "0 0 70 160", "15 150"),
-                   true, true});
+                        "<0CD40E8A07A0> Tj", {cidFont, noProgram}, "0 0 70 160", "15 150")});
   return cases;
 }
 
@@ -208,12 +274,7 @@ void Judge(const std::vector<FontCase>& cases) {
     const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 144);
     EXPECT_TRUE(pagejudges::LikeMutool(pictures));
     if (c.judgeText) {
-      std::string ours = pagejudges::OurText(c.pdf), theirs = pagejudges::PdftotextText(c.pdf);
-      if (c.column) {
-        std::erase(ours, ' ');
-        std::erase(theirs, ' ');
-      }
-      EXPECT_EQ(ours, theirs);
+      EXPECT_EQ(pagejudges::OurText(c.pdf), pagejudges::PdftotextText(c.pdf));
     }
     if (const char* dump = std::getenv("TL_FONT_PAGES_DUMP")) {
       std::string stem = c.name;
@@ -229,5 +290,51 @@ void Judge(const std::vector<FontCase>& cases) {
 TEST_F(FontPages, DrawLikeMutoolWithPdftotextsText) { Judge(Cases()); }
 
 TEST_F(FontPages, JapaneseWithoutProgramsDrawLikeMutool) { Judge(JapaneseCases()); }
+
+// The renderer's text blocks of a column: one per character, each at the glyph origin mutool gives
+// the character (W2's, or DW2's for the last), its box from the descender (-200) to the ascender.
+TEST_F(FontPages, ColumnCharactersAreTextBlocksAtTheirGlyphOrigins) {
+  std::string pdf;
+  for (const FontCase& c : Cases())
+    if (std::string(c.name) == "CID-keyed font down a column with W2") pdf = c.pdf;
+  ASSERT_FALSE(pdf.empty());
+  testenv::TempDir dir;
+  const auto file = dir / "column.pdf";
+  testenv::WriteFile(file, pdf);
+  const testenv::JudgeResult stext =
+      testenv::RunJudge({"mutool", "draw", "-q", "-F", "stext", "-o", "-", file.string(), "1"});
+  ASSERT_EQ(stext.exitCode, 0) << stext.Output();
+  std::vector<std::array<double, 2>> origins;
+  std::string letters;
+  const std::regex charLine(R"re(<char [^>]* x="([-0-9.]+)" y="([-0-9.]+)"[^>]* c="(.)")re");
+  for (auto it = std::sregex_iterator(stext.out.begin(), stext.out.end(), charLine); it != std::sregex_iterator();
+       ++it) {
+    origins.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+    letters += (*it)[3].str();
+  }
+  ASSERT_EQ(letters, "Lorem");
+
+  TVellix facade;
+  ASSERT_EQ(facade.OpenDocumentFile(file.string()), 1);
+  facade.ActivatePage(1);
+  facade.ChooseOriginCorner(1);
+  std::istringstream lines(facade.PageTextContent(3));
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream split(line);
+    for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  ASSERT_EQ(rows.size(), origins.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(letters[i]);
+    ASSERT_EQ(rows[i].size(), 12u);
+    EXPECT_EQ(rows[i][11], std::string("\"") + letters[i] + "\"\r");
+    EXPECT_NEAR(std::stod(rows[i][3]), origins[i][0], 0.5);        // corner 1 x: the origin's
+    EXPECT_NEAR(std::stod(rows[i][4]), origins[i][1] + 8, 0.5);    // corner 1 y: 0.2 em below it
+    EXPECT_NEAR(std::stod(rows[i][10]), origins[i][1] - 32, 0.5);  // corner 4 y: 0.8 em above it
+  }
+}
 
 }  // namespace

@@ -413,3 +413,55 @@ TEST_F(FontCollectionTest, DirectFontsReloadUntilTheCollectionIsFull) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kVerticalCMap =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /WMode 1 def\n"
+    "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <20> <7E> 100 endcidrange\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+}  // namespace
+
+TEST_F(FontCollectionTest, AnEncodingCMapStreamSplitsCodesAndSetsTheWritingMode) {
+  objects.Add(20, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding 22 0 R /DescendantFonts [21 0 R] >>");
+  objects.Add(21,
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) /Ordering "
+              "(Identity) /Supplement 0 >> /DW 1000 /W [133 [600]] /DW2 [900 -1000] "
+              "/W2 [133 [-700 300 800] 140 142 -500 250 600] >>");
+  objects.Stream("<< /Type /CMap >>", kVerticalCMap, 22);
+  fonts.SelectFontRef(Ref(20));
+  ASSERT_NE(fonts.CurrentFont, nullptr);
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  EXPECT_TRUE(font.Vertical);
+  TVellixCodeList codes;
+  fonts.DecodeCodes("AB", codes);
+  EXPECT_EQ(codes, (TVellixCodeList{0x41, 0x42}));
+  EXPECT_EQ(font.CodeToCID(0x41), 133u);
+  EXPECT_EQ(font.CIDWidth(font.CodeToCID(0x41)), 600);
+  const auto own = font.VerticalMetric(133, 600);
+  EXPECT_EQ(own.advance, -700);
+  EXPECT_EQ(own.originX, 300);
+  EXPECT_EQ(own.originY, 800);
+  EXPECT_EQ(font.VerticalMetric(141, 1000).advance, -500);
+  const auto fallback = font.VerticalMetric(134, 1000);  // DW2, origin at half the width
+  EXPECT_EQ(fallback.advance, -1000);
+  EXPECT_EQ(fallback.originX, 500);
+  EXPECT_EQ(fallback.originY, 900);
+}
+
+TEST_F(FontCollectionTest, AnEncodingCMapChainThatLoopsEnds) {
+  std::vector<std::string> lines;
+  fonts.OnLog = [&lines](const std::string& line) { lines.push_back(line); };
+  objects.Add(20, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding 22 0 R /DescendantFonts [21 0 R] >>");
+  objects.Add(21, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /DW 1000 >>");
+  objects.Stream("<< /Type /CMap /UseCMap 23 0 R >>", kVerticalCMap, 22);
+  objects.Stream("<< /Type /CMap /UseCMap 22 0 R >>", "1 begincidchar <41> 7 endcidchar", 23);
+  fonts.SelectFontRef(Ref(20));
+  ASSERT_NE(fonts.CurrentFont, nullptr);
+  ASSERT_NE(fonts.CurrentFont->EncodingCMap, nullptr);
+  EXPECT_EQ(fonts.CurrentFont->CodeToCID(0x41), 133u);  // the font's own CMap over the one it uses
+  EXPECT_EQ(fonts.CurrentFont->CodeToCID(0x19), 0u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the chain is cut"), std::string::npos);
+}

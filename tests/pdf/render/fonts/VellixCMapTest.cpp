@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "FontTestSupport.h"
+#include "pdf/render/fonts/EmbeddedCMap.h"
 #include "pdf/render/fonts/VellixByteReader.h"
 
 namespace {
@@ -174,4 +175,81 @@ TEST(VellixCMap, SectionsThatBreakABoundStayEmpty) {
   TVellixCMap map;
   map.LoadFromString(data);
   EXPECT_TRUE(map.Sections().empty());
+}
+
+// ---- encoding CMaps a document brings as a stream ----
+
+namespace {
+
+const char* kMixedCMap =
+    "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "/CMapName /Mixed-V def /WMode 1 def (a string with <41> in it) pop\n"
+    "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
+    "2 begincidrange <20> <7E> 1 <8140> <817E> 633 endcidrange\n"
+    "2 begincidchar <41> 500 <8150> 900 endcidchar\n"
+    "1 beginnotdefrange <00> <1F> 7 endnotdefrange\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+}  // namespace
+
+TEST(EmbeddedCMap, SplitsByTheCodespaceAndMapsLaterEntriesFirst) {
+  TEmbeddedCMap cmap;
+  ASSERT_TRUE(cmap.Parse(kMixedCMap));
+  EXPECT_TRUE(cmap.Vertical());
+  EXPECT_EQ(cmap.Codespace().size(), 2u);
+  TVellixCodeList codes;
+  // A, a two-byte code, a byte no range holds (0x90 alone is the first byte of a two-byte code), B.
+  cmap.Decode(std::string("A\x81\x50\x90\x10\x42", 6), codes);
+  EXPECT_EQ(codes, (TVellixCodeList{0x41, 0x8150, 0x90, 0x10, 0x42}));
+  EXPECT_EQ(cmap.CID(0x41), 500u);       // the cidchar after the range wins
+  EXPECT_EQ(cmap.CID(0x42), 1u + 0x22);  // in the range from <20>
+  EXPECT_EQ(cmap.CID(0x8150), 900u);
+  EXPECT_EQ(cmap.CID(0x8141), 634u);
+  EXPECT_EQ(cmap.CID(0x05), 7u);    // notdef range
+  EXPECT_EQ(cmap.CID(0x9F00), 0u);  // nothing maps it
+}
+
+TEST(EmbeddedCMap, BuildsOnANamedCMap) {
+  TEmbeddedCMap identity;
+  ASSERT_TRUE(identity.Parse("/Identity-V usecmap 1 begincidchar <00FF> 6 endcidchar"));
+  EXPECT_EQ(identity.UsedName(), "Identity-V");
+  ASSERT_TRUE(identity.UseNamed(identity.UsedName()));
+  EXPECT_TRUE(identity.Vertical());  // the used CMap's writing mode, the text giving none
+  TVellixCodeList codes;
+  identity.Decode(std::string("\x01\x02\x00\xFF", 4), codes);
+  EXPECT_EQ(codes, (TVellixCodeList{0x0102, 0x00FF}));
+  EXPECT_EQ(identity.CID(0x0102), 0x0102u);
+  EXPECT_EQ(identity.CID(0x00FF), 6u);
+
+  TEmbeddedCMap shiftJIS;
+  ASSERT_TRUE(shiftJIS.Parse("/WMode 0 def /90ms-RKSJ-H usecmap"));
+  ASSERT_TRUE(shiftJIS.UseNamed("90ms-RKSJ-H"));
+  EXPECT_FALSE(shiftJIS.Vertical());
+  shiftJIS.Decode("\x41\x82\xA0", codes);
+  EXPECT_EQ(codes, (TVellixCodeList{0x41, 0x82A0}));
+  EXPECT_EQ(shiftJIS.CID(0x82A0), 843u);
+
+  TEmbeddedCMap unknown;
+  EXPECT_FALSE(unknown.UseNamed("UniGB-UCS2-H"));
+}
+
+TEST(EmbeddedCMap, HostileTextStaysBounded) {
+  TEmbeddedCMap nothing;
+  EXPECT_FALSE(nothing.Parse("this is no CMap <zz> 1 2 3 begincidrange <01> <0102> 5 <09> <01> 3 endcidrange"));
+  EXPECT_TRUE(nothing.CIDRanges().empty());  // lengths that differ, a range running backwards
+  // More entries than a CMap may hold: the rest are dropped.
+  std::string many = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+  for (size_t block = 0; block < TEmbeddedCMap::kMaxEntries / 100 + 2; ++block) {
+    many += "100 begincidchar\n";
+    for (int k = 0; k < 100; ++k) many += "<0041> 5\n";
+    many += "endcidchar\n";
+  }
+  TEmbeddedCMap full;
+  ASSERT_TRUE(full.Parse(many));
+  EXPECT_EQ(full.CIDRanges().size() + full.Codespace().size(), TEmbeddedCMap::kMaxEntries);
+  // An unterminated hex string and an eight-byte code end the text without harm.
+  TEmbeddedCMap cut;
+  cut.Parse("1 begincodespacerange <00> <FF> endcodespacerange 1 begincidchar <0102030405060708> 1 <41");
+  EXPECT_EQ(cut.Codespace().size(), 1u);
+  EXPECT_TRUE(cut.CIDRanges().empty());
 }

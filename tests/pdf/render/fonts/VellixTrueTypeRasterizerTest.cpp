@@ -242,3 +242,23 @@ TEST(VellixTrueTypeRasterizer, InstalledFamiliesAndTheDingbatsFont) {
   parser.LoadFromString(dingbats);
   EXPECT_GT(parser.GetCFFOffset(), 0);
 }
+
+TEST(VellixTrueTypeRasterizer, InstalledFontsDrawnByCharacterAreReadOncePerProcess) {
+  UseTestFontConfig();
+  TPDFSimpleTrueTypeRasterizer first, second, other;
+  first.Font().family = second.Font().family = "DejaVu Sans";
+  other.Font().family = "Liberation Serif";
+  ASSERT_GT(first.Parser().GlyphCount(), 0);
+  EXPECT_EQ(&first.Parser(), &second.Parser());
+  EXPECT_NE(&first.Parser(), &other.Parser());
+  EXPECT_GT(second.GlyphOfCharacter('A'), 0);
+  // Only a few fonts are kept: after more others, the first is read anew (and still draws).
+  for (const char* family : {"Liberation Sans", "Liberation Mono", "Nimbus Sans", "Nimbus Roman", "D050000L"}) {
+    TPDFSimpleTrueTypeRasterizer filler;
+    filler.Font().family = family;
+    filler.Parser();
+  }
+  TPDFSimpleTrueTypeRasterizer again;
+  again.Font().family = "DejaVu Sans";
+  EXPECT_GT(again.GlyphOfCharacter('A'), 0);
+}
