@@ -24,7 +24,7 @@ TJBIG2Bitmap::TJBIG2Bitmap(int width, int height, TJBIG2BitmapFactory& factory, 
     : width_(width),
       height_(height),
       stride_((static_cast<size_t>(width) + 7) / 8),
-      pixels_(stride_ * static_cast<size_t>(height), 0),
+      pixels_(stride_ * static_cast<size_t>(height)),
       factory_(factory),
       mmr_(mmr),
       huffman_(huffman),
@@ -50,6 +50,11 @@ void TJBIG2Bitmap::PackRow(int y, const uint8_t* in) {
     for (int x = whole * 8; x < width_; ++x) last |= static_cast<uint32_t>(in[x] & 1) << (7 - (x & 7));
     row[whole] = static_cast<uint8_t>(last);
   }
+}
+
+void TJBIG2Bitmap::SwapPixels(TJBIG2Bitmap& other) {
+  if (other.width_ != width_ || other.height_ != height_) throw EJBIG2Error("bitmaps of different sizes");
+  pixels_.swap(other.pixels_);
 }
 
 void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, long long x, long long y, int op) {

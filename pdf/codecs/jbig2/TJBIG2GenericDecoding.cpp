@@ -65,8 +65,7 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
   } giveBack{ad, r};
   for (int y = 0; y < height; ++y) {
     std::swap(above2, above1);
-    std::swap(above1, line);
-    std::fill(line, line + width, 0);
+    std::swap(above1, line);  // every pixel of the new line is written below, none read before
     if (typicalPrediction) {
       if (ad.Decide(r, stats, kGenericTypicalContext[T])) ltp ^= 1;
       if (ltp) {
@@ -110,11 +109,9 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
           else
             cx |= adaptive(0, x);
         }
-        if (ad.Decide(r, stats, cx)) {
-          pixel = 1;
-          line[x] = 1;
-        }
+        pixel = static_cast<uint32_t>(ad.Decide(r, stats, cx));
       }
+      line[x] = static_cast<uint8_t>(pixel);
       if constexpr (Nominal) {
         w2 = ((w2 << 1) | above2[x + lead2 + 1]) & wideMask2;
         w1 = ((w1 << 1) | above1[x + lead1 + 1]) & wideMask1;
@@ -249,9 +246,8 @@ void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
       }
       if (a0 >= w) break;
     }
-    // Each black run sets its bits a byte at a time.
+    // Each black run sets its bits a byte at a time (the bitmap starts all 0).
     uint8_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
-    std::fill(row, row + stride_, uint8_t{0});
     for (size_t i = 0; i < cur.size(); i += 2) {
       const int from = cur[i];
       const int to = std::min(i + 1 < cur.size() ? cur[i + 1] : w, w);
