@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,9 +100,16 @@ Usage Median(int runs, const std::function<Usage()>& measure) {
   return {cpu[cpu.size() / 2], peak[peak.size() / 2]};
 }
 
+// In one read: the large pages are read inside the measured process, as jbig2dec reads them.
 std::vector<uint8_t> Read(const fs::path& file) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(file, error);
+  if (error) return {};
+  std::vector<uint8_t> bytes(size_t(size), 0);
   std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+  return bytes;
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
