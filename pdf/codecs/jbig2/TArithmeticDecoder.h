@@ -23,6 +23,7 @@ class TArithmeticDecoderStats {
   uint32_t Entry(size_t index) const { return entries_[index]; }
   void SetEntry(size_t index, uint32_t value) { entries_[index] = static_cast<uint8_t>(value); }
   uint8_t& operator[](size_t index) { return entries_[index]; }
+  uint8_t* Data() { return entries_.data(); }
 
  private:
   // One byte an entry (at most 93): a template 0 table fits the first-level caches far better.
@@ -62,10 +63,11 @@ class TArithmeticDecoder {
   Registers GetRegisters() const { return r_; }
   void SetRegisters(const Registers& r) { r_ = r; }
 
-  int DecodeDecision(TArithmeticDecoderStats& stats, uint32_t context) { return Decide(r_, stats, context); }
-  // DECODE on the given registers; inline, as the generic and refinement procedures call it once a pixel.
-  int Decide(Registers& r, TArithmeticDecoderStats& stats, uint32_t context) {
-    uint8_t& entry = stats[context];
+  int DecodeDecision(TArithmeticDecoderStats& stats, uint32_t context) { return Decide(r_, stats.Data(), context); }
+  // DECODE on the given registers and context table (stats.Data(), taken once a bitmap); inline, as
+  // the generic and refinement procedures call it once a pixel.
+  int Decide(Registers& r, uint8_t* contexts, uint32_t context) {
+    uint8_t& entry = contexts[context];
     uint32_t index = entry >> 1;
     int mps = static_cast<int>(entry & 1);
     const QeEntry& q = kQeTable[index < 47 ? index : 46];
@@ -94,12 +96,16 @@ class TArithmeticDecoder {
         index = q.nmps;
       }
     }
-    do {
+    // RENORMD, shifting as many bits at once as the interval and the bits left in C allow.
+    int shift = __builtin_clz(r.a) - 16;
+    while (shift > 0) {
       if (r.ct == 0) r = ByteIn(r);
-      r.a <<= 1;
-      r.c <<= 1;
-      --r.ct;
-    } while ((r.a & 0x8000) == 0);
+      const int step = shift < r.ct ? shift : r.ct;
+      r.a <<= step;
+      r.c <<= step;
+      r.ct -= step;
+      shift -= step;
+    }
     entry = static_cast<uint8_t>((index << 1) | static_cast<uint32_t>(mps));
     return decision;
   }

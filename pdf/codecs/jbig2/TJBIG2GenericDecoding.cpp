@@ -55,19 +55,15 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
   uint8_t* above1 = lineB.data() + kGenericPad;
   uint8_t* line = lineC.data() + kGenericPad;
   int ltp = 0;
-  // The coder's registers stay local for the whole bitmap (given back when it ends, also by an
-  // exception, though none is thrown while they are out).
+  // The coder's registers and the context table stay local for the whole bitmap (nothing in the loop
+  // throws); the registers go back to the coder at the end.
   TArithmeticDecoder::Registers r = ad.GetRegisters();
-  struct GiveBack {
-    TArithmeticDecoder& ad;
-    TArithmeticDecoder::Registers& r;
-    ~GiveBack() { ad.SetRegisters(r); }
-  } giveBack{ad, r};
+  uint8_t* const contexts = stats.Data();
   for (int y = 0; y < height; ++y) {
     std::swap(above2, above1);
     std::swap(above1, line);  // every pixel of the new line is written below, none read before
     if (typicalPrediction) {
-      if (ad.Decide(r, stats, kGenericTypicalContext[T])) ltp ^= 1;
+      if (ad.Decide(r, contexts, kGenericTypicalContext[T])) ltp ^= 1;
       if (ltp) {
         bitmap.CopyRowFrom(y, y - 1);
         std::copy(above1, above1 + width, line);
@@ -109,7 +105,7 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
           else
             cx |= adaptive(0, x);
         }
-        pixel = static_cast<uint32_t>(ad.Decide(r, stats, cx));
+        pixel = static_cast<uint32_t>(ad.Decide(r, contexts, cx));
       }
       line[x] = static_cast<uint8_t>(pixel);
       if constexpr (Nominal) {
@@ -123,6 +119,7 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
     }
     bitmap.PackRow(y, line);
   }
+  ad.SetRegisters(r);
 }
 
 template <int T>
