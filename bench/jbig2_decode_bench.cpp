@@ -4,6 +4,7 @@
 // A process that does nothing costs CPU and memory too (jbig2dec's start, our fork); both are measured
 // and the figures are given raw and with that cost taken off. Our CPU time is measured in this process
 // over repeated decodes instead (a fork's page faults are no decoding). Medians over [runs] runs.
+// Then one large text-like page, MMR-coded and arithmetically coded (by the tests' JBIG2 encoder).
 // Also prints the slowest decode over every truncation of every stream. The exit code is 1 when the
 // targets (CPU at most 1.0x, peak memory at most 2x, after start-up costs) are missed.
 #include <fcntl.h>
@@ -20,10 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "jbig2_test_encoder.h"
 #include "pdf/codecs/jbig2/VellixJBIG2.h"
 
 extern char** environ;
@@ -99,45 +100,88 @@ Usage Median(int runs, const std::function<Usage()>& measure) {
   return {cpu[cpu.size() / 2], peak[peak.size() / 2]};
 }
 
+// In one read: the large pages are read inside the measured process, as jbig2dec reads them.
 std::vector<uint8_t> Read(const fs::path& file) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(file, error);
+  if (error) return {};
+  std::vector<uint8_t> bytes(size_t(size), 0);
   std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+  return bytes;
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-// A letter-size page at 600 dpi (5100 x 6600) of text-like marks, MMR-coded by libtiff's Group 4
-// coder and wrapped as an embedded JBIG2 stream (page information, one immediate generic region, end
-// of page): what scanned pages in PDF files mostly are. Empty when libtiff fails.
-std::vector<uint8_t> LargeScannedPage(const fs::path& folder) {
-  constexpr int kWidth = 5100, kHeight = 6600, kStride = (kWidth + 7) / 8;
-  std::vector<uint8_t> bits(static_cast<size_t>(kStride) * kHeight, 0);
+// A letter-size page at 600 dpi (5100 x 6600) of text-like marks, packed one bit a pixel.
+constexpr int kPageWidth = 5100, kPageHeight = 6600, kPageStride = (kPageWidth + 7) / 8;
+
+std::vector<uint8_t> TextLikePage() {
+  std::vector<uint8_t> bits(static_cast<size_t>(kPageStride) * kPageHeight, 0);
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  for (int line = 300; line + 60 < kHeight - 300; line += 90)
-    for (int x = 300; x < kWidth - 300;) {
+  for (int line = 300; line + 60 < kPageHeight - 300; line += 90)
+    for (int x = 300; x < kPageWidth - 300;) {
       const int glyph = 20 + int(next() % 30), gap = 6 + int(next() % (next() % 8 == 0 ? 60 : 10));
       for (int y = line + int(next() % 12); y < line + 40 + int(next() % 20); ++y)
-        for (int gx = x; gx < x + glyph && gx < kWidth; ++gx)
-          if (next() % 3) bits[size_t(y) * kStride + size_t(gx / 8)] |= uint8_t(0x80 >> (gx % 8));
+        for (int gx = x; gx < x + glyph && gx < kPageWidth; ++gx)
+          if (next() % 3) bits[size_t(y) * kPageStride + size_t(gx / 8)] |= uint8_t(0x80 >> (gx % 8));
       x += glyph + gap;
     }
-  // libtiff's Group 4 coder writes the page as one strip; its raw bytes are the MMR data.
+  return bits;
+}
+
+// An embedded JBIG2 stream of the page: page information, one immediate generic region (its flags
+// byte, adaptive pixels and coded data in `region`), end of page.
+std::vector<uint8_t> PageStream(const std::vector<uint8_t>& region) {
+  std::vector<uint8_t> out;
+  out.reserve(64 + region.size());
+  Put32(out, 0);  // page information
+  out.insert(out.end(), {48, 0, 1});
+  Put32(out, 19);
+  Put32(out, kPageWidth);
+  Put32(out, kPageHeight);
+  Put32(out, 0);
+  Put32(out, 0);
+  out.insert(out.end(), {0, 0, 0});
+  Put32(out, 1);  // immediate generic region
+  out.insert(out.end(), {38, 0, 1});
+  Put32(out, uint32_t(17 + region.size()));
+  Put32(out, kPageWidth);
+  Put32(out, kPageHeight);
+  Put32(out, 0);
+  Put32(out, 0);
+  out.push_back(0);
+  out.insert(out.end(), region.begin(), region.end());
+  Put32(out, 2);  // end of page
+  out.insert(out.end(), {49, 0, 1});
+  Put32(out, 0);
+  return out;
+}
+
+// The page MMR-coded by libtiff's Group 4 coder (what scanned pages in PDF files mostly are): it
+// writes the page as one strip, whose raw bytes are the MMR data. Empty when libtiff fails.
+std::vector<uint8_t> MmrPageStream(const std::vector<uint8_t>& bits, const fs::path& folder) {
   const std::string tiffPath = (folder / "page.tif").string();
   TIFF* tiff = TIFFOpen(tiffPath.c_str(), "w");
   if (!tiff) return {};
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kPageWidth);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kPageHeight);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kPageHeight);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  for (int y = 0; y < kHeight; ++y) TIFFWriteScanline(tiff, bits.data() + size_t(y) * kStride, uint32_t(y), 0);
+  std::vector<uint8_t> row(kPageStride);
+  for (int y = 0; y < kPageHeight; ++y) {
+    std::copy_n(bits.begin() + long(y) * kPageStride, kPageStride, row.begin());
+    TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+  }
   TIFFClose(tiff);
   tiff = TIFFOpen(tiffPath.c_str(), "r");
   if (!tiff) return {};
@@ -146,29 +190,33 @@ std::vector<uint8_t> LargeScannedPage(const fs::path& folder) {
   TIFFClose(tiff);
   if (got <= 0) return {};
   mmr.resize(size_t(got));
-  std::vector<uint8_t> out;
-  Put32(out, 0);  // page information
-  out.insert(out.end(), {48, 0, 1});
-  Put32(out, 19);
-  Put32(out, kWidth);
-  Put32(out, kHeight);
-  Put32(out, 0);
-  Put32(out, 0);
-  out.insert(out.end(), {0, 0, 0});
-  Put32(out, 1);  // immediate generic region, MMR
-  out.insert(out.end(), {38, 0, 1});
-  Put32(out, uint32_t(18 + mmr.size()));
-  Put32(out, kWidth);
-  Put32(out, kHeight);
-  Put32(out, 0);
-  Put32(out, 0);
-  out.insert(out.end(), {0, 1});
-  out.insert(out.end(), mmr.begin(), mmr.end());
-  Put32(out, 2);  // end of page
-  out.insert(out.end(), {49, 0, 1});
-  Put32(out, 0);
-  return out;
+  std::vector<uint8_t> region = {1};  // MMR
+  region.insert(region.end(), mmr.begin(), mmr.end());
+  return PageStream(region);
 }
+
+// The page arithmetically coded (template 0, its usual adaptive pixels) by the tests' JBIG2 encoder.
+std::vector<uint8_t> ArithmeticPageStream(const std::vector<uint8_t>& bits) {
+  jbig2test::MQEncoder mq;
+  jbig2test::Stats stats(65536, 0);
+  jbig2test::EncodeGenericTemplate0(mq, stats, kPageWidth, kPageHeight, [&](int y, uint8_t* pixels) {
+    for (int x = 0; x < kPageWidth; ++x) pixels[x] = (bits[size_t(y) * kPageStride + size_t(x / 8)] >> (7 - x % 8)) & 1;
+  });
+  const std::vector<uint8_t> coded = mq.Finish();
+  std::vector<uint8_t> region = {0};  // arithmetic, template 0, no typical prediction
+  for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(uint8_t(v));
+  region.insert(region.end(), coded.begin(), coded.end());
+  return PageStream(region);
+}
+
+struct LargePage {
+  std::string name;
+  fs::path file;
+  uintmax_t bytes = 0;
+  Usage ours, theirs;
+  bool ok = false;
+  int theirExit = -1;
+};
 
 }  // namespace
 
@@ -251,26 +299,37 @@ int main(int argc, char** argv) {
     if (ratio > worstMemoryRatio) worstMemoryRatio = ratio, worstMemoryStream = s.name;
     std::printf("%-48s %9.2f %9.2f %8.1f %8.1f\n", s.name.c_str(), o.cpu * 1e3, t.cpu * 1e3, o.peakMb, t.peakMb);
   }
-  // One large page, where the decoding itself outweighs starting a process.
-  Usage bigOurs, bigTheirs;
-  bool bigOk = false;
-  int bigExit = -1;
-  const std::vector<uint8_t> big = LargeScannedPage(temp);
-  if (!big.empty()) {
-    {
-      std::ofstream file(temp / "big.jb2e", std::ios::binary);
-      file.write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+  // One large page in two codings, where the decoding itself outweighs starting a process. The
+  // streams are made and read only in forked children: a spawned process is charged the peak memory
+  // of the one that spawned it, so this process stays as small as it was for the corpus streams.
+  std::vector<LargePage> large(2);
+  large[0].name = "MMR";
+  large[1].name = "arithmetic";
+  Forked([&] {
+    const std::vector<uint8_t> pageBits = TextLikePage();
+    for (const LargePage& page : large) {
+      const std::vector<uint8_t> stream =
+          page.name == "MMR" ? MmrPageStream(pageBits, temp) : ArithmeticPageStream(pageBits);
+      if (stream.empty()) continue;
+      std::ofstream out(temp / (page.name + ".jb2e"), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
     }
-    bigOurs = Median(runs, [&] {
+    return true;
+  });
+  for (LargePage& page : large) {
+    page.file = temp / (page.name + ".jb2e");
+    if (!fs::exists(page.file)) continue;
+    page.bytes = fs::file_size(page.file);
+    page.ours = Median(runs, [&] {
       return Forked(
           [&] {
             TVLXJBIG2Decoder decoder;
-            return decoder.Decode(big, {});
+            return decoder.Decode(Read(page.file), {});
           },
-          &bigOk);
+          &page.ok);
     });
-    bigTheirs = Median(runs, [&] {
-      return Spawn({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", "/dev/null", (temp / "big.jb2e").string()}, &bigExit);
+    page.theirs = Median(runs, [&] {
+      return Spawn({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", "/dev/null", page.file.string()}, &page.theirExit);
     });
   }
   const double n = double(streams.size());
@@ -297,13 +356,19 @@ int main(int argc, char** argv) {
               theirs.peakMb);
   std::printf("memory ratio beyond the empty process, worst stream: %.2f (%s)\n", worstMemoryRatio,
               worstMemoryStream.c_str());
-  if (!big.empty())
+  bool largeWithinTargets = true;
+  for (const LargePage& page : large) {
+    if (page.bytes == 0) continue;
+    const double cpuRatio = page.ours.cpu / std::max(1e-6, page.theirs.cpu - theirStart.cpu);
+    const double memoryRatio = page.ours.peakMb / std::max(0.1, page.theirs.peakMb);
+    largeWithinTargets = largeWithinTargets && page.ok && cpuRatio <= 1.0 && memoryRatio <= 2.0;
     std::printf(
-        "5100 x 6600 MMR page (%zu bytes, decoded: ours %d, jbig2dec %d): CPU ours %.1f ms, jbig2dec %.1f ms "
+        "5100 x 6600 %s page (%ju bytes, decoded: ours %d, jbig2dec %d): CPU ours %.1f ms, jbig2dec %.1f ms "
         "(less start %.1f ms), ratio %.3f; peak memory ours %.1f MB, jbig2dec %.1f MB, ratio %.2f\n",
-        big.size(), int(bigOk), int(bigExit == 0), bigOurs.cpu * 1e3, bigTheirs.cpu * 1e3,
-        (bigTheirs.cpu - theirStart.cpu) * 1e3, bigOurs.cpu / std::max(1e-6, bigTheirs.cpu - theirStart.cpu),
-        bigOurs.peakMb, bigTheirs.peakMb, bigOurs.peakMb / std::max(0.1, bigTheirs.peakMb));
+        page.name.c_str(), page.bytes, int(page.ok), int(page.theirExit == 0), page.ours.cpu * 1e3,
+        page.theirs.cpu * 1e3, (page.theirs.cpu - theirStart.cpu) * 1e3, cpuRatio, page.ours.peakMb, page.theirs.peakMb,
+        memoryRatio);
+  }
   std::printf("slowest truncated decode %.4f s\n", slowestCut);
-  return ourCpu <= theirCpu && worstMemoryRatio <= 2.0 ? 0 : 1;
+  return ourCpu <= theirCpu && worstMemoryRatio <= 2.0 && largeWithinTargets ? 0 : 1;
 }

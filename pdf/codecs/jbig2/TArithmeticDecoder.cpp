@@ -5,18 +5,8 @@
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 #include "pdf/codecs/jbig2/TStreamReader.h"
 
-namespace {
-
-// The probability estimation table of the MQ coder: Qe, next index after an MPS, after an LPS,
-// and whether an LPS switches the MPS sense.
-struct QeEntry {
-  uint32_t qe;
-  uint8_t nmps;
-  uint8_t nlps;
-  uint8_t switchMps;
-};
-
-constexpr QeEntry kQeTable[47] = {
+// The probability estimation table of the MQ coder.
+const TArithmeticDecoder::QeEntry TArithmeticDecoder::kQeTable[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
     {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
     {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
@@ -28,8 +18,6 @@ constexpr QeEntry kQeTable[47] = {
     {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
     {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
-
-}  // namespace
 
 void TArithmeticDecoderStats::CopyFrom(const TArithmeticDecoderStats& other) {
   size_t common = std::min(entries_.size(), other.entries_.size());
@@ -49,70 +37,31 @@ TArithmeticDecoder::TArithmeticDecoder(TStreamReader& reader)
       iaid_(std::make_unique<TArithmeticDecoderStats>(2)) {}
 
 void TArithmeticDecoder::InitDecoder() {
-  b_ = reader_.ReadByteOrFF();
-  c_ = static_cast<uint32_t>(b_) << 16;
-  ByteIn();
-  c_ <<= 7;
-  ct_ -= 7;
-  a_ = 0x8000;
+  r_.b = reader_.ReadByteOrFF();
+  r_.c = static_cast<uint32_t>(r_.b) << 16;
+  r_ = ByteIn(r_);
+  r_.c <<= 7;
+  r_.ct -= 7;
+  r_.a = 0x8000;
 }
 
-void TArithmeticDecoder::ByteIn() {
-  if (b_ == 0xFF) {
+TArithmeticDecoder::Registers TArithmeticDecoder::ByteIn(Registers r) {
+  if (r.b == 0xFF) {
     // A marker (0xFF followed by a byte above 0x8F) ends the coded data: feed 1-bits from here on.
     if (reader_.PeekByteOrFF(0) > 0x8F) {
-      c_ += 0xFF00;
-      ct_ = 8;
+      r.c += 0xFF00;
+      r.ct = 8;
     } else {
-      b_ = reader_.ReadByteOrFF();
-      c_ += static_cast<uint32_t>(b_) << 9;
-      ct_ = 7;
+      r.b = reader_.ReadByteOrFF();
+      r.c += static_cast<uint32_t>(r.b) << 9;
+      r.ct = 7;
     }
   } else {
-    b_ = reader_.ReadByteOrFF();
-    c_ += static_cast<uint32_t>(b_) << 8;
-    ct_ = 8;
+    r.b = reader_.ReadByteOrFF();
+    r.c += static_cast<uint32_t>(r.b) << 8;
+    r.ct = 8;
   }
-}
-
-int TArithmeticDecoder::DecodeDecision(TArithmeticDecoderStats& stats, uint32_t context) {
-  uint32_t& entry = stats[context];
-  uint32_t index = entry >> 1;
-  int mps = static_cast<int>(entry & 1);
-  const QeEntry& q = kQeTable[index < 47 ? index : 46];
-  int decision;
-  a_ -= q.qe;
-  if ((c_ >> 16) < q.qe) {
-    // LPS sub-interval, with the conditional exchange.
-    if (a_ < q.qe) {
-      decision = mps;
-      index = q.nmps;
-    } else {
-      decision = 1 - mps;
-      if (q.switchMps) mps = 1 - mps;
-      index = q.nlps;
-    }
-    a_ = q.qe;
-  } else {
-    c_ -= q.qe << 16;
-    if (a_ & 0x8000) return mps;
-    if (a_ < q.qe) {
-      decision = 1 - mps;
-      if (q.switchMps) mps = 1 - mps;
-      index = q.nlps;
-    } else {
-      decision = mps;
-      index = q.nmps;
-    }
-  }
-  do {
-    if (ct_ == 0) ByteIn();
-    a_ <<= 1;
-    c_ <<= 1;
-    --ct_;
-  } while ((a_ & 0x8000) == 0);
-  entry = (index << 1) | static_cast<uint32_t>(mps);
-  return decision;
+  return r;
 }
 
 TJBIG2Int TArithmeticDecoder::DecodeInteger(TArithmeticDecoderStats& stats) {

@@ -24,7 +24,7 @@ TJBIG2Bitmap::TJBIG2Bitmap(int width, int height, TJBIG2BitmapFactory& factory, 
     : width_(width),
       height_(height),
       stride_((static_cast<size_t>(width) + 7) / 8),
-      pixels_(stride_ * static_cast<size_t>(height), 0),
+      pixels_(stride_ * static_cast<size_t>(height)),
       factory_(factory),
       mmr_(mmr),
       huffman_(huffman),
@@ -39,44 +39,67 @@ void TJBIG2Bitmap::UnpackRow(int y, uint8_t* out) const {
 void TJBIG2Bitmap::PackRow(int y, const uint8_t* in) {
   if (y < 0 || y >= height_) return;
   uint8_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
-  std::fill(row, row + stride_, 0);
-  for (int x = 0; x < width_; ++x)
-    if (in[x]) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+  const int whole = width_ >> 3;
+  for (int i = 0; i < whole; ++i) {
+    const uint8_t* p = in + 8 * i;
+    row[i] = static_cast<uint8_t>((p[0] & 1) << 7 | (p[1] & 1) << 6 | (p[2] & 1) << 5 | (p[3] & 1) << 4 |
+                                  (p[4] & 1) << 3 | (p[5] & 1) << 2 | (p[6] & 1) << 1 | (p[7] & 1));
+  }
+  if (width_ & 7) {
+    uint32_t last = 0;
+    for (int x = whole * 8; x < width_; ++x) last |= static_cast<uint32_t>(in[x] & 1) << (7 - (x & 7));
+    row[whole] = static_cast<uint8_t>(last);
+  }
+}
+
+void TJBIG2Bitmap::SwapPixels(TJBIG2Bitmap& other) {
+  if (other.width_ != width_ || other.height_ != height_) throw EJBIG2Error("bitmaps of different sizes");
+  pixels_.swap(other.pixels_);
 }
 
 void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, long long x, long long y, int op) {
   if (op < 0 || op > 4) return;
-  long long x0 = std::max(0LL, x), y0 = std::max(0LL, y);
-  long long x1 = std::min<long long>(width_, x + source.width_), y1 = std::min<long long>(height_, y + source.height_);
+  const long long x0 = std::max(0LL, x), y0 = std::max(0LL, y);
+  const long long x1 = std::min<long long>(width_, x + source.width_);
+  const long long y1 = std::min<long long>(height_, y + source.height_);
   if (x0 >= x1) return;
+  // Whole target bytes at a time: the eight source pixels under each target byte, masked to the
+  // columns the source covers (which also keeps the source's padding bits out).
+  const long long firstByte = x0 >> 3, lastByte = (x1 - 1) >> 3;
+  const long long sourceBytes = static_cast<long long>(source.stride_);
   for (long long ty = y0; ty < y1; ++ty) {
     const uint8_t* src = source.PackedRow(static_cast<int>(ty - y));
     uint8_t* dst = pixels_.data() + static_cast<size_t>(ty) * stride_;
-    for (long long tx = x0; tx < x1; ++tx) {
-      const long long sx = tx - x;
-      const uint32_t s = (src[sx >> 3] >> (7 - (sx & 7))) & 1;
-      uint8_t& byte = dst[tx >> 3];
-      const int shift = 7 - static_cast<int>(tx & 7);
-      const uint32_t d = (byte >> shift) & 1;
-      uint32_t v;
+    for (long long bx = firstByte; bx <= lastByte; ++bx) {
+      // Source pixel of the byte's first column; the byte takes source bits p .. p + 7.
+      const long long p = bx * 8 - x;
+      const long long index = p >> 3;  // floor, also for p < 0
+      const int shift = static_cast<int>(p & 7);
+      const uint32_t hi = index >= 0 && index < sourceBytes ? src[index] : 0;
+      const uint32_t lo = index + 1 >= 0 && index + 1 < sourceBytes ? src[index + 1] : 0;
+      const uint8_t s = static_cast<uint8_t>(((hi << 8 | lo) << shift) >> 8);
+      uint32_t mask = 0xFF;
+      if (bx == firstByte) mask &= 0xFFu >> (x0 & 7);
+      if (bx == lastByte) mask &= (0xFF00u >> (((x1 - 1) & 7) + 1)) & 0xFF;
+      const uint8_t m = static_cast<uint8_t>(mask);
+      uint8_t& d = dst[bx];
       switch (op) {
         case 0:
-          v = d | s;
+          d = static_cast<uint8_t>(d | (s & m));
           break;
         case 1:
-          v = d & s;
+          d = static_cast<uint8_t>(d & (s | ~m));
           break;
         case 2:
-          v = d ^ s;
+          d = static_cast<uint8_t>(d ^ (s & m));
           break;
         case 3:
-          v = (d ^ s) ^ 1;
+          d = static_cast<uint8_t>(d ^ (~s & m));
           break;
         default:
-          v = s;
+          d = static_cast<uint8_t>((d & ~m) | (s & m));
           break;
       }
-      byte = static_cast<uint8_t>((byte & ~(1u << shift)) | (v << shift));
     }
   }
 }

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/codecs/jbig2/TJBIG2Pixels.h"
+
 class TArithmeticDecoder;
 class THuffmanDecoder;
 class TMMRDecoder;
@@ -37,6 +39,10 @@ class TJBIG2Bitmap {
   // Bytes a packed row takes.
   size_t Stride() const { return stride_; }
   const uint8_t* PackedRow(int y) const { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+  // Exchanges the pixels with a bitmap of the same size (a region that becomes a whole page).
+  void SwapPixels(TJBIG2Bitmap& other);
+  // Hands the packed rows over, leaving the bitmap without pixels: the entry's last step.
+  TJBIG2Pixels TakePixels() { return std::move(pixels_); }
   // Row y as Width() bytes of 0 and 1, and back; rows outside the bitmap are ignored.
   void UnpackRow(int y, uint8_t* out) const;
   void PackRow(int y, const uint8_t* in);
@@ -78,7 +84,7 @@ class TJBIG2Bitmap {
   int height_;
   size_t stride_;
   uint32_t segmentNumber_ = 0;
-  std::vector<uint8_t> pixels_;
+  TJBIG2Pixels pixels_;
   TJBIG2BitmapFactory& factory_;
   TMMRDecoder* mmr_;
   THuffmanDecoder* huffman_;

@@ -35,11 +35,19 @@ constexpr GenericLayout kGenericLayout[4] = {
 // -128..127) in the rows the windows read is then a plain array read.
 constexpr int kGenericPad = 130;
 
-template <int T>
+// Nominal: the adaptive pixels stand where the template's usual ones do (for template 0 all four;
+// for the others the one pixel right of the row-above window), so they come from the windows too.
+template <int T, bool Nominal>
 void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmeticDecoderStats& stats,
                        bool typicalPrediction, const TJBIG2Bitmap* skip, const int atX[4], const int atY[4]) {
   constexpr GenericLayout L = kGenericLayout[T];
   constexpr uint32_t mask2 = (1u << L.bits2) - 1, mask1 = (1u << L.bits1) - 1, mask0 = (1u << L.bits0) - 1;
+  // The windows widened by the nominal adaptive pixels: template 0 by one pixel each side in both
+  // rows above, the others by one pixel right in the row above.
+  constexpr int wide2 = T == 0 ? 1 : 0, wideLeft1 = T == 0 ? 1 : 0;
+  constexpr int bits2 = L.bits2 + 2 * wide2, bits1 = L.bits1 + wideLeft1 + 1;
+  constexpr int lead2 = L.lead2 + wide2, lead1 = L.lead1 + 1;
+  constexpr uint32_t wideMask2 = (1u << bits2) - 1, wideMask1 = (1u << bits1) - 1;
   const int width = bitmap.Width(), height = bitmap.Height();
   const size_t lineSize = static_cast<size_t>(width) + 2 * kGenericPad;
   std::vector<uint8_t> lineA(lineSize, 0), lineB(lineSize, 0), lineC(lineSize, 0);
@@ -47,12 +55,15 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
   uint8_t* above1 = lineB.data() + kGenericPad;
   uint8_t* line = lineC.data() + kGenericPad;
   int ltp = 0;
+  // The coder's registers and the context table stay local for the whole bitmap (nothing in the loop
+  // throws); the registers go back to the coder at the end.
+  TArithmeticDecoder::Registers r = ad.GetRegisters();
+  uint8_t* const contexts = stats.Data();
   for (int y = 0; y < height; ++y) {
     std::swap(above2, above1);
-    std::swap(above1, line);
-    std::fill(line, line + width, 0);
+    std::swap(above1, line);  // every pixel of the new line is written below, none read before
     if (typicalPrediction) {
-      if (ad.DecodeDecision(stats, kGenericTypicalContext[T])) ltp ^= 1;
+      if (ad.Decide(r, contexts, kGenericTypicalContext[T])) ltp ^= 1;
       if (ltp) {
         bitmap.CopyRowFrom(y, y - 1);
         std::copy(above1, above1 + width, line);
@@ -71,27 +82,71 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
       return atRow[k] ? atRow[k][x] : static_cast<uint32_t>(bitmap.PixelAt(x + atX[k], y + atY[k]));
     };
     uint32_t w2 = 0, w1 = 0, w0 = 0;
-    for (int i = L.lead2 - L.bits2 + 1; i <= L.lead2; ++i) w2 = (w2 << 1) | above2[i];
-    for (int i = L.lead1 - L.bits1 + 1; i <= L.lead1; ++i) w1 = (w1 << 1) | above1[i];
+    if constexpr (Nominal) {
+      for (int i = lead2 - bits2 + 1; i <= lead2; ++i) w2 = (w2 << 1) | above2[i];
+      for (int i = lead1 - bits1 + 1; i <= lead1; ++i) w1 = (w1 << 1) | above1[i];
+    } else {
+      for (int i = L.lead2 - L.bits2 + 1; i <= L.lead2; ++i) w2 = (w2 << 1) | above2[i];
+      for (int i = L.lead1 - L.bits1 + 1; i <= L.lead1; ++i) w1 = (w1 << 1) | above1[i];
+    }
     for (int x = 0; x < width; ++x) {
       uint32_t pixel = 0;
       if (!(skip && skip->PixelAt(x, y))) {
-        uint32_t cx = (w2 << L.shift2) | (w1 << L.shift1) | (w0 << L.shift0);
-        if constexpr (T == 0)
-          cx |= adaptive(0, x) << 3 | adaptive(1, x) << 2 | adaptive(2, x) << 1 | adaptive(3, x);
-        else
-          cx |= adaptive(0, x);
-        if (ad.DecodeDecision(stats, cx)) {
-          pixel = 1;
-          line[x] = 1;
+        uint32_t cx;
+        if constexpr (Nominal && T == 0) {
+          cx = ((w2 >> 1) & mask2) << L.shift2 | ((w1 >> 1) & mask1) << L.shift1 | w0 << L.shift0 | (w1 & 1) << 3 |
+               (w1 >> (bits1 - 1)) << 2 | (w2 & 1) << 1 | (w2 >> (bits2 - 1));
+        } else if constexpr (Nominal) {
+          cx = w2 << L.shift2 | (w1 >> 1) << L.shift1 | w0 << L.shift0 | (w1 & 1);
+        } else {
+          cx = (w2 << L.shift2) | (w1 << L.shift1) | (w0 << L.shift0);
+          if constexpr (T == 0)
+            cx |= adaptive(0, x) << 3 | adaptive(1, x) << 2 | adaptive(2, x) << 1 | adaptive(3, x);
+          else
+            cx |= adaptive(0, x);
         }
+        pixel = static_cast<uint32_t>(ad.Decide(r, contexts, cx));
       }
-      w2 = ((w2 << 1) | above2[x + L.lead2 + 1]) & mask2;
-      w1 = ((w1 << 1) | above1[x + L.lead1 + 1]) & mask1;
+      line[x] = static_cast<uint8_t>(pixel);
+      if constexpr (Nominal) {
+        w2 = ((w2 << 1) | above2[x + lead2 + 1]) & wideMask2;
+        w1 = ((w1 << 1) | above1[x + lead1 + 1]) & wideMask1;
+      } else {
+        w2 = ((w2 << 1) | above2[x + L.lead2 + 1]) & mask2;
+        w1 = ((w1 << 1) | above1[x + L.lead1 + 1]) & mask1;
+      }
       w0 = ((w0 << 1) | pixel) & mask0;
     }
     bitmap.PackRow(y, line);
   }
+  ad.SetRegisters(r);
+}
+
+template <int T>
+void DecodeGenericTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmeticDecoderStats& stats,
+                           bool typicalPrediction, const TJBIG2Bitmap* skip, const int atX[4], const int atY[4]) {
+  constexpr GenericLayout L = kGenericLayout[T];
+  const bool nominal = T == 0 ? atX[0] == 3 && atY[0] == -1 && atX[1] == -3 && atY[1] == -1 && atX[2] == 2 &&
+                                    atY[2] == -2 && atX[3] == -2 && atY[3] == -2
+                              : atX[0] == L.lead1 + 1 && atY[0] == -1;
+  if (nominal)
+    DecodeGenericRows<T, true>(bitmap, ad, stats, typicalPrediction, skip, atX, atY);
+  else
+    DecodeGenericRows<T, false>(bitmap, ad, stats, typicalPrediction, skip, atX, atY);
+}
+
+// Sets pixels from .. to - 1 of a packed row.
+void SetRun(uint8_t* row, int from, int to) {
+  const int first = from >> 3, last = (to - 1) >> 3;
+  const uint8_t head = static_cast<uint8_t>(0xFFu >> (from & 7));
+  const uint8_t tail = static_cast<uint8_t>(0xFF00u >> (((to - 1) & 7) + 1));
+  if (first == last) {
+    row[first] = static_cast<uint8_t>(row[first] | (head & tail));
+    return;
+  }
+  row[first] = static_cast<uint8_t>(row[first] | head);
+  std::fill(row + first + 1, row + last, uint8_t{0xFF});
+  row[last] = static_cast<uint8_t>(row[last] | tail);
 }
 
 }  // namespace
@@ -112,16 +167,16 @@ void TJBIG2Bitmap::DecodeGeneric(bool useMMR, int templateId, bool typicalPredic
     throw EJBIG2Error("generic contexts not prepared");
   switch (templateId) {
     case 0:
-      DecodeGenericRows<0>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      DecodeGenericTemplate<0>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
       break;
     case 1:
-      DecodeGenericRows<1>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      DecodeGenericTemplate<1>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
       break;
     case 2:
-      DecodeGenericRows<2>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      DecodeGenericTemplate<2>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
       break;
     default:
-      DecodeGenericRows<3>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
+      DecodeGenericTemplate<3>(*this, ad, stats, typicalPrediction, useSkip ? skip : nullptr, atX, atY);
       break;
   }
 }
@@ -136,7 +191,6 @@ void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
   std::vector<int> ref = {w, w, w};
   std::vector<int> cur;
   cur.reserve(static_cast<size_t>(w) + 3);
-  std::vector<uint8_t> line(static_cast<size_t>(w), 0);
   bool damaged = false;
   for (int y = 0; y < height_ && !damaged; ++y) {
     cur.clear();
@@ -189,14 +243,14 @@ void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
       }
       if (a0 >= w) break;
     }
-    std::fill(line.begin(), line.end(), 0);
-    for (size_t i = 0; i + 1 <= cur.size(); i += 2) {
-      int from = cur[i];
-      int to = i + 1 < cur.size() ? cur[i + 1] : w;
-      for (int x = from; x < to && x < w; ++x) line[static_cast<size_t>(x)] = 1;
+    // Each black run sets its bits a byte at a time (the bitmap starts all 0).
+    uint8_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
+    for (size_t i = 0; i < cur.size(); i += 2) {
+      const int from = cur[i];
+      const int to = std::min(i + 1 < cur.size() ? cur[i + 1] : w, w);
+      if (from < to) SetRun(row, from, to);
     }
-    PackRow(y, line.data());
-    ref = cur;
+    std::swap(ref, cur);
     ref.insert(ref.end(), {w, w, w});
   }
   if (mmrDataLength < 0)

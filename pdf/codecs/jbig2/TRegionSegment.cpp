@@ -59,7 +59,17 @@ void TRegionSegment::PlaceResult(TJBIG2Bitmap* bitmap) {
   TPageInformationSegment* page = decoder_.PageInfoSegment(Header().pageAssociation);
   if (!page || !page->pageBitmap) return;
   GrowPageFor(static_cast<uint32_t>(bitmap->Height()));
-  page->pageBitmap->Compose(*bitmap, regionX, regionY, regionFlags.Value("EXTERNAL_COMBINATION_OPERATOR"));
+  TJBIG2Bitmap& target = *page->pageBitmap;
+  const int op = regionFlags.Value("EXTERNAL_COMBINATION_OPERATOR");
+  // A region covering the whole page that replaces it, or is combined (OR, XOR) with a page still all
+  // 0, becomes the page as it is: scanned pages are mostly one such region.
+  const bool wholePage =
+      regionX == 0 && regionY == 0 && bitmap->Width() == target.Width() && bitmap->Height() == target.Height();
+  if (wholePage && (op == 4 || (page->blank && !page->DefaultPixel() && (op == 0 || op == 2))))
+    target.SwapPixels(*bitmap);
+  else
+    target.Compose(*bitmap, regionX, regionY, op);
+  page->blank = false;
 }
 
 void TGenericRegionSegment::ParseData() {

@@ -91,6 +91,8 @@ class TPageInformationSegment : public TSegment {
   TPageInformationFlags flags;
   uint16_t pageStriping = 0;
   TJBIG2Bitmap* pageBitmap = nullptr;
+  // No region has been placed on the page yet: every pixel is still the default pixel.
+  bool blank = true;
 
   bool HeightUnknown() const { return pageHeight == 0xFFFFFFFFu; }
   // Grows the page bitmap (of unknown height) down to the given height, new rows in the default pixel.

@@ -11,6 +11,10 @@
 
 namespace {
 
+// Symbols one dictionary or text region may hold: far beyond any page's glyphs, and it keeps the
+// symbol-ID contexts (two a symbol) and symbol lists of damaged data small.
+constexpr size_t kMaxSymbols = size_t{1} << 20;
+
 int32_t Required(TJBIG2Int value) {
   if (value.oob) throw EJBIG2Error("out-of-band where a value is required");
   return value.value;
@@ -23,6 +27,7 @@ std::vector<TJBIG2Bitmap*> ReferredSymbols(TJBIG2StreamDecoder& decoder, const T
   for (uint32_t number : header.referredToSegments) {
     auto* dictionary = dynamic_cast<TSymbolDictionarySegment*>(decoder.SegmentByNumber(number));
     if (!dictionary) continue;
+    if (dictionary->exportedSymbols.size() > kMaxSymbols - symbols.size()) throw EJBIG2Error("too many symbols");
     symbols.insert(symbols.end(), dictionary->exportedSymbols.begin(), dictionary->exportedSymbols.end());
     if (last) *last = dictionary;
   }
@@ -120,9 +125,12 @@ void TSymbolDictionarySegment::ParseData() {
   std::vector<TJBIG2Bitmap*> symbols = ReferredSymbols(decoder_, Header(), &last);
   const size_t numberOfInputSymbols = symbols.size();
   // Every new symbol costs coded data; far more symbols than the segment has bits is damaged data.
-  if (numberOfNewSymbols > 65536 + 8ULL * static_cast<uint64_t>(Header().dataLength))
+  if (numberOfNewSymbols > 65536 + 8ULL * static_cast<uint64_t>(Header().dataLength) ||
+      numberOfNewSymbols > kMaxSymbols - numberOfInputSymbols)
     throw EJBIG2Error("too many new symbols");
-  const int codeLength = JBIG2CodeLength(numberOfInputSymbols + numberOfNewSymbols);
+  // Symbol IDs of refinements and aggregates; Huffman-coded ones take at least one bit.
+  const int codeLength =
+      std::max(huff ? 1 : 0, JBIG2CodeLength(static_cast<uint64_t>(numberOfInputSymbols) + numberOfNewSymbols));
 
   THuffmanTable tableDH, tableDW, tableBMSize, tableAggInst, tableRD;
   if (huff) {
@@ -155,7 +163,11 @@ void TSymbolDictionarySegment::ParseData() {
 
   long long classHeight = 0;
   uint32_t decoded = 0;
+  // Height classes without symbols make no progress: as many as the data has bits is damaged data.
+  const uint64_t maxClasses = 65536 + 8ULL * static_cast<uint64_t>(std::max<int32_t>(0, Header().dataLength));
+  uint64_t classes = 0;
   while (decoded < numberOfNewSymbols) {
+    if (++classes > maxClasses) throw EJBIG2Error("too many height classes");
     classHeight += Required(decode(tableDH, ad.iadh));
     if (classHeight < 0 || classHeight > kJBIG2MaxBitmapPixels) throw EJBIG2Error("bad symbol height");
     long long symbolWidth = 0, totalWidth = 0;

@@ -20,7 +20,7 @@ bool TVLXJBIG2Decoder::Decode(const std::vector<uint8_t>& data, const std::vecto
     TJBIG2Bitmap* page = decoder.FirstPageBitmap();
     if (!page || page->Width() <= 0 || page->Height() <= 0) return false;
     stride_ = page->Stride();
-    packed_.assign(page->PackedRow(0), page->PackedRow(0) + stride_ * static_cast<size_t>(page->Height()));
+    packed_ = page->TakePixels();
     width_ = page->Width();
     height_ = page->Height();
     return true;

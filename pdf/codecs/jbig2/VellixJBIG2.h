@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdf/codecs/jbig2/TJBIG2Pixels.h"
+
 class TVLXJBIG2Decoder {
  public:
   TVLXJBIG2Decoder() = default;
@@ -24,6 +26,6 @@ class TVLXJBIG2Decoder {
  private:
   int width_ = 0;
   int height_ = 0;
-  size_t stride_ = 0;            // bytes a packed row takes
-  std::vector<uint8_t> packed_;  // the rows, most significant bit first
+  size_t stride_ = 0;    // bytes a packed row takes
+  TJBIG2Pixels packed_;  // the rows, most significant bit first
 };

@@ -51,6 +51,45 @@ TEST(TJBIG2Bitmap, ComposeDropsWhatFallsOutside) {
   small->Compose(*source, -1000000000LL, 4000000000LL, 0);  // far away: nothing
 }
 
+// Compose works a byte at a time: at every bit offset, also negative ones and past either edge, and
+// with a source whose padding bits are set (filled with 1), it must give what the operator gives pixel
+// by pixel.
+TEST(TJBIG2Bitmap, ComposeAgreesWithThePixelRuleAtEveryOffset) {
+  std::mt19937 random(7);
+  TJBIG2BitmapFactory factory;
+  for (int op = 0; op <= 4; ++op)
+    for (int round = 0; round < 40; ++round) {
+      const int tw = 1 + static_cast<int>(random() % 40), th = 1 + static_cast<int>(random() % 6);
+      const int sw = 1 + static_cast<int>(random() % 30), sh = 1 + static_cast<int>(random() % 6);
+      std::vector<int> t(static_cast<size_t>(tw * th)), s(static_cast<size_t>(sw * sh));
+      for (int& v : t) v = static_cast<int>(random() & 1);
+      for (int& v : s) v = static_cast<int>(random() & 1);
+      TJBIG2Bitmap* target = Make(factory, tw, th, t);
+      TJBIG2Bitmap* source = factory.NewBitmap(sw, sh, nullptr, nullptr, nullptr);
+      source->Fill(1);
+      for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) source->SetPixelAt(x, y, s[static_cast<size_t>(y * sw + x)]);
+      const int x0 = static_cast<int>(random() % 60) - 30, y0 = static_cast<int>(random() % 10) - 5;
+      target->Compose(*source, x0, y0, op);
+      for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+          const int d = t[static_cast<size_t>(y * tw + x)];
+          const bool inside = x - x0 >= 0 && x - x0 < sw && y - y0 >= 0 && y - y0 < sh;
+          const int v = inside ? s[static_cast<size_t>((y - y0) * sw + (x - x0))] : 0;
+          const int expected = !inside   ? d
+                               : op == 0 ? d | v
+                               : op == 1 ? d & v
+                               : op == 2 ? d ^ v
+                               : op == 3 ? 1 - (d ^ v)
+                                         : v;
+          ASSERT_EQ(target->PixelAt(x, y), expected)
+              << "operator " << op << " at " << x0 << "," << y0 << " pixel " << x << "," << y;
+        }
+      factory.Release(target);
+      factory.Release(source);
+    }
+}
+
 TEST(TJBIG2Bitmap, SliceGrowAndRows) {
   TJBIG2BitmapFactory factory;
   TJBIG2Bitmap* b = Make(factory, 3, 2, {1, 0, 1, 0, 1, 0});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "jbig2_corpus.h"
+#include "jbig2_judge.h"
+#include "jbig2_test_encoder.h"
 #include "judges.h"
 #include "pdf/codecs/jbig2/TJBIG2StreamDecoder.h"
 #include "pdf/codecs/jbig2/TSymbolDictionarySegment.h"
@@ -21,6 +23,43 @@ std::vector<Bytes> Rows(const TVLXJBIG2Decoder& d) {
     rows.push_back(row);
   }
   return rows;
+}
+
+// An arithmetic generic region (template 0, the usual adaptive pixels, which the decoder reads from
+// its sliding windows) written by the tests' encoder decodes to its picture, as jbig2dec does.
+TEST(TRegionSegment, ArithmeticGenericRegionOfTheTestEncoder) {
+  ASSERT_TRUE(testenv::HaveJudge("jbig2dec")) << "jbig2dec is missing: run scripts/setup";
+  using namespace jbig2test;
+  Bitmap picture(203, 61);
+  uint32_t seed = 99;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      // Blocks of marks with noise at their edges, like scanned text.
+      const bool mark = (x / 9 + y / 7) % 3 == 0;
+      picture.Set(x, y, mark ? (seed >> 20) % 8 != 0 : (seed >> 20) % 50 == 0);
+    }
+  MQEncoder mq;
+  Stats stats(65536, 0);
+  EncodeGenericTemplate0(mq, stats, picture);
+  Bytes region;
+  Put32(region, static_cast<uint32_t>(picture.width));
+  Put32(region, static_cast<uint32_t>(picture.height));
+  Put32(region, 0);
+  Put32(region, 0);
+  region.push_back(0);  // OR
+  region.push_back(0);  // arithmetic, template 0, no typical prediction
+  for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
+  const Bytes coded = mq.Finish();
+  region.insert(region.end(), coded.begin(), coded.end());
+  Bytes stream = Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(picture.width), 61));
+  for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
+    stream.insert(stream.end(), part.begin(), part.end());
+  bool ok = false;
+  EXPECT_EQ(Picture(Decoded(stream, &ok)), Picture(picture));
+  EXPECT_TRUE(ok);
+  std::string message;
+  EXPECT_EQ(Picture(Jbig2decPage(stream, &message)), Picture(picture)) << message;
 }
 
 // The same generic region with its data length left open: the decoder finds the end marker, takes
