@@ -234,5 +234,12 @@ int main(int argc, char** argv) {
   std::printf("  import wall ms/page by step: outline %.1f, texts %.1f, downloads %.1f, images %.1f\n",
               msOf(import.stats.outlineStep), msOf(import.stats.textStep), msOf(import.stats.splitStep),
               msOf(import.stats.imageStep));
+  const TPDFImportStats& st = import.stats;
+  const auto steps = st.outlineCpu + st.textCpu + st.swfCpu + st.splitCpu + st.imageCpu;
+  std::printf(
+      "  our CPU ms/page by part: outline %.1f, texts %.1f, downloads %.1f, pages added %.1f (import thread); "
+      "pictures %.1f, watching Ghostscript %.1f (image workers); the rest %.1f\n",
+      msOf(st.outlineCpu), msOf(st.textCpu), msOf(st.splitCpu), msOf(st.imageCpu), msOf(st.picturesCpu),
+      msOf(st.workersCpu - st.picturesCpu), ms(import.cpu.self) - msOf(steps) - msOf(st.workersCpu));
   return wallRatio <= 0.3 && cpuRatio <= 1.3 && cpuShare <= 0.15 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/cpu_time.h"
 #include "platform/files.h"
 #include "production/PdfImportRoutines.h"
 
@@ -77,6 +78,16 @@ int TPageImagePipeline::Runs() const {
   return started_;
 }
 
+size_t TPageImagePipeline::Taken() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return taken_;
+}
+
+TPageImageCpu TPageImagePipeline::Cpu() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return cpu_;
+}
+
 std::shared_ptr<TPageImagePipeline::Run> TPageImagePipeline::NextRun() {
   // Called with lock_ held.
   auto run = std::make_shared<Run>();
@@ -100,6 +111,14 @@ std::shared_ptr<TPageImagePipeline::Run> TPageImagePipeline::NextRun() {
 }
 
 void TPageImagePipeline::Work() {
+  struct CountCpu {
+    TPageImagePipeline* self;
+    ~CountCpu() {
+      const auto used = platform::ThreadCpuTime();
+      std::lock_guard<std::mutex> guard(self->lock_);
+      self->cpu_.workers += used;
+    }
+  } countCpu{this};
   for (;;) {
     std::shared_ptr<Run> run;
     {
@@ -149,6 +168,16 @@ TPageImageResult TPageImagePipeline::Pictures(size_t index, const std::string& d
     result.failure = "no image";
     return result;
   }
+  const auto cpuBegin = platform::ThreadCpuTime();
+  struct CountCpu {
+    TPageImagePipeline* self;
+    std::chrono::nanoseconds begin;
+    ~CountCpu() {
+      const auto used = platform::ThreadCpuTime() - begin;
+      std::lock_guard<std::mutex> guard(self->lock_);
+      self->cpu_.pictures += used;
+    }
+  } countCpu{this, cpuBegin};
   try {
     result.pictures = MakePagePictures(job.jpg, job.files);
     result.rendered = true;

@@ -55,6 +55,11 @@ struct TPageImageResult {
   std::chrono::nanoseconds ghostscriptTime{0};  // from the page's start in Ghostscript to its end
 };
 
+// Processor time the workers used: making pictures, and in all (watching Ghostscript too).
+struct TPageImageCpu {
+  std::chrono::nanoseconds pictures{0}, workers{0};
+};
+
 class TPageImagePipeline {
  public:
   TPageImagePipeline(TPageImageSettings Settings, std::vector<TPageImageJob> Jobs);
@@ -66,6 +71,10 @@ class TPageImagePipeline {
   int Workers() const { return static_cast<int>(threads_.size()); }
   // Ghostscript processes started so far.
   int Runs() const;
+  // The jobs taken so far.
+  size_t Taken() const;
+  // Complete once the workers have ended (after Abandon).
+  TPageImageCpu Cpu() const;
   // Waits for the result of job Index; jobs are taken in order, each once. False, with nothing taken,
   // when Stop returned true first (it is asked every few milliseconds while waiting).
   bool Take(size_t Index, TPageImageResult& Result, const std::function<bool()>& Stop);
@@ -101,6 +110,7 @@ class TPageImagePipeline {
   std::vector<NumberedFiles> numbered_;
   int started_ = 0;   // Ghostscript processes
   size_t taken_ = 0;  // the next job Take() hands out
+  TPageImageCpu cpu_;
   bool stopping_ = false;
   bool abandoned_ = false;
   std::vector<char> finished_;

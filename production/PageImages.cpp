@@ -44,15 +44,24 @@ ImageSize DecodeSize(ImageSize full, const TPageImageFiles& files) {
   return full;
 }
 
+// The large images of a page are made again for every page, mostly of one size: each thread keeps
+// them, so a run neither allocates nor clears (nor has the system fault in) their memory again. The
+// threads that make them (the import's) end with the import, and the memory with them.
+thread_local Bitmap decodedPage, largePicture;
+
 }  // namespace
 
 TPagePictures MakePagePictures(const std::string& nativeJpeg, const TPageImageFiles& files) {
   const std::string bytes = platform::ReadFileBytes(nativeJpeg, platform::kMaxImageFileBytes);
   ImageSize page;
-  const Bitmap decoded = platform::DecodeJpeg(bytes, [&](ImageSize full) {
-    page = full;
-    return DecodeSize(full, files);
-  });
+  Bitmap& decoded = decodedPage;
+  platform::DecodeJpegInto(
+      bytes, decoded,
+      [&](ImageSize full) {
+        page = full;
+        return DecodeSize(full, files);
+      },
+      platform::JpegUpsampling::Plain);
   if (page.width <= 0 || page.height <= 0) page = {decoded.Width(), decoded.Height()};
   return MakePagePictures(decoded, page, files);
 }
@@ -68,10 +77,11 @@ TPagePictures MakePagePictures(const Bitmap& image, ImageSize page, const TPageI
 
   // Each picture is scaled from the smallest one made before it that is still larger.
   const Bitmap* base = &image;
-  Bitmap large, small;
+  Bitmap small;
   if (!files.mobile1.empty() && !files.mobile2.empty()) {
     const ImageSize s2 = FitSize(w, h, 1600, 1600), s1 = FitSize(w, h, 800, 800);
-    large = ScalePageImage(image, s2.width, s2.height);
+    Bitmap& large = largePicture;
+    ScalePageImageInto(image, s2.width, s2.height, large);
     SaveGPImage(large, files.mobile2);
     small = ScalePageImage(large, s1.width, s1.height);
     SaveGPImage(small, files.mobile1);

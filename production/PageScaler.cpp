@@ -119,8 +119,8 @@ template <int N>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-Bitmap
-Filtered(const Bitmap& source, int width, int height) {
+void
+Filtered(const Bitmap& source, int width, int height, Bitmap& out) {
   thread_local Taps tx, ty;
   thread_local std::vector<uint8_t> middle;
   thread_local std::vector<int32_t> acc;
@@ -140,7 +140,7 @@ Filtered(const Bitmap& source, int width, int height) {
   }
 
   // Horizontal pass.
-  Bitmap out(width, height, PixelFormat::Bgr24);
+  out.Reshape(width, height, PixelFormat::Bgr24);
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = middle.data() + size_t(y) * sourceRow;
     uint8_t* d = out.Scanline(y);
@@ -162,21 +162,33 @@ Filtered(const Bitmap& source, int width, int height) {
         break;
     }
   }
-  return out;
 }
 
 }  // namespace
 
-Bitmap ScalePageImage(const Bitmap& source, int width, int height) {
+void ScalePageImageInto(const Bitmap& source, int width, int height, Bitmap& out) {
   if (source.Empty()) throw ImageError("Cannot scale an empty image");
   if (width <= 0 || height <= 0) throw ImageError("Cannot scale an image to an empty size");
-  if (source.Format() != PixelFormat::Bgr24) return ScalePageImage(source.ConvertTo(PixelFormat::Bgr24), width, height);
+  if (&source == &out) throw ImageError("Cannot scale an image into itself");
+  if (source.Format() != PixelFormat::Bgr24) {
+    ScalePageImageInto(source.ConvertTo(PixelFormat::Bgr24), width, height, out);
+    return;
+  }
   Bitmap halved;
   const Bitmap* from = &source;
   while (from->Width() >= 2 * width && from->Height() >= 2 * height) {
     halved = Halved(*from);
     from = &halved;
   }
-  if (from->Width() == width && from->Height() == height) return from == &source ? source : halved;
-  return Filtered(*from, width, height);
+  if (from->Width() == width && from->Height() == height) {
+    out = from == &source ? source : std::move(halved);
+    return;
+  }
+  Filtered(*from, width, height, out);
+}
+
+Bitmap ScalePageImage(const Bitmap& source, int width, int height) {
+  Bitmap out;
+  ScalePageImageInto(source, width, height, out);
+  return out;
 }

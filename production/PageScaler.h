@@ -8,3 +8,5 @@
 // `Source` (Bgr24) scaled to Width x Height, as Bgr24. Raises platform::ImageError for an empty source
 // or target.
 platform::Bitmap ScalePageImage(const platform::Bitmap& Source, int Width, int Height);
+// The same into `Out`, whose memory is reused (see platform::Bitmap::Reshape). `Out` must not be `Source`.
+void ScalePageImageInto(const platform::Bitmap& Source, int Width, int Height, platform::Bitmap& Out);

@@ -17,6 +17,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "pdf/render/interpreter/PageGeometry.h"
+#include "platform/cpu_time.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"
 #include "platform/graphics/jpeg_codec.h"
@@ -192,18 +193,21 @@ void TPDFImportThread::Execute() {
     if (!opened_) throw std::runtime_error("No PDF document has been opened.");
     pagesBefore_ = Book.Chapters().Count() > 0 ? Book.Chapters().GetItem(0)->Pages().Count() : 0;
     // Runs one step and adds its time to the statistics.
-    auto timed = [&](std::chrono::nanoseconds TPDFImportStats::*field, auto step) {
+    auto timed = [&](std::chrono::nanoseconds TPDFImportStats::*field, std::chrono::nanoseconds TPDFImportStats::*cpu,
+                     auto step) {
       const auto begin = Clock::now();
+      const auto cpuBegin = platform::ThreadCpuTime();
       const bool goOn = step();
       std::lock_guard<std::mutex> guard(lock_);
       stats_.*field += Clock::now() - begin;
+      stats_.*cpu += platform::ThreadCpuTime() - cpuBegin;
       return goOn;
     };
     auto run = [&] {
       if (Cancelled()) return;
       if (Project.settings().extracttoc) {
         WriteLog("Processing outline:" + TocPath);
-        timed(&TPDFImportStats::outlineStep, [&] {
+        timed(&TPDFImportStats::outlineStep, &TPDFImportStats::outlineCpu, [&] {
           ExtractOutline();
           return true;
         });
@@ -211,15 +215,21 @@ void TPDFImportThread::Execute() {
       if (Cancelled()) return;
       WriteLog("Processing text...");
       StartPageImages(PageListOfRange());
-      if (!timed(&TPDFImportStats::textStep, [&] { return ExtractPagesText(); }) || Cancelled()) return;
+      if (!timed(&TPDFImportStats::textStep, &TPDFImportStats::textCpu, [&] { return ExtractPagesText(); }) ||
+          Cancelled())
+        return;
       if (format_ == 0) {
         WriteLog("Processing swf...");
-        if (!timed(&TPDFImportStats::swfStep, [&] { return ConvertPagesToSwf(); }) || Cancelled()) return;
+        if (!timed(&TPDFImportStats::swfStep, &TPDFImportStats::swfCpu, [&] { return ConvertPagesToSwf(); }) ||
+            Cancelled())
+          return;
       }
       WriteLog("Processing download file...");
-      if (!timed(&TPDFImportStats::splitStep, [&] { return SplitPagesForDownload(); }) || Cancelled()) return;
+      if (!timed(&TPDFImportStats::splitStep, &TPDFImportStats::splitCpu, [&] { return SplitPagesForDownload(); }) ||
+          Cancelled())
+        return;
       WriteLog("Processing image...");
-      timed(&TPDFImportStats::imageStep, [&] { return ConvertPagesToImages(); });
+      timed(&TPDFImportStats::imageStep, &TPDFImportStats::imageCpu, [&] { return ConvertPagesToImages(); });
     };
     run();
   } catch (const std::exception& e) {
@@ -228,6 +238,13 @@ void TPDFImportThread::Execute() {
     failure = "unknown error";
   }
   // Whatever was made ahead for pages that were not added goes (a cancel, an error).
+  if (images_) {
+    images_->Abandon(images_->Taken());
+    const TPageImageCpu cpu = images_->Cpu();
+    std::lock_guard<std::mutex> guard(lock_);
+    stats_.picturesCpu = cpu.pictures;
+    stats_.workersCpu = cpu.workers;
+  }
   images_.reset();
   {
     std::lock_guard<std::mutex> guard(lock_);

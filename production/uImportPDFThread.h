@@ -68,6 +68,10 @@ struct TPDFImportStats {
   std::chrono::nanoseconds pdf2swf{0};      // inside pdf2swf runs
   // Each step as a whole (the SWF and image steps include their converter runs).
   std::chrono::nanoseconds outlineStep{0}, textStep{0}, swfStep{0}, splitStep{0}, imageStep{0};
+  // The processor time of the import's own thread in each step.
+  std::chrono::nanoseconds outlineCpu{0}, textCpu{0}, swfCpu{0}, splitCpu{0}, imageCpu{0};
+  // The processor time of the image workers: making the pictures, and in all (watching Ghostscript too).
+  std::chrono::nanoseconds picturesCpu{0}, workersCpu{0};
   int ghostscriptRuns = 0;  // Ghostscript processes started
   int imageWorkers = 0;
   int pagesAdded = 0;

@@ -51,6 +51,23 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
   }
 }
 
+void Bitmap::Reshape(int width, int height, PixelFormat format) {
+  CheckImageSize(width, height, format);
+  const size_t stride = StrideFor(width, format);
+  data_.resize(stride * size_t(height));
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  format_ = format;
+  palette_.clear();
+  if (format == PixelFormat::Mono1) {
+    palette_ = {0xFF000000u, 0xFFFFFFFFu};
+  } else if (format == PixelFormat::Indexed8) {
+    palette_.resize(256);
+    for (uint32_t i = 0; i < 256; ++i) palette_[i] = MakeArgb(255, uint8_t(i), uint8_t(i), uint8_t(i));
+  }
+}
+
 void Bitmap::SetPalette(std::vector<uint32_t> palette) {
   const size_t limit = format_ == PixelFormat::Mono1 ? 2 : format_ == PixelFormat::Indexed8 ? 256 : 0;
   if (palette.size() > limit) throw ImageError("Palette too large for the pixel format");

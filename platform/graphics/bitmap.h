@@ -58,6 +58,12 @@ class Bitmap {
   // the size is out of bounds.
   Bitmap(int width, int height, PixelFormat format);
 
+  // Makes this a width x height image of `format` for a caller that writes every pixel: the memory
+  // already held is reused where it is large enough, and the pixels are not cleared (only memory
+  // added is zero-filled). Indexed formats get the default palette. Raises ImageError like the
+  // constructor, leaving the image as it was.
+  void Reshape(int width, int height, PixelFormat format);
+
   bool Empty() const { return width_ == 0 || height_ == 0; }
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -64,6 +64,7 @@ struct DecodeJob {
   ErrorManager err{};
   jpeg_progress_mgr progress{};
   Bitmap out;
+  Bitmap* target = &out;  // where the pixels go: `out`, or the caller's image
   std::vector<uint8_t> cmykRow;
   bool created = false;
 };
@@ -96,7 +97,8 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
   }
 }
 
-Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored);
+Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored, JpegUpsampling upsampling,
+                    Bitmap* into = nullptr);
 
 }  // namespace
 
@@ -139,16 +141,26 @@ JpegHeader ReadJpegHeader(std::string_view bytes) {
   return header;
 }
 
-Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint) { return DecodeJpegAs(bytes, hint, false); }
+Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint, JpegUpsampling upsampling) {
+  return DecodeJpegAs(bytes, hint, false, upsampling);
+}
 
-Bitmap DecodeJpegSamples(std::string_view bytes, const ScaleHint& hint) { return DecodeJpegAs(bytes, hint, true); }
+void DecodeJpegInto(std::string_view bytes, Bitmap& out, const ScaleHint& hint, JpegUpsampling upsampling) {
+  DecodeJpegAs(bytes, hint, false, upsampling, &out);
+}
+
+Bitmap DecodeJpegSamples(std::string_view bytes, const ScaleHint& hint) {
+  return DecodeJpegAs(bytes, hint, true, JpegUpsampling::Smooth);
+}
 
 namespace {
 
-Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored) {
+Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored, JpegUpsampling upsampling,
+                    Bitmap* into) {
   CheckSource(bytes);
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
+  if (into) job->target = into;
   InstallErrorManager(job->err);
   job->info.err = &job->err.pub;
   if (setjmp(job->err.jump)) {
@@ -185,6 +197,7 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   info.out_color_space = cmyk ? JCS_CMYK : (asStored && grey) ? JCS_GRAYSCALE : JCS_EXT_BGR;
   info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = upsampling == JpegUpsampling::Smooth ? TRUE : FALSE;
   jpeg_calc_output_dimensions(&info);
   // As stored: grey samples as palette indexes into the grey ramp, CMYK samples in the four bytes of
   // an Argb32 pixel, untouched; otherwise everything becomes Bgr24.
@@ -195,7 +208,10 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
   const bool convertCmyk = cmyk && !asStored;
   try {
     CheckImageSize(info.output_width, info.output_height, format);
-    job->out = Bitmap(int(info.output_width), int(info.output_height), format);
+    if (job->target == &job->out)
+      job->out = Bitmap(int(info.output_width), int(info.output_height), format);
+    else
+      job->target->Reshape(int(info.output_width), int(info.output_height), format);
     if (convertCmyk) job->cmykRow.resize(size_t(info.output_width) * 4);
   } catch (...) {
     jpeg_destroy_decompress(&info);
@@ -209,9 +225,9 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
     if (convertCmyk) {
       JSAMPROW row = job->cmykRow.data();
       jpeg_read_scanlines(&info, &row, 1);
-      CmykToBgr(job->cmykRow.data(), job->out.Scanline(y), int(info.output_width), inverted);
+      CmykToBgr(job->cmykRow.data(), job->target->Scanline(y), int(info.output_width), inverted);
     } else {
-      JSAMPROW row = job->out.Scanline(y);
+      JSAMPROW row = job->target->Scanline(y);
       jpeg_read_scanlines(&info, &row, 1);
     }
   }

@@ -14,9 +14,19 @@ namespace platform {
 // photographs far cheaper. An empty function means full size.
 using ScaleHint = std::function<ImageSize(ImageSize full)>;
 
+// How colour planes stored at a reduced size are brought to full size. Smooth interpolates between
+// the samples; Plain repeats each sample, which costs about a tenth less of the whole decode and is as
+// good for an image that is only used shrunk (the shrinking averages the samples anyway).
+enum class JpegUpsampling { Smooth, Plain };
+
 // Decodes to Bgr24 (grey, colour and CMYK files alike). A file that ends before its image data does
 // raises ImageError ("Premature end of JPEG file").
-Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint = {});
+Bitmap DecodeJpeg(std::string_view bytes, const ScaleHint& hint = {},
+                  JpegUpsampling upsampling = JpegUpsampling::Smooth);
+// The same into `Out`, whose memory is reused (see Bitmap::Reshape): for a run over many pages of one
+// size, which then allocates and clears no pixel memory. On an error `Out` holds no usable image.
+void DecodeJpegInto(std::string_view bytes, Bitmap& Out, const ScaleHint& hint = {},
+                    JpegUpsampling upsampling = JpegUpsampling::Smooth);
 
 // The samples as the file stores them: grey files as Indexed8 over the grey ramp (index = sample),
 // colour files as Bgr24, CMYK and YCCK files as Argb32 whose four bytes are the C, M, Y, K samples in

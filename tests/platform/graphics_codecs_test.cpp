@@ -228,6 +228,68 @@ TEST(JpegCodec, ScaledDecodingCoversTheNeededSize) {
   EXPECT_EQ(DecodeJpeg(bytes, [](ImageSize) { return ImageSize{1600, 1200}; }).Width(), 800);
 }
 
+// Plain upsampling is libjpeg's own repeating of the half-size colour samples (djpeg -nosmooth gives
+// the same pixels), unlike the smooth default, and stays as close to the source image.
+TEST(JpegCodec, PlainUpsamplingMatchesTheLibrarysRepeatedSamples) {
+  TempDir dir;
+  const Bitmap image = Smooth(161, 119);  // odd sizes: the last colour sample covers one pixel
+  const std::string bytes = EncodeJpeg(image, 85);
+  const Bitmap smooth = DecodeJpeg(bytes);
+  const Bitmap plain = DecodeJpeg(bytes, {}, JpegUpsampling::Plain);
+  ASSERT_EQ(plain.Width(), 161);
+  ASSERT_EQ(plain.Height(), 119);
+  int maxError = 0;
+  EXPECT_LT(MeanError(image, plain, &maxError), 2.5);
+  int differ = 0;
+  for (int y = 0; y < 119; ++y) differ += std::memcmp(smooth.Scanline(y), plain.Scanline(y), 161 * 3) != 0;
+  EXPECT_GT(differ, 0) << "plain upsampling made no difference";
+
+  const auto file = dir / "plain.jpg";
+  const auto ppm = dir / "plain.ppm";
+  WriteFileBytes(file, bytes);
+  ASSERT_EQ(testenv::RunCommand("djpeg -nosmooth -outfile '" + ppm.string() + "' '" + file.string() + "' 2>&1"), 0)
+      << "djpeg (libjpeg-turbo-progs) is needed as the judge";
+  const std::string judged = ReadFileBytes(ppm, 1 << 20);
+  const std::string header = "P6\n161 119\n255\n";
+  ASSERT_EQ(judged.substr(0, header.size()), header);
+  ASSERT_EQ(judged.size(), header.size() + 161 * 119 * 3);
+  int mismatched = 0;
+  for (int y = 0; y < 119; ++y)
+    for (int x = 0; x < 161; ++x) {
+      const uint8_t* rgb = reinterpret_cast<const uint8_t*>(judged.data()) + header.size() + (size_t(y) * 161 + x) * 3;
+      const uint8_t* bgr = plain.Scanline(y) + x * 3;
+      mismatched += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+    }
+  EXPECT_EQ(mismatched, 0);
+}
+
+// Decoding into an image that held another picture (larger, another format, other pixels) gives what a
+// fresh decode gives, at full and at reduced scale; a file that fails leaves no error behind for the next.
+TEST(JpegCodec, DecodingIntoAReusedImageGivesTheSameResult) {
+  const std::string bytes = EncodeJpeg(Smooth(161, 119), 85);
+  const auto half = [](ImageSize full) { return ImageSize{full.width / 2, full.height / 2}; };
+  Bitmap reused(400, 300, PixelFormat::Argb32);
+  reused.Fill(0xFF00FF00);
+  DecodeJpegInto(bytes, reused);
+  EXPECT_TRUE(reused == DecodeJpeg(bytes));
+  EXPECT_EQ(reused.Format(), PixelFormat::Bgr24);
+  DecodeJpegInto(bytes, reused, half, JpegUpsampling::Plain);
+  EXPECT_TRUE(reused == DecodeJpeg(bytes, half, JpegUpsampling::Plain));
+  EXPECT_LT(reused.Width(), 161);
+  EXPECT_THROW(DecodeJpegInto(bytes.substr(0, bytes.size() / 2), reused), ImageError);
+  DecodeJpegInto(bytes, reused);
+  EXPECT_TRUE(reused == DecodeJpeg(bytes));
+
+  Bitmap grey(20, 10, PixelFormat::Indexed8);
+  grey.Reshape(5, 4, PixelFormat::Bgr24);
+  EXPECT_EQ(grey.Width(), 5);
+  EXPECT_TRUE(grey.Palette().empty());
+  grey.Reshape(6, 3, PixelFormat::Indexed8);
+  EXPECT_EQ(grey.Palette().size(), 256u);
+  EXPECT_THROW(grey.Reshape(kMaxImageSide + 1, 1, PixelFormat::Bgr24), ImageError);
+  EXPECT_EQ(grey.Width(), 6);
+}
+
 TEST(JpegCodec, GreyAndCmykFilesDecodeToColour) {
   TempDir dir;
   const auto grey = dir / "grey.jpg", cmyk = dir / "cmyk.jpg";

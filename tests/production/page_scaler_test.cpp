@@ -52,3 +52,19 @@ TEST(PageScaler, KeepsPlainColoursAndTheHalvesOfAnImage) {
     }
   }
 }
+
+// A run over many pages scales into the same images again: what they held before (another size, another
+// format, other pixels) must not show through.
+TEST(PageScaler, ScalingIntoAReusedImageGivesTheSameResult) {
+  const Bitmap source = TwoColours(170, 220);
+  Bitmap reused(300, 300, PixelFormat::Argb32);
+  reused.Fill(0xFF00FF00);
+  for (const auto& [w, h] :
+       {std::pair{124, 160}, std::pair{85, 110}, std::pair{170, 220}, std::pair{40, 52}, std::pair{124, 160}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ScalePageImageInto(source, w, h, reused);
+    EXPECT_TRUE(reused == ScalePageImage(source, w, h));
+    EXPECT_EQ(reused.Format(), PixelFormat::Bgr24);
+  }
+  EXPECT_THROW(ScalePageImageInto(reused, 10, 10, reused), platform::ImageError);
+}
