@@ -213,7 +213,7 @@
         if (box) {
           var b = attrs(box);
           book.background = { background: str(b, "background", ""), repeat: bool(b, "backgroundrepeat", false),
-            alpha: num(b, "alpha", 1) };
+            alpha: num(b, "alpha", 1), anchors: str(b, "anchors", "") };
         }
       } else if (name === "bookmarks") {
         c.children.slice(0, 1000).forEach(function (m) {

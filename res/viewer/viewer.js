@@ -325,11 +325,12 @@
     return n >= 0 && n < this.book.pages.length ? n : -1;
   };
 
-  // Mini mode: in a window no larger than the author's mini size (a book embedded small in a web
-  // page) the book shows alone, without bars, logo and side arrows.
+  // Mini mode: in a window that fits in the author's mini size (a book embedded small in a web page)
+  // the book shows alone, without bars, logo and side arrows. Phones and the mobile page keep them.
   Viewer.prototype.miniMode = function () {
     var b = this.book;
-    var mini = !!b.minimode && (window.innerWidth <= b.miniwidth || window.innerHeight <= b.miniheight);
+    var mini = !!b.minimode && !this.mobile && window.innerWidth <= b.miniwidth &&
+      window.innerHeight <= b.miniheight;
     this.mini = mini;
     this.root.classList.toggle("tl-mini", mini);
   };
@@ -397,9 +398,11 @@
         var path = F.bookPath(arg);
         if (path) {
           bg.style.backgroundImage = 'url("' + this.url(path) + '")';
+          // Tile, Center (the picture in its own size) or Stretch (over the whole stage).
+          var centred = /\(\s*pw\s*-\s*w\s*\)/i.test(box.anchors || "");
           bg.style.backgroundRepeat = box.repeat ? "repeat" : "no-repeat";
-          bg.style.backgroundSize = box.repeat ? "auto" : "cover";
-          bg.style.backgroundPosition = "center";
+          bg.style.backgroundSize = box.repeat || centred ? "auto" : "100% 100%";
+          bg.style.backgroundPosition = box.repeat ? "0 0" : "center";
         }
       }
       if (box.alpha >= 0 && box.alpha < 1) bg.style.opacity = String(box.alpha);
@@ -438,7 +441,7 @@
       skin.groups.forEach(function (g) {
         var anchors = String(g.anchors || "0,0").split(",");
         groups.push({ name: g.name || "", side: /ph/.test(anchors[1] || "") ? "bottom" : "top",
-          align: /pw/.test(anchors[0] || "") ? "right" : "left",
+          align: /pw/.test(anchors[0] || "") ? "right" : "left", x: parseFloat(g.x),
           buttons: g.buttons.filter(function (b) {
             return b.visible !== "false" && BUTTONS[b.name];
           }).map(function (b) {
@@ -456,6 +459,8 @@
     groups.forEach(function (g) {
       var holder = el("div", "tl-group tl-" + g.align);
       holder.setAttribute("data-group", g.name);
+      // The author's button margin: the group's distance from its side of the window.
+      if (g.x >= 0) holder.style[g.align === "right" ? "marginRight" : "marginLeft"] = Math.min(300, g.x) + "px";
       g.buttons.forEach(function (b) {
         if (!self.buttonWanted(b.name)) return;
         var info = BUTTONS[b.name];
