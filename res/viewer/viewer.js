@@ -573,6 +573,17 @@
   // picture; on a dark colour the buttons and the page number are drawn light.
   Viewer.prototype.paintBar = function (target, bar) {
     var m = /^(color|image)\((.*)\)$/i.exec(bar.background || "");
+    // The bar's height and its distance from the window's left and right edges ("0+left" and
+    // "pw-right" in its anchors).
+    var height = parseFloat(bar.height);
+    if (height >= 16 && height <= 120) target.style.height = height + "px";
+    var anchors = String(bar.anchors || "").split(",");
+    var inset = function (part, sign) {
+      var v = new RegExp("\\" + sign + "\\s*(\\d+(?:\\.\\d+)?)\\s*$").exec(part || "");
+      return v ? Math.min(400, parseFloat(v[1])) : 0;
+    };
+    if (inset(anchors[0], "+")) target.style.left = inset(anchors[0], "+") + "px";
+    if (inset(anchors[2], "-")) target.style.right = inset(anchors[2], "-") + "px";
     var alpha = parseFloat(bar.alpha);
     if (!(alpha >= 0 && alpha <= 1)) alpha = 1;
     if (m && m[1].toLowerCase() === "color") {
@@ -783,8 +794,16 @@
     this.stage.style.bottom = g.bottomH + "px";
     this.stage.style.left = (this.panelBeside ? PANEL_WIDTH : 0) + "px";
     var sw = this.stage.clientWidth, sh = this.stage.clientHeight;
-    this.sheet.style.width = Math.max(sw, w + 16) + "px";
-    this.sheet.style.height = Math.max(sh, ph + 16) + "px";
+    var zoomed = this.zoomIndex > this.fitIndex, room = this.reflectionRoom() * s;
+    // A zoomed book keeps the room it had around it, so any point of it can stay under the pointer.
+    var padX = 8, padY = 8;
+    if (zoomed) {
+      padX = Math.max(8, (sw - (this.single ? 1 : 2) * b.pagewidth * g.fit) / 2);
+      padY = Math.max(8, (sh - (b.pageheight + this.reflectionRoom()) * g.fit) / 2);
+    }
+    var across = Math.max(sw, w + 2 * padX), down = Math.max(sh, ph + room + 2 * padY);
+    this.sheet.style.width = across + "px";
+    this.sheet.style.height = down + "px";
     var shift = 0;
     if (!this.single && spread && spread.wide < 0) {
       // A cover alone stands in the middle.
@@ -794,12 +813,10 @@
     this.bookNode.style.width = w + "px";
     this.bookNode.style.height = ph + "px";
     // Between the margins; a zoomed book is centred in its sheet.
-    var across = Math.max(sw, w + 16), room = this.reflectionRoom() * s;
-    var centre = this.zoomIndex > this.fitIndex ? across / 2 : (g.left + (sw - g.right)) / 2;
+    var centre = zoomed ? across / 2 : (g.left + (sw - g.right)) / 2;
     this.bookNode.style.left = Math.max(8, centre - w / 2 + shift) + "px";
-    var down = this.zoomIndex > this.fitIndex ? 0 : (g.above - g.below) / 2;
-    this.bookNode.style.top = Math.max(8, (Math.max(sh, ph + room + 16) - ph - room) / 2 + down) + "px";
-    this.bookLook(s, spread);
+    var middle = zoomed ? down / 2 : (sh + g.above - g.below) / 2;
+    this.bookNode.style.top = Math.max(8, middle - (ph + room) / 2) + "px";
     var slots = this.slots;
     this.pixelScale = s;
     if (this.single) {
@@ -821,6 +838,7 @@
       leaves[f].querySelector(".tl-shade").style.cssText = front.style.cssText;
     }
     this.stage.classList.toggle("tl-zoomed", this.zoomIndex > this.fitIndex);
+    this.bookLook(s, spread);
     this.sharpen();
   };
 
@@ -843,6 +861,7 @@
     var pages = b.pages.length, shown = S.pagesOf(spread);
     var before = shown.length ? Math.min.apply(null, shown) : 0, after = shown.length ? pages - 1 - Math.max.apply(null, shown) : 0;
     var thick = Math.max(0, Math.min(5, b.pagethickness || 0));
+    var self = this;
     var edge = function (which, count) {
       var e = node.querySelector(".tl-edge-" + which);
       if (!e) {
@@ -852,8 +871,15 @@
       }
       // A thick book shows more edge; the pages still to read and those read share it.
       var width = thick > 0 && count > 0 ? Math.max(1, Math.round(thick * 12 * s * Math.min(1, count / Math.max(1, pages - 1)))) : 0;
-      e.style.width = width + "px";
+      // Against the outer side of the paper, which may be narrower than the book's page.
+      var slot = which === "left" ? self.slots.left : self.slots.right;
+      if (slot.classList.contains("tl-empty") || slot.style.display === "none") width = 0;
       e.style.display = width ? "" : "none";
+      if (!width) return;
+      e.style.width = width + "px";
+      e.style.left = (which === "left" ? slot.offsetLeft - width : slot.offsetLeft + slot.offsetWidth) + "px";
+      e.style.top = slot.offsetTop + 1 + "px";
+      e.style.height = Math.max(0, slot.offsetHeight - 2) + "px";
     };
     var ltr = b.ltr, single = this.single || !spread || spread.wide >= 0;
     edge("left", single ? 0 : ltr ? before : after);

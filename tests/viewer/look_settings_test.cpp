@@ -297,6 +297,33 @@ TEST_F(LookSettingsTest, BarsAndBackgroundShowAsSet) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
   const std::string logo = S(out_->path() / "Brand.png");
   const std::vector<Row> rows = {
+      {"bar_size_and_insets",
+       [](TMBook&, TQBProject& p) {
+         p.navbar().height = 50;
+         p.navbar().left = 30;
+         p.navbar().right = 50;
+       },
+       {{"bar_box",
+         "(function(){var r=document.querySelector('.tl-top').getBoundingClientRect();"
+         "return r.height === 50 && r.left === 30 && innerWidth - r.right === 50 || [r.left, r.right, "
+         "r.height];})()"}}},
+      {"bar_pictures",
+       [&](TMBook&, TQBProject& p) {
+         // A bar style of the author's with its two pictures.
+         const fs::path style = home_ / "res/navbar/pictures";
+         fs::create_directories(style);
+         testenv::WriteFile(style / "info.ini", "[info]\r\ntop=top.png\r\nbottom=bottom.png\r\n");
+         fs::copy_file(out_->path() / "Brand.png", style / "top.png", fs::copy_options::overwrite_existing);
+         fs::copy_file(out_->path() / "Brand.png", style / "bottom.png", fs::copy_options::overwrite_existing);
+         p.navbar().usefile = true;
+         p.navbar().name = "pictures";
+         p.navbar().topfile = "top.png";
+         p.navbar().bottomfile = "bottom.png";
+       },
+       {{"bar_picture",
+         "(async function(){var u=__style('.tl-top','backgroundImage').slice(5,-2);var i=new Image();i.src=u;"
+         "await i.decode().catch(function(){});return /res\\/navbar\\/top\\.png$/.test(u) && i.naturalWidth === 120 && "
+         "/res\\/navbar\\/bottom\\.png/.test(__style('.tl-bottom','backgroundImage'));})()"}}},
       {"bottom_bar_off",
        [](TMBook&, TQBProject& p) { p.navbar().usebottom = false; },
        {{"bottom_bare", "__style('.tl-bottom','backgroundColor') === 'rgba(0, 0, 0, 0)'"},
@@ -472,6 +499,12 @@ TEST_F(LookSettingsTest, ZoomButtonsAndKeysFollowTheSettings) {
          "!document.querySelector('.tl-btn[data-action=thumbnail]') && "
          "!document.querySelector('.tl-btn[data-action=zoomin]') && !document.querySelector('.tl-searchbox')"},
         {"others_kept", "!!document.querySelector('.tl-btn[data-action=toc]')"}}},
+      {"button_style",
+       [](TMBook&, TQBProject& p) { p.navbtn().name = "flat"; },
+       {{"button_pictures",
+         "(async function(){var i=document.querySelector('.tl-btn[data-action=next] img');if(!i)return false;"
+         "await i.decode().catch(function(){});return /res\\/navbtn\\/next\\.png$/.test(i.src) && i.naturalWidth > "
+         "0;})()"}}},
       {"other_buttons_hidden",
        [](TMBook&, TQBProject& p) {
          p.navbtn().firstpage = false;
