@@ -28,6 +28,7 @@
 #include "test_env.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "ui/logic/BookSettings.h"
+#include "ui/logic/DownloadSettingRules.h"
 #include "ui/logic/ToolbarSkin.h"
 
 namespace fs = std::filesystem;
@@ -854,6 +855,32 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
          "(async function(){Turnleaf.viewer.openPanel('bookmarks');await __sleep(100);"
          "var p=document.querySelector('.tl-panel-bookmarks');return !!p && p.innerText.indexOf('Harbour') >= 0 && "
          "p.innerText.indexOf('Lighthouse') >= 0;})()"}}},
+      {"table_of_contents",
+       [&](TMBook&, TQBProject&) {
+         // The outline as the Table of contents panel writes it.
+         testenv::WriteFile(Work("res/other/toc.xml"),
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<toc>\r\n  <item page=\"2\" value=\"Harbour "
+                            "walk\">\r\n    <item page=\"3\" value=\"Old pier\"/>\r\n  </item>\r\n</toc>\r\n");
+       },
+       {{"contents_listed",
+         "(async function(){var v=Turnleaf.viewer;await v.openPanel('toc');await __sleep(100);"
+         "var e=document.querySelectorAll('.tl-panel-toc .tl-entry');"
+         "return e.length === 2 && e[0].textContent === 'Harbour walk' && e[1].textContent === 'Old pier';})()"},
+        {"entry_opens_page",
+         "(async function(){var v=Turnleaf.viewer;document.querySelectorAll('.tl-panel-toc .tl-entry')[1].click();" +
+             WaitFor("v.current > 0 && !v.busy") +
+             "return Turnleaf.spreads.pagesOf(v.spreads[v.current]).indexOf(2) >= 0;})()"}}},
+      {"download_whole_book",
+       [&](TMBook& b, TQBProject& p) {
+         testenv::WriteFile(Work("res/downloads/guide.pdf"), "%PDF-1.4\n%%EOF\n");
+         TDownloadSettings downloads(b);
+         downloads.SetAllPages(S(Work("res/downloads/guide.pdf")));
+         p.navbtn().download = true;
+       },
+       {{"whole_book_offered",
+         "(async function(){Turnleaf.viewer.action('download');await __sleep(100);"
+         "var a=document.querySelector('.tl-panel-download a[download]');return !!a && "
+         "/guide\\.pdf$/.test(a.href);})()"}}},
       {"fullscreen_opened",
        [](TMBook&, TQBProject& p) { p.fullscreenopened = true; },
        {{"full_screen_at_first_click",
