@@ -441,7 +441,7 @@
       skin.groups.forEach(function (g) {
         var anchors = String(g.anchors || "0,0").split(",");
         groups.push({ name: g.name || "", side: /ph/.test(anchors[1] || "") ? "bottom" : "top",
-          align: /pw/.test(anchors[0] || "") ? "right" : "left", x: parseFloat(g.x),
+          align: /pw/.test(anchors[0] || "") ? "right" : "left", x: parseFloat(g.x), y: parseFloat(g.y),
           buttons: g.buttons.filter(function (b) {
             return b.visible !== "false" && BUTTONS[b.name];
           }).map(function (b) {
@@ -461,6 +461,11 @@
       holder.setAttribute("data-group", g.name);
       // The author's button margin: the group's distance from its side of the window.
       if (g.x >= 0) holder.style[g.align === "right" ? "marginRight" : "marginLeft"] = Math.min(300, g.x) + "px";
+      // ... and from the window's top (groups on top) or bottom edge.
+      if (g.y >= 0 && g.y <= 60) {
+        holder.style.alignSelf = g.side === "bottom" ? "flex-end" : "flex-start";
+        holder.style[g.side === "bottom" ? "marginBottom" : "marginTop"] = g.y + "px";
+      }
       g.buttons.forEach(function (b) {
         if (!self.buttonWanted(b.name)) return;
         var info = BUTTONS[b.name];

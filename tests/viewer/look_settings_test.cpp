@@ -529,8 +529,14 @@ TEST_F(LookSettingsTest, ZoomButtonsAndKeysFollowTheSettings) {
        [](TMBook&, TQBProject& p) {
          p.navbtn().margin_lt_x = 60;
          p.navbtn().margin_rb_x = 90;
+         p.navbtn().margin_lt_y = 2;
+         p.navbtn().margin_lb_y = 3;
        },
        {{"left_group_inset", "document.querySelector('[data-group=lefttop]').getBoundingClientRect().left >= 60"},
+        {"groups_from_top_and_bottom",
+         "(function(){var t=document.querySelector('[data-group=lefttop]').getBoundingClientRect(),"
+         "b=document.querySelector('[data-group=leftbottom]').getBoundingClientRect();"
+         "return t.top === 2 && innerHeight - b.bottom === 3 || [t.top, innerHeight - b.bottom];})()"},
         {"right_group_inset",
          "innerWidth - document.querySelector('[data-group=rightbottom]').getBoundingClientRect().right >= 90"}}},
       {"hot_key",
