@@ -155,7 +155,8 @@
       bold: bool(a, "bold", false), italic: bool(a, "italic", false), underline: bool(a, "underline", false),
       size: num(a, "size", 12), font: str(a, "font", "Tahoma"), selectable: bool(a, "selectable", false),
       autoplay: bool(a, "autoplay", true), loop: bool(a, "loop", true), preview: str(a, "preview", ""),
-      delay: num(a, "delay", 0), onlywhenactive: bool(a, "onlywhenactive", true)
+      delay: num(a, "delay", 0), onlywhenactive: bool(a, "onlywhenactive", true),
+      guicolor: num(a, "guicolor", 3425907507)
     };
     return e;
   }
@@ -186,6 +187,17 @@
       lang: str(a, "lang", ""), ignoresyslang: bool(a, "ignoresyslang", false),
       download: str(a, "download", ""), fullscreenopened: bool(a, "fullscreenopened", false),
       pagesounds: bool(a, "pagesounds", true),
+      reflection: bool(a, "reflection", false), reflectionalpha: num(a, "reflectionalpha", 0.25),
+      reflectionfade: bool(a, "reflectionfade", false), reflectionoffset: num(a, "reflectionoffset", 0),
+      minimode: bool(a, "minimode", false), miniwidth: num(a, "miniwidth", 400), miniheight: num(a, "miniheight", 300),
+      pagethickness: num(a, "pagethickness", 0.3), spinecurvature: num(a, "spinecurvature", -0.5),
+      spinecolor: num(a, "spinecolor", 13421772),
+      dragarea: str(a, "dragarea", "top,middle,bottom"), dragrange: str(a, "dragrange", "auto"),
+      dragspeed: num(a, "dragspeed", 0.5), maxloaded: int(a, "maxloaded", 30), cornerhint: bool(a, "cornerhint", false),
+      handcursor: bool(a, "handcursor", true), zoomliquidscaling: bool(a, "zoomliquidscaling", true),
+      zoomminscale: num(a, "zoomminscale", 0.1), useminfixzoom: bool(a, "useminfixzoom", true),
+      automove: bool(a, "automove", false), zoombar: bool(a, "zoombar", true),
+      bookmarktype: str(a, "bookmarktype", "tag"),
       background: null, bookmarks: [], pages: [], bgsound: ""
     };
     if (!(book.pagewidth > 0 && book.pageheight > 0 && book.pagewidth < 100000 && book.pageheight < 100000)) {
@@ -201,7 +213,7 @@
         if (box) {
           var b = attrs(box);
           book.background = { background: str(b, "background", ""), repeat: bool(b, "backgroundrepeat", false),
-            alpha: num(b, "alpha", 1) };
+            alpha: num(b, "alpha", 1), anchors: str(b, "anchors", "") };
         }
       } else if (name === "bookmarks") {
         c.children.slice(0, 1000).forEach(function (m) {

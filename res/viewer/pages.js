@@ -203,6 +203,12 @@
         if (poster) v.poster = viewer.url(poster);
         v.src = viewer.url(src);
         v.setAttribute("data-autoplay", e.autoplay ? "1" : "0");
+        // The author's video player colour: the frame around the picture and the bar below it.
+        var skin = F.colour(e.guicolor, true);
+        if (skin) {
+          node.classList.add("tl-video");
+          node.style.setProperty("--tl-video-skin", skin);
+        }
         node.appendChild(v);
         viewer.media(page.index, v);
       }

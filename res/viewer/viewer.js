@@ -66,6 +66,8 @@
     this.spreads = [];
     this.current = -1;
     this.zoomIndex = 0;
+    this.fitIndex = 0;
+    this.startZoom = -1;
     this.zoomSteps = [1];
     this.cache = {};
     this.mediaByPage = {};
@@ -229,6 +231,21 @@
     this.zoomSteps = this.zoomSteps.filter(function (z) {
       return z >= 1;
     });
+    // "Min Step": the reader may zoom out below the size that fills the stage, down to the smallest step.
+    var least = book.zoomminscale;
+    if (!book.useminfixzoom && least > 0.05 && least < 1) this.zoomSteps.unshift(least);
+    this.fitIndex = this.zoomSteps.indexOf(1);
+    // "Zoom in start": the book opens at the author's zoom (a factor of the size that fills the stage).
+    var start = parseFloat(String(book.zoominit).replace(",", "."));
+    if (!book.zoomliquidscaling && start > 0 && Math.abs(start - 1) > 0.001 && start <= 10) {
+      if (this.zoomSteps.indexOf(start) < 0) this.zoomSteps.push(start);
+      this.zoomSteps.sort(function (a, b) {
+        return a - b;
+      });
+      this.fitIndex = this.zoomSteps.indexOf(1);
+      this.startZoom = this.zoomSteps.indexOf(start);
+    }
+    this.zoomIndex = this.fitIndex;
     this.root.setAttribute("dir", "ltr");
     this.background();
     this.stage = el("div", "tl-stage");
@@ -253,6 +270,7 @@
     this.root.appendChild(this.live);
     this.buildBars();
     this.bindInput();
+    this.drawTags();
     if (!book.pages.length) {
       this.message("This book has no pages.", true);
       return;
@@ -268,15 +286,19 @@
         this.music.loop = true;
         this.music.preload = "none";
         this.music.src = this.url(sound);
+        this.music.setAttribute("data-autoplay", "1");
         this.root.appendChild(this.music);
       }
     }
+    this.root.classList.toggle("tl-hand", !!book.handcursor);
+    this.miniMode();
     this.layoutMode();
     var first = this.pageFromHash();
     if (first < 0) first = Math.max(0, Math.min(book.pages.length - 1, book.startpage - 1));
     this.show(S.spreadOfPage(this.spreads, first), false, "open");
     window.addEventListener("resize", function () {
       if (self.disposed) return;
+      self.miniMode();
       var page = self.firstPage();
       self.placePanel();
       if (self.layoutMode()) self.show(S.spreadOfPage(self.spreads, page), false, "resize");
@@ -290,6 +312,9 @@
       self.dispose();
     });
     if (book.slidestart) this.play(true);
+    this.startMusic();
+    if (book.fullscreenopened) this.fullscreenOnFirstGesture();
+    if (this.startZoom >= 0 && this.startZoom !== this.zoomIndex) this.zoom(this.startZoom - this.zoomIndex);
     B.log("Book opened: " + book.pages.length + " pages");
   };
 
@@ -298,6 +323,52 @@
     if (!m) return -1;
     var n = parseInt(m[1], 10) - 1;
     return n >= 0 && n < this.book.pages.length ? n : -1;
+  };
+
+  // Mini mode: in a window that fits in the author's mini size (a book embedded small in a web page)
+  // the book shows alone, without bars, logo and side arrows. Phones and the mobile page keep them.
+  Viewer.prototype.miniMode = function () {
+    var b = this.book;
+    var mini = !!b.minimode && !this.mobile && window.innerWidth <= b.miniwidth &&
+      window.innerHeight <= b.miniheight;
+    this.mini = mini;
+    this.root.classList.toggle("tl-mini", mini);
+  };
+
+  // The background music starts with the book; a browser that allows sound only after the reader's
+  // first click or key starts it then, unless the reader switched it off before.
+  Viewer.prototype.startMusic = function () {
+    var self = this;
+    if (!this.music) return;
+    var p = this.music.play();
+    var later = function () {
+      document.removeEventListener("pointerdown", later, true);
+      document.removeEventListener("keydown", later, true);
+      if (!self.musicOff && !self.disposed && self.music.paused) self.sound(true);
+    };
+    if (p && p.then) {
+      p.then(function () {
+        self.toggles();
+      }, function () {
+        document.addEventListener("pointerdown", later, true);
+        document.addEventListener("keydown", later, true);
+        self.toggles();
+      });
+    }
+  };
+
+  // Browsers allow full screen only from a click or a key: the book asks on the reader's first one.
+  Viewer.prototype.fullscreenOnFirstGesture = function () {
+    var self = this;
+    this.fullscreenArmed = true;
+    var ask = function () {
+      document.removeEventListener("pointerdown", ask, true);
+      document.removeEventListener("keydown", ask, true);
+      self.fullscreenArmed = false;
+      if (!self.disposed && !document.fullscreenElement) self.fullscreen(true);
+    };
+    document.addEventListener("pointerdown", ask, true);
+    document.addEventListener("keydown", ask, true);
   };
 
   // One page at a time on the mobile page and in narrow windows; true when the mode changed.
@@ -327,9 +398,11 @@
         var path = F.bookPath(arg);
         if (path) {
           bg.style.backgroundImage = 'url("' + this.url(path) + '")';
+          // Tile, Center (the picture in its own size) or Stretch (over the whole stage).
+          var centred = /\(\s*pw\s*-\s*w\s*\)/i.test(box.anchors || "");
           bg.style.backgroundRepeat = box.repeat ? "repeat" : "no-repeat";
-          bg.style.backgroundSize = box.repeat ? "auto" : "cover";
-          bg.style.backgroundPosition = "center";
+          bg.style.backgroundSize = box.repeat || centred ? "auto" : "100% 100%";
+          bg.style.backgroundPosition = box.repeat ? "0 0" : "center";
         }
       }
       if (box.alpha >= 0 && box.alpha < 1) bg.style.opacity = String(box.alpha);
@@ -368,7 +441,7 @@
       skin.groups.forEach(function (g) {
         var anchors = String(g.anchors || "0,0").split(",");
         groups.push({ name: g.name || "", side: /ph/.test(anchors[1] || "") ? "bottom" : "top",
-          align: /pw/.test(anchors[0] || "") ? "right" : "left",
+          align: /pw/.test(anchors[0] || "") ? "right" : "left", x: parseFloat(g.x), y: parseFloat(g.y),
           buttons: g.buttons.filter(function (b) {
             return b.visible !== "false" && BUTTONS[b.name];
           }).map(function (b) {
@@ -386,6 +459,13 @@
     groups.forEach(function (g) {
       var holder = el("div", "tl-group tl-" + g.align);
       holder.setAttribute("data-group", g.name);
+      // The author's button margin: the group's distance from its side of the window.
+      if (g.x >= 0) holder.style[g.align === "right" ? "marginRight" : "marginLeft"] = Math.min(300, g.x) + "px";
+      // ... and from the window's top (groups on top) or bottom edge.
+      if (g.y >= 0 && g.y <= 60) {
+        holder.style.alignSelf = g.side === "bottom" ? "flex-end" : "flex-start";
+        holder.style[g.side === "bottom" ? "marginBottom" : "marginTop"] = g.y + "px";
+      }
       g.buttons.forEach(function (b) {
         if (!self.buttonWanted(b.name)) return;
         var info = BUTTONS[b.name];
@@ -440,6 +520,17 @@
       });
       tools.appendChild(form);
     }
+    if (skin && skin.zoombar && skin.zoombar.visible !== "false" && book.zoombar) {
+      // The zoom bar: a slider over the zoom steps.
+      this.zoomBar = el("input", "tl-zoombar");
+      this.zoomBar.type = "range";
+      this.zoomBar.min = "0";
+      this.zoomBar.step = "1";
+      this.zoomBar.addEventListener("input", function () {
+        self.zoom(parseInt(self.zoomBar.value, 10) - self.zoomIndex);
+      });
+      tools.appendChild(this.zoomBar);
+    }
     if (this.data.codes.length > 1) {
       var lang = el("button", "tl-btn tl-lang");
       lang.type = "button";
@@ -487,6 +578,17 @@
   // picture; on a dark colour the buttons and the page number are drawn light.
   Viewer.prototype.paintBar = function (target, bar) {
     var m = /^(color|image)\((.*)\)$/i.exec(bar.background || "");
+    // The bar's height and its distance from the window's left and right edges ("0+left" and
+    // "pw-right" in its anchors).
+    var height = parseFloat(bar.height);
+    if (height >= 16 && height <= 120) target.style.height = height + "px";
+    var anchors = String(bar.anchors || "").split(",");
+    var inset = function (part, sign) {
+      var v = new RegExp("\\" + sign + "\\s*(\\d+(?:\\.\\d+)?)\\s*$").exec(part || "");
+      return v ? Math.min(400, parseFloat(v[1])) : 0;
+    };
+    if (inset(anchors[0], "+")) target.style.left = inset(anchors[0], "+") + "px";
+    if (inset(anchors[2], "-")) target.style.right = inset(anchors[2], "-") + "px";
     var alpha = parseFloat(bar.alpha);
     if (!(alpha >= 0 && alpha <= 1)) alpha = 1;
     if (m && m[1].toLowerCase() === "color") {
@@ -544,6 +646,31 @@
     return true;
   };
 
+  // Tag mode: the author's bookmarks stand out of the book's edge as coloured tags, each opening its
+  // page (box mode lists them in the bookmarks panel only).
+  Viewer.prototype.drawTags = function () {
+    var self = this, book = this.book;
+    if (String(book.bookmarktype).toLowerCase() !== "tag" || !book.bookmarks.length) return;
+    var holder = el("div", "tl-tags");
+    holder.setAttribute("role", "navigation");
+    holder.setAttribute("aria-label", this.text("LNG_BOOKMARKS", "Bookmarks"));
+    book.bookmarks.slice(0, 40).forEach(function (m) {
+      var page = Math.max(0, Math.min(book.pages.length - 1, m.page - 1));
+      var tag = el("button", "tl-tag", m.title || format(self.text("LNG_THUMBNAILS_PAGE", "Page %s"), page + 1));
+      tag.type = "button";
+      tag.style.backgroundColor = F.colour(m.color) || "#f0c040";
+      tag.addEventListener("click", function (ev) {
+        ev.stopPropagation();
+        self.goPage(page, "bookmark");
+      });
+      tag.addEventListener("pointerdown", function (ev) {
+        ev.stopPropagation();
+      });
+      holder.appendChild(tag);
+    });
+    this.bookNode.appendChild(holder);
+  };
+
   // The interface texts in the chosen language.
   Viewer.prototype.labels = function () {
     for (var name in this.buttons) {
@@ -554,6 +681,11 @@
       this.buttons[name].setAttribute("aria-label", label);
     }
     if (this.buttons.language) this.buttons.language.textContent = this.language;
+    if (this.zoomBar) {
+      this.zoomBar.max = String(this.zoomSteps.length - 1);
+      this.zoomBar.value = String(this.zoomIndex);
+      this.zoomBar.setAttribute("aria-label", this.text("LNG_ZOOM", "Zoom"));
+    }
     if (this.searchInput) {
       this.searchInput.placeholder = this.text("LNG_SEARCHBOX_HINT", "Search the book");
       this.searchInput.setAttribute("aria-label", this.searchInput.placeholder);
@@ -635,14 +767,27 @@
 
   Viewer.prototype.scale = function () {
     var b = this.book, r = this.root.getBoundingClientRect();
-    var narrow = this.single;
-    var topH = this.top.offsetHeight || 40, bottomH = this.bottom.offsetHeight || 40;
-    var side = narrow ? 8 : Math.max(48, Math.min(b.marginleft, r.width * 0.08));
+    var narrow = this.single || this.mini;
+    var topH = this.mini ? 0 : this.top.offsetHeight || 40, bottomH = this.mini ? 0 : this.bottom.offsetHeight || 40;
+    // The author's margins: from the window's edges to the book, bars included; never less than room
+    // for the side arrows and a small gap beside the bars, never more than a quarter of the window.
+    var m = function (v, least, most) {
+      return Math.max(least, Math.min(isFinite(v) ? v : 0, most));
+    };
+    var left = narrow ? 8 : m(b.marginleft, 48, r.width * 0.25), right = narrow ? 8 : m(b.marginright, 48, r.width * 0.25);
+    var above = narrow ? 4 : m(b.margintop - topH, 10, r.height * 0.25), below = narrow ? 4 : m(b.marginbottom - bottomH, 10, r.height * 0.25);
     var beside = this.panelBeside ? PANEL_WIDTH : 0;
-    var availW = Math.max(50, r.width - beside - 2 * side), availH = Math.max(50, r.height - topH - bottomH - (narrow ? 8 : 20));
+    var availW = Math.max(50, r.width - beside - left - right), availH = Math.max(50, r.height - topH - bottomH - above - below);
     var w = this.single ? b.pagewidth : 2 * b.pagewidth;
-    var fit = Math.min(availW / w, availH / b.pageheight);
-    return { fit: fit, s: fit * this.zoomSteps[this.zoomIndex], topH: topH, bottomH: bottomH };
+    var fit = Math.min(availW / w, availH / (b.pageheight + this.reflectionRoom()));
+    return { fit: fit, s: fit * this.zoomSteps[this.zoomIndex], topH: topH, bottomH: bottomH, above: above, below: below,
+      left: left, right: right };
+  };
+
+  // The room (in page units) the book's reflection takes below it.
+  Viewer.prototype.reflectionRoom = function () {
+    var b = this.book;
+    return b.reflection ? 0.2 * b.pageheight + Math.max(0, Math.min(b.reflectionoffset, b.pageheight)) : 0;
   };
 
   Viewer.prototype.layout = function () {
@@ -654,8 +799,16 @@
     this.stage.style.bottom = g.bottomH + "px";
     this.stage.style.left = (this.panelBeside ? PANEL_WIDTH : 0) + "px";
     var sw = this.stage.clientWidth, sh = this.stage.clientHeight;
-    this.sheet.style.width = Math.max(sw, w + 16) + "px";
-    this.sheet.style.height = Math.max(sh, ph + 16) + "px";
+    var zoomed = this.zoomIndex > this.fitIndex, room = this.reflectionRoom() * s;
+    // A zoomed book keeps the room it had around it, so any point of it can stay under the pointer.
+    var padX = 8, padY = 8;
+    if (zoomed) {
+      padX = Math.max(8, (sw - (this.single ? 1 : 2) * b.pagewidth * g.fit) / 2);
+      padY = Math.max(8, (sh - (b.pageheight + this.reflectionRoom()) * g.fit) / 2);
+    }
+    var across = Math.max(sw, w + 2 * padX), down = Math.max(sh, ph + room + 2 * padY);
+    this.sheet.style.width = across + "px";
+    this.sheet.style.height = down + "px";
     var shift = 0;
     if (!this.single && spread && spread.wide < 0) {
       // A cover alone stands in the middle.
@@ -664,8 +817,11 @@
     }
     this.bookNode.style.width = w + "px";
     this.bookNode.style.height = ph + "px";
-    this.bookNode.style.left = Math.max(8, (Math.max(sw, w + 16) - w) / 2 + shift) + "px";
-    this.bookNode.style.top = Math.max(8, (Math.max(sh, ph + 16) - ph) / 2) + "px";
+    // Between the margins; a zoomed book is centred in its sheet.
+    var centre = zoomed ? across / 2 : (g.left + (sw - g.right)) / 2;
+    this.bookNode.style.left = Math.max(8, centre - w / 2 + shift) + "px";
+    var middle = zoomed ? down / 2 : (sh + g.above - g.below) / 2;
+    this.bookNode.style.top = Math.max(8, middle - (ph + room) / 2) + "px";
     var slots = this.slots;
     this.pixelScale = s;
     if (this.single) {
@@ -686,8 +842,53 @@
       // The shade darkens the turning paper, not the stage beside a small page.
       leaves[f].querySelector(".tl-shade").style.cssText = front.style.cssText;
     }
-    this.stage.classList.toggle("tl-zoomed", this.zoomIndex > 0);
+    this.stage.classList.toggle("tl-zoomed", this.zoomIndex > this.fitIndex);
+    this.bookLook(s, spread);
     this.sharpen();
+  };
+
+  // The book's own look: its reflection, the shade of its spine and the edges of the pages on either
+  // side, as thick as the pages there.
+  Viewer.prototype.bookLook = function (s, spread) {
+    var b = this.book, node = this.bookNode;
+    if (b.reflection && !this.mini) {
+      var a = Math.max(0, Math.min(1, b.reflectionalpha));
+      var shade = "rgba(0,0,0," + a + ")";
+      var mask = b.reflectionfade ? "linear-gradient(transparent 55%, " + shade + ")" : "linear-gradient(" + shade + ", " + shade + ")";
+      node.style.webkitBoxReflect = "below " + Math.round(Math.max(0, b.reflectionoffset) * s) + "px " + mask;
+    } else {
+      node.style.webkitBoxReflect = "";
+    }
+    var c = Number(b.spinecolor) % 0x1000000, curve = Math.max(-0.5, Math.min(0.5, b.spinecurvature || 0));
+    node.style.setProperty("--tl-spine", (c >> 16 & 255) + "," + (c >> 8 & 255) + "," + (c & 255));
+    node.style.setProperty("--tl-spine-a", String(Math.abs(curve) * 0.36));
+    node.style.setProperty("--tl-spine-a2", String(Math.abs(curve) * 0.28));
+    var pages = b.pages.length, shown = S.pagesOf(spread);
+    var before = shown.length ? Math.min.apply(null, shown) : 0, after = shown.length ? pages - 1 - Math.max.apply(null, shown) : 0;
+    var thick = Math.max(0, Math.min(5, b.pagethickness || 0));
+    var self = this;
+    var edge = function (which, count) {
+      var e = node.querySelector(".tl-edge-" + which);
+      if (!e) {
+        e = el("div", "tl-edge tl-edge-" + which);
+        e.setAttribute("aria-hidden", "true");
+        node.appendChild(e);
+      }
+      // A thick book shows more edge; the pages still to read and those read share it.
+      var width = thick > 0 && count > 0 ? Math.max(1, Math.round(thick * 12 * s * Math.min(1, count / Math.max(1, pages - 1)))) : 0;
+      // Against the outer side of the paper, which may be narrower than the book's page.
+      var slot = which === "left" ? self.slots.left : self.slots.right;
+      if (slot.classList.contains("tl-empty") || slot.style.display === "none") width = 0;
+      e.style.display = width ? "" : "none";
+      if (!width) return;
+      e.style.width = width + "px";
+      e.style.left = (which === "left" ? slot.offsetLeft - width : slot.offsetLeft + slot.offsetWidth) + "px";
+      e.style.top = slot.offsetTop + 1 + "px";
+      e.style.height = Math.max(0, slot.offsetHeight - 2) + "px";
+    };
+    var ltr = b.ltr, single = this.single || !spread || spread.wide >= 0;
+    edge("left", single ? 0 : ltr ? before : after);
+    edge("right", single ? 0 : ltr ? after : before);
   };
 
   // Places a page's paper in its slot (or turning face) of `width` pixels at `left`: a page smaller
@@ -727,24 +928,40 @@
     }
   };
 
-  // Loads the neighbours of the spread shown; lets go of pages far away.
+  // Loads the neighbours of the spread shown. The pages kept loaded are at most the author's "Pages
+  // loaded" (never fewer than the spreads beside the one shown), the farthest let go first; 0 loads
+  // and keeps every page.
   Viewer.prototype.preload = function () {
-    var keep = {}, self = this;
-    for (var d = -1; d <= 1; d++) {
-      S.pagesOf(this.spreads[this.current + d]).forEach(function (p) {
-        keep[p] = true;
-        var node = self.pageNode(p);
-        if (node && !node.parentNode) self.hidden.appendChild(node);
-      });
-    }
-    for (var k in this.cache) {
-      if (Object.prototype.hasOwnProperty.call(this.cache, k) && !keep[k]) {
-        var n = this.cache[k];
-        if (n.parentNode) n.parentNode.removeChild(n);
-        delete this.cache[k];
-        this.stopMedia(+k);
+    var keep = {}, self = this, all = this.book.maxloaded === 0 && this.complete;
+    var hold = function (p) {
+      keep[p] = true;
+      var node = self.pageNode(p);
+      if (node && !node.parentNode) self.hidden.appendChild(node);
+    };
+    for (var d = -1; d <= 1; d++) S.pagesOf(this.spreads[this.current + d]).forEach(hold);
+    if (all) for (var i = 0; i < this.book.pages.length; i++) hold(i);
+    var cap = Math.max(this.book.maxloaded > 0 ? this.book.maxloaded : Infinity, Object.keys(keep).length);
+    var centre = this.firstPage();
+    var loaded = Object.keys(this.cache).filter(function (k) {
+      return Object.prototype.hasOwnProperty.call(self.cache, k);
+    }).sort(function (a, b) {
+      return Math.abs(a - centre) - Math.abs(b - centre);
+    });
+    var kept = 0;
+    loaded.forEach(function (k) {
+      if (keep[k]) kept++;
+    });
+    loaded.forEach(function (k) {
+      if (keep[k]) return;
+      if (kept < cap) {
+        kept++;
+        return;
       }
-    }
+      var n = self.cache[k];
+      if (n.parentNode) n.parentNode.removeChild(n);
+      delete self.cache[k];
+      self.stopMedia(+k);
+    });
   };
 
   Viewer.prototype.show = function (index, animate, why) {
@@ -770,6 +987,7 @@
       });
     }
     var finish = function () {
+      if (index !== before) self.dropHint();
       self.current = index;
       self.showing = index;
       self.placeSpread(index);
@@ -924,6 +1142,7 @@
         requestAnimationFrame(function () {
           if (self.firstPaint || self.disposed) return;
           self.firstPaint = performance.now();
+          if (self.book.cornerhint) self.cornerHint();
           B.call("onMagazineComplete", [String(self.book.zoominit)]);
           // The page texts come when a keyboard or a screen reader moves into the book (see bindInput),
           // else a while after the whole book, so that the first spread never waits for them.
@@ -938,6 +1157,28 @@
         });
       });
     });
+  };
+
+  // The corner of the next page lifts a little, a few times, to show that the book turns; it goes at
+  // the first turn.
+  Viewer.prototype.cornerHint = function () {
+    if (this.spreads.length < 2 || this.current >= this.spreads.length - 1) return;
+    var slot = this.book.ltr ? this.slots.right : this.slots.left;
+    if (slot.classList.contains("tl-empty") || slot.style.display === "none") slot = this.slots.left;
+    var hint = el("div", "tl-corner-hint " + (this.book.ltr ? "tl-corner-right" : "tl-corner-left"));
+    hint.setAttribute("aria-hidden", "true");
+    slot.appendChild(hint);
+    this.hint = hint;
+  };
+  Viewer.prototype.dropHint = function () {
+    if (this.hint && this.hint.parentNode) this.hint.parentNode.removeChild(this.hint);
+    this.hint = null;
+  };
+
+  // The time of a turn: "Flip Speed" 0 is slowest, 1 turns at once.
+  Viewer.prototype.flipTime = function (hard) {
+    var speed = Math.max(0, Math.min(1, isFinite(this.book.dragspeed) ? this.book.dragspeed : 0.5));
+    return Math.round((hard ? 1300 : 1040) * (1 - speed));
   };
 
   // --- page turns -----------------------------------------------------------------------------
@@ -1015,9 +1256,13 @@
       if (this.spreads[from].wide >= 0 || this.spreads[to].wide >= 0 || Math.abs(to - from) > 1 || near !== to) return finish();
       return this.bounce();
     }
+    var hard = leaf.node.classList.contains("tl-hard"), ms = this.flipTime(hard);
+    if (ms <= 0) {
+      leaf.remove();
+      return finish();
+    }
     this.busy = true;
-    var hard = leaf.node.classList.contains("tl-hard");
-    this.animateLeaf(leaf, 0, 1, hard ? 650 : 520, function () {
+    this.animateLeaf(leaf, 0, 1, ms, function () {
       leaf.remove();
       self.busy = false;
       finish();
@@ -1103,7 +1348,7 @@
     var self = this, drag = null;
     var pan = null;
     this.stage.addEventListener("pointerdown", function (ev) {
-      if (self.zoomIndex > 0 && ev.button === 0) {
+      if (self.zoomIndex > self.fitIndex && ev.button === 0 && !self.book.automove) {
         // A zoomed page is moved by dragging it.
         pan = { x: ev.clientX, y: ev.clientY, left: self.stage.scrollLeft, top: self.stage.scrollTop };
         return;
@@ -1111,6 +1356,7 @@
       if (self.busy || ev.button !== 0) return;
       var r = self.bookNode.getBoundingClientRect();
       if (ev.clientX < r.left || ev.clientX > r.right || ev.clientY < r.top || ev.clientY > r.bottom) return;
+      if (!self.single && !self.inDragArea(ev.clientX, ev.clientY, r)) return;
       drag = { x: ev.clientX, y: ev.clientY, moved: false, leaf: null, dir: null, width: r.width };
       if (!self.single) {
         var rightHalf = ev.clientX > r.left + r.width / 2;
@@ -1123,6 +1369,15 @@
       }
     });
     this.stage.addEventListener("pointermove", function (ev) {
+      if (self.book.automove && self.zoomIndex > self.fitIndex && ev.pointerType !== "touch") {
+        // "Mouse Auto": the zoomed page follows the pointer, its edges reached at the stage's edges.
+        var sr = self.stage.getBoundingClientRect();
+        var fx = Math.max(0, Math.min(1, (ev.clientX - sr.left) / Math.max(1, sr.width)));
+        var fy = Math.max(0, Math.min(1, (ev.clientY - sr.top) / Math.max(1, sr.height)));
+        self.stage.scrollLeft = fx * (self.stage.scrollWidth - self.stage.clientWidth);
+        self.stage.scrollTop = fy * (self.stage.scrollHeight - self.stage.clientHeight);
+        return;
+      }
       if (pan) {
         self.stage.scrollLeft = pan.left - (ev.clientX - pan.x);
         self.stage.scrollTop = pan.top - (ev.clientY - pan.y);
@@ -1175,7 +1430,7 @@
       }
       if (d.leaf) {
         var complete = d.p > 0.25;
-        self.animateLeaf(d.leaf, d.p, complete ? 1 : 0, 300, function () {
+        self.animateLeaf(d.leaf, d.p, complete ? 1 : 0, Math.max(1, Math.min(300, self.flipTime(false) * 0.6)), function () {
           d.leaf.remove();
           self.busy = false;
           if (complete) {
@@ -1202,12 +1457,25 @@
       drag = null;
     });
     this.stage.addEventListener("dblclick", function (ev) {
-      if (self.book.zoomdoubleclick) self.zoom(self.zoomIndex > 0 ? -self.zoomIndex : 1, ev.clientX, ev.clientY);
+      if (self.book.zoomdoubleclick)
+        self.zoom(self.zoomIndex !== self.fitIndex ? self.fitIndex - self.zoomIndex : 1, ev.clientX, ev.clientY);
     });
+    // The mouse wheel zooms ("Mouse wheel zoom") or turns the pages; a zoomed book scrolls.
+    var lastWheel = 0;
     this.stage.addEventListener("wheel", function (ev) {
-      if (!self.book.zoomwheel || !ev.ctrlKey) return;
+      if (!ev.deltaY) return;
+      if (self.book.zoomwheel) {
+        ev.preventDefault();
+        self.zoom(ev.deltaY < 0 ? 1 : -1, ev.clientX, ev.clientY);
+        return;
+      }
+      if (ev.ctrlKey || self.zoomIndex > self.fitIndex) return;
       ev.preventDefault();
-      self.zoom(ev.deltaY < 0 ? 1 : -1, ev.clientX, ev.clientY);
+      // One turn a notch; a touchpad's stream of small steps turns once.
+      var now = performance.now();
+      if (now - lastWheel < 450 || self.busy) return;
+      lastWheel = now;
+      self.go(self.current + (ev.deltaY > 0 ? 1 : -1), "wheel");
     }, { passive: false });
     // The browser's own pinch zoom shows the pages larger: they get sharper pictures.
     if (window.visualViewport) {
@@ -1233,6 +1501,27 @@
     });
   };
 
+  // Where a press may take hold of a page: the parts of the outer edge the author named ("top",
+  // "middle", "bottom": thirds of the page's height) and, with a drag range in pixels, only that
+  // close to the outer edge ("auto": anywhere on the page's half).
+  Viewer.prototype.inDragArea = function (x, y, r) {
+    var b = this.book;
+    var parts = String(b.dragarea || "").toLowerCase().split(",").map(function (p) {
+      return p.trim();
+    }).filter(function (p) {
+      return p === "top" || p === "middle" || p === "bottom";
+    });
+    if (parts.length) {
+      var f = (y - r.top) / Math.max(1, r.height);
+      var third = f < 1 / 3 ? "top" : f < 2 / 3 ? "middle" : "bottom";
+      if (parts.indexOf(third) < 0) return false;
+    }
+    var range = parseFloat(b.dragrange);
+    if (/^\s*auto\s*$/i.test(String(b.dragrange)) || !(range > 0)) return true;
+    var reach = range * this.pixelScale;
+    return x - r.left <= reach || r.right - x <= reach;
+  };
+
   Viewer.prototype.key = function (ev) {
     if (this.disposed || !this.book) return;
     if (this.firstPaint) this.loadTexts();
@@ -1256,7 +1545,7 @@
     var handled = true;
     // Buttons and links answer Space and Enter themselves; anywhere else Space turns the page.
     var control = tag === "BUTTON" || tag === "A" || (ev.target && ev.target.getAttribute && ev.target.getAttribute("role") === "link");
-    var zoomed = this.zoomIndex > 0;
+    var zoomed = this.zoomIndex > this.fitIndex;
     var step = 0.1;
     if (k.next && code === k.next) this.go(this.current + 1, "key");
     else if (k.prev && code === k.prev) this.go(this.current - 1, "key");
@@ -1306,6 +1595,7 @@
     var book = this.bookNode;
     book.style.transition = "none";
     this.zoomIndex = i;
+    if (this.zoomBar) this.zoomBar.value = String(i);
     this.layout();
     view.book1 = { left: book.offsetLeft, top: book.offsetTop };
     var to = T.geometry.zoomScroll(view, x, y, s0, this.pixelScale);
@@ -1351,6 +1641,7 @@
         self.toggles();
       });
     } else this.music.pause();
+    this.musicOff = !on;
     this.toggles();
   };
 

@@ -258,7 +258,8 @@ TEST_F(DesignPreviewTest, PlaysThePdfLinksAndShowsAddedPictures) {
 }
 
 // A sample of the Design tab's settings, set through its controls and applied: the preview shows
-// them as the published book does (the title, no page number, no bottom bar, the cover beside page 2).
+// them as the published book does (the title, no page number, no bottom bar, the cover beside page 2,
+// the reflection, no corner hint, the wheel zooming, no mini mode).
 TEST_F(DesignPreviewTest, ShowsTheLookSettingsSetOnTheDesignTab) {
   ASSERT_TRUE(testenv::HaveTool("gs"));
   platform::ScriptedUi ui;
@@ -276,12 +277,20 @@ TEST_F(DesignPreviewTest, ShowsTheLookSettingsSetOnTheDesignTab) {
   auto* pagination = form->findChild<QCheckBox*>(QStringLiteral("CbxPagination"));
   auto* bottom = form->findChild<QCheckBox*>(QStringLiteral("CbxNavBottom"));
   auto* centre = form->findChild<QCheckBox*>(QStringLiteral("CbxCenterCover"));
+  auto* reflection = form->findChild<QCheckBox*>(QStringLiteral("CbxReflection"));
+  auto* hint = form->findChild<QCheckBox*>(QStringLiteral("CbxCornerHint"));
+  auto* wheel = form->findChild<QCheckBox*>(QStringLiteral("CbxWheelZoom"));
+  auto* mini = form->findChild<QCheckBox*>(QStringLiteral("CbxMiniMode"));
   auto* apply = form->findChild<QPushButton*>(QStringLiteral("BtnApplyChange"));
-  ASSERT_TRUE(title && pagination && bottom && centre && apply);
+  ASSERT_TRUE(title && pagination && bottom && centre && reflection && hint && wheel && mini && apply);
   title->setText(QStringLiteral("Harbour Guide"));
   pagination->setChecked(false);
   bottom->setChecked(false);
   centre->setChecked(false);
+  reflection->setChecked(true);
+  hint->setChecked(false);
+  wheel->setChecked(true);
+  mini->setChecked(false);  // the preview is smaller than the mini size: the whole frame shows
   EXPECT_FALSE(form->Controller().Project().pagination().usepagination);
   EXPECT_FALSE(form->Controller().Project().navbar().usebottom);
 
@@ -318,6 +327,11 @@ TEST_F(DesignPreviewTest, ShowsTheLookSettingsSetOnTheDesignTab) {
             QStringLiteral("rgba(0, 0, 0, 0)"));
   EXPECT_NE(js("getComputedStyle(document.querySelector('.tl-top')).backgroundColor").toString(),
             QStringLiteral("rgba(0, 0, 0, 0)"));
+  EXPECT_TRUE(
+      js("getComputedStyle(document.querySelector('.tl-book')).webkitBoxReflect.indexOf('below') === 0").toBool());
+  EXPECT_TRUE(js("!document.querySelector('.tl-corner-hint') && Turnleaf.viewer.book.zoomwheel === true && "
+                 "!Turnleaf.viewer.mini")
+                  .toBool());
   // In two-page mode the cover stands beside page 2; a narrow preview shows one page at a time.
   EXPECT_TRUE(js("Turnleaf.viewer.book.centercovers === false && (Turnleaf.viewer.single || "
                  "Turnleaf.spreads.pagesOf(Turnleaf.viewer.spreads[0]).join() === '0,1')")
