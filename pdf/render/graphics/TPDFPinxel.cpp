@@ -30,7 +30,10 @@ bool TPDFPinxel::Attach(platform::Bitmap& canvas, TPDFPinxelMode mode) {
   target_ = &canvas;
   mode_ = mode;
   cr_.reset();
-  surface_ = PageSurfaceFromBitmap(canvas);
+  // A bitmap in Cairo's own layout is drawn on where it lies; any other is copied in and out.
+  surface_ = PageSurfaceOnBitmap(canvas);
+  direct_ = surface_ != nullptr;
+  if (!surface_) surface_ = PageSurfaceFromBitmap(canvas);
   if (!surface_) return false;
   CairoContext cr(cairo_create(surface_.get()));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
@@ -67,7 +70,10 @@ void TPDFPinxel::SetModes(const TPDFQualityModes& modes) {
 }
 
 void TPDFPinxel::Flush() {
-  if (surface_ && target_) CopySurfaceToBitmap(surface_.get(), *target_);
+  if (!surface_ || !target_) return;
+  if (!direct_) return CopySurfaceToBitmap(surface_.get(), *target_);
+  cairo_surface_flush(surface_.get());
+  SetOpaque(*target_);
 }
 
 void TPDFPinxel::SetDash(const TPDFDashArray& pattern, double phase) {

@@ -8,8 +8,9 @@
 //  - SetCanvas: the plain fallback (mode pmPlain): coordinates rounded to whole pixels, no smoothing,
 //    even-odd fills, round-capped solid strokes of a whole-pixel width, opaque colours, no clip, and of
 //    the picture operations only DrawBitmap.
-// The drawing is kept on a Cairo surface and copied into the bitmap by Flush (and when the canvas is
-// destroyed); the bitmap must outlive the canvas and keep its size.
+// An Argb32 bitmap is drawn on in place; any other is drawn on a Cairo surface of its own and copied
+// into the bitmap. Either way the bitmap is complete (and opaque) after Flush, which the destruction of
+// the canvas also does; the bitmap must outlive the canvas and keep its size.
 //
 // Path operations only take effect between BeginPath and the operation that ends the path (a paint or
 // EndPath). Painting state is stored by the setters and used by the next paint.
@@ -55,7 +56,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   TPDFPinxelMode Mode() const { return mode_; }
   const TGDIPlusSettings& Settings() const { return settings_; }
 
-  // Copies the drawing so far into the bitmap.
+  // Completes the bitmap with the drawing so far.
   void Flush();
 
   // ---- Painting state ----
@@ -225,6 +226,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
 
   platform::Bitmap* target_ = nullptr;
   CairoSurface surface_;
+  // The surface draws on the bitmap's own memory.
+  bool direct_ = false;
   CairoContext cr_;
   bool pathOpen_ = false;
   bool figureStarted_ = false;
