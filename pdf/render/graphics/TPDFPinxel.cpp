@@ -41,6 +41,7 @@ bool TPDFPinxel::Attach(platform::Bitmap& canvas, TPDFPinxelMode mode) {
     return false;
   }
   cr_ = std::move(cr);
+  clipIsRegion_ = -1;
   pathOpen_ = false;
   return true;
 }
@@ -380,6 +381,16 @@ void TPDFPinxel::FillPath() {
   FinishPaint();
 }
 
+bool TPDFPinxel::ClipIsRegion() {
+  if (!cr_) return false;
+  if (clipIsRegion_ < 0) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_.get());
+    clipIsRegion_ = list->status == CAIRO_STATUS_SUCCESS ? 1 : 0;
+    cairo_rectangle_list_destroy(list);
+  }
+  return clipIsRegion_ == 1;
+}
+
 bool TPDFPinxel::FillMask(cairo_surface_t* mask, int x, int y) {
   if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
   const bool masked = BeginMasked();
@@ -421,6 +432,7 @@ void TPDFPinxel::RecoverContext() {
   cr_.reset(cairo_create(surface_.get()));
   SetModes(drawingModes_);
   clip_.ApplyTo(cr_.get());
+  clipIsRegion_ = -1;
   pathOpen_ = false;
 }
 
@@ -447,6 +459,7 @@ void TPDFPinxel::EndPath() {
 // clip counts as changed again.
 void TPDFPinxel::ApplyPendingClip() {
   clip_.Intersect(cr_.get());
+  clipIsRegion_ = -1;
   clipPending_ = false;
   clipChanged_ = true;
   currentClipRegion_ = 0;
@@ -469,6 +482,7 @@ void TPDFPinxel::RestoreClip(TPDFClipRegion region) {
   // The clip may change while a path is being built; the path stays.
   CairoPath path(cairo_copy_path(cr_.get()));
   clip_.ApplyTo(cr_.get());
+  clipIsRegion_ = -1;
   cairo_new_path(cr_.get());
   if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
   RecoverContext();

@@ -93,6 +93,11 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // Paints the fill colour through a coverage mask (an A8 surface) whose top-left pixel lies at (x, y),
   // as FillPath would paint the shape the mask covers. Full mode only, and not while a path is open.
   bool FillMask(cairo_surface_t* mask, int x, int y);
+  // Whether the clip is whole-pixel rectangles (or none), so that a mask painted through it comes out as
+  // a fill of its shape would. Cairo paints a mask through any other clip by an image of the clip's
+  // coverage, which differs from the exact intersection a fill gets at the clip's edges, and which a
+  // rectangle split at a fraction of a row (a box path starting mid-edge) even gives a faint line.
+  bool ClipIsRegion();
   bool AntiAliased() const { return drawingModes_.antiAlias; }
   // As DrawImageStreamPoints on the picture. Draws nothing in plain mode (false).
   bool DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
@@ -226,6 +231,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
 
   platform::Bitmap* target_ = nullptr;
   CairoSurface surface_;
+  // ClipIsRegion's answer for the clip in force: -1 not yet asked.
+  int8_t clipIsRegion_ = -1;
   // The surface draws on the bitmap's own memory.
   bool direct_ = false;
   CairoContext cr_;

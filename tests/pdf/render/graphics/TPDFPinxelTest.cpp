@@ -228,6 +228,40 @@ TEST(TPDFPinxel, ClipHandlesAreMadeOnlyWhenTheClipChanged) {
   EXPECT_EQ(page.GetPixel(30, 2), kWhite);
 }
 
+// Glyph masks are painted only through clips of whole-pixel rectangles: through any other clip Cairo
+// composites by an image of the clip, and a rectangle given as a path that starts mid-edge (split at a
+// fraction of a row) leaves a faint line across everything painted through it.
+TEST(TPDFPinxel, OnlyWholePixelRectangleClipsCountAsRegions) {
+  platform::Bitmap page = WhitePage(40);
+  TPDFPinxel canvas;
+  canvas.AttachCanvas(page, TGDIPlusSettings{});
+  EXPECT_TRUE(canvas.ClipIsRegion()) << "no clip";
+  const TPDFClipRegion none = canvas.SaveClip();
+  Rect(canvas, 2, 3, 30, 30);
+  canvas.Clip(1);
+  canvas.EndPath();
+  EXPECT_TRUE(canvas.ClipIsRegion()) << "a whole-pixel rectangle";
+  const TPDFClipRegion whole = canvas.SaveClip();
+  canvas.BeginPath();  // the same rectangle's left edge split at y = 10.6, at fractional rows
+  canvas.MoveTo(2, 10.6);
+  canvas.LineTo(2, 3.25);
+  canvas.LineTo(32, 3.25);
+  canvas.LineTo(32, 32.5);
+  canvas.LineTo(2, 32.5);
+  canvas.ClosePath();
+  canvas.Clip(1);
+  canvas.EndPath();
+  EXPECT_FALSE(canvas.ClipIsRegion());
+  canvas.RestoreClip(whole);
+  EXPECT_TRUE(canvas.ClipIsRegion()) << "asked again after a restore";
+  canvas.RestoreClip(none);
+  canvas.BeginPath();
+  Star(canvas);
+  canvas.Clip(1);
+  canvas.EndPath();
+  EXPECT_FALSE(canvas.ClipIsRegion()) << "a path";
+}
+
 TEST(TPDFPinxel, ALongRunOfClipsIsKeptAndLetGoWithoutHarm) {
   platform::Bitmap page = WhitePage();
   {
