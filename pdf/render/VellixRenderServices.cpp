@@ -21,6 +21,9 @@ class TVellixRenderServices : public TPDFRenderServices {
                                               TPDFFontCollection& fonts) override {
     auto* collection = dynamic_cast<TVellixFontCollection*>(&fonts);
     if (!collection) return nullptr;
+    // The collection may come from pages read or drawn before: no font is selected until the content
+    // selects one.
+    collection->CurrentFont = nullptr;
     return std::make_unique<TVellixExtractor>(resources, store, *collection);
   }
   std::unique_ptr<TPDFTextFunnel> NewTextFunnel() override { return std::make_unique<TVellixTextFunnel>(); }

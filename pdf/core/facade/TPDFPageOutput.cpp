@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/core/facade/TPNGWriter.h"
@@ -98,6 +99,20 @@ void AppendAnnotationTexts(TPDFDictionary* page, TPDFDictionary* pageResources, 
 
 }  // namespace
 
+std::shared_ptr<TPDFFontCollection> TPDFPageTree::DocumentFonts(const std::shared_ptr<TPDFRenderServices>& services) {
+  const uint64_t changes = store_ ? store_->Changes() : 0;
+  if (!services) {
+    renderFonts_.reset();
+  } else if (!renderFonts_ || renderFontsServices_.lock() != services || renderFontsChanges_ != changes ||
+             renderFonts_->Outgrown()) {
+    renderFonts_ = services->NewFontCollection();
+    renderFontsServices_ = services;
+    renderFontsChanges_ = changes;
+  }
+  if (renderFonts_) renderFonts_->buildRasterizers = true;
+  return renderFonts_;
+}
+
 bool TPDFPageTree::GetPageGlyphs(std::vector<TPDFTextGlyph>& glyphs, std::string* error) {
   glyphs.clear();
   std::u16string text;
@@ -122,6 +137,19 @@ bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16s
     SetError(error, "no page");
     return false;
   }
+  // Held here too: a font may not go while the page's text is read.
+  const std::shared_ptr<TPDFFontCollection> fonts = DocumentFonts(services);
+  if (!fonts) {
+    SetError(error, kRendererNotAvailable);
+    return false;
+  }
+  // What reading the text freed (its own passing objects) does not touch the fonts it kept.
+  struct KeepChanges {
+    TPDFPageTree& tree;
+    ~KeepChanges() {
+      if (tree.store_) tree.renderFontsChanges_ = tree.store_->Changes();
+    }
+  } keepChanges{*this};
   std::string content;
   if (option <= 2) {
     for (size_t i = 0; i < contentStreams_.size(); ++i) {
@@ -131,12 +159,6 @@ bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16s
     }
     if (option == 1) option = 0;
   }
-  std::unique_ptr<TPDFFontCollection> fonts = services->NewFontCollection();
-  if (!fonts) {
-    SetError(error, kRendererNotAvailable);
-    return false;
-  }
-  fonts->buildRasterizers = true;
   if (option >= 3) {
     std::unique_ptr<TPDFRenderer> renderer = services->NewRenderer(*fonts);
     if (!renderer) {
@@ -183,23 +205,13 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
                                       const TGDIPlusSettings& settings, TVellixStream& stream, std::string& error) {
   error.clear();
   std::shared_ptr<TPDFRenderServices> services = PDFRenderServices();
-  const uint64_t changes = store_ ? store_->Changes() : 0;
-  if (!services) {
-    renderFonts_.reset();
-  } else if (!renderFonts_ || renderFontsServices_.lock() != services || renderFontsChanges_ != changes ||
-             renderFonts_->Outgrown()) {
-    renderFonts_ = services->NewFontCollection();
-    renderFontsServices_ = services;
-    renderFontsChanges_ = changes;
-  }
   // Held here too: a renderer's font may not go while the page is drawn.
-  const std::shared_ptr<TPDFFontCollection> fonts = renderFonts_;
+  const std::shared_ptr<TPDFFontCollection> fonts = DocumentFonts(services);
   std::unique_ptr<TPDFRenderer> renderer = fonts ? services->NewRenderer(*fonts) : nullptr;
   if (!renderer) {
     error = kRendererNotAvailable;
     return false;
   }
-  fonts->buildRasterizers = true;
   renderer->settings = settings;
   renderer->resolution = dpi;
   renderer->outputKind = RenderKindOf(format);
@@ -219,7 +231,8 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
   // picture, or one that could not be written, fails.
   error = renderer->errorText;
 
-  const platform::Bitmap& bitmap = renderer->bitmap;
+  // The writers take the renderer's picture over: the page is not copied again on its way out.
+  platform::Bitmap& bitmap = renderer->bitmap;
   const bool needsBitmap = format == 0 || format == 1 || format == 5 || format == 6 || format == 7;
   if (needsBitmap && bitmap.Empty()) {
     if (error.empty()) error = "the renderer made no picture";
@@ -232,7 +245,7 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
       break;
     case 1: {
       TPDFJPEGEncoder jpeg;
-      jpeg.Assign(bitmap);
+      jpeg.Assign(std::move(bitmap));
       jpeg.CompressionQuality = quality;
       const int64_t before = stream.GetPosition();
       jpeg.SaveToStream(stream);
@@ -247,7 +260,7 @@ bool TPDFPageTree::RenderPageToStream(int32_t pageNumber, int32_t format, double
       written = renderer->SaveEPSToStream(stream);
       break;
     case 5: {
-      TPNGWriter png(bitmap);
+      TPNGWriter png(std::move(bitmap));
       png.SetDPI(static_cast<int32_t>(std::nearbyint(dpi)));
       written = png.SaveToStream(stream);
       break;

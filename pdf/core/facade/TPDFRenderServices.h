@@ -108,7 +108,8 @@ class TPDFRenderer {
   // The document catalog, for the settings of optional content; nullptr shows all of it.
   TPDFDictionary* catalog = nullptr;
   TGDIPlusSettings settings;
-  // rkBitmap output: a Bgr24 picture of the page.
+  // rkBitmap output: an opaque Argb32 picture of the page (the memory it was drawn in), which the
+  // caller may take over.
   platform::Bitmap bitmap;
   // rkWMF and rkEMF output: the metafile's bytes (a placeable WMF, or an EMF).
   std::string metafile;
@@ -151,7 +152,7 @@ class TPDFRenderServices {
   virtual std::unique_ptr<TPDFExtractor> NewExtractor(TPDFDictionary* resources, TPDFStructure& store,
                                                       TPDFFontCollection& fonts) = 0;
   virtual std::unique_ptr<TPDFTextFunnel> NewTextFunnel() = 0;
-  // Writes a rendered page (a Bgr24 bitmap) as a GIF file into the stream; false when nothing was
+  // Writes a rendered page (any bitmap format) as a GIF file into the stream; false when nothing was
   // written.
   virtual bool SaveGIFToStream(const platform::Bitmap& page, TVellixStream& stream) = 0;
 };

@@ -1,6 +1,9 @@
 #include "pdf/core/facade/TPNGWriter.h"
 
+#include <zlib.h>
+
 #include <array>
+#include <utility>
 
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStreams.h"
@@ -27,25 +30,37 @@ void PutUInt32(std::string& out, uint32_t v) {
   out += static_cast<char>(v);
 }
 
-void PutChunk(std::string& out, std::string_view type, std::string_view data) {
-  PutUInt32(out, static_cast<uint32_t>(data.size()));
-  std::string typed(type);
-  typed += data;
-  out += typed;
-  PutUInt32(out, PNGCRC32(typed));
+uint32_t UpdateCRC32(uint32_t c, std::string_view bytes) {
+  const auto& table = CrcTable();
+  for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+// Length, type, data and CRC of one chunk, written without joining type and data first.
+bool WriteChunk(TVellixStream& stream, std::string_view type, std::string_view data) {
+  std::string head;
+  PutUInt32(head, static_cast<uint32_t>(data.size()));
+  head += type;
+  std::string tail;
+  PutUInt32(tail, UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, type), data) ^ 0xFFFFFFFFu);
+  return stream.WriteBytes(head) && (data.empty() || stream.WriteBytes(data)) && stream.WriteBytes(tail);
 }
 
 }  // namespace
 
-uint32_t PNGCRC32(std::string_view bytes) {
-  const auto& table = CrcTable();
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
+uint32_t PNGCRC32(std::string_view bytes) { return UpdateCRC32(0xFFFFFFFFu, bytes) ^ 0xFFFFFFFFu; }
 
 TPNGWriter::TPNGWriter(const platform::Bitmap& bitmap) {
-  if (!bitmap.Empty()) bitmap_ = bitmap.ConvertTo(platform::PixelFormat::Bgr24);
+  const bool kept = bitmap.Format() == platform::PixelFormat::Bgr24 || bitmap.Format() == platform::PixelFormat::Argb32;
+  if (!bitmap.Empty()) Keep(kept ? platform::Bitmap(bitmap) : bitmap.ConvertTo(platform::PixelFormat::Bgr24));
+}
+
+TPNGWriter::TPNGWriter(platform::Bitmap&& bitmap) { Keep(std::move(bitmap)); }
+
+void TPNGWriter::Keep(platform::Bitmap&& bitmap) {
+  if (bitmap.Empty()) return;
+  const bool kept = bitmap.Format() == platform::PixelFormat::Bgr24 || bitmap.Format() == platform::PixelFormat::Argb32;
+  bitmap_ = kept ? std::move(bitmap) : bitmap.ConvertTo(platform::PixelFormat::Bgr24);
 }
 
 void TPNGWriter::SetAlphaMask(const platform::Bitmap* mask, bool invert) {
@@ -76,11 +91,74 @@ void TPNGWriter::SetTransparentColor(uint8_t red, uint8_t green, uint8_t blue) {
   transparent_[2] = blue;
 }
 
+void TPNGWriter::PackRow(int y, std::string& row) const {
+  const int width = bitmap_.Width(), height = bitmap_.Height();
+  const size_t pixelBytes = alpha_ ? 4 : 3;
+  row.assign(1 + pixelBytes * static_cast<size_t>(width), '\0');
+  const std::vector<uint8_t>* maskRow = nullptr;
+  const size_t maskRows = alphaRows_.size();
+  if (alpha_ && maskRows > 0) {
+    const size_t r = height > 1 ? static_cast<size_t>(y) * (maskRows - 1) / static_cast<size_t>(height - 1) : 0;
+    maskRow = &alphaRows_[r];
+  }
+  const size_t sourceBytes = bitmap_.Format() == platform::PixelFormat::Argb32 ? 4 : 3;
+  const uint8_t* p = bitmap_.Scanline(y);
+  char* out = row.data() + 1;
+  for (int x = 0; x < width; ++x, p += sourceBytes) {
+    *out++ = static_cast<char>(p[2]);
+    *out++ = static_cast<char>(p[1]);
+    *out++ = static_cast<char>(p[0]);
+    if (!alpha_) continue;
+    uint8_t a = 255;
+    if (maskRow && !maskRow->empty()) {
+      const size_t maskWidth = maskRow->size();
+      const size_t c = width > 1 ? static_cast<size_t>(x) * (maskWidth - 1) / static_cast<size_t>(width - 1) : 0;
+      a = (*maskRow)[c];
+    }
+    *out++ = static_cast<char>(a);
+  }
+}
+
+// The rows deflated one after another into one zlib stream (the same bytes as compressing all rows
+// at once): only the compressed picture is held, never an uncompressed second one.
+bool TPNGWriter::CompressRows(std::string& packed) const {
+  packed.clear();
+  const int height = bitmap_.Height();
+  if (height == 0 || bitmap_.Width() == 0) return true;
+  z_stream z{};
+  if (deflateInit(&z, fast_ ? 1 : Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  std::string row;
+  std::array<unsigned char, 65536> buffer{};
+  bool ok = true;
+  for (int y = 0; y <= height && ok; ++y) {
+    const bool last = y == height;
+    if (!last) PackRow(y, row);
+    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    int r = Z_OK;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      r = deflate(&z, flush);
+      if (r == Z_STREAM_ERROR) {
+        ok = false;
+        break;
+      }
+      packed.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0 || (last && r != Z_STREAM_END));
+    if (last && r != Z_STREAM_END) ok = false;
+  }
+  deflateEnd(&z);
+  return ok;
+}
+
 bool TPNGWriter::SaveToStream(TVellixStream& stream) const {
   const int width = bitmap_.Width(), height = bitmap_.Height();
   // With a mask that has no rows there is nothing to take alpha from: every pixel stays opaque.
   const bool alpha = alpha_;
-  std::string out("\x89PNG\r\n\x1A\n", 8);
+  std::string packed;
+  if (!CompressRows(packed)) return false;
 
   std::string ihdr;
   PutUInt32(ihdr, static_cast<uint32_t>(width));
@@ -88,69 +166,30 @@ bool TPNGWriter::SaveToStream(TVellixStream& stream) const {
   ihdr += static_cast<char>(8);
   ihdr += static_cast<char>(alpha ? 6 : 2);
   ihdr += std::string(3, '\0');
-  PutChunk(out, "IHDR", ihdr);
 
   const uint32_t perMetre = static_cast<uint32_t>(static_cast<int64_t>(resolution_) * 10000 / 254 + 1);
   std::string phys;
   PutUInt32(phys, perMetre);
   PutUInt32(phys, perMetre);
   phys += static_cast<char>(1);
-  PutChunk(out, "pHYs", phys);
 
+  if (!stream.WriteBytes(std::string_view("\x89PNG\r\n\x1A\n", 8)) || !WriteChunk(stream, "IHDR", ihdr) ||
+      !WriteChunk(stream, "pHYs", phys))
+    return false;
   if (transparentSet_) {
     std::string trns;
     for (uint8_t c : transparent_) {
       trns += '\0';
       trns += static_cast<char>(c);
     }
-    PutChunk(out, "tRNS", trns);
+    if (!WriteChunk(stream, "tRNS", trns)) return false;
   }
   if (!iccProfile_.empty()) {
     std::string iccp("VLXProfile");
     iccp += '\0';
     iccp += '\0';
     iccp += iccProfile_;
-    PutChunk(out, "iCCP", iccp);
+    if (!WriteChunk(stream, "iCCP", iccp)) return false;
   }
-
-  const size_t pixelBytes = alpha ? 4 : 3;
-  std::string raw;
-  raw.reserve(static_cast<size_t>(height) * (1 + pixelBytes * static_cast<size_t>(width)));
-  const size_t maskRows = alphaRows_.size();
-  for (int y = 0; y < height; ++y) {
-    raw += '\0';
-    const uint8_t* line = bitmap_.Scanline(y);
-    const std::vector<uint8_t>* maskRow = nullptr;
-    if (alpha && maskRows > 0) {
-      const size_t r = height > 1 ? static_cast<size_t>(y) * (maskRows - 1) / static_cast<size_t>(height - 1) : 0;
-      maskRow = &alphaRows_[r];
-    }
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = line + static_cast<size_t>(x) * 3;
-      raw += static_cast<char>(p[2]);
-      raw += static_cast<char>(p[1]);
-      raw += static_cast<char>(p[0]);
-      if (!alpha) continue;
-      uint8_t a = 255;
-      if (maskRow && !maskRow->empty()) {
-        const size_t maskWidth = maskRow->size();
-        const size_t c = width > 1 ? static_cast<size_t>(x) * (maskWidth - 1) / static_cast<size_t>(width - 1) : 0;
-        a = (*maskRow)[c];
-      }
-      raw += static_cast<char>(a);
-    }
-  }
-  std::string packed;
-  if (fast_) {
-    try {
-      packed = FlateCompressRaw(raw, 1);
-    } catch (...) {
-      packed.clear();
-    }
-  } else {
-    packed = FlateCompressStr(raw);
-  }
-  PutChunk(out, "IDAT", packed);
-  PutChunk(out, "IEND", "");
-  return stream.WriteBytes(out);
+  return WriteChunk(stream, "IDAT", packed) && WriteChunk(stream, "IEND", "");
 }

@@ -17,8 +17,10 @@ uint32_t PNGCRC32(std::string_view bytes);
 
 class TPNGWriter {
  public:
-  // Keeps a 24-bit copy of the bitmap.
+  // Keeps a copy of the bitmap, or takes it over; Bgr24 and Argb32 pictures are kept as they are and
+  // converted a row at a time while writing (Argb32's alpha is not written), other formats as Bgr24.
   explicit TPNGWriter(const platform::Bitmap& bitmap);
+  explicit TPNGWriter(platform::Bitmap&& bitmap);
 
   void SetDPI(int32_t dpi) { resolution_ = dpi; }
   // nullptr: nothing. Otherwise each mask pixel's first byte (blue of a 24-bit copy), inverted when
@@ -30,10 +32,16 @@ class TPNGWriter {
   // The fastest compression instead of the default, for pictures kept only until they are drawn.
   void SetFastCompression(bool fast) { fast_ = fast; }
   // Signature, IHDR, pHYs, tRNS (with a transparent colour), iCCP (with a profile), IDAT, IEND.
-  // False when the stream took fewer bytes.
+  // The rows are compressed as they are converted: no second picture of the page is made. False when
+  // the stream took fewer bytes or compression failed.
   bool SaveToStream(TVellixStream& stream) const;
 
  private:
+  void Keep(platform::Bitmap&& bitmap);
+  // Row y as the PNG stores it: filter type 0, then R G B (and A) bytes.
+  void PackRow(int y, std::string& row) const;
+  bool CompressRows(std::string& packed) const;
+
   int32_t resolution_ = 0;
   platform::Bitmap bitmap_;
   bool alpha_ = false;

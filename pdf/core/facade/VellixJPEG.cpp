@@ -1,12 +1,32 @@
 #include "pdf/core/facade/VellixJPEG.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pdf/core/objects/VellixStreams.h"
 #include "platform/graphics/jpeg_codec.h"
 
+namespace {
+
+bool EncodedAsItStands(const platform::Bitmap& bitmap) {
+  return bitmap.Format() == platform::PixelFormat::Bgr24 || bitmap.Format() == platform::PixelFormat::Argb32;
+}
+
+}  // namespace
+
 void TPDFJPEGEncoder::Assign(const platform::Bitmap& bitmap) {
-  bitmap_ = bitmap.Empty() ? platform::Bitmap() : bitmap.ConvertTo(platform::PixelFormat::Bgr24);
+  if (bitmap.Empty())
+    bitmap_ = platform::Bitmap();
+  else
+    bitmap_ = EncodedAsItStands(bitmap) ? bitmap : bitmap.ConvertTo(platform::PixelFormat::Bgr24);
+  bytes_.clear();
+}
+
+void TPDFJPEGEncoder::Assign(platform::Bitmap&& bitmap) {
+  if (bitmap.Empty())
+    bitmap_ = platform::Bitmap();
+  else
+    bitmap_ = EncodedAsItStands(bitmap) ? std::move(bitmap) : bitmap.ConvertTo(platform::PixelFormat::Bgr24);
   bytes_.clear();
 }
 

@@ -16,8 +16,10 @@ class TPDFJPEGEncoder {
 
   TPDFJPEGEncoder() = default;
 
-  // Takes a copy of the bitmap; the JPEG bytes made before are dropped.
+  // Takes a copy of the bitmap, or takes it over; the JPEG bytes made before are dropped. Bgr24 and
+  // Argb32 pictures are kept as they are (the encoder reads both; alpha is not written), others as Bgr24.
   void Assign(const platform::Bitmap& bitmap);
+  void Assign(platform::Bitmap&& bitmap);
   // 1..100; values outside are clamped when encoding.
   uint8_t CompressionQuality = kDefaultQuality;
   // Encodes when there are no bytes yet, then writes them. Nothing is written for an image without a

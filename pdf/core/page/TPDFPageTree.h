@@ -169,10 +169,11 @@ class TPDFPageTree {
   void KeepWithDependents(TPDFObject* object);
   TPDFDictionary* MakeDictionaryEntry(TPDFDictionary* owner, std::string_view key);
 
-  // The font collection of page rendering, kept from page to page of this document: fonts are loaded
-  // and glyphs rasterized once, not for every page. Made anew when the render services change, the
-  // store frees or renumbers an object (the collection finds fonts by number and direct dictionaries by
-  // address) or the collection outgrows its bound.
+  // The font collection of page rendering and page text, kept from page to page of this document:
+  // fonts are loaded and glyphs rasterized once, not for every page. Made anew when the render services
+  // change, the store frees or renumbers an object (the collection finds fonts by number and direct
+  // dictionaries by address) or the collection outgrows its bound.
+  std::shared_ptr<TPDFFontCollection> DocumentFonts(const std::shared_ptr<TPDFRenderServices>& services);
   std::shared_ptr<TPDFFontCollection> renderFonts_;
   std::weak_ptr<TPDFRenderServices> renderFontsServices_;
   uint64_t renderFontsChanges_ = 0;

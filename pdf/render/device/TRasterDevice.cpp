@@ -96,7 +96,7 @@ bool TRasterDevice::FillGlyph(const TDeviceGlyph& glyph, const TDevicePaint& pai
   // Masks drawn one by one would paint the overlap of two glyphs twice where one path fill paints it
   // once: only opaque plain colours go that way.
   if (!glyphs_ || !glyph.outline || paint.source || !(paint.alpha >= 1) || paint.blend != TPDFBlendMode::Normal ||
-      canvas_.Mode() != pmFull || canvas_.PathPointCount() >= 0)
+      canvas_.Mode() != pmFull || canvas_.PathPointCount() >= 0 || !canvas_.ClipIsRegion())
     return false;
   ApplyFill(1, paint);
   return glyphs_->Draw(glyph.font, glyph.name, glyph.matrix, *glyph.outline, canvas_.AntiAliased(),

@@ -50,6 +50,24 @@ CairoSurface PageSurfaceFromBitmap(const platform::Bitmap& bitmap) {
   return surface;
 }
 
+CairoSurface PageSurfaceOnBitmap(platform::Bitmap& bitmap) {
+  if (bitmap.Format() != platform::PixelFormat::Argb32 || bitmap.Empty()) return nullptr;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, bitmap.Width());
+  if (stride < 0 || size_t(stride) != bitmap.Stride()) return nullptr;
+  CairoSurface surface(
+      cairo_image_surface_create_for_data(bitmap.Data(), CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height(), stride));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return surface;
+}
+
+void SetOpaque(platform::Bitmap& bitmap) {
+  if (bitmap.Format() != platform::PixelFormat::Argb32) return;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* row = bitmap.Scanline(y);
+    for (int x = 0; x < bitmap.Width(); ++x) row[size_t(x) * 4 + 3] = 0xFF;
+  }
+}
+
 void CopySurfaceToBitmap(cairo_surface_t* surface, platform::Bitmap& bitmap) {
   cairo_surface_flush(surface);
   const int width = std::min(bitmap.Width(), cairo_image_surface_get_width(surface));

@@ -36,6 +36,12 @@ struct ColorKey {
 // An RGB24 surface holding the bitmap's pixels (any format; transparency is dropped). Null when Cairo
 // could not make it.
 CairoSurface PageSurfaceFromBitmap(const platform::Bitmap& bitmap);
+// An RGB24 surface drawing straight into the memory of an Argb32 bitmap (Cairo's own pixel layout), so
+// that no copy is made either way; the bitmap must outlive the surface and keep its size. Cairo leaves
+// the alpha bytes undefined: SetOpaque afterwards. Null for other formats or when Cairo refuses it.
+CairoSurface PageSurfaceOnBitmap(platform::Bitmap& bitmap);
+// Every pixel of an Argb32 bitmap made fully opaque (its colour kept).
+void SetOpaque(platform::Bitmap& bitmap);
 // Writes an RGB24 surface of the same size back into the bitmap, keeping the bitmap's format
 // (opaque alpha for Argb32; the nearest palette entry for indexed formats).
 void CopySurfaceToBitmap(cairo_surface_t* surface, platform::Bitmap& bitmap);

@@ -30,7 +30,10 @@ bool TPDFPinxel::Attach(platform::Bitmap& canvas, TPDFPinxelMode mode) {
   target_ = &canvas;
   mode_ = mode;
   cr_.reset();
-  surface_ = PageSurfaceFromBitmap(canvas);
+  // A bitmap in Cairo's own layout is drawn on where it lies; any other is copied in and out.
+  surface_ = PageSurfaceOnBitmap(canvas);
+  direct_ = surface_ != nullptr;
+  if (!surface_) surface_ = PageSurfaceFromBitmap(canvas);
   if (!surface_) return false;
   CairoContext cr(cairo_create(surface_.get()));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
@@ -38,6 +41,7 @@ bool TPDFPinxel::Attach(platform::Bitmap& canvas, TPDFPinxelMode mode) {
     return false;
   }
   cr_ = std::move(cr);
+  clipIsRegion_ = -1;
   pathOpen_ = false;
   return true;
 }
@@ -67,7 +71,10 @@ void TPDFPinxel::SetModes(const TPDFQualityModes& modes) {
 }
 
 void TPDFPinxel::Flush() {
-  if (surface_ && target_) CopySurfaceToBitmap(surface_.get(), *target_);
+  if (!surface_ || !target_) return;
+  if (!direct_) return CopySurfaceToBitmap(surface_.get(), *target_);
+  cairo_surface_flush(surface_.get());
+  SetOpaque(*target_);
 }
 
 void TPDFPinxel::SetDash(const TPDFDashArray& pattern, double phase) {
@@ -385,6 +392,16 @@ void TPDFPinxel::FillPath() {
   FinishPaint();
 }
 
+bool TPDFPinxel::ClipIsRegion() {
+  if (!cr_) return false;
+  if (clipIsRegion_ < 0) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_.get());
+    clipIsRegion_ = list->status == CAIRO_STATUS_SUCCESS ? 1 : 0;
+    cairo_rectangle_list_destroy(list);
+  }
+  return clipIsRegion_ == 1;
+}
+
 bool TPDFPinxel::FillMask(cairo_surface_t* mask, int x, int y) {
   if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
   const bool masked = BeginMasked();
@@ -426,6 +443,7 @@ void TPDFPinxel::RecoverContext() {
   cr_.reset(cairo_create(surface_.get()));
   SetModes(drawingModes_);
   clip_.ApplyTo(cr_.get());
+  clipIsRegion_ = -1;
   pathOpen_ = false;
 }
 
@@ -452,6 +470,7 @@ void TPDFPinxel::EndPath() {
 // clip counts as changed again.
 void TPDFPinxel::ApplyPendingClip() {
   clip_.Intersect(cr_.get());
+  clipIsRegion_ = -1;
   clipPending_ = false;
   clipChanged_ = true;
   currentClipRegion_ = 0;
@@ -474,6 +493,7 @@ void TPDFPinxel::RestoreClip(TPDFClipRegion region) {
   // The clip may change while a path is being built; the path stays.
   CairoPath path(cairo_copy_path(cr_.get()));
   clip_.ApplyTo(cr_.get());
+  clipIsRegion_ = -1;
   cairo_new_path(cr_.get());
   if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
   RecoverContext();

@@ -8,8 +8,9 @@
 //  - SetCanvas: the plain fallback (mode pmPlain): coordinates rounded to whole pixels, no smoothing,
 //    even-odd fills, round-capped solid strokes of a whole-pixel width, opaque colours, no clip, and of
 //    the picture operations only DrawBitmap.
-// The drawing is kept on a Cairo surface and copied into the bitmap by Flush (and when the canvas is
-// destroyed); the bitmap must outlive the canvas and keep its size.
+// An Argb32 bitmap is drawn on in place; any other is drawn on a Cairo surface of its own and copied
+// into the bitmap. Either way the bitmap is complete (and opaque) after Flush, which the destruction of
+// the canvas also does; the bitmap must outlive the canvas and keep its size.
 //
 // Path operations only take effect between BeginPath and the operation that ends the path (a paint or
 // EndPath). Painting state is stored by the setters and used by the next paint.
@@ -55,7 +56,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   TPDFPinxelMode Mode() const { return mode_; }
   const TGDIPlusSettings& Settings() const { return settings_; }
 
-  // Copies the drawing so far into the bitmap.
+  // Completes the bitmap with the drawing so far.
   void Flush();
 
   // ---- Painting state ----
@@ -94,6 +95,11 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // Paints the fill colour through a coverage mask (an A8 surface) whose top-left pixel lies at (x, y),
   // as FillPath would paint the shape the mask covers. Full mode only, and not while a path is open.
   bool FillMask(cairo_surface_t* mask, int x, int y);
+  // Whether the clip is whole-pixel rectangles (or none), so that a mask painted through it comes out as
+  // a fill of its shape would. Cairo paints a mask through any other clip by an image of the clip's
+  // coverage, which differs from the exact intersection a fill gets at the clip's edges, and which a
+  // rectangle split at a fraction of a row (a box path starting mid-edge) even gives a faint line.
+  bool ClipIsRegion();
   bool AntiAliased() const { return drawingModes_.antiAlias; }
   // As DrawImageStreamPoints on the picture. Draws nothing in plain mode (false).
   bool DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
@@ -229,6 +235,10 @@ class TPDFPinxel : public TPDFGenericCanvas {
 
   platform::Bitmap* target_ = nullptr;
   CairoSurface surface_;
+  // ClipIsRegion's answer for the clip in force: -1 not yet asked.
+  int8_t clipIsRegion_ = -1;
+  // The surface draws on the bitmap's own memory.
+  bool direct_ = false;
   CairoContext cr_;
   bool pathOpen_ = false;
   bool figureStarted_ = false;

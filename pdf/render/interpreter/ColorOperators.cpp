@@ -71,7 +71,7 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
       if (spaces[i]->components == components && spaces[i]->profile == profile) return "ICC" + std::to_string(i);
     if (spaces.size() >= TVellixRenderer::kMaxIccSpaces) return alternate;
     auto space = std::make_unique<TIccColorSpace>();
-    space->transform = TPDFIccTransform::Create(profile, components);
+    space->transform = TPDFIccTransform::Shared(profile, components);
     if (!space->transform) return alternate;
     space->profile = std::move(profile);
     space->alternate = alternate;

@@ -11,5 +11,6 @@ struct TIccColorSpace {
   std::string profile;    // the profile's bytes, which find it again
   std::string alternate;  // "DeviceGray", "DeviceRGB" or "DeviceCMYK"
   int components = 0;
-  std::unique_ptr<TPDFIccTransform> transform;
+  // Kept per thread across pages and documents: making a transform costs more than a small page.
+  std::shared_ptr<const TPDFIccTransform> transform;
 };

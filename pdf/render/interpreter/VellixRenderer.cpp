@@ -129,7 +129,9 @@ void TVellixRenderer::RenderPage() {
   }
   outputWidth = static_cast<int32_t>(width);
   outputHeight = static_cast<int32_t>(height);
-  bitmap = platform::Bitmap(outputWidth, outputHeight, platform::PixelFormat::Bgr24);
+  // 32 bits a pixel, Cairo's own layout: the canvas draws on this memory and the writers read it as it
+  // stands, with no copy of the page in between.
+  bitmap = platform::Bitmap(outputWidth, outputHeight, platform::PixelFormat::Argb32);
   bitmap.Fill(0xFFFFFFFFu);
 
   CTM = kIdentityMatrix;

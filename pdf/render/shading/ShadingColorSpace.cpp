@@ -66,7 +66,7 @@ bool TShadingColorSpace::Load(TPDFObject* space, int depth) {
       loaded = LoadDevice(n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : "DeviceCMYK");
     // The profile gives the colours; the alternate stands in only when it cannot be used.
     if (loaded && components_ == n && (family_ == Family::Gray || family_ == Family::RGB || family_ == Family::CMYK))
-      icc_ = TPDFIccTransform::Create(profile->Decode(), n);
+      icc_ = TPDFIccTransform::Shared(profile->Decode(), n);
     return loaded;
   }
   if (family == "Separation") {

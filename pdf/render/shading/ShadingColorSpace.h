@@ -38,7 +38,8 @@ class TShadingColorSpace {
   std::unique_ptr<TPDFDeviceNColorSpace> deviceN_;
   std::unique_ptr<TPDFLabColorSpace> lab_;
   // ICCBased with a usable profile: converts the device family's components.
-  std::unique_ptr<TPDFIccTransform> icc_;
+  // Kept per thread across shadings and pages (TPDFIccTransform::Shared).
+  std::shared_ptr<const TPDFIccTransform> icc_;
   // Indexed: the base space and its table, (highest + 1) × base components bytes.
   std::unique_ptr<TShadingColorSpace> base_;
   std::string table_;

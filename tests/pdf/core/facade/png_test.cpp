@@ -94,6 +94,51 @@ TEST(PngWriter, AlphaMaskOfAnotherSizeIsStretchedByNearestLowerSample) {
   }
 }
 
+// The payload of the file's one IDAT chunk.
+std::string IdatOf(const std::string& png) {
+  const size_t at = png.find("IDAT");
+  if (at == std::string::npos || at < 4) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(png.data() + at - 4);
+  const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | size_t(p[3]);
+  return png.substr(at + 4, length);
+}
+
+// Rows are converted and compressed one at a time: a 32-bit page (its alpha bytes ignored) gives the
+// very file its 24-bit copy gives, and the picture data is what compressing all rows at once makes.
+TEST(PngWriter, RowsStreamedFromEitherLayoutMakeTheSameFile) {
+  const int w = 301, h = 97;  // several deflate buffers of rows
+  const Bitmap rgb = Gradient(w, h);
+  Bitmap argb = rgb.ConvertTo(PixelFormat::Argb32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) argb.Scanline(y)[size_t(x) * 4 + 3] = static_cast<uint8_t>(x * 3 + y);
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = rgb.GetPixel(x, y);
+      raw += static_cast<char>(platform::RedOf(c));
+      raw += static_cast<char>(platform::GreenOf(c));
+      raw += static_cast<char>(platform::BlueOf(c));
+    }
+  }
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fastest compression" : "default compression");
+    TPNGWriter fromRgb(rgb), fromArgb(std::move(argb));
+    argb = rgb.ConvertTo(PixelFormat::Argb32);
+    fromRgb.SetFastCompression(fast);
+    fromArgb.SetFastCompression(fast);
+    fromRgb.SetDPI(150);
+    fromArgb.SetDPI(150);
+    const std::string a = Write(fromRgb), b = Write(fromArgb);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(IdatOf(a), fast ? FlateCompressRaw(raw, 1) : FlateCompressStr(raw));
+    const Bitmap back = platform::DecodePng(b);
+    ASSERT_EQ(back.Width(), w);
+    ASSERT_EQ(back.Height(), h);
+    EXPECT_EQ(back.ConvertTo(PixelFormat::Bgr24), rgb);
+  }
+}
+
 TPNGReader Read(const std::string& bytes, bool scanOnly = false, bool reduce = false) {
   TVellixMemoryStream stream(bytes);
   TPNGReader reader;

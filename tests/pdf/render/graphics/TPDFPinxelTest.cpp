@@ -64,16 +64,53 @@ TEST(TPDFPinxel, AttachingChoosesTheModeAndCopiesTheDrawingBack) {
       EXPECT_EQ(canvas.Mode(), pmFull);
       EXPECT_TRUE(canvas.PNGEncoder.Found());
       EXPECT_TRUE(canvas.BMPEncoder.Found());
+      const uint8_t* memory = page.Data();
       FillRect(canvas, 10, 10, 20, 20, blue);
-      EXPECT_EQ(page.GetPixel(15, 15), kWhite) << "drawn only on the surface until flushed";
+      if (format == platform::PixelFormat::Bgr24) {
+        EXPECT_EQ(page.GetPixel(15, 15), kWhite) << "drawn only on the surface until flushed";
+      } else {
+        EXPECT_EQ(page.GetPixel(15, 15) & 0xFFFFFFu, kBlue & 0xFFFFFFu) << "drawn in the bitmap's own memory";
+      }
       canvas.Flush();
       EXPECT_EQ(page.GetPixel(15, 15), kBlue);
+      EXPECT_EQ(page.Data(), memory);
       FillRect(canvas, 0, 0, 5, 5, RGBColor(255, 0, 0));
     }  // the canvas copies the rest back when it goes
     EXPECT_EQ(page.GetPixel(2, 2), 0xFFFF0000u);
     EXPECT_EQ(page.GetPixel(35, 35), kWhite);
     EXPECT_EQ(page.Format(), format);
   }
+}
+
+// Drawn in place (Argb32) or through a surface of its own (Bgr24), the page is the same picture, and
+// an Argb32 page is opaque afterwards whatever Cairo left in its alpha bytes.
+TEST(TPDFPinxel, APageDrawnInPlaceMatchesOneCopiedBack) {
+  auto draw = [](platform::PixelFormat format) {
+    platform::Bitmap page = WhitePage(64, format);
+    TPDFPinxel canvas;
+    EXPECT_TRUE(canvas.AttachCanvas(page, TGDIPlusSettings{}));
+    canvas.SetFillAlpha(0.5);
+    FillRect(canvas, 3.3, 4.7, 40.2, 21.9, blue);
+    canvas.SetFillAlpha(1);
+    canvas.SetBlendMode(1);  // Multiply
+    FillRect(canvas, 20.5, 10.25, 30, 30, RGBColor(200, 30, 90));
+    canvas.SetBlendMode(0);
+    canvas.SetStrokeColor(RGBColor(10, 120, 10));
+    canvas.SetLineWidth(2.5);
+    canvas.BeginPath();
+    Star(canvas);
+    canvas.StrokePath();
+    canvas.Flush();
+    return page;
+  };
+  const platform::Bitmap copied = draw(platform::PixelFormat::Bgr24), inPlace = draw(platform::PixelFormat::Argb32);
+  ASSERT_EQ(inPlace.Format(), platform::PixelFormat::Argb32);
+  EXPECT_EQ(inPlace.ConvertTo(platform::PixelFormat::Bgr24), copied);
+  EXPECT_FALSE(inPlace.HasTransparency());
+  int inked = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) inked += copied.GetPixel(x, y) != kWhite;
+  EXPECT_GT(inked, 500);
 }
 
 TEST(TPDFPinxel, ATwoPointPathGetsAZeroLengthLineBeforeItIsPainted) {
@@ -189,6 +226,40 @@ TEST(TPDFPinxel, ClipHandlesAreMadeOnlyWhenTheClipChanged) {
   EXPECT_EQ(page.GetPixel(10, 35), 0xFF00FF00u);
   EXPECT_EQ(page.GetPixel(10, 2), 0xFF000000u);
   EXPECT_EQ(page.GetPixel(30, 2), kWhite);
+}
+
+// Glyph masks are painted only through clips of whole-pixel rectangles: through any other clip Cairo
+// composites by an image of the clip, and a rectangle given as a path that starts mid-edge (split at a
+// fraction of a row) leaves a faint line across everything painted through it.
+TEST(TPDFPinxel, OnlyWholePixelRectangleClipsCountAsRegions) {
+  platform::Bitmap page = WhitePage(40);
+  TPDFPinxel canvas;
+  canvas.AttachCanvas(page, TGDIPlusSettings{});
+  EXPECT_TRUE(canvas.ClipIsRegion()) << "no clip";
+  const TPDFClipRegion none = canvas.SaveClip();
+  Rect(canvas, 2, 3, 30, 30);
+  canvas.Clip(1);
+  canvas.EndPath();
+  EXPECT_TRUE(canvas.ClipIsRegion()) << "a whole-pixel rectangle";
+  const TPDFClipRegion whole = canvas.SaveClip();
+  canvas.BeginPath();  // the same rectangle's left edge split at y = 10.6, at fractional rows
+  canvas.MoveTo(2, 10.6);
+  canvas.LineTo(2, 3.25);
+  canvas.LineTo(32, 3.25);
+  canvas.LineTo(32, 32.5);
+  canvas.LineTo(2, 32.5);
+  canvas.ClosePath();
+  canvas.Clip(1);
+  canvas.EndPath();
+  EXPECT_FALSE(canvas.ClipIsRegion());
+  canvas.RestoreClip(whole);
+  EXPECT_TRUE(canvas.ClipIsRegion()) << "asked again after a restore";
+  canvas.RestoreClip(none);
+  canvas.BeginPath();
+  Star(canvas);
+  canvas.Clip(1);
+  canvas.EndPath();
+  EXPECT_FALSE(canvas.ClipIsRegion()) << "a path";
 }
 
 TEST(TPDFPinxel, ALongRunOfClipsIsKeptAndLetGoWithoutHarm) {

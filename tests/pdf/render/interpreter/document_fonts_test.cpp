@@ -1,7 +1,9 @@
-// The fonts of page rendering are kept for the whole document: a page comes out the same whichever
-// pages were drawn before it, also text shown before the page selects a font (drawn with none).
+// The fonts of page rendering and page text are kept for the whole document: a page comes out the same
+// whichever pages were drawn or read before it, also text shown before the page selects a font (drawn
+// and read with none).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
@@ -72,6 +74,65 @@ TEST_F(DocumentFonts, PagesComeOutAsWhenDrawnAlone) {
   EXPECT_EQ(Render(facade, 1), first);
   EXPECT_EQ(Render(facade, 2), second) << "a font selected on page 1 leaked into page 2";
   EXPECT_EQ(Render(facade, 1), first) << "drawn again from the kept fonts and glyphs";
+}
+
+TEST_F(DocumentFonts, PageTextsComeOutAsWhenReadAlone) {
+  auto textAlone = [&](int page) {
+    TVellix facade;
+    EXPECT_EQ(facade.OpenDocumentFile(pdf_.string()), 1);
+    facade.ActivatePage(page);
+    return facade.PageTextContent(0);
+  };
+  const std::string first = textAlone(1), second = textAlone(2);
+  EXPECT_NE(first.find("Hamburg"), std::string::npos) << first;
+  EXPECT_NE(second.find("Courier"), std::string::npos) << second;
+
+  TVellix facade;
+  ASSERT_EQ(facade.OpenDocumentFile(pdf_.string()), 1);
+  facade.ActivatePage(1);
+  EXPECT_EQ(facade.PageTextContent(0), first);
+  facade.ActivatePage(2);
+  EXPECT_EQ(facade.PageTextContent(0), second) << "a font selected on page 1 leaked into page 2's text";
+  Render(facade, 1);
+  EXPECT_EQ(facade.PageTextContent(0), second) << "read after a page was drawn from the same fonts";
+  facade.ActivatePage(1);
+  EXPECT_EQ(facade.PageTextContent(0), first);
+}
+
+// Real documents with many fonts (embedded Type 1, CFF CID, TrueType, Type 3): every page's text read
+// through one open document, with pages drawn in between, is the text of that page read alone.
+TEST(DocumentFontsCorpus, PageTextsAreTheSameFromTheKeptFonts) {
+  InstallVellixRenderServices();
+  testenv::TempDir dir;
+  for (const char* path : {"pdf/tracemonkey.pdf", "pdf/cid_cff.pdf", "pdf/ArabicCIDTrueType.pdf",
+                           "pdf/TrueType_without_cmap.pdf", "pdf/simpletype3font.pdf", "pdf/pdflatex-4-pages.pdf"}) {
+    SCOPED_TRACE(path);
+    const std::string file = (testenv::CorpusDir() / path).string();
+    TVellix shared;
+    ASSERT_EQ(shared.OpenDocumentFile(file), 1) << shared.LastErrorText();
+    const int pages = std::min(shared.CountPages(), 8);
+    ASSERT_GT(pages, 0);
+    for (int page = 1; page <= pages; ++page) {
+      TVellix alone;
+      ASSERT_EQ(alone.OpenDocumentFile(file), 1);
+      alone.ActivatePage(page);
+      const std::string expected = alone.PageTextContent(0);
+      shared.ActivatePage(page);
+      EXPECT_EQ(shared.PageTextContent(0), expected) << "page " << page;
+      if (page % 2 == 1) {
+        EXPECT_EQ(shared.RasterizePageToFile(18, page, 5, (dir / "p.png").string()), 1) << shared.LastErrorText();
+      }
+    }
+    // Read again from the end, after every page has added its fonts.
+    for (int page = pages; page >= 1; --page) {
+      TVellix alone;
+      ASSERT_EQ(alone.OpenDocumentFile(file), 1);
+      alone.ActivatePage(page);
+      shared.ActivatePage(page);
+      EXPECT_EQ(shared.PageTextContent(0), alone.PageTextContent(0)) << "page " << page << ", read again";
+    }
+  }
+  RegisterPDFRenderServices(nullptr);
 }
 
 }  // namespace
