@@ -116,11 +116,13 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
 
   // The splash shows while the main window is made, and is gone once it exists.
   struct SplashWatch : QObject {
-    bool seen = false;
+    bool seen = false, clickable = true;
     bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Show && qobject_cast<TAboutForm*>(watched)) {
-        seen = true;
-        MakerWindowTest::Screenshot(*static_cast<QWidget*>(watched), "walk_splash");
+      if (event->type() == QEvent::Show) {
+        if (auto* about = qobject_cast<TAboutForm*>(watched)) {
+          seen = true;
+          clickable = about->isEnabled();
+        }
       }
       return false;
     }
@@ -129,7 +131,16 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
   auto form = CreateMainWindowUnderSplash();
   qApp->removeEventFilter(&splash);
   EXPECT_TRUE(splash.seen);
+  EXPECT_FALSE(splash.clickable);
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TAboutForm*>(w), nullptr);
+  {
+    // What the splash shows, once it has painted.
+    auto picture = TBaseForm::Create<TAboutForm>();
+    picture->ShowAsSplash();
+    Pump(50);
+    EXPECT_TRUE(picture->lbAppName->isVisible());
+    Screenshot(*picture, "walk_splash");
+  }
   services.SetParentWindow(form.get());
   form->show();
   ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible() && form->Controller().Shown(); }));
