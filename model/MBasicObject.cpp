@@ -139,6 +139,10 @@ void TMBasicObjects::LoadFromXML(XmlNode node, TXmlReadContext& context) {
 // Rules
 
 bool TMBookXmlRules::SkipValue(const TReflectedObject&, const TPropertyInfo& property, const std::string& text) const {
+  // What only the authoring program reads back (how an element was made, the name of the file the
+  // author chose): written into the project file when set, never into a published book.
+  if (property.name == "hyperlink") return text != "true" || CurrentPublishFlavour();
+  if (property.name == "srcname") return text.empty() || CurrentPublishFlavour();
   return TMBasicObject::IsDefaultAttribute(property.name, text);
 }
 

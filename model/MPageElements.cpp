@@ -1,5 +1,6 @@
 #include "model/MPageElements.h"
 
+#include "platform/paths.h"
 #include "platform/text.h"
 
 using platform::XmlNode;
@@ -64,6 +65,7 @@ const TPropertyTable& TMTxt::StaticTable() {
                                           .Integer("rotation", &T::rotation)
                                           .Integer("size", &T::size)
                                           .Text("font", &T::font)
+                                          .Boolean("hyperlink", &T::hyperlink)
                                           .Build();
   return table;
 }
@@ -79,6 +81,7 @@ const TPropertyTable& TBasicVisualPageFileElement::StaticTable() {
                                           .WideText("thumb", &T::thumb)
                                           .Cardinal("pos_thumb_", &T::pos_thumb_)
                                           .Cardinal("size_thumb_", &T::size_thumb_)
+                                          .WideText("srcname", &T::srcname)
                                           .Build();
   return table;
 }
@@ -92,6 +95,17 @@ void TBasicVisualPageFileElement::Setsrc(const std::string& value) {
   if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart))
     ext = platform::AsciiLowerCase(path.substr(dot));
   SetElementName(ext == ".gif" ? "gif" : "img");
+}
+
+void TBasicVisualPageFileElement::ChooseSrc(const std::string& file) {
+  if (file == src_) return;
+  Setsrc(file);
+  srcname = platform::ExtractFileName(file);
+}
+
+std::string TBasicVisualPageFileElement::DisplayName() const {
+  if (!srcname.empty()) return srcname;
+  return platform::ExtractFileName(src_);
 }
 
 const TPropertyTable& TMGif::StaticTable() {

@@ -76,6 +76,9 @@ class TMTxt : public TMBaseInteractive {
   // the table and shares the inherited storage, so it is written once.
   int32_t size = 12;
   std::string font = "Tahoma";
+  // Made with the hyperlink tool: edited in the link dialog again. A text box whose action is a link
+  // stays a text box. Kept in the project file only.
+  bool hyperlink = false;
 };
 
 // An element shown from a file.
@@ -87,12 +90,20 @@ class TBasicVisualPageFileElement : public TMBaseInteractive {
   const std::string& Getsrc() const { return src_; }
   // Stores the name and sets the element name to "gif" for a .gif file (any letter case), "img" otherwise.
   void Setsrc(const std::string& value);
+  // A file the user chose: stored as src, and its name kept as the name the user knows it by, since a
+  // saved project stores the file under a name of its own. Choosing the file src already names keeps
+  // the name known so far.
+  void ChooseSrc(const std::string& file);
+  // The name the element is shown by: the chosen file's name, else the name of src.
+  std::string DisplayName() const;
 
   uint32_t pos_ = 0;
   uint32_t size_ = 0;
   std::string thumb;
   uint32_t pos_thumb_ = 0;
   uint32_t size_thumb_ = 0;
+  // The file name (without folder) of the file the user chose; kept in the project file only.
+  std::string srcname;
 
  private:
   std::string src_;

@@ -463,10 +463,16 @@ void TProjectSaver::StorePages(const std::string& F) {
       }
       if (video) {
         const std::string preview = video->preview;
-        TBlockRef ref = StoreFile(preview, "elem.preview dont exist: \"%s\"", "Failed to merge preview file: \"%s\"");
+        TBlockRef ref{};
+        if (!preview.empty())
+          ref = StoreFile(preview, "elem.preview dont exist: \"%s\"", "Failed to merge preview file: \"%s\"");
         video->pos_pre_ = ref.pos;
         video->size_pre_ = ref.size;
-        video->preview = "res\\pages\\preview_" + P + "_elem_" + ElementNumber(i) + platform::ExtractFileExt(preview);
+        // A video without a still (none could be taken) keeps none: a name of a file the project does not
+        // carry would be reported missing each time the page is shown.
+        video->preview =
+            ref.pos == 0 ? std::string()
+                         : "res\\pages\\preview_" + P + "_elem_" + ElementNumber(i) + platform::ExtractFileExt(preview);
       }
     }
 

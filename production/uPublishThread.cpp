@@ -440,7 +440,7 @@ void TPublishThread::CopyPublishElement(TBasicVisualPageElement& Element, const 
                              platform::ExtractFileExt(old);
   file->Setsrc(ToWebPath(target));
   CopyIfExists(WorkSource(old), F + target);
-  if (auto* video = dynamic_cast<TMVid*>(file)) {
+  if (auto* video = dynamic_cast<TMVid*>(file); video && !video->preview.empty()) {
     const std::string preview =
         "res\\pages\\preview_" + P4 + "_elem_" + std::to_string(j) + platform::ExtractFileExt(video->preview);
     CopyIfExists(WorkSource(video->preview), F + preview);

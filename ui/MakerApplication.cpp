@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/NymLog.h"
-#include "qt/PlainMessageBox.h"
+#include "ui/frmMessage.h"
 
 TMakerApplication::TMakerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -14,12 +14,12 @@ bool TMakerApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     const std::string where = receiver && receiver->metaObject() ? receiver->metaObject()->className() : "Application";
     WriteLog("[" + where + "]: Error: " + error.what());
-    ShowPlainMessage(QMessageBox::Critical, applicationDisplayName(), QString::fromUtf8(error.what()));
+    TMessageForm::Error(activeWindow(), applicationDisplayName(), QString::fromUtf8(error.what()));
   }
   return false;
 }
 
 void ShowApplicationError(const std::string& message) {
-  ShowPlainMessage(QMessageBox::Critical, QStringLiteral("Error"),
-                   QStringLiteral("Application Error:") + QString::fromUtf8(message.c_str()));
+  TMessageForm::Error(nullptr, QStringLiteral("Error"),
+                      QStringLiteral("Application Error:") + QString::fromUtf8(message.c_str()));
 }

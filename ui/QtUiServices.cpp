@@ -2,16 +2,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <memory>
 
 #include "model/UILang.h"
 #include "platform/text.h"
-#include "qt/PlainMessageBox.h"
+#include "ui/frmMessage.h"
+#include "ui/frmPassword.h"
 
 using platform::MessageButtons;
 using platform::MessageIcon;
@@ -28,36 +27,6 @@ QString Caption(const std::string& caption) {
   if (!caption.empty()) return Q(caption);
   std::string info = GetLangConstant("LANG_INFO");
   return Q(info.empty() ? std::string("Information") : info);
-}
-
-QMessageBox::Icon QtIcon(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::None:
-      return QMessageBox::NoIcon;
-    case MessageIcon::Information:
-      return QMessageBox::Information;
-    case MessageIcon::Warning:
-      return QMessageBox::Warning;
-    case MessageIcon::Error:
-      return QMessageBox::Critical;
-    case MessageIcon::Question:
-      return QMessageBox::Question;
-  }
-  return QMessageBox::Information;
-}
-
-QMessageBox::StandardButtons QtButtons(MessageButtons buttons) {
-  switch (buttons) {
-    case MessageButtons::Ok:
-      return QMessageBox::Ok;
-    case MessageButtons::OkCancel:
-      return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageButtons::YesNo:
-      return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::YesNoCancel:
-      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-  }
-  return QMessageBox::Ok;
 }
 
 }  // namespace
@@ -121,27 +90,8 @@ bool TQtUiServices::OnMainThread(const std::function<void()>& work) {
 int TQtUiServices::ShowMessage(const std::string& text, const std::string& caption, MessageButtons buttons,
                                MessageIcon icon) {
   int result = platform::HeadlessUi().ShowMessage(text, caption, buttons, icon);
-  OnMainThread([&] {
-    std::unique_ptr<QMessageBox> box(
-        NewPlainMessageBox(QtIcon(icon), Caption(caption), Q(text), QtButtons(buttons), parent_));
-    box->exec();
-    switch (box->standardButton(box->clickedButton())) {
-      case QMessageBox::Ok:
-        result = platform::kIdOk;
-        break;
-      case QMessageBox::Cancel:
-        result = platform::kIdCancel;
-        break;
-      case QMessageBox::Yes:
-        result = platform::kIdYes;
-        break;
-      case QMessageBox::No:
-        result = platform::kIdNo;
-        break;
-      default:
-        break;  // closed without a button: the negative answer stays
-    }
-  });
+  OnMainThread(
+      [&] { result = TBaseForm::Create<TMessageForm>(icon, Caption(caption), Q(text), buttons, parent_)->Run(); });
   return result;
 }
 
@@ -149,13 +99,7 @@ void TQtUiServices::PostMessage(const std::string& text, const std::string& capt
   QPointer<QWidget> parent = parent_;
   QString qtext = Q(text), qcaption = Caption(caption);
   QMetaObject::invokeMethod(
-      &anchor_,
-      [parent, qtext, qcaption, icon] {
-        QMessageBox* box = NewPlainMessageBox(QtIcon(icon), qcaption, qtext, QMessageBox::Ok, parent.data());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-      },
+      &anchor_, [parent, qtext, qcaption, icon] { TMessageForm::Post(parent.data(), icon, qcaption, qtext); },
       Qt::QueuedConnection);
 }
 
@@ -163,14 +107,10 @@ bool TQtUiServices::AskPassword(const std::string& caption, const std::string& p
   bool accepted = false;
   std::string answer;
   OnMainThread([&] {
-    QInputDialog dialog(parent_);
-    dialog.setWindowTitle(Caption(caption));
-    dialog.setLabelText(Q(prompt));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    if (dialog.exec() == QDialog::Accepted) {
+    auto dialog = TBaseForm::Create<TPasswordForm>(Caption(caption), Q(prompt), parent_);
+    if (dialog->exec() == platform::kIdOk) {
       accepted = true;
-      answer = S(dialog.textValue());
+      answer = S(dialog->EdtPassword->text());
     }
   });
   if (accepted) password = answer;

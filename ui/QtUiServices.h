@@ -1,6 +1,7 @@
 #pragma once
-// The authoring program's answers to platform::Ui(): Qt message boxes, a password prompt and file and
-// folder dialogs, always shown by the main thread. A worker's request travels as a sent thread message
+// The authoring program's answers to platform::Ui(): the program's skinned message box and password
+// prompt, and the desktop's file and folder dialogs (Qt's native dialog through the platform theme),
+// always shown by the main thread. A worker's request travels as a sent thread message
 // to the main thread and the worker waits for the answer, so it is shown whether the main thread is
 // in its event loop, in a modal dialog or in a message-aware join. PostMessage shows a box without
 // waiting, also from a worker.

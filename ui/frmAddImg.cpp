@@ -26,7 +26,7 @@ bool TAddImgForm::SaveElement() {
   const std::string file = EdtFileName->text().toStdString();
   // Read before anything is stored, so a picture that cannot be read changes nothing.
   const platform::ImageSize size = GetImageSize(file);
-  Element.Setsrc(file);
+  Element.ChooseSrc(file);
   StoreAction(Element);
   StorePosition(Element);
   Element.orgwd = size.width;

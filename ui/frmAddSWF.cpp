@@ -31,7 +31,7 @@ bool TAddSWFForm::SaveElement() {
   const std::string file = EdtFileName->text().toStdString();
   int stageW = 0, stageH = 0;
   GetSWFSize(file, stageW, stageH);
-  Element.Setsrc(file);
+  Element.ChooseSrc(file);
   StoreAction(Element);
   StorePosition(Element);
   Element.orgwd = stageW;

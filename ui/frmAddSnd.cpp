@@ -77,7 +77,7 @@ bool TAddSndForm::SaveElement() {
   if (!std::isfinite(delay) || !std::isfinite(fade) || std::fabs(delay) > 1e9 || std::fabs(fade) > 1e9) {
     throw platform::ConvertError("'" + EdtDelay->text().toStdString() + "' is not a valid number");
   }
-  Element.Setsrc(EdtFileName->text().toStdString());
+  Element.ChooseSrc(EdtFileName->text().toStdString());
   Element.loop = CbxLoop->isChecked();
   Element.onlywhenactive = CbxWhenActived->isChecked();
   Element.delay = static_cast<int32_t>(platform::Round(delay));

@@ -48,7 +48,7 @@ void TAddVideoForm::LoadElement() {
 bool TAddVideoForm::SaveElement() {
   if (!CheckFile()) return false;
   StorePosition(Element);
-  Element.Setsrc(EdtFileName->text().toStdString());
+  Element.ChooseSrc(EdtFileName->text().toStdString());
   Element.loop = CbxLoop->isChecked();
   Element.autoplay = CbxAutoPlay->isChecked();
   Element.onlywhenactive = CbxActiveWhenOpen->isChecked();

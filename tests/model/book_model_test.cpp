@@ -348,3 +348,56 @@ TEST(PageElements, DefaultsOfEachClass) {
   TMBookmarks marks(nullptr);
   EXPECT_NE(marks.Add()->color, marks.Add()->color);
 }
+
+// How an element was made and the name of the file the author chose travel in the project file only:
+// a link made with the link tool stays a link, a file element keeps the name the author knows it by
+// although the saved project names its file after the page; an older project without them loads as
+// before, and a published book carries neither.
+TEST(PageElements, LinkKindAndChosenFileNameStayInTheProjectFile) {
+  TMBook book;
+  TMPage* page = book.Chapters().Add()->Pages().Add();
+  auto link = std::make_unique<TMTxt>(&page->elem());
+  link->hyperlink = true;
+  link->linktype = "url";
+  page->elem().AddItem(std::move(link));
+  auto text = std::make_unique<TMTxt>(&page->elem());
+  text->linktype = "url";  // a text box whose action is a link
+  page->elem().AddItem(std::move(text));
+  auto image = std::make_unique<TMImg>(&page->elem());
+  image->ChooseSrc("/home/someone/Pictures/holiday photo.png");
+  EXPECT_EQ(image->DisplayName(), "holiday photo.png");
+  image->Setsrc("res\\pages\\page_1_elem_3.png");  // as a save names it
+  EXPECT_EQ(image->DisplayName(), "holiday photo.png");
+  image->ChooseSrc("res\\pages\\page_1_elem_3.png");  // the same file chosen again keeps the name
+  EXPECT_EQ(image->DisplayName(), "holiday photo.png");
+  page->elem().AddItem(std::move(image));
+  auto sound = std::make_unique<TMSnd>(&page->elem());
+  sound->Setsrc("res/pages/page_1_elem_4.mp3");  // from an older project: named by its file
+  page->elem().AddItem(std::move(sound));
+
+  const std::string xml = ProjectXml(book);
+  TMBook again;
+  std::istringstream in(xml);
+  again.LoadFromStream(in);
+  const TBasicVisualPageElements& elements = again.Chapters().GetItem(0)->Pages().GetItem(0)->elem();
+  ASSERT_EQ(elements.Count(), 4);
+  EXPECT_TRUE(dynamic_cast<TMTxt&>(*elements.GetItem(0)).hyperlink);
+  EXPECT_FALSE(dynamic_cast<TMTxt&>(*elements.GetItem(1)).hyperlink);
+  EXPECT_EQ(dynamic_cast<TMImg&>(*elements.GetItem(2)).DisplayName(), "holiday photo.png");
+  EXPECT_EQ(dynamic_cast<TMSnd&>(*elements.GetItem(3)).DisplayName(), "page_1_elem_4.mp3");
+  // Written only when set: a plain text box and an older element look as they always did.
+  XmlDocument doc = XmlDocument::Parse(xml);
+  XmlNode elem =
+      doc.Root().FindChild("Chapters").FindChild("chapter").FindChild("Pages").FindChild("page").FindChild("elem");
+  std::vector<XmlNode> nodes = elem.ChildElements();
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ(nodes[0].Attribute("hyperlink"), "true");
+  EXPECT_FALSE(nodes[1].HasAttribute("hyperlink"));
+  EXPECT_EQ(nodes[2].Attribute("srcname"), "holiday photo.png");
+  EXPECT_FALSE(nodes[3].HasAttribute("srcname"));
+
+  const std::string published = PublishXml(book);
+  EXPECT_EQ(published.find("hyperlink"), std::string::npos);
+  EXPECT_EQ(published.find("srcname"), std::string::npos);
+  EXPECT_EQ(published.find("holiday"), std::string::npos);
+}

@@ -38,11 +38,14 @@ TEST(PropertyTable, RedeclaredPropertyKeepsItsBasePlaceAndIsWrittenOnce) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "rotation"), 1);
   XmlDocument doc = XmlDocument::Parse(txt.ToXMLString("txt"));
   EXPECT_EQ(doc.Root().Attribute("rotation"), "45");
-  // The table of the text box: base entries first, its own after, rotation not repeated.
+  // The table of the text box: base entries first, its own after, rotation not repeated; last the
+  // mark of a link made with the link tool.
   const auto& entries = TMTxt::StaticTable().Entries();
   EXPECT_EQ(entries.front().name, "left");
-  EXPECT_EQ(entries.back().name, "font");
-  EXPECT_EQ(entries.size(), TMBaseInteractive::StaticTable().Entries().size() + 10);
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[entries.size() - 2].name, "font");
+  EXPECT_EQ(entries.back().name, "hyperlink");
+  EXPECT_EQ(entries.size(), TMBaseInteractive::StaticTable().Entries().size() + 11);
 }
 
 TEST(PropertyTable, ElementNamesFromClassNames) {

@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -17,8 +18,11 @@
 #include "platform/messages.h"
 #include "platform/ui_services.h"
 #include "qt/MessageWindow.h"
+#include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
 #include "ui/QtUiServices.h"
+#include "ui/frmMessage.h"
+#include "ui/frmPassword.h"
 
 namespace {
 
@@ -123,25 +127,26 @@ TEST(QtMessages, AFailingHandlerDoesNotStopTheMessagesBehindIt) {
 }
 
 // Presses a button of the first message box that comes up, from inside its own loop.
-static void AnswerNextMessageBox(QMessageBox::StandardButton answer, QString* textSeen) {
+static void AnswerNextMessageBox(int answer, QString* textSeen) {
   auto* timer = new QTimer(qApp);
   QObject::connect(timer, &QTimer::timeout, [timer, answer, textSeen] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
     if (!box) return;
-    if (textSeen) *textSeen = box->windowTitle() + "|" + box->text();
+    if (textSeen) *textSeen = box->windowTitle() + "|" + box->Text();
     timer->stop();
     timer->deleteLater();
-    box->button(answer)->click();
+    box->Button(answer)->click();
   });
   timer->start(5);
 }
 
 TEST(QtUiServices, WorkerBoxIsShownByTheMainThreadWhileItWaitsInAJoin) {
   TestApp();
+  StageSkinIntoHome();
   TQtUiServices services;
   platform::ScopedUi scoped(services);
   QString seen;
-  AnswerNextMessageBox(QMessageBox::No, &seen);
+  AnswerNextMessageBox(platform::kIdNo, &seen);
   int result = 0;
   std::thread worker([&] {
     result = platform::Ui().ShowMessage("Replace the page?", "Info", platform::MessageButtons::YesNo,
@@ -154,24 +159,25 @@ TEST(QtUiServices, WorkerBoxIsShownByTheMainThreadWhileItWaitsInAJoin) {
 
 TEST(QtUiServices, MainThreadBoxAndPostedBox) {
   TestApp();
+  StageSkinIntoHome();
   TQtUiServices services;
-  AnswerNextMessageBox(QMessageBox::Cancel, nullptr);
+  AnswerNextMessageBox(platform::kIdCancel, nullptr);
   EXPECT_EQ(services.ShowMessage("Go on?", "", platform::MessageButtons::OkCancel, platform::MessageIcon::Information),
             platform::kIdCancel);
 
   std::thread worker([&] { services.PostMessage("Saved.", "Info", platform::MessageIcon::Information); });
   worker.join();  // posting never waits for the box
-  QMessageBox* shown = nullptr;
+  TMessageForm* shown = nullptr;
   EXPECT_TRUE(RunEventsUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      if (box && box->isVisible() && box->text() == QStringLiteral("Saved.")) shown = box;
+      auto* box = qobject_cast<TMessageForm*>(w);
+      if (box && box->isVisible() && box->Text() == QStringLiteral("Saved.")) shown = box;
     }
     return shown != nullptr;
   }));
   ASSERT_NE(shown, nullptr);
   EXPECT_FALSE(shown->isModal());
-  EXPECT_EQ(shown->icon(), QMessageBox::Information);
+  EXPECT_EQ(shown->Icon(), platform::MessageIcon::Information);
   shown->close();
 }
 
@@ -179,6 +185,7 @@ TEST(QtUiServices, MainThreadBoxAndPostedBox) {
 // a link to a local file. The box shows the name as written and makes no link of it.
 TEST(QtUiServices, MarkupInAMessageIsShownAsWrittenAndMakesNoLink) {
   TestApp();
+  StageSkinIntoHome();
   TQtUiServices services;
   const std::string name = "<a href=\"file:///etc/passwd\"><b>page.jpg</b></a>";
   const std::string text = "A file of the page is missing: " + name;
@@ -188,10 +195,10 @@ TEST(QtUiServices, MarkupInAMessageIsShownAsWrittenAndMakesNoLink) {
     QString text;
     bool linkLabel = false;
   };
-  const auto look = [](QMessageBox& box, Seen& seen) {
+  const auto look = [](TMessageForm& box, Seen& seen) {
     seen.box = true;
-    seen.format = box.textFormat();
-    seen.text = box.text();
+    seen.format = box.lbMessage->textFormat();
+    seen.text = box.Text();
     for (QLabel* label : box.findChildren<QLabel*>())
       if (label->textFormat() != Qt::PlainText && label->text().contains(QStringLiteral("<a ")))
         seen.linkLabel = true;
@@ -202,12 +209,12 @@ TEST(QtUiServices, MarkupInAMessageIsShownAsWrittenAndMakesNoLink) {
   Seen modal;
   auto* timer = new QTimer(qApp);
   QObject::connect(timer, &QTimer::timeout, [&, timer] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
     if (!box) return;
     timer->stop();
     timer->deleteLater();
     look(*box, modal);
-    box->button(QMessageBox::Ok)->click();
+    box->Button(platform::kIdOk)->click();
   });
   timer->start(5);
   services.ShowMessage(text, "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
@@ -217,10 +224,10 @@ TEST(QtUiServices, MarkupInAMessageIsShownAsWrittenAndMakesNoLink) {
   EXPECT_FALSE(modal.linkLabel);
 
   services.PostMessage(text, "Error", platform::MessageIcon::Error);
-  QMessageBox* posted = nullptr;
+  TMessageForm* posted = nullptr;
   ASSERT_TRUE(RunEventsUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().contains("missing"))
+      if (auto* box = qobject_cast<TMessageForm*>(w); box && box->isVisible() && box->Text().contains("missing"))
         posted = box;
     return posted != nullptr;
   }));
@@ -229,6 +236,88 @@ TEST(QtUiServices, MarkupInAMessageIsShownAsWrittenAndMakesNoLink) {
   EXPECT_EQ(later.format, Qt::PlainText);
   EXPECT_FALSE(later.linkLabel);
   posted->close();
+}
+
+// Every box is the program's skinned dialog: its frame and command buttons carry the skin's
+// pictures, its centre is the dark panel, and its keys and close button answer as the buttons say.
+TEST(QtUiServices, MessageBoxesAreTheSkinnedDialogWithTheirDefaultAndEscapeAnswers) {
+  TestApp();
+  StageSkinIntoHome();
+  struct Case {
+    platform::MessageButtons buttons;
+    std::vector<int> shown;
+    int enter, escape;
+  };
+  using B = platform::MessageButtons;
+  const Case cases[] = {
+      {B::Ok, {platform::kIdOk}, platform::kIdOk, platform::kIdOk},
+      {B::OkCancel, {platform::kIdOk, platform::kIdCancel}, platform::kIdOk, platform::kIdCancel},
+      {B::YesNo, {platform::kIdYes, platform::kIdNo}, platform::kIdYes, platform::kIdNo},
+      {B::YesNoCancel, {platform::kIdYes, platform::kIdNo, platform::kIdCancel}, platform::kIdYes, platform::kIdCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.buttons));
+    for (const char* way : {"enter", "escape", "close"}) {
+      SCOPED_TRACE(way);
+      TMessageForm box(platform::MessageIcon::Question, "Caption", "Text of the box", c.buttons);
+      std::vector<int> shown;
+      for (TBitmapButton* b : box.CommandButtons()) shown.push_back(b->ModalResult());
+      EXPECT_EQ(shown, c.shown);
+      QTimer::singleShot(0, &box, [&box, way] {
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_TRUE(box.SkinError().empty()) << box.SkinError();
+        EXPECT_TRUE(box.btnClose->HasBitmaps());
+        for (TBitmapButton* b : box.CommandButtons()) EXPECT_TRUE(b->HasBitmaps());
+        EXPECT_EQ(box.lbTitle->text(), QStringLiteral("Caption"));
+        EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+        const QImage face = box.grab().toImage();
+        const QPoint centre = box.pnlCenter->mapTo(&box, QPoint(4, box.pnlCenter->height() - 4));
+        EXPECT_EQ(QColor(face.pixel(centre)), QColor(48, 48, 48));
+        if (std::string(way) == "close") {
+          box.btnClose->click();
+          return;
+        }
+        QKeyEvent press(QEvent::KeyPress, std::string(way) == "enter" ? Qt::Key_Return : Qt::Key_Escape,
+                        Qt::NoModifier);
+        QApplication::sendEvent(&box, &press);
+      });
+      EXPECT_EQ(box.Run(), std::string(way) == "enter" ? c.enter : c.escape);
+    }
+  }
+}
+
+TEST(QtUiServices, PasswordPromptIsSkinnedAndHidesWhatIsTyped) {
+  TestApp();
+  StageSkinIntoHome();
+  TQtUiServices services;
+  for (const bool ok : {true, false}) {
+    QTimer::singleShot(0, [ok] {
+      auto* form = qobject_cast<TPasswordForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      EXPECT_EQ(form->lbPrompt->text(), QStringLiteral("Password of a.pdf"));
+      EXPECT_EQ(form->EdtPassword->echoMode(), QLineEdit::Password);
+      EXPECT_TRUE(form->BtnOK->HasBitmaps());
+      form->EdtPassword->setText(QStringLiteral("secret"));
+      (ok ? form->BtnOK : form->BtnCancel)->click();
+    });
+    std::string password = "before";
+    EXPECT_EQ(services.AskPassword("Password", "Password of a.pdf", password), ok);
+    EXPECT_EQ(password, ok ? "secret" : "before");
+  }
+}
+
+// The file choosers are the desktop's: Qt's native dialog through the platform theme is never
+// switched off, for the dialogs the program makes or for the whole application.
+TEST(QtUiServices, FileChoosersAreTheDesktopsOwn) {
+  TestApp();
+  EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+  QFileDialog dialog;
+  platform::FileDialogOptions options;
+  options.filter = "Project|*.vq";
+  for (const bool save : {true, false}) {
+    ConfigureFileDialog(dialog, options, save);
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+  }
 }
 
 TEST(QtUiServices, FileFiltersInQtForm) {

@@ -21,20 +21,17 @@ std::string YouTubeListId(const std::string& src) {
 
 std::string ElementListText(const TBasicVisualPageElement& element) {
   if (const auto* text = dynamic_cast<const TMTxt*>(&element)) return "Text:" + text->content;
-  if (const auto* video = dynamic_cast<const TMVid*>(&element))
-    return "Video:" + platform::ExtractFileName(video->Getsrc());
+  if (const auto* video = dynamic_cast<const TMVid*>(&element)) return "Video:" + video->DisplayName();
   if (const auto* image = dynamic_cast<const TMImg*>(&element)) {
-    if (platform::EndsWithText(image->Getsrc(), ".swf")) return "SWF:" + platform::ExtractFileName(image->Getsrc());
+    if (platform::EndsWithText(image->Getsrc(), ".swf")) return "SWF:" + image->DisplayName();
     if (image->yt) return "Youtube:" + YouTubeListId(image->Getsrc());
-    return "Image:" + platform::ExtractFileName(image->Getsrc());
+    return "Image:" + image->DisplayName();
   }
-  if (const auto* sound = dynamic_cast<const TMSnd*>(&element))
-    return "Sound:" + platform::ExtractFileName(sound->Getsrc());
+  if (const auto* sound = dynamic_cast<const TMSnd*>(&element)) return "Sound:" + sound->DisplayName();
   if (dynamic_cast<const TMArea*>(&element)) return "Hotspot";
   // An animated GIF read from a project is a picture too; every element needs its line, so that list
   // positions stay element positions.
-  if (const auto* gif = dynamic_cast<const TMGif*>(&element))
-    return "Image:" + platform::ExtractFileName(gif->Getsrc());
+  if (const auto* gif = dynamic_cast<const TMGif*>(&element)) return "Image:" + gif->DisplayName();
   return "Element";
 }
 
@@ -128,7 +125,7 @@ void TElementList::EditElement(int index) {
   TBasicVisualPageElement& element = *page->elem().GetItem(index);
   int result = 0;
   if (auto* text = dynamic_cast<TMTxt*>(&element)) {
-    result = dialogs_.EditTextElement(*text);
+    result = text->hyperlink ? dialogs_.EditLinkElement(*text) : dialogs_.EditTextElement(*text);
   } else if (auto* video = dynamic_cast<TMVid*>(&element)) {
     result = dialogs_.EditVideoElement(*video);
   } else if (auto* image = dynamic_cast<TMImg*>(&element)) {
@@ -223,6 +220,7 @@ void TElementList::AddTextElement(int x, int y, int w, int h, bool hyperlink) {
   if (!page) return;
   auto text = NewElement<TMTxt>(*page, x, y, w, h);
   text->linktype = hyperlink ? "url" : "none";
+  text->hyperlink = hyperlink;
   if ((hyperlink ? dialogs_.EditLinkElement(*text) : dialogs_.EditTextElement(*text)) == 1) Append(std::move(text));
 }
 
@@ -314,7 +312,7 @@ void TElementList::AddClipartElement(const std::string& file, int x, int y, bool
   // The scales always match the size shown, for an effect stretched over the page too.
   image->scaleX = RoundFloat(4, ScaleOf(image->width, image->orgwd));
   image->scaleY = RoundFloat(4, ScaleOf(image->height, image->orght));
-  image->Setsrc(ToWebPath(file));
+  image->ChooseSrc(ToWebPath(file));
   image->mouseenabled = !effect;
   TMImg& added = *image;
   page->elem().AddItem(std::move(image));

@@ -72,7 +72,7 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
   return suppressions.c_str();
 }
 
-std::vector<std::string> CutOffTexts(QWidget& root) {
+std::vector<std::string> CutOffTexts(QWidget& root, bool shownOnly) {
   std::vector<std::string> cut;
   auto check = [&](QWidget* widget, const QString& text, int needed) {
     if (text.isEmpty() || needed <= widget->width()) return;
@@ -80,6 +80,7 @@ std::vector<std::string> CutOffTexts(QWidget& root) {
                   std::to_string(needed) + " of " + std::to_string(widget->width()));
   };
   for (QWidget* widget : root.findChildren<QWidget*>()) {
+    if (shownOnly && !widget->isVisible()) continue;
     // A shown control must lie inside its parent, or part of it is cut away.
     QWidget* parent = widget->parentWidget();
     if (widget->isVisible() && parent && !widget->isWindow() && !parent->objectName().startsWith("qt_") &&

@@ -39,5 +39,6 @@ void WhenModal(std::function<void(Form&)> step) {
 
 // Every caption of `root` and its children that does not fit its control: "name: text" per control
 // (labels, buttons, check and radio boxes by their size hints, group boxes by their titles), and every
-// named control that lies partly outside its parent.
-std::vector<std::string> CutOffTexts(QWidget& root);
+// named control that lies partly outside its parent. With `shownOnly` the controls hidden now (another
+// sheet, a closed group) are left out.
+std::vector<std::string> CutOffTexts(QWidget& root, bool shownOnly = false);

@@ -220,6 +220,36 @@ TEST(ElementList, EditingByKindSendsTheChangeAndKeepsTheListText) {
   EXPECT_NE(std::string::npos, logictest::LogText().find("[MainForm.EditElement]: no element 42"));
 }
 
+// A link made with the link tool is edited in the link dialog again; a text box whose action is a
+// link stays a text box. The list names a file element by the file the user chose.
+TEST(ElementList, ALinkIsEditedInTheLinkDialogAndFilesKeepTheirChosenNames) {
+  TSheet sheet(1);
+  sheet.editor.Current().SetIndex(0);
+  TElementList& list = sheet.editor.Elements();
+  list.FillElementList(0);
+  sheet.dialogs.answers = {1, 1};
+  list.SetAddTool(TAddTool::HyperLink);
+  list.AddElementAt(0, 0, 100, 20);
+  list.SetAddTool(TAddTool::Text);
+  list.AddElementAt(0, 30, 100, 20);
+  TMPage& page = sheet.Page(0);
+  ASSERT_EQ(page.elem().Count(), 3);
+  EXPECT_TRUE(dynamic_cast<TMTxt&>(*page.elem().GetItem(1)).hyperlink);
+  EXPECT_FALSE(dynamic_cast<TMTxt&>(*page.elem().GetItem(2)).hyperlink);
+  dynamic_cast<TMTxt&>(*page.elem().GetItem(2)).linktype = "url";
+  sheet.dialogs.opened.clear();
+  sheet.dialogs.answers = {2, 2};
+  sheet.Callback("f_onElemDClick", {"1"});
+  sheet.Callback("f_onElemDClick", {"2"});
+  EXPECT_EQ(std::vector<std::string>({"link", "text"}), sheet.dialogs.opened);
+
+  TMImg& image = Add<TMImg>(page);
+  image.ChooseSrc("/home/someone/Pictures/holiday photo.png");
+  image.Setsrc("/tmp/work/files/res/pages/page_1_elem_3.png");  // as a project opened again names it
+  list.FillElementList(0);
+  EXPECT_EQ("Image:holiday photo.png", list.Items().back());
+}
+
 TEST(ElementList, YouTubeCheck) {
   struct Row {
     const char* what;
