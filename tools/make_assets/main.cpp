@@ -483,9 +483,17 @@ void Libraries() {
   Bitmap slate = Canvas(800, 600, kWhite);
   FillGradient(slate, RgbOf(0x4A5360), RgbOf(0x2B3038));
   Jpeg("res/background/static/center_slate.jpg", slate);
+  // The moving background's first moment: its sea and three waves (the 900 x 600 scene at a fifth).
   Bitmap waves = Canvas(160, 120, kWhite);
-  FillGradient(waves, Mix(kAccent, kWhite, 0.6), kAccent);
-  for (int i = 0; i < 3; ++i) Paint(waves, Ring(80, 200 + i * 18, 120, 4), kWhite, 0.35);
+  FillGradient(waves, RgbOf(0xACC5EF), kAccent);
+  auto below = [](double base, double amplitude) -> Sdf {
+    return [=](double x, double y) {
+      return (base - amplitude * std::sin((x + 10) * 5 * 2 * 3.14159265358979 / 900)) / 5 - y;
+    };
+  };
+  Paint(waves, below(330, 30), kWhite, 0.22);
+  Paint(waves, below(400, 25), kWhite, 0.18);
+  Paint(waves, below(480, 20), RgbOf(0x1E56B3), 0.35);
   Jpeg("res/background/dynamic/waves.jpg", waves);
   Bitmap grid = Canvas(64, 64, RgbOf(0xF7F8FA));
   FillRect(grid, 0, 63, 64, 1, kLine);
