@@ -8,6 +8,7 @@
 #include "model/ContainerFile.h"
 #include "model/ContainerPathGuard.h"
 #include "model/GDIUtils.h"
+#include "model/LibraryFiles.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
 #include "model/ProjectSaver.h"
@@ -191,6 +192,16 @@ void TProjectOpener::Split() {
 
 void TProjectOpener::SplitProjBg() {
   TQBBackground& background = Project->background();
+  // A moving background of the library that was a movie when the project was saved is the picture of
+  // that name now (the stored movie showed nothing). The player shows the book as it was published.
+  if (!UsePlayerDefaults) {
+    if (const std::string picture = InstalledLibraryPicture(background.filename); !picture.empty()) {
+      background.filename = picture;
+      background.pos_ = 0;
+      background.size_ = 0;
+      return;
+    }
+  }
   if (IsBlank(background.filename) || background.pos_ <= 0 || background.size_ == 0) return;
   const std::string target = GetWorkBackgroundPath(true) + "background" + platform::ExtractFileExt(background.filename);
   ExtractPlain(static_cast<uint64_t>(background.pos_), background.size_, target, "background");
@@ -298,6 +309,12 @@ void TProjectOpener::SplitLanguageXMLs() {
 
 void TProjectOpener::SplitPageElement(TBasicVisualPageFileElement& element) {
   const std::string F = GetBookFilesFolder(GetWorkFolder(true));
+  // Clipart and effects the project names where the library kept them as movies: the pictures of
+  // the same names.
+  if (element.pos_ == 0 && !UsePlayerDefaults) {
+    if (const std::string picture = InstalledLibraryPicture(element.Getsrc()); !picture.empty())
+      element.Setsrc(picture);
+  }
   if (element.pos_ != 0) {
     auto target = ConfinedTarget(F, element.Getsrc(), "page element file");
     if (target && ExtractNamedPlain(element.pos_, element.size_, *target, "page element file")) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "model/NymLog.h"
+#include "model/QBProjects.h"
 
 namespace player {
 
@@ -20,6 +21,10 @@ TLoadProjectThread::~TLoadProjectThread() {
 void TLoadProjectThread::Cancel() {
   Terminate();
   opener_.SetCancel(true);
+}
+
+std::string TLoadProjectThread::PreloaderName() const {
+  return opener_.Project ? opener_.Project->preloader().filename : std::string();
 }
 
 void TLoadProjectThread::Execute() {

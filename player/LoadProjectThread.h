@@ -23,6 +23,9 @@ class TLoadProjectThread : public platform::Thread {
 
   // From the window's thread: stop at the reader's next check point.
   void Cancel();
+  // The look settings' preloader name; read while the thread waits for the window (at "load done")
+  // or after it ended.
+  std::string PreloaderName() const;
 
  protected:
   void Execute() override;

@@ -211,6 +211,7 @@ void TMainForm::LoadFailed(const std::string& reason) {
 void TMainForm::StartPlayback() {
   // The reader's own files and the book's texts as the reader reads them from disk.
   PrepareBookForReader(GetBookFilesFolder(GetWorkFolder(true)));
+  if (loader_) WritePreloaderPicture(GetBookFilesFolder(GetWorkFolder(true)), loader_->PreloaderName());
   SWF->SetMovie(GetWorkBookSWF(true));
   SWF->Activate();
   if (!IsScreenSaverFile(exePath_)) {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "model/BookDataScript.h"
+#include "model/LibraryFiles.h"
 #include "model/NymLog.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -39,6 +40,23 @@ bool WriteReaderScripts(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+bool WritePreloaderPicture(const std::string& F, const std::string& PreloaderName) {
+  const std::string name = platform::ExtractFileName(PreloaderName);
+  if (name.empty() || name != PreloaderName) return false;
+  QFile file(QStringLiteral(":/turnleaf/preloader/") + QString::fromStdString(platform::ChangeFileExt(name, ".svg")));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  const std::filesystem::path target = platform::ToNativePath(F + "res\\other\\" + kPreloaderPicture);
+  try {
+    platform::ForceDirectories(target.parent_path());
+    platform::WriteFileBytes(target, std::string(bytes.constData(), size_t(bytes.size())));
+  } catch (const std::exception& error) {
+    WriteLog("[Player.Reader]: \"" + target.string() + "\" could not be written: " + error.what());
+    return false;
+  }
+  return true;
+}
 
 bool PrepareBookForReader(const std::string& F) {
   const std::filesystem::path viewer = platform::ToNativePath(F + "viewer\\");

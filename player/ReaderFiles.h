@@ -9,4 +9,9 @@ namespace player {
 // file could not be written; the book then shows the reader's own message or nothing.
 bool PrepareBookForReader(const std::string& F);
 
+// The preloader animation the reader shows while the book loads (F\res\other\preloader.svg): the
+// player carries the installed preloaders, and the book names one ("tunnel.swf" or "tunnel.svg").
+// False, with nothing written, when the player carries none of that name.
+bool WritePreloaderPicture(const std::string& F, const std::string& PreloaderName);
+
 }  // namespace player

@@ -10,6 +10,7 @@
 #include "model/BookLinksFile.h"
 #include "model/FormatLangText.h"
 #include "model/GDIUtils.h"
+#include "model/LibraryFiles.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
@@ -540,7 +541,7 @@ void TPublishThread::CopyPublishOtherFiles() {
 
   if (project->navbtn().toc) CopyIfExists(GetWorkTocXML(true), other + "toc.xml");
   const std::string work = GetWorkToolbarPath(true);  // the working res\other\ folder
-  for (const char* name : {"search.txt", "toolbar.swf", "mag.swf", "loading.swf", "input.png"})
+  for (const char* name : {"search.txt", "toolbar.swf", "mag.swf", "loading.swf", "input.png", kPreloaderPicture})
     CopyIfExists(work + name, other + name);
 }
 

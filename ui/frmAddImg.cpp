@@ -4,7 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <stdexcept>
+
 #include "model/GDIUtils.h"
+#include "model/LibraryFiles.h"
 
 TAddImgForm::TAddImgForm() : TElementForm("TAddImgForm", "Add Image", 435, 293) {
   AddFileField(8, "File Name");
@@ -25,7 +28,13 @@ bool TAddImgForm::SaveElement() {
   if (!CheckFile()) return false;
   const std::string file = EdtFileName->text().toStdString();
   // Read before anything is stored, so a picture that cannot be read changes nothing.
-  const platform::ImageSize size = GetImageSize(file);
+  platform::ImageSize size;
+  if (IsSVGFile(file)) {
+    // A library picture (clipart or effect): its stage size.
+    if (!GetSVGSize(file, size.width, size.height)) throw std::runtime_error("\"" + file + "\" holds no picture size");
+  } else {
+    size = GetImageSize(file);
+  }
   Element.ChooseSrc(file);
   StoreAction(Element);
   StorePosition(Element);

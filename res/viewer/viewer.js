@@ -90,6 +90,9 @@
   Viewer.prototype.url = function (path) {
     return /^https?:/i.test(path) ? path : this.base + path;
   };
+  Viewer.prototype.preloaderSource = function () {
+    return new URL(this.url("res/other/preloader.svg"), location.href).href;
+  };
   Viewer.prototype.text = function (key, fallback) {
     var t = this.data && this.data.texts[this.language];
     return t && typeof t[key] === "string" && t[key] !== "" ? t[key] : fallback;
@@ -182,7 +185,16 @@
     this.root.classList.add("tl-root");
     this.root.textContent = "";
     this.times = { start: performance.now() };
-    var loading = el("div", "tl-loading", "Loading...");
+    var loading = el("div", "tl-loading");
+    // The book's preloader animation (a picture that moves by itself); a book without one shows the text.
+    var preloader = el("img", "tl-preloader");
+    preloader.alt = "";
+    preloader.addEventListener("error", function () {
+      preloader.parentNode && preloader.parentNode.removeChild(preloader);
+    });
+    preloader.src = this.preloaderSource();
+    loading.appendChild(preloader);
+    loading.appendChild(el("div", "", "Loading..."));
     this.root.appendChild(loading);
     F.load(this.base, road).then(function (data) {
       loading.parentNode && loading.parentNode.removeChild(loading);

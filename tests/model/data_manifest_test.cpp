@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/LibraryFiles.h"
 #include "model/SWFStreamReader.h"
 #include "platform/graphics/image_file.h"
 #include "platform/ini_file.h"
@@ -91,7 +92,7 @@ const char* const kManifest[] = {
     "res/templates/feature/hardpage.xml",
     "res/templates/feature/rightToleft.xml",
     "res/templates/feature/openbook.xml",
-    "res/preloader/tunnel.swf",
+    "res/preloader/tunnel.svg",
     "res/preloader/tunnel.jpg",
     "res/elements/funny",
     "res/effect",
@@ -169,7 +170,26 @@ TEST(DataManifest, EveryMovieHasAStageSize) {
     EXPECT_GT(reader.FrameCount(), 0) << file;
     ++movies;
   }
-  EXPECT_GE(movies, 12);
+  // The viewer, editor and skin movies; the libraries hold pictures (below).
+  EXPECT_GE(movies, 8);
+}
+
+// Every picture of a palette (clipart, effects, preloaders, moving backgrounds) stands for an SVG
+// picture with a stage size, and no library holds a movie any more.
+TEST(DataManifest, EveryLibraryEntryIsAPicture) {
+  int entries = 0;
+  for (const char* folder : {"res/elements", "res/effect", "res/preloader", "res/background/dynamic"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(Stage() / folder)) {
+      const fs::path file = entry.path();
+      EXPECT_NE(file.extension(), ".swf") << file;
+      if (file.extension() != ".jpg" || file.stem().string().ends_with("_thumb")) continue;
+      const fs::path picture = fs::path(file).replace_extension(".svg");
+      int w = 0, h = 0;
+      EXPECT_TRUE(GetSVGSize(picture.string(), w, h)) << picture;
+      ++entries;
+    }
+  }
+  EXPECT_GE(entries, 10);
 }
 
 TEST(DataManifest, PicturesReadInOutsideToolsAndHaveTheirSizes) {
@@ -311,8 +331,9 @@ TEST(DataManifest, ThemesAreCompleteSettingsFiles) {
   const auto classic = platform::XmlDocument::LoadFromFile(Stage() / "res/templates/theme/classic01.xml");
   const std::string layout = classic.Root().FindChild("layoutfile").Text();
   EXPECT_EQ(layout, "res\\layout\\layout1\\toolbar.swf");
-  EXPECT_TRUE(
-      fs::exists(Stage() / "res/preloader" / classic.Root().FindChild("preloader").FindChild("filename").Text()));
+  // The theme names its preloader as the look settings do ("tunnel.swf"); the animation is the picture.
+  const fs::path preloader = classic.Root().FindChild("preloader").FindChild("filename").Text();
+  EXPECT_TRUE(fs::exists(Stage() / "res/preloader" / fs::path(preloader).replace_extension(".svg"))) << preloader;
 }
 
 TEST(DataManifest, ReaderLanguagesAndCodes) {

@@ -991,3 +991,47 @@ TEST_F(ContainerTest, AStoredNameThatCannotBeWrittenIsLeftOutAndTheRestLoads) {
 }
 
 }  // namespace
+
+// A project saved when the library's moving background and clipart were movies opens with the
+// pictures of the same names; the player shows what its book stored.
+TEST_F(ContainerTest, LibraryMoviesOfEarlierVersionsOpenAsTheirPictures) {
+  const fs::path program = root_ / "maker";
+  for (const char* file : {"res/background/dynamic/waves.svg", "res/elements/funny/smile.svg"})
+    WriteFile(program / file, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
+  // The empty movie the background was, stored in the project under its old name.
+  const std::string movie = "FWS empty";
+  const fs::path old = root_ / "old" / "res" / "background" / "dynamic" / "waves.swf";
+  WriteFile(old, movie);
+  TQBProject project;
+  project.background().filename = S(old);
+  project.preloader().filename = "tunnel.swf";
+  TMBook book;
+  TMPage* page = book.Chapters().Add()->Pages().Add();
+  auto clip = std::make_unique<TMImg>(nullptr);
+  clip->Setsrc("res\\elements\\funny\\smile.swf");
+  page->elem().AddItem(std::move(clip));
+  const fs::path file = root_ / "old.vq";
+  Save(project, book, file);
+
+  for (bool player : {false, true}) {
+    SCOPED_TRACE(player ? "player" : "maker");
+    UseBase(program);
+    MakeWorkFolders();
+    TProjectOpener opener;
+    opener.UsePlayerDefaults = player;
+    opener.Open(S(file));
+    opener.Split();
+    const std::string background = opener.Project->background().filename;
+    const std::string src = dynamic_cast<TBasicVisualPageFileElement&>(
+                                *opener.Book->Chapters().GetItem(0)->Pages().GetItem(0)->elem().GetItem(0))
+                                .Getsrc();
+    if (!player) {
+      EXPECT_EQ(ToNativePath(background), program / "res/background/dynamic/waves.svg");
+      EXPECT_EQ(ToNativePath(src), program / "res/elements/funny/smile.svg");
+    } else {
+      EXPECT_EQ(ReadFile(ToNativePath(background)), movie);
+      EXPECT_EQ(src, "res\\elements\\funny\\smile.swf");
+    }
+    EXPECT_EQ(opener.Project->preloader().filename, "tunnel.swf");
+  }
+}

@@ -1,11 +1,18 @@
 // The player's start rules: which starts play, which end at once, the one-screensaver lock and the
-// events that end a screensaver.
+// events that end a screensaver, and the preloader animation it puts beside the reader.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "platform/paths.h"
 #include "player/PlayerStart.h"
+#include "player/ReaderFiles.h"
 #include "player/ScreenSaverFilter.h"
 #include "player/ScreenSaverLock.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
 
 using player::DecideStart;
 using player::TStartMode;
@@ -71,4 +78,19 @@ TEST(PlayerStart, KeysButtonsAndTwoAxisMovesEndTheScreenSaver) {
   for (const Case& c : cases)
     EXPECT_EQ(player::EndsScreenSaver(c.type, c.button, c.position, saved), c.ends)
         << c.type << " " << c.button << " " << c.position.x() << "," << c.position.y();
+}
+
+// The player carries the preloader animations and puts the one its book names beside the reader.
+TEST(PlayerStart, ThePreloaderTheBookNamesIsWrittenForTheReader) {
+  testenv::TempDir book;
+  const std::string F = platform::FromNativePath(book.path(), '\\') + "\\";
+  const fs::path written = book.path() / "res/other/preloader.svg";
+  ASSERT_TRUE(player::WritePreloaderPicture(F, "tunnel.swf"));
+  EXPECT_EQ(testenv::ReadFile(written), testenv::ReadFile(testenv::SourceDir() / "res/preloader/tunnel.svg"));
+  EXPECT_TRUE(player::WritePreloaderPicture(F, "dots.svg"));
+  EXPECT_EQ(testenv::ReadFile(written), testenv::ReadFile(testenv::SourceDir() / "res/preloader/dots.svg"));
+  fs::remove(written);
+  for (const char* name : {"", "none.swf", "../preloader/tunnel.swf", "x\\tunnel.swf"})
+    EXPECT_FALSE(player::WritePreloaderPicture(F, name)) << name;
+  EXPECT_FALSE(fs::exists(written));
 }

@@ -19,6 +19,7 @@
 #include "model/QBProjects.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
@@ -297,4 +298,54 @@ TEST_F(PageEditorMovieTest, AClickInTheRightHalfOfALandscapePageSelectsTheElemen
   EXPECT_NE(ui_.Messages()[0].text.find("clip.mp4"), std::string::npos) << ui_.Messages()[0].text;
   EXPECT_EQ(ui_.Messages()[0].icon, platform::MessageIcon::Error);
   MakerWindowTest::Screenshot(*form, "page_editor_movie_landscape");
+}
+
+// The palettes' pictures on the editor: a clipart drawn where it lies, an effect that moves.
+TEST_F(PageEditorMovieTest, PaletteClipartAndEffectShowOnTheEditor) {
+  auto form = WindowWithPages();
+  OpenPageSheet(*form);
+  TPageEditSheet& sheet = *form->PageEdit();
+  TShockwaveFlashEx& swf = *form->SWFPage;
+  TWebMovieHost& view = *swf.WebView();
+  ASSERT_TRUE(EditorShows(view, 2));
+  ASSERT_GT(sheet.PVElem->count(), 0);
+  ASSERT_GT(sheet.PVEffect->count(), 0);
+  QListWidgetItem* smile = sheet.PVElem->findItems(QStringLiteral("smile"), Qt::MatchExactly).value(0);
+  ASSERT_NE(smile, nullptr);
+  // The clipart lands at (0, 0) at its stage size (100 x 100): its face lies over the blue page.
+  emit sheet.PVElem->itemDoubleClicked(smile);
+  ASSERT_TRUE(EditorShows(view, 3));
+  TMPage& page = *form->Controller().CurrentChapter().Pages().GetItem(0);
+  const auto* art = dynamic_cast<const TMImg*>(page.elem().GetItem(2));
+  ASSERT_NE(art, nullptr);
+  EXPECT_TRUE(platform::EndsWithText(art->Getsrc(), "smile.svg")) << art->Getsrc();
+  EXPECT_EQ(art->width, 100);
+  EXPECT_TRUE(RunEventsUntil([&] { return Near(PixelAt(swf, At(view, 50, 50)), 0xF2B705); }))
+      << std::hex << PixelAt(swf, At(view, 50, 50));
+  EXPECT_TRUE(Near(PixelAt(swf, At(view, 300, 300)), kBlue));
+
+  // The effect covers the page and moves by itself.
+  emit sheet.PVEffect->itemDoubleClicked(sheet.PVEffect->item(0));
+  ASSERT_TRUE(EditorShows(view, 4));
+  Wait(500);
+  const QPoint topLeft = At(view, 0, 120), bottomRight = At(view, 400, 500);
+  auto area = [&] {
+    const platform::Bitmap picture = swf.PaintToBitmap();
+    const QPoint from = view.mapTo(&swf, topLeft), to = view.mapTo(&swf, bottomRight);
+    std::vector<uint32_t> pixels;
+    for (int y = std::max(0, from.y()); y < std::min(to.y(), picture.Height()); y += 3)
+      for (int x = std::max(0, from.x()); x < std::min(to.x(), picture.Width()); x += 3)
+        pixels.push_back(picture.GetPixel(x, y) & 0xFFFFFF);
+    return pixels;
+  };
+  const std::vector<uint32_t> before = area();
+  size_t notBlue = 0;
+  for (uint32_t p : before) notBlue += Near(p, kBlue) ? 0 : 1;
+  EXPECT_GT(notBlue, 20u) << "the effect draws over the page";
+  Wait(900);
+  const std::vector<uint32_t> after = area();
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) changed += Near(before[i], after[i]) ? 0 : 1;
+  EXPECT_GT(changed, 20u) << "the effect moves";
+  MakerWindowTest::Screenshot(*form, "page_editor_palette");
 }

@@ -58,9 +58,11 @@ bool PublishFileBook(FileBook& Book, const fs::path& Output, const std::string& 
   return thread.Published();
 }
 
-DriverChecks RunBookDriver(const std::string& Arguments) {
+DriverChecks RunBookDriver(const std::string& Arguments) { return RunScriptDriver("book_driver.py", Arguments); }
+
+DriverChecks RunScriptDriver(const std::string& Script, const std::string& Arguments) {
   DriverChecks d;
-  const fs::path script = testenv::SourceDir() / "tests/viewer/book_driver.py";
+  const fs::path script = testenv::SourceDir() / "tests/viewer" / Script;
   // Screenshots go to TL_VIEWER_SHOTS when it is set (to be looked at, never committed).
   const char* shots = std::getenv("TL_VIEWER_SHOTS");
   const std::string more = shots && *shots ? std::string(" --shots '") + shots + "'" : std::string();

@@ -32,6 +32,8 @@ struct DriverChecks {
   std::string output;
 };
 DriverChecks RunBookDriver(const std::string& Arguments);
+// The same for another driver script of this folder.
+DriverChecks RunScriptDriver(const std::string& Script, const std::string& Arguments);
 // Expects every named check to have run and passed.
 void ExpectPassed(const DriverChecks& Checks, const std::vector<std::string>& Names);
 

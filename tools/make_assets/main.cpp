@@ -368,59 +368,90 @@ void LayoutsAndThemes() {
 
 // ---- libraries: preloaders, effects, clipart, thumbnail styles, backgrounds --------------------
 
+// The libraries' own files are SVG pictures under res/ (effects, preloaders and moving backgrounds
+// animate themselves with CSS); what is drawn here are the palettes' preview pictures of them.
 void Libraries() {
-  // Preloaders: a picture for the list and the movie the book starts with.
+  // Preloaders: the list's pictures.
   Bitmap tunnel = Canvas(120, 90, RgbOf(0xF4F6F9));
   for (int i = 4; i >= 1; --i) Paint(tunnel, Ring(60, 45, i * 9.0, 3), Mix(kAccent, kWhite, (i - 1) * 0.2));
   Jpeg("res/preloader/tunnel.jpg", tunnel);
-  Swf("res/preloader/tunnel.swf", 900, 600, 24);
   Bitmap dots = Canvas(120, 90, RgbOf(0xF4F6F9));
   for (int i = 0; i < 8; ++i) {
     const double a = i * 3.14159265358979 / 4;
     Paint(dots, Circle(60 + 22 * std::cos(a), 45 + 22 * std::sin(a), 3 + i * 0.5), kAccent, 0.3 + i * 0.09);
   }
   Jpeg("res/preloader/dots.jpg", dots);
-  Swf("res/preloader/dots.swf", 900, 600, 24);
 
-  // Page effects (cover the page) and clipart (small movies placed on a page).
+  // Page effects (cover the page) and clipart (small pictures placed on a page).
   Bitmap snow = Canvas(80, 80, RgbOf(0x9FB9E3));
   FillGradient(snow, RgbOf(0xB8CCEE), RgbOf(0x6F93D0));
   const double flakes[][3] = {{14, 12, 3}, {40, 22, 2}, {64, 10, 3}, {24, 40, 2},
                               {56, 46, 3}, {12, 64, 2}, {44, 66, 3}, {70, 70, 2}};
   for (const auto& f : flakes) Paint(snow, Circle(f[0], f[1], f[2]), kWhite);
   Jpeg("res/effect/snow.jpg", snow);
-  Swf("res/effect/snow.swf", 400, 500, 48, 0xFFFFFF);
   Bitmap glow = Canvas(80, 80, kWhite);
-  for (int i = 6; i >= 1; --i) Paint(glow, Circle(40, 40, i * 6.0), Mix(kWhite, kAccent, 0.12 * (7 - i)));
+  constexpr Rgb kGold = RgbOf(0xFFD45A);
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * 3.14159265358979 / 4;
+    Paint(glow, Segment(40, 40, 40 + 36 * std::cos(a), 40 + 36 * std::sin(a), 3), kGold, 0.45);
+  }
+  for (int i = 6; i >= 1; --i) Paint(glow, Circle(40, 40, i * 5.0), Mix(RgbOf(0xFFF6C8), kGold, i / 6.0), 0.5);
   Jpeg("res/effect/glow.jpg", glow);
-  Swf("res/effect/glow.swf", 400, 500, 48);
+  Bitmap bubbles = Canvas(80, 80, RgbOf(0xF4F8FE));
+  const double rising[][3] = {{16, 62, 7}, {38, 50, 5}, {58, 64, 9}, {26, 30, 4},
+                              {52, 26, 6}, {66, 40, 3}, {14, 14, 3}};
+  for (const auto& b : rising) {
+    Paint(bubbles, Circle(b[0], b[1], b[2]), RgbOf(0x78B4F0), 0.25);
+    Paint(bubbles, Ring(b[0], b[1], b[2], 1.5), RgbOf(0x4F8FE0));
+  }
+  Jpeg("res/effect/bubbles.jpg", bubbles);
 
-  struct Clip {
-    const char* path;
+  // Each preview follows its SVG picture (the same 60 x 60 view box): shapes in order, each in its colour.
+  struct Layer {
     Sdf shape;
     Rgb colour;
   };
-  const Clip clips[] = {
-      {"res/elements/funny/smile",
-       Subtract(Circle(30, 30, 24), Union(Union(Circle(22, 24, 3.5), Circle(38, 24, 3.5)),
-                                          Intersection(Ring(30, 30, 14, 4), RoundBox(10, 33, 40, 20, 0)))),
-       RgbOf(0xF2B705)},
-      {"res/elements/funny/star",
-       Union(Polygon({{30, 5}, {37, 24}, {23, 24}}),
-             Union(Polygon({{6, 24}, {54, 24}, {30, 40}}),
-                   Union(Polygon({{30, 36}, {14, 54}, {20, 32}}), Polygon({{30, 36}, {46, 54}, {40, 32}})))),
-       RgbOf(0xF28C28)},
-      {"res/elements/shapes/arrow", Union(RoundBox(8, 24, 30, 12, 2), Polygon({{34, 12}, {54, 30}, {34, 48}})),
-       kAccent},
-      {"res/elements/shapes/heart",
-       Union(Union(Circle(21, 24, 12), Circle(39, 24, 12)), Polygon({{10.5, 30}, {49.5, 30}, {30, 52}})),
-       RgbOf(0xD64545)},
+  // A five-pointed star as a pentagon with a triangle on each side (the polygons must be convex).
+  auto star = [](double cx, double cy, double outer, double inner) {
+    std::vector<std::pair<double, double>> p;
+    for (int k = 0; k < 10; ++k) {
+      const double a = (-90 + 36 * k) * 3.14159265358979 / 180, r = k % 2 ? inner : outer;
+      p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    Sdf shape = Polygon({p[1], p[3], p[5], p[7], p[9]});
+    for (int k = 0; k < 10; k += 2) shape = Union(shape, Polygon({p[(k + 9) % 10], p[k], p[k + 1]}));
+    return shape;
   };
-  for (const Clip& c : clips) {
+  constexpr Rgb kSun = RgbOf(0xF2B705), kFace = RgbOf(0x4A3500);
+  const std::pair<const char*, std::vector<Layer>> clips[] = {
+      {"res/elements/funny/smile",
+       {{Circle(30, 30, 24.75), RgbOf(0xC98F00)},
+        {Circle(30, 30, 23.25), kSun},
+        {Union(Union(Circle(22, 24, 3.5), Circle(38, 24, 3.5)),
+               Intersection(Ring(30, 30, 14, 4), RoundBox(10, 33, 40, 20, 0))),
+         kFace}}},
+      {"res/elements/funny/star",
+       {{star(30, 32, 25, 10.5), RgbOf(0xF28C28)},
+        {Union(Circle(25.5, 29, 2.2), Circle(34.5, 29, 2.2)), RgbOf(0x5A2A00)}}},
+      {"res/elements/shapes/arrow",
+       {{Union(RoundBox(8, 24, 30, 12, 2), Polygon({{34, 12}, {54, 30}, {34, 48}})), kAccent}}},
+      {"res/elements/shapes/heart",
+       {{Union(Union(Circle(21, 24, 12), Circle(39, 24, 12)), Polygon({{10.5, 30}, {49.5, 30}, {30, 52}})),
+         RgbOf(0xD64545)}}},
+      {"res/elements/shapes/bubble",
+       {{Union(RoundBox(5, 8, 50, 32, 9), Polygon({{15, 38}, {29, 38}, {12, 53}})), kAccent},
+        {Union(Union(Circle(19, 24, 3.5), Circle(30, 24, 3.5)), Circle(41, 24, 3.5)), kWhite}}},
+      {"res/elements/shapes/badge",
+       {{Union(Polygon({{18, 34}, {27, 38}, {21, 56}, {16, 50}}), Polygon({{42, 34}, {33, 38}, {39, 56}, {44, 50}})),
+         kAccentDark},
+        {Circle(30, 24, 18), kSun},
+        {Ring(30, 24, 13, 2), kWhite},
+        {star(30, 24.5, 9.5, 4), kWhite}}},
+  };
+  for (const auto& [path, layers] : clips) {
     Bitmap b = Canvas(60, 60, kWhite);
-    Paint(b, c.shape, c.colour);
-    Jpeg(std::string(c.path) + ".jpg", b);
-    Swf(std::string(c.path) + ".swf", 100, 100, 12);
+    for (const Layer& layer : layers) Paint(b, layer.shape, layer.colour);
+    Jpeg(std::string(path) + ".jpg", b);
   }
 
   // Thumbnail styles: how a page thumbnail is framed.
@@ -452,11 +483,18 @@ void Libraries() {
   Bitmap slate = Canvas(800, 600, kWhite);
   FillGradient(slate, RgbOf(0x4A5360), RgbOf(0x2B3038));
   Jpeg("res/background/static/center_slate.jpg", slate);
+  // The moving background's first moment: its sea and three waves (the 900 x 600 scene at a fifth).
   Bitmap waves = Canvas(160, 120, kWhite);
-  FillGradient(waves, Mix(kAccent, kWhite, 0.6), kAccent);
-  for (int i = 0; i < 3; ++i) Paint(waves, Ring(80, 200 + i * 18, 120, 4), kWhite, 0.35);
+  FillGradient(waves, RgbOf(0xACC5EF), kAccent);
+  auto below = [](double base, double amplitude) -> Sdf {
+    return [=](double x, double y) {
+      return (base - amplitude * std::sin((x + 10) * 5 * 2 * 3.14159265358979 / 900)) / 5 - y;
+    };
+  };
+  Paint(waves, below(330, 30), kWhite, 0.22);
+  Paint(waves, below(400, 25), kWhite, 0.18);
+  Paint(waves, below(480, 20), RgbOf(0x1E56B3), 0.35);
   Jpeg("res/background/dynamic/waves.jpg", waves);
-  Swf("res/background/dynamic/waves.swf", 900, 600, 60, 0x2F6FD6);
   Bitmap grid = Canvas(64, 64, RgbOf(0xF7F8FA));
   FillRect(grid, 0, 63, 64, 1, kLine);
   FillRect(grid, 63, 0, 1, 64, kLine);

@@ -62,7 +62,10 @@ std::vector<TBackgroundCell> ListBackgroundCategory(const std::string& folder) {
 std::string ChosenBackgroundFile(const TBackgroundCell& cell, TBackgroundSheet sheet) {
   std::string chosen = cell.file;
   if (sheet == TBackgroundSheet::Dynamic) {
-    chosen = platform::ChangeFileExt(cell.file, ".swf");
+    // A moving background is an SVG picture with its own animation; a library that still holds a
+    // movie of that name gets the movie.
+    chosen = platform::ChangeFileExt(cell.file, ".svg");
+    if (!Exists(chosen)) chosen = platform::ChangeFileExt(cell.file, ".swf");
   } else if (platform::EndsWithText(chosen, kThumbEnding) && Exists(PictureOfThumb(chosen))) {
     chosen = PictureOfThumb(chosen);
   }

@@ -30,7 +30,8 @@ std::vector<TBackgroundCell> ListBackgroundCategory(const std::string& folder);
 
 enum class TBackgroundSheet { Dynamic, Static, Other };
 
-// The file a cell chooses: the movie of the same name on the dynamic sheet, else the picture. Empty
+// The file a cell chooses: on the dynamic sheet the moving picture (".svg", or a movie ".swf") of the
+// same name, else the picture. Empty
 // when that file does not exist.
 std::string ChosenBackgroundFile(const TBackgroundCell& cell, TBackgroundSheet sheet);
 

@@ -1,10 +1,10 @@
 #include "ui/logic/ElementListLogic.h"
 
+#include "model/LibraryFiles.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
 #include "model/QBProjects.h"
-#include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -290,7 +290,7 @@ void TElementList::AddClipartElement(const std::string& file, int x, int y, bool
   if (!page) return;
   int w = 0, h = 0;
   try {
-    if (!GetSWFSize(file, w, h)) return;
+    if (!GetElementFileSize(file, w, h)) return;
   } catch (const std::exception& e) {
     WriteLog("[MainForm.AddClipartElement]: Error: " + std::string(e.what()));
     return;

@@ -4,6 +4,7 @@
 
 #include "model/NymUtils.h"
 #include "model/uPathGetter.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -31,7 +32,11 @@ std::vector<std::string> ClipartFiles(const std::string& category) {
 
 std::vector<std::string> EffectFiles() { return Previews(GetResEffectPath(true)); }
 
-std::string PaletteMovieOf(const std::string& preview) { return platform::ChangeFileExt(preview, ".swf"); }
+std::string PaletteElementOf(const std::string& preview) {
+  const std::string picture = platform::ChangeFileExt(preview, ".svg");
+  if (platform::FileExists(platform::ToNativePath(picture))) return picture;
+  return platform::ChangeFileExt(preview, ".swf");
+}
 
 std::string PaletteCaptionOf(const std::string& preview) {
   return platform::ChangeFileExt(platform::ExtractFileName(preview), "");

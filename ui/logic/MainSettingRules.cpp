@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/GDIUtils.h"
+#include "model/LibraryFiles.h"
 #include "model/MBook.h"
 #include "model/NymUtils.h"
 #include "model/QBProjects.h"
@@ -30,9 +31,9 @@ int32_t SizeOfText(const std::string& text) {
 
 // The picture's size for a centred background: pixels of an image, the stage of a movie, else none.
 platform::ImageSize CentredSize(const std::string& file) {
-  if (platform::SameText(platform::ExtractFileExt(file), ".swf")) {
+  if (platform::SameText(platform::ExtractFileExt(file), ".swf") || IsSVGFile(file)) {
     int width = 0, height = 0;
-    GetSWFSize(file, width, height);
+    GetElementFileSize(file, width, height);
     return {width, height};
   }
   if (IsImageFile(file, false)) return GetImageSize(file);

@@ -60,11 +60,11 @@ void TPageEditor::DropPaletteCell(const std::string& preview, bool effect, int x
                                   int controlHeight) {
   const auto point = bridge_.ToPagePoint(x, y, controlWidth, controlHeight);
   if (!point) return;
-  elements_.AddClipartElement(PaletteMovieOf(preview), point->first, point->second, effect);
+  elements_.AddClipartElement(PaletteElementOf(preview), point->first, point->second, effect);
   view_.ShowElementsTab();
 }
 
 void TPageEditor::PaletteDoubleClick(const std::string& preview, bool effect) {
-  elements_.AddClipartElement(PaletteMovieOf(preview), 0, 0, effect);
+  elements_.AddClipartElement(PaletteElementOf(preview), 0, 0, effect);
   view_.ShowElementsTab();
 }

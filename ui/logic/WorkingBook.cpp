@@ -6,6 +6,7 @@
 #include "model/BookDataScript.h"
 #include "model/BookLinksFile.h"
 #include "model/FlashParamMerger.h"
+#include "model/LibraryFiles.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/NymUtils.h"
@@ -40,8 +41,10 @@ void ResetFolder(const std::string& folder) {
   platform::ForceDirectories(ToNativePath(folder));
 }
 
-void CopyBackground(const TQBProject& Project) {
-  const std::string& source = Project.background().filename;
+void CopyBackground(TQBProject& Project) {
+  std::string& source = Project.background().filename;
+  // A moving background chosen when the library held movies is now the picture of the same name.
+  if (const std::string picture = InstalledLibraryPicture(source); !picture.empty()) source = picture;
   if (!Exists(source)) return;
   const std::string target = GetWorkBackgroundPath(true) + "background" + platform::ExtractFileExt(source);
   if (SameNativeFile(source, target)) return;
@@ -58,13 +61,21 @@ void CopyBackground(const TQBProject& Project) {
 }
 
 void CopyPreloader(const TQBProject& Project) {
+  // The reader shows the preloader's animation while the book loads; a book without one shows a line
+  // of text, so no earlier choice may stay behind.
+  const std::string animation = GetWorkToolbarPath(true) + kPreloaderPicture;
+  platform::DeleteFileAt(ToNativePath(animation));
   const std::string& name = Project.preloader().filename;
   if (!IsInsideResourceFolder(name)) {
     if (!name.empty()) WriteLog("[ApplyLayout]: preloader \"" + name + "\" is not an installed preloader; left out");
     return;
   }
+  const std::string picture = InstalledPreloaderPicture(name);
+  if (!picture.empty()) CopyReplacing(picture, animation);
+  // A library that still holds the preloader as a movie: the book starts with it, as it always did.
   const std::string source = GetResPreloaderPath(true) + name;
-  if (Exists(source)) CopyReplacing(source, GetWorkBookSWF(true));
+  if (platform::SameText(platform::ExtractFileExt(name), ".swf") && Exists(source))
+    CopyReplacing(source, GetWorkBookSWF(true));
 }
 
 }  // namespace

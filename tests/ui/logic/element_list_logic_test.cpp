@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/FlashParamParser.h"
+#include "model/LibraryFiles.h"
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
 #include "page_editor_support.h"
@@ -301,7 +302,10 @@ TEST(ElementList, ClipartAndEffects) {
   ASSERT_FALSE(effects.empty());
   EXPECT_TRUE(ClipartFiles("../effect").empty());
   int w = 0, h = 0;
-  ASSERT_TRUE(GetSWFSize(PaletteMovieOf(clipart[0]), w, h));
+  ASSERT_TRUE(GetElementFileSize(PaletteElementOf(clipart[0]), w, h));
+  // The library's files are pictures of their own (SVG), not movies.
+  EXPECT_EQ(".svg", platform::ExtractFileExt(PaletteElementOf(clipart[0])));
+  EXPECT_EQ(".svg", platform::ExtractFileExt(PaletteElementOf(effects[0])));
 
   // Clipart dropped in the middle of the editor keeps its stage size at the drop point.
   sheet.editor.DropPaletteCell(clipart[0], false, 100, 125, 200, 250);
@@ -316,17 +320,17 @@ TEST(ElementList, ClipartAndEffects) {
   EXPECT_EQ(h, art.orght);
   EXPECT_DOUBLE_EQ(1, art.scaleX);
   EXPECT_TRUE(art.mouseenabled);
-  EXPECT_EQ(ToWebPath(PaletteMovieOf(clipart[0])), art.Getsrc());
+  EXPECT_EQ(ToWebPath(PaletteElementOf(clipart[0])), art.Getsrc());
   const auto& effect = static_cast<const TMImg&>(*page.elem().GetItem(2));
   int ew = 0, eh = 0;
-  ASSERT_TRUE(GetSWFSize(PaletteMovieOf(effects[0]), ew, eh));
+  ASSERT_TRUE(GetElementFileSize(PaletteElementOf(effects[0]), ew, eh));
   const TLTWHRect fitted = FitRect(ew, eh, 400, 500);
   EXPECT_EQ(fitted, (TLTWHRect{effect.left, effect.top, effect.width, effect.height}));
   EXPECT_DOUBLE_EQ(RoundFloat(4, static_cast<double>(fitted.Width) / ew), effect.scaleX);
   EXPECT_DOUBLE_EQ(RoundFloat(4, static_cast<double>(fitted.Height) / eh), effect.scaleY);
   EXPECT_FALSE(effect.mouseenabled);
-  EXPECT_EQ(std::vector<std::string>({"SWF:" + platform::ExtractFileName(art.Getsrc()),
-                                      "SWF:" + platform::ExtractFileName(effect.Getsrc())}),
+  EXPECT_EQ(std::vector<std::string>({"Image:" + platform::ExtractFileName(art.Getsrc()),
+                                      "Image:" + platform::ExtractFileName(effect.Getsrc())}),
             sheet.editor.Elements().Items());
   std::vector<std::string> commands = Commands(sheet.TakeCalls());
   ASSERT_EQ(2u, commands.size());

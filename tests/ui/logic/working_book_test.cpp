@@ -87,7 +87,9 @@ TEST(WorkingBook, FullRebuildWritesValidFiles) {
   EXPECT_EQ(2048, bg.width);
   EXPECT_EQ(512, bg.height);
   EXPECT_TRUE(fs::exists(Work("res/other/videoskin.swf")));
-  EXPECT_EQ(testenv::ReadFile(Program("res/preloader/tunnel.swf")), testenv::ReadFile(Work("book.swf")));
+  // The preloader ("tunnel.swf" as the look settings name it) is its animated picture, shown by the reader.
+  EXPECT_EQ("tunnel.swf", f.project->preloader().filename);
+  EXPECT_EQ(testenv::ReadFile(Program("res/preloader/tunnel.svg")), testenv::ReadFile(Work("res/other/preloader.svg")));
   EXPECT_TRUE(fs::exists(Work("res/flags/en.png")));
   EXPECT_TRUE(fs::exists(Work("res/languages/en/toolbar.xml")));
   EXPECT_EQ((std::vector<TTocEntry>{{1, "Intro & <more>", {{2, "Part \"one\"", {}}}}, {3, "End", {}}}),
