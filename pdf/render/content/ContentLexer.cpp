@@ -2,27 +2,8 @@
 
 #include <algorithm>
 
+#include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixRoutines.h"
-
-bool IsContentWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool IsContentDelimiter(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
-}
 
 TContentLexer::TContentLexer(std::string_view text, size_t offset) : text_(text), pos_(std::min(offset, text.size())) {}
 
@@ -31,7 +12,7 @@ void TContentLexer::SeekOffset(size_t offset) { pos_ = std::min(offset, text_.si
 void TContentLexer::SkipWhiteAndComments() {
   const size_t n = text_.size();
   for (;;) {
-    while (pos_ < n && IsContentWhite(text_[pos_])) ++pos_;
+    while (pos_ < n && IsPDFWhiteSpace(text_[pos_])) ++pos_;
     if (pos_ >= n || text_[pos_] != '%') return;
     // A comment runs to the end of its line; a parenthesis in it opens no string.
     while (pos_ < n && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
@@ -85,7 +66,7 @@ size_t TContentLexer::EndOfDictionary(size_t from) const {
 size_t TContentLexer::EndOfWord(size_t from) const {
   const size_t n = text_.size();
   size_t i = from + 1;
-  while (i < n && !IsContentWhite(text_[i]) && !IsContentDelimiter(text_[i])) ++i;
+  while (i < n && !IsPDFWhiteSpace(text_[i]) && !IsPDFDelimiter(text_[i])) ++i;
   return i;
 }
 

@@ -51,7 +51,3 @@ class TContentLexer {
   std::string_view text_;
   size_t pos_ = 0;
 };
-
-// White space and delimiters as PDF defines them.
-bool IsContentWhite(char c);
-bool IsContentDelimiter(char c);

@@ -6,6 +6,7 @@
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixFlate.h"
+#include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/content/ContentLexer.h"
 #include "pdf/render/image/VellixImageDecoder.h"
@@ -143,7 +144,7 @@ constexpr size_t kNone = std::string_view::npos;
 // The first "EI" from `from` on that white space (or the end of the content) follows.
 size_t FindEndMarker(std::string_view c, size_t from) {
   for (size_t at = c.find("EI", from); at != kNone; at = c.find("EI", at + 1))
-    if (at + 2 >= c.size() || IsContentWhite(c[at + 2])) return at;
+    if (at + 2 >= c.size() || IsPDFWhiteSpace(c[at + 2])) return at;
   return kNone;
 }
 
