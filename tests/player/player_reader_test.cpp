@@ -93,17 +93,7 @@ fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-
   return out / "book" / "book.exe";
 }
 
-// A script's result in the view's page.
-QVariant Js(TWebMovieHost& view, const QString& script) {
-  QVariant result;
-  bool done = false;
-  view.page()->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  RunEventsUntil([&] { return done; });
-  return result;
-}
+QVariant Js(TWebMovieHost& view, const QString& script) { return ViewJs(view, script); }
 
 // Normalised cross-correlation of the grey values of two pictures of one size: near 1 when one shows
 // the other, near 0 for a blank or shifted page.

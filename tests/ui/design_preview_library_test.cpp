@@ -81,16 +81,7 @@ TEST_F(DesignPreviewLibraryTest, ClipartMovingBackgroundAndPreloaderReachThePrev
   ASSERT_TRUE(RunEventsUntil([&] { return form->Preview().Bridge().ZoomTaken(); }));
   TShockwaveFlashEx& swf = *form->SWF;
   TWebMovieHost& view = *swf.WebView();
-  const auto js = [&](const QString& script) {
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(script, [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    RunEventsUntil([&] { return done; });
-    return result;
-  };
+  const auto js = [&](const QString& script) { return ViewJs(view, script); };
   ASSERT_TRUE(RunEventsUntil(
       [&] { return js("!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool(); }));
   EXPECT_TRUE(RunEventsUntil([&] {

@@ -122,30 +122,17 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   input->setFocus();
   RunEventsUntil([&] { return input->hasFocus(); });
   ASSERT_TRUE(RunEventsUntil([&] {
-    bool ready = false, done = false;
-    view.page()->runJavaScript("!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)",
-                               [&](const QVariant& v) {
-                                 ready = v.toBool();
-                                 done = true;
-                               });
-    RunEventsUntil([&] { return done; });
-    return ready;
+    return ViewJs(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
   }));
   EXPECT_EQ(form->Preview().Bridge().PreviewPage(), 0);
   MakerWindowTest::Screenshot(*form, "design_preview");
   // Page 1's picture is the working book's page file: the full names the working book uses are read
   // as names inside the book.
   EXPECT_TRUE(RunEventsUntil([&] {
-    bool shown = false, done = false;
-    view.page()->runJavaScript(
-        "(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
-        "return !!i && i.complete && i.naturalWidth > 0 && Turnleaf.viewer.errors.length === 0;})()",
-        [&](const QVariant& v) {
-          shown = v.toBool();
-          done = true;
-        });
-    RunEventsUntil([&] { return done; });
-    return shown;
+    return ViewJs(view,
+                  "(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
+                  "return !!i && i.complete && i.naturalWidth > 0 && Turnleaf.viewer.errors.length === 0;})()")
+        .toBool();
   }));
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
   QCoreApplication::sendEvent(input, &press);
@@ -209,16 +196,7 @@ TEST_F(DesignPreviewTest, PlaysThePdfLinksAndShowsAddedPictures) {
   form->BtnDesign->click();
   ASSERT_TRUE(RunEventsUntil([&] { return form->Preview().Bridge().ZoomTaken(); }));
   TWebMovieHost& view = *form->SWF->WebView();
-  const auto js = [&](const QString& script) {
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(script, [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    RunEventsUntil([&] { return done; });
-    return result;
-  };
+  const auto js = [&](const QString& script) { return ViewJs(view, script); };
   ASSERT_TRUE(RunEventsUntil(
       [&] { return js("!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool(); }));
   EXPECT_EQ(js("Turnleaf.viewer.book.pages[0].links.length").toInt(), 9);
@@ -308,16 +286,7 @@ TEST_F(DesignPreviewTest, ShowsTheLookSettingsSetOnTheDesignTab) {
     return false;
   }));
   TWebMovieHost& view = *swf.WebView();
-  const auto js = [&](const QString& script) {
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(script, [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    RunEventsUntil([&] { return done; });
-    return result;
-  };
+  const auto js = [&](const QString& script) { return ViewJs(view, script); };
   ASSERT_TRUE(RunEventsUntil(
       [&] { return js("!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool(); }));
   EXPECT_EQ(js("document.querySelector('.tl-title').textContent").toString(), QStringLiteral("Harbour Guide"));

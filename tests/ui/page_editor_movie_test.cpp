@@ -127,16 +127,7 @@ void Wait(int ms) {
   RunEventsUntil([&] { return QTime::currentTime() >= until; });
 }
 
-QVariant Js(TWebMovieHost& view, const QString& script) {
-  QVariant result;
-  bool done = false;
-  view.page()->runJavaScript(script, [&](const QVariant& v) {
-    result = v;
-    done = true;
-  });
-  RunEventsUntil([&] { return done; });
-  return result;
-}
+QVariant Js(TWebMovieHost& view, const QString& script) { return ViewJs(view, script); }
 
 // The editor shows a page of `count` elements.
 bool EditorShows(TWebMovieHost& view, int count) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QThread>
+#include <QWebEnginePage>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -53,6 +54,17 @@ bool RunEventsUntil(const std::function<bool()>& done) {
     QThread::msleep(1);
   }
   return true;
+}
+
+QVariant ViewJs(TWebMovieHost& view, const QString& script) {
+  QVariant result;
+  bool done = false;
+  view.page()->runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  RunEventsUntil([&] { return done; });
+  return result;
 }
 
 // LeakSanitizer's built-in suppressions for the Qt test programs: fontconfig and GLib, which Qt's

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class TWebMovieHost;
+
 QApplication& TestApp();
 
 // Copies the staged dialog skin into this process's program folder, so the forms find it where the
@@ -21,6 +23,9 @@ void StageSkinIntoHome();
 // Runs the Qt event loop until `done` returns true (checked every few milliseconds) or a minute
 // passes; returns the last answer of `done`.
 bool RunEventsUntil(const std::function<bool()>& done);
+
+// The result of a script run in the view's page, once the page has answered.
+QVariant ViewJs(TWebMovieHost& view, const QString& script);
 
 // Runs `step` with the modal dialog of type Form that the next call opens, as soon as its modal loop
 // runs: a zero timer queued now comes before anything the dialog's workers post later, and by then
