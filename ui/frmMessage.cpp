@@ -20,14 +20,14 @@ constexpr int kIconSize = 32;
 constexpr int kMinTextWidth = 220;
 constexpr int kMaxTextWidth = 460;
 
-struct ButtonSpec {
+struct MessageButton {
   const char* name;
   const char* caption;
   int result;
 };
 
-std::vector<ButtonSpec> ButtonsOf(MessageButtons buttons) {
-  const ButtonSpec ok{"BtnOK", "OK", platform::kIdOk}, cancel{"BtnCancel", "Cancel", platform::kIdCancel},
+std::vector<MessageButton> ButtonsOf(MessageButtons buttons) {
+  const MessageButton ok{"BtnOK", "OK", platform::kIdOk}, cancel{"BtnCancel", "Cancel", platform::kIdCancel},
       yes{"BtnYes", "Yes", platform::kIdYes}, no{"BtnNo", "No", platform::kIdNo};
   switch (buttons) {
     case MessageButtons::Ok:
@@ -113,8 +113,8 @@ TMessageForm::TMessageForm(MessageIcon icon, const QString& caption, const QStri
   lbMessage->setFixedWidth(std::min(width, widest));
   row->addWidget(lbMessage, 1, Qt::AlignVCenter);
 
-  for (const ButtonSpec& spec : ButtonsOf(buttons))
-    AddCommandButton(spec.name, QString::fromLatin1(spec.caption), spec.result);
+  for (const MessageButton& button : ButtonsOf(buttons))
+    AddCommandButton(button.name, QString::fromLatin1(button.caption), button.result);
   defaultResult_ = ButtonsOf(buttons).front().result;
   SetEscapeResult(EscapeResultOf(buttons));
 
