@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "model/GDIUtils.h"
 #include "platform/cpu_time.h"
 #include "platform/files.h"
@@ -25,17 +26,6 @@ namespace fs = std::filesystem;
 using platform::Bitmap;
 
 namespace {
-
-fs::path LargestCorpusPdf(const fs::path& corpus) {
-  fs::path best;
-  uintmax_t bestSize = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
-    if (entry.path().parent_path().filename() != "pdf") continue;
-    if (entry.file_size() > bestSize) bestSize = entry.file_size(), best = entry.path();
-  }
-  return best;
-}
 
 // The least processor time per page of `rounds` rounds over the pages, in milliseconds.
 template <typename Work>
@@ -53,7 +43,7 @@ double MsPerPage(int rounds, size_t pages, Work work) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path pdf = argc > 2 ? fs::path(argv[2]) : LargestCorpusPdf(fs::path(TL_CORPUS_DIR));
+  const fs::path pdf = argc > 2 ? fs::path(argv[2]) : bench::LargestCorpusPdf(fs::path(TL_CORPUS_DIR), "pdf");
   const fs::path folder = platform::MakeUniqueFolder(platform::SystemTempFolder(), "tl-bench-pictures-");
   const std::string command =
       "gs -q -dBATCH -dNOPAUSE -dTextAlphaBits=4 -sDEVICE=jpeg -r200 -dJPEGQ=85 -dUseCropBox "

@@ -101,16 +101,8 @@ fs::path Fresh(const fs::path& folder) {
   return folder;
 }
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-int CountPages(const fs::path& pdf) {
-  FILE* pipe = ::popen(("qpdf --show-npages " + Quote(pdf)).c_str(), "r");
-  if (!pipe) return 0;
-  int pages = 0;
-  if (std::fscanf(pipe, "%d", &pages) != 1) pages = 0;
-  ::pclose(pipe);
-  return pages;
-}
+using bench::CountPages;
+using bench::Quote;
 
 // A Letter page filled by a 600 dpi one-bit scan-like image mask: lines of word-like black runs.
 bool WriteScanPage(const fs::path& pdf) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "corpus_files.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
@@ -45,31 +46,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kQuality = 85;
 
-fs::path LargestCorpusPdf(const fs::path& corpus) {
-  fs::path best;
-  uintmax_t bestSize = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
-    // Only plain documents: encrypted and damaged samples are not what a speed test should read.
-    if (entry.path().parent_path().filename() != "pdf") continue;
-    if (entry.file_size() > bestSize) {
-      bestSize = entry.file_size();
-      best = entry.path();
-    }
-  }
-  return best;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-int CountPages(const fs::path& pdf) {
-  FILE* pipe = ::popen(("qpdf --show-npages " + Quote(pdf)).c_str(), "r");
-  if (!pipe) return 0;
-  int pages = 0;
-  if (std::fscanf(pipe, "%d", &pages) != 1) pages = 0;
-  ::pclose(pipe);
-  return pages;
-}
+using bench::CountPages;
+using bench::Quote;
 
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -170,7 +148,7 @@ ImportMeasure Import(const fs::path& pdf, int pages) {
 int main(int argc, char** argv) {
   const int wanted = argc > 1 ? std::max(300, std::atoi(argv[1])) : 300;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-  const fs::path source = argc > 3 ? fs::path(argv[3]) : LargestCorpusPdf(fs::path(TL_CORPUS_DIR));
+  const fs::path source = argc > 3 ? fs::path(argv[3]) : bench::LargestCorpusPdf(fs::path(TL_CORPUS_DIR), "pdf");
   const int sourcePages = source.empty() ? 0 : CountPages(source);
   if (sourcePages <= 0) {
     std::fprintf(stderr, "no readable PDF found (%s)\n", source.c_str());
