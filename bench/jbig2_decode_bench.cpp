@@ -1,9 +1,13 @@
-// Decodes the JBIG2 image of every PDF in tests/corpus/jbig2 with our decoder and with jbig2dec, each
-// decode in a process of its own, and compares the CPU time and the peak memory (resident set) the
-// kernel accounts to those processes. The streams are pulled out once with `pdfimages -jbig2`.
-// A process that does nothing costs CPU and memory too (jbig2dec's start, our fork); both are measured
-// and the figures are given raw and with that cost taken off. Our CPU time is measured in this process
-// over repeated decodes instead (a fork's page faults are no decoding). Medians over [runs] runs.
+// Decodes the JBIG2 image of every PDF in tests/corpus/jbig2 with our decoder and with jbig2dec and
+// compares the CPU time and the peak memory (resident set). The streams are pulled out once with
+// `pdfimages -jbig2`.
+// Memory: each decode runs in a fresh process, ours in bench_jbig2_probe (the decoder alone) and
+// jbig2dec as itself, both started by bench_rusage_launcher, which reports what the kernel accounted to
+// the process. Starting them from this process instead would charge them this process's peak (the
+// kernel carries it across exec). The same run on an empty stream gives each side's cost of starting,
+// reading its input and giving up, which is taken off. CPU: ours is measured in this process over
+// repeated decodes (a process's start is no decoding), jbig2dec's per process less its start.
+// Medians over [runs] runs. Every page we decode is compared with jbig2dec's.
 // Then one large text-like page, MMR-coded and arithmetically coded (by the tests' JBIG2 encoder).
 // Also prints the slowest decode over every truncation of every stream. The exit code is 1 when the
 // targets (CPU at most 1.0x, peak memory at most 2x, after start-up costs) are missed.
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +82,42 @@ Usage Spawn(std::vector<std::string> args, int* exitCode = nullptr) {
   return UsageOf(r);
 }
 
+// Runs a program through bench_rusage_launcher (beside this program) and returns what the kernel
+// accounted to that program alone: its own CPU time and peak resident set.
+Usage Measured(const std::vector<std::string>& command, int* exitCode = nullptr) {
+  static const fs::path launcher = fs::read_symlink("/proc/self/exe").parent_path() / "bench_rusage_launcher";
+  std::vector<std::string> args = {launcher.string()};
+  args.insert(args.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (exitCode) *exitCode = -1;
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(got));
+  close(out[0]);
+  if (rc != 0) return {};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  int code = -1;
+  double cpu = 0;
+  long peakKb = 0;
+  if (std::sscanf(report.c_str(), "%d %lf %ld", &code, &cpu, &peakKb) != 3) return {};
+  if (exitCode) *exitCode = code;
+  return {cpu, double(peakKb) / 1024.0};
+}
+
 // Runs work in a forked child and returns what the kernel accounted to it.
 Usage Forked(const std::function<bool()>& work, bool* ok = nullptr) {
   const pid_t pid = fork();
@@ -110,6 +151,54 @@ std::vector<uint8_t> Read(const fs::path& file) {
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
   return bytes;
+}
+
+// A page as packed rows (most significant bit first); empty when there is none.
+struct Page {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rows;
+  bool operator==(const Page&) const = default;
+};
+
+// The page of a P4 PBM file, as jbig2dec writes it.
+Page ReadPbm(const fs::path& file) {
+  const std::vector<uint8_t> bytes = Read(file);
+  size_t at = 2;
+  auto number = [&](long& value) {
+    while (at < bytes.size() && (std::isspace(bytes[at]) || bytes[at] == '#')) {
+      if (bytes[at] == '#')
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      else
+        ++at;
+    }
+    const size_t start = at;
+    value = 0;
+    while (at < bytes.size() && std::isdigit(bytes[at]) && value < (1L << 20)) value = value * 10 + (bytes[at++] - '0');
+    return at > start;
+  };
+  long w = 0, h = 0;
+  if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '4' || !number(w) || !number(h) || at >= bytes.size())
+    return {};
+  ++at;  // the single white space before the rows
+  const size_t size = size_t((w + 7) / 8) * size_t(h);
+  if (bytes.size() - at < size) return {};
+  return {int(w), int(h), std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at + size))};
+}
+
+// Our decoder's page of a stream.
+Page OurPage(const Stream& s) {
+  TVLXJBIG2Decoder decoder;
+  if (!decoder.Decode(s.data, s.globalBytes)) return {};
+  Page page{decoder.width(), decoder.height(), {}};
+  const size_t stride = size_t(page.width + 7) / 8;
+  page.rows.assign(stride * size_t(page.height), 0);
+  std::vector<uint8_t> row;
+  for (int y = 0; y < page.height; ++y) {
+    decoder.ReadRow(y, row);
+    for (int x = 0; x < page.width; ++x)
+      if (row[size_t(x)]) page.rows[size_t(y) * stride + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+  }
+  return page;
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -241,36 +330,53 @@ int main(int argc, char** argv) {
     }
     streams.push_back(std::move(s));
   }
-  int probe = -1;
-  Spawn({"jbig2dec", "--version"}, &probe);
-  if (streams.empty() || probe != 0) {
-    std::fprintf(stderr, "no JBIG2 images under %s, or pdfimages or jbig2dec missing\n", folder.c_str());
+  int version = -1;
+  Spawn({"jbig2dec", "--version"}, &version);
+  const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+  if (streams.empty() || version != 0 || !fs::exists(here / "bench_rusage_launcher") ||
+      !fs::exists(here / "bench_jbig2_probe")) {
+    std::fprintf(stderr,
+                 "no JBIG2 images under %s, pdfimages or jbig2dec missing, or bench_rusage_launcher or "
+                 "bench_jbig2_probe not built\n",
+                 folder.c_str());
     fs::remove_all(temp);
     return 2;
   }
 
-  // What a process costs before it decodes anything.
-  const Usage ourStart = Median(runs, [] { return Forked([] { return true; }); });
-  const Usage theirStart = Median(runs, [] { return Spawn({"jbig2dec", "--version"}); });
+  const fs::path probe = here / "bench_jbig2_probe";
+  auto theirCommand = [](const fs::path& page, const fs::path& globals, const fs::path& output) {
+    std::vector<std::string> args = {"jbig2dec", "-q", "-e", "-t", "pbm", "-o", output.string()};
+    if (!globals.empty()) args.push_back(globals.string());
+    args.push_back(page.string());
+    return args;
+  };
+  auto ourCommand = [&](const fs::path& page, const fs::path& globals) {
+    std::vector<std::string> args = {probe.string(), page.string()};
+    if (!globals.empty()) args.push_back(globals.string());
+    return args;
+  };
+  // What a process costs that starts, reads an empty stream and gives up: the same on both sides.
+  const fs::path empty = temp / "empty.jb2e";
+  std::ofstream(empty).close();
+  const Usage ourStart = Median(runs, [&] { return Measured(ourCommand(empty, {})); });
+  const Usage theirStart = Median(runs, [&] { return Measured(theirCommand(empty, {}, "/dev/null")); });
 
-  std::printf("%-48s %9s %9s %8s %8s\n", "stream", "ours ms", "jbig2dec", "ours MB", "their MB");
+  std::printf("%-48s %9s %9s %8s %8s %8s\n", "stream", "ours ms", "jbig2dec", "ours MB", "their MB", "ratio");
   Usage ours, theirs;
   double worstMemoryRatio = 0;
   std::string worstMemoryStream;
-  int decoded = 0, theirDecoded = 0;
+  int decoded = 0, theirDecoded = 0, ourRightPages = 0, theirRightPages = 0;
+  std::vector<std::string> wrong;
+  Page reference;
+  for (const Stream& s : streams)
+    if (s.name == "bitmap-mmr") {
+      Measured(theirCommand(s.page, s.globals, temp / "reference.pbm"));
+      reference = ReadPbm(temp / "reference.pbm");
+    }
   for (const Stream& s : streams) {
-    // Memory in a process of its own; CPU in this process over many decodes, so that neither a fork
-    // nor page faults of a fresh process are counted as decoding.
-    bool ok = false;
-    Usage o = Median(runs, [&] {
-      return Forked(
-          [&] {
-            TVLXJBIG2Decoder decoder;
-            return decoder.Decode(s.data, s.globalBytes);
-          },
-          &ok);
-    });
-    decoded += ok;
+    int ourExit = -1, exitCode = -1;
+    Usage o = Median(runs, [&] { return Measured(ourCommand(s.page, s.globals), &ourExit); });
+    decoded += ourExit == 0;
     o.cpu = Median(runs, [&] {
               constexpr int kRepeats = 20;
               rusage before{}, after{};
@@ -284,24 +390,33 @@ int main(int argc, char** argv) {
               u.cpu = (UsageOf(after).cpu - UsageOf(before).cpu) / kRepeats;
               return u;
             }).cpu;
-    int exitCode = -1;
-    std::vector<std::string> args = {"jbig2dec", "-q", "-e", "-t", "pbm", "-o", "/dev/null"};
-    if (!s.globals.empty()) args.push_back(s.globals.string());
-    args.push_back(s.page.string());
-    const Usage t = Median(runs, [&] { return Spawn(args, &exitCode); });
+    const Usage t = Median(runs, [&] { return Measured(theirCommand(s.page, s.globals, "/dev/null"), &exitCode); });
     theirDecoded += exitCode == 0;
+    // Which side made the right page (outside the measuring): every bitmap-* stream codes the picture
+    // of bitmap-mmr, which both sides read alike; for the others jbig2dec's page is taken as right.
+    const fs::path pbm = temp / (s.name + ".pbm");
+    Measured(theirCommand(s.page, s.globals, pbm));
+    const Page ourPage = OurPage(s), theirPage = ReadPbm(pbm);
+    const bool coded = s.name.rfind("bitmap-", 0) == 0 && !reference.rows.empty();
+    const Page& right = coded ? reference : theirPage;
+    const bool ourRight = !ourPage.rows.empty() && ourPage == right;
+    const bool theirRight = !theirPage.rows.empty() && theirPage == right;
+    ourRightPages += ourRight;
+    theirRightPages += theirRight;
+    if (!ourRight) wrong.push_back(s.name + " (ours)");
+    if (!theirRight) wrong.push_back(s.name + " (jbig2dec)");
     ours.cpu += o.cpu;
     theirs.cpu += t.cpu;
     ours.peakMb = std::max(ours.peakMb, o.peakMb);
     theirs.peakMb = std::max(theirs.peakMb, t.peakMb);
-    // Memory beyond the empty process, with a floor so tiny images do not divide by nothing.
+    // Memory beyond the empty run, with a floor so tiny images do not divide by nothing.
     const double ratio = std::max(0.0, o.peakMb - ourStart.peakMb) / std::max(0.25, t.peakMb - theirStart.peakMb);
     if (ratio > worstMemoryRatio) worstMemoryRatio = ratio, worstMemoryStream = s.name;
-    std::printf("%-48s %9.2f %9.2f %8.1f %8.1f\n", s.name.c_str(), o.cpu * 1e3, t.cpu * 1e3, o.peakMb, t.peakMb);
+    std::printf("%-48s %9.2f %9.2f %8.2f %8.2f %8.2f\n", s.name.c_str(), o.cpu * 1e3, t.cpu * 1e3, o.peakMb, t.peakMb,
+                ratio);
   }
   // One large page in two codings, where the decoding itself outweighs starting a process. The
-  // streams are made and read only in forked children: a spawned process is charged the peak memory
-  // of the one that spawned it, so this process stays as small as it was for the corpus streams.
+  // streams are made in a forked child, so this process does not keep the memory of making them.
   std::vector<LargePage> large(2);
   large[0].name = "MMR";
   large[1].name = "arithmetic";
@@ -320,17 +435,10 @@ int main(int argc, char** argv) {
     page.file = temp / (page.name + ".jb2e");
     if (!fs::exists(page.file)) continue;
     page.bytes = fs::file_size(page.file);
-    page.ours = Median(runs, [&] {
-      return Forked(
-          [&] {
-            TVLXJBIG2Decoder decoder;
-            return decoder.Decode(Read(page.file), {});
-          },
-          &page.ok);
-    });
-    page.theirs = Median(runs, [&] {
-      return Spawn({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", "/dev/null", page.file.string()}, &page.theirExit);
-    });
+    int ourExit = -1;
+    page.ours = Median(runs, [&] { return Measured(ourCommand(page.file, {}), &ourExit); });
+    page.ok = ourExit == 0;
+    page.theirs = Median(runs, [&] { return Measured(theirCommand(page.file, {}, "/dev/null"), &page.theirExit); });
   }
   const double n = double(streams.size());
   const double ourCpu = ours.cpu;
@@ -346,28 +454,33 @@ int main(int argc, char** argv) {
     }
   fs::remove_all(temp);
 
-  std::printf("\n%zu JBIG2 images: %d decoded by us, %d by jbig2dec\n", streams.size(), decoded, theirDecoded);
-  std::printf("empty process: ours %.2f ms %.1f MB, jbig2dec %.2f ms %.1f MB\n", ourStart.cpu * 1e3, ourStart.peakMb,
+  std::printf("\n%zu JBIG2 images: decoded by us %d, by jbig2dec %d; the right page from us %d, from jbig2dec %d\n",
+              streams.size(), decoded, theirDecoded, ourRightPages, theirRightPages);
+  for (const std::string& name : wrong) std::printf("  not the right page: %s\n", name.c_str());
+  std::printf("empty stream: ours %.2f ms %.2f MB, jbig2dec %.2f ms %.2f MB\n", ourStart.cpu * 1e3, ourStart.peakMb,
               theirStart.cpu * 1e3, theirStart.peakMb);
   std::printf("CPU, all streams:  ours %.1f ms, jbig2dec %.1f ms, ratio %.3f (raw %.3f)\n", ourCpu * 1e3,
               theirCpu * 1e3, ourCpu / theirCpu, ours.cpu / std::max(1e-6, theirs.cpu));
   std::printf("  (ours measured in one process over repeated decodes; jbig2dec per process, less its start)\n");
   std::printf("peak memory:       ours %.1f MB, jbig2dec %.1f MB (largest of any stream)\n", ours.peakMb,
               theirs.peakMb);
-  std::printf("memory ratio beyond the empty process, worst stream: %.2f (%s)\n", worstMemoryRatio,
+  std::printf("memory ratio beyond the empty stream's run, worst stream: %.2f (%s)\n", worstMemoryRatio,
               worstMemoryStream.c_str());
   bool largeWithinTargets = true;
   for (const LargePage& page : large) {
     if (page.bytes == 0) continue;
-    const double cpuRatio = page.ours.cpu / std::max(1e-6, page.theirs.cpu - theirStart.cpu);
+    const double ourCpu = page.ours.cpu - ourStart.cpu, theirCpu = page.theirs.cpu - theirStart.cpu;
+    const double cpuRatio = ourCpu / std::max(1e-6, theirCpu);
     const double memoryRatio = page.ours.peakMb / std::max(0.1, page.theirs.peakMb);
-    largeWithinTargets = largeWithinTargets && page.ok && cpuRatio <= 1.0 && memoryRatio <= 2.0;
+    const double beyondRatio =
+        (page.ours.peakMb - ourStart.peakMb) / std::max(0.1, page.theirs.peakMb - theirStart.peakMb);
+    largeWithinTargets = largeWithinTargets && page.ok && cpuRatio <= 1.0 && memoryRatio <= 2.0 && beyondRatio <= 2.0;
     std::printf(
-        "5100 x 6600 %s page (%ju bytes, decoded: ours %d, jbig2dec %d): CPU ours %.1f ms, jbig2dec %.1f ms "
-        "(less start %.1f ms), ratio %.3f; peak memory ours %.1f MB, jbig2dec %.1f MB, ratio %.2f\n",
-        page.name.c_str(), page.bytes, int(page.ok), int(page.theirExit == 0), page.ours.cpu * 1e3,
-        page.theirs.cpu * 1e3, (page.theirs.cpu - theirStart.cpu) * 1e3, cpuRatio, page.ours.peakMb, page.theirs.peakMb,
-        memoryRatio);
+        "5100 x 6600 %s page (%ju bytes, decoded: ours %d, jbig2dec %d): CPU less start ours %.1f ms, jbig2dec "
+        "%.1f ms, ratio %.3f; peak memory ours %.1f MB, jbig2dec %.1f MB, ratio %.2f (beyond the empty stream's "
+        "run %.2f)\n",
+        page.name.c_str(), page.bytes, int(page.ok), int(page.theirExit == 0), ourCpu * 1e3, theirCpu * 1e3, cpuRatio,
+        page.ours.peakMb, page.theirs.peakMb, memoryRatio, beyondRatio);
   }
   std::printf("slowest truncated decode %.4f s\n", slowestCut);
   return ourCpu <= theirCpu && worstMemoryRatio <= 2.0 && largeWithinTargets ? 0 : 1;
