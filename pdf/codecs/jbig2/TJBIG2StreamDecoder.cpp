@@ -52,7 +52,7 @@ void TJBIG2StreamDecoder::MakeDecoders() {
   arithmetic_ = std::make_unique<TArithmeticDecoder>(*reader_);
 }
 
-void TJBIG2StreamDecoder::DecodeStream(const std::vector<uint8_t>& data) {
+void TJBIG2StreamDecoder::DecodeStream(std::span<const uint8_t> data) {
   reader_ = std::make_unique<TStreamReader>(data);
   ResetState();
   if (HasFileHeader()) {

@@ -7,6 +7,7 @@
 // EJBIG2Error; the entry (TVLXJBIG2Decoder) turns that into a False result.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "pdf/codecs/jbig2/TArithmeticDecoder.h"
@@ -21,8 +22,18 @@ class TJBIG2StreamDecoder {
   TJBIG2StreamDecoder();
   ~TJBIG2StreamDecoder();
 
-  void SetGlobals(std::vector<uint8_t> globals) { globals_ = std::move(globals); }
-  void DecodeStream(const std::vector<uint8_t>& data);
+  // The decoder keeps its own copy of these globals.
+  void SetGlobals(std::vector<uint8_t> globals) {
+    ownGlobals_ = std::move(globals);
+    globals_ = ownGlobals_;
+  }
+  // The decoder reads these globals where they are: they must outlive DecodeStream.
+  void UseGlobals(std::span<const uint8_t> globals) {
+    ownGlobals_.clear();
+    globals_ = globals;
+  }
+  // The data is read where it is, not copied.
+  void DecodeStream(std::span<const uint8_t> data);
 
   // 1 for the embedded organisation, the header's count otherwise; -1 when the header leaves it open.
   int PageCount() const { return numberOfPages_; }
@@ -67,7 +78,8 @@ class TJBIG2StreamDecoder {
   std::vector<std::unique_ptr<TSegment>> segments_;
   std::vector<TSegmentHeader> headers_;
   std::vector<TJBIG2Bitmap*> regionBitmaps_;
-  std::vector<uint8_t> globals_;
+  std::vector<uint8_t> ownGlobals_;
+  std::span<const uint8_t> globals_;
   int numberOfPages_ = -1;
   bool pageCountKnown_ = false;
   bool randomAccess_ = false;

@@ -2,7 +2,10 @@
 
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 
-TStreamReader::TStreamReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), limit_(bytes_.size()) {}
+TStreamReader::TStreamReader(std::span<const uint8_t> bytes) : bytes_(bytes), limit_(bytes_.size()) {}
+
+TStreamReader::TStreamReader(std::vector<uint8_t>&& bytes)
+    : owned_(std::move(bytes)), bytes_(owned_), limit_(owned_.size()) {}
 
 int TStreamReader::ReadByte() {
   if (position_ >= limit_) throw EJBIG2Error("read past the end of the data");

@@ -5,13 +5,20 @@
 // a read beyond it throws EJBIG2Error, so damaged lengths never read outside the array. The
 // arithmetic decoder takes its bytes through ReadByteOrFF, which yields 0xFF at the limit as the
 // coder's end-of-data rule expects.
+//
+// The reader views the bytes it is given and copies nothing: they must outlive every read. Only a
+// temporary vector is moved in and kept, so that a reader made from one does not dangle.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class TStreamReader {
  public:
-  explicit TStreamReader(std::vector<uint8_t> bytes);
+  explicit TStreamReader(std::span<const uint8_t> bytes);
+  explicit TStreamReader(std::vector<uint8_t>&& bytes);
+  TStreamReader(const TStreamReader&) = delete;
+  TStreamReader& operator=(const TStreamReader&) = delete;
 
   int ReadByte();
   int ReadBit();
@@ -41,7 +48,8 @@ class TStreamReader {
   void ClearLimit() { limit_ = bytes_.size(); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> owned_;  // empty unless a temporary was handed over
+  std::span<const uint8_t> bytes_;
   size_t position_ = 0;
   size_t limit_ = 0;
   int bitPosition_ = 7;  // 7: the next bit is the most significant one of the current byte

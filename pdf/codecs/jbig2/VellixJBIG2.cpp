@@ -13,7 +13,7 @@ bool TVLXJBIG2Decoder::Decode(const std::vector<uint8_t>& data, const std::vecto
   if (data.empty()) return false;
   try {
     TJBIG2StreamDecoder decoder;
-    if (!globals.empty()) decoder.SetGlobals(globals);
+    if (!globals.empty()) decoder.UseGlobals(globals);
     decoder.DecodeStream(data);
     // A header that leaves the page count open still delivers page 1 when the stream has it.
     if (decoder.PageCount() == 0 || decoder.PageCount() < -1) return false;
