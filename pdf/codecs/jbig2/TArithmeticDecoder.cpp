@@ -1,6 +1,7 @@
 #include "pdf/codecs/jbig2/TArithmeticDecoder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 #include "pdf/codecs/jbig2/TStreamReader.h"
@@ -131,6 +132,19 @@ void TArithmeticDecoder::Prepare(std::unique_ptr<TArithmeticDecoderStats>& table
   } else {
     table = std::make_unique<TArithmeticDecoderStats>(size);
   }
+}
+
+std::unique_ptr<TArithmeticDecoderStats> TArithmeticDecoder::TakeGenericStats() {
+  return std::exchange(generic_, std::make_unique<TArithmeticDecoderStats>(2));
+}
+
+std::unique_ptr<TArithmeticDecoderStats> TArithmeticDecoder::TakeRefinementStats() {
+  return std::exchange(refinement_, std::make_unique<TArithmeticDecoderStats>(2));
+}
+
+void TArithmeticDecoder::ReleaseContexts() {
+  if (generic_->Size() > 2) generic_ = std::make_unique<TArithmeticDecoderStats>(2);
+  if (refinement_->Size() > 2) refinement_ = std::make_unique<TArithmeticDecoderStats>(2);
 }
 
 void TArithmeticDecoder::PrepareGenericContexts(int templateId, const TArithmeticDecoderStats* retained) {

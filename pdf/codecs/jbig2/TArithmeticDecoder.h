@@ -7,12 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include "pdf/codecs/jbig2/TJBIG2Pixels.h"
+
 class TStreamReader;
 
 // One context table: each entry is (probability state index x 2) + MPS.
 class TArithmeticDecoderStats {
  public:
-  explicit TArithmeticDecoderStats(size_t size) : entries_(size, 0) {}
+  // A new table's zeros come from calloc: pages of it that no context reaches are never touched.
+  explicit TArithmeticDecoderStats(size_t size) : entries_(size) {}
 
   void Reset() { std::fill(entries_.begin(), entries_.end(), uint8_t{0}); }
   // Takes the leading entries the two tables have in common.
@@ -27,7 +30,7 @@ class TArithmeticDecoderStats {
 
  private:
   // One byte an entry (at most 93): a template 0 table fits the first-level caches far better.
-  std::vector<uint8_t> entries_;
+  std::vector<uint8_t, TJBIG2ZeroedAllocator<uint8_t>> entries_;
 };
 
 // A value of an integer procedure, or out-of-band.
@@ -120,6 +123,12 @@ class TArithmeticDecoder {
 
   TArithmeticDecoderStats& GenericStats() { return *generic_; }
   TArithmeticDecoderStats& RefinementStats() { return *refinement_; }
+  // Hand the table over (a dictionary that retains its contexts), leaving an empty one.
+  std::unique_ptr<TArithmeticDecoderStats> TakeGenericStats();
+  std::unique_ptr<TArithmeticDecoderStats> TakeRefinementStats();
+  // Frees the generic and refinement tables (64 KB for template 0) once a segment is decoded: every
+  // segment prepares its own, so they need not stay beside the next segment's bitmaps.
+  void ReleaseContexts();
 
   // The integer tables, one per procedure.
   TArithmeticDecoderStats iadh{512}, iadw{512}, iaex{512}, iaai{512}, iadt{512}, iait{512}, iafs{512}, iads{512},

@@ -28,22 +28,21 @@ void TPatternDictionarySegment::ParseData() {
   height = r.ReadByte();
   grayMax = r.ReadUInt32();
   if (width == 0 || height == 0) throw EJBIG2Error("empty patterns");
-  long long count = static_cast<long long>(grayMax) + 1;
-  if (count * width * height > kJBIG2MaxBitmapPixels) throw EJBIG2Error("pattern dictionary too large");
+  const long long patterns = static_cast<long long>(grayMax) + 1;
+  if (patterns * width * height > kJBIG2MaxBitmapPixels) throw EJBIG2Error("pattern dictionary too large");
   bool mmr = flags.Value("HD_MMR") != 0;
   int templateId = flags.Value("HD_TEMPLATE");
   if (!mmr) {
     arithmetic_->PrepareGenericContexts(templateId, nullptr);
     arithmetic_->InitDecoder();
   }
-  TJBIG2TemporaryBitmap collective(decoder_.Factory().NewBitmap(count * width, height, mmr_, huffman_, arithmetic_));
+  TJBIG2TemporaryBitmap decoded(decoder_.Factory().NewBitmap(patterns * width, height, mmr_, huffman_, arithmetic_));
   const int atX[4] = {-width, -3, 2, -2};
   const int atY[4] = {0, -1, -2, -2};
-  collective->DecodeGeneric(mmr, templateId, false, false, nullptr, atX, atY,
-                            static_cast<long long>(Header().dataLength) - 7);
-  patterns.reserve(static_cast<size_t>(count));
-  for (long long k = 0; k < count; ++k)
-    patterns.push_back(collective->Slice(static_cast<int>(k * width), 0, height, width));
+  decoded->DecodeGeneric(mmr, templateId, false, false, nullptr, atX, atY,
+                         static_cast<long long>(Header().dataLength) - 7);
+  collective = decoded.Keep();
+  count = patterns;
 }
 
 void THalftoneRegionSegment::ParseData() {
@@ -59,12 +58,12 @@ void THalftoneRegionSegment::ParseData() {
   const TSegmentHeader& header = Header();
   if (header.referredToSegments.empty()) return;
   auto* dictionary = dynamic_cast<TPatternDictionarySegment*>(decoder_.SegmentByNumber(header.referredToSegments[0]));
-  if (!dictionary || dictionary->patterns.empty()) return;
-  const long long patternCount = static_cast<long long>(dictionary->patterns.size());
+  if (!dictionary || !dictionary->collective || dictionary->count <= 0) return;
+  const long long patternCount = dictionary->count;
   int bitsPerPixel = 0;
   while ((1LL << bitsPerPixel) < patternCount) ++bitsPerPixel;
-  const int patternWidth = dictionary->patterns[0]->Width();
-  const int patternHeight = dictionary->patterns[0]->Height();
+  const int patternWidth = dictionary->width;
+  const int patternHeight = dictionary->height;
   // Every cell costs a pattern's pixels to draw: a grid far denser than its region is damaged data.
   // Both grid sides may be near 2^32: each is bounded before their product is formed.
   if (gridWidth > kJBIG2MaxBitmapPixels || gridHeight > kJBIG2MaxBitmapPixels)
@@ -128,7 +127,8 @@ void THalftoneRegionSegment::ParseData() {
     for (uint32_t ng = 0; ng < gridWidth; ++ng, ++i) {
       if (skip.get() && skip->PixelAt(static_cast<int>(ng), static_cast<int>(mg))) continue;
       if (gray[i] >= static_cast<uint32_t>(patternCount)) continue;
-      region->Compose(*dictionary->patterns[gray[i]], cellX(mg, ng), cellY(mg, ng), op);
+      region->ComposeArea(*dictionary->collective, static_cast<int>(gray[i]) * patternWidth, patternWidth,
+                          cellX(mg, ng), cellY(mg, ng), op);
     }
   PlaceResult(region.Keep());
 }

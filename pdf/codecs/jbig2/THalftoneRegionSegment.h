@@ -1,7 +1,5 @@
 #pragma once
 // Pattern dictionaries and the halftone regions that draw with their patterns.
-#include <vector>
-
 #include "pdf/codecs/jbig2/TRegionSegment.h"
 
 class TPatternDictionaryFlags : public TFlags {
@@ -23,7 +21,10 @@ class TPatternDictionarySegment : public TSegment {
   int width = 0;   // HDPW
   int height = 0;  // HDPH
   uint32_t grayMax = 0;
-  std::vector<TJBIG2Bitmap*> patterns;
+  // The patterns side by side, pattern k in the columns [k * width, (k + 1) * width): drawn from
+  // there, they need no bitmap each. Null until the dictionary is decoded.
+  TJBIG2Bitmap* collective = nullptr;
+  long long count = 0;
 };
 
 class THalftoneRegionSegment : public TRegionSegment {

@@ -57,10 +57,10 @@ void TJBIG2Bitmap::SwapPixels(TJBIG2Bitmap& other) {
   pixels_.swap(other.pixels_);
 }
 
-void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, long long x, long long y, int op) {
-  if (op < 0 || op > 4) return;
+void TJBIG2Bitmap::ComposeArea(const TJBIG2Bitmap& source, int sourceX, int width, long long x, long long y, int op) {
+  if (op < 0 || op > 4 || sourceX < 0 || width <= 0 || sourceX > source.width_ - width) return;
   const long long x0 = std::max(0LL, x), y0 = std::max(0LL, y);
-  const long long x1 = std::min<long long>(width_, x + source.width_);
+  const long long x1 = std::min<long long>(width_, x + width);
   const long long y1 = std::min<long long>(height_, y + source.height_);
   if (x0 >= x1) return;
   // Whole target bytes at a time: the eight source pixels under each target byte, masked to the
@@ -72,7 +72,7 @@ void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, long long x, long long y,
     uint8_t* dst = pixels_.data() + static_cast<size_t>(ty) * stride_;
     for (long long bx = firstByte; bx <= lastByte; ++bx) {
       // Source pixel of the byte's first column; the byte takes source bits p .. p + 7.
-      const long long p = bx * 8 - x;
+      const long long p = bx * 8 - x + sourceX;
       const long long index = p >> 3;  // floor, also for p < 0
       const int shift = static_cast<int>(p & 7);
       const uint32_t hi = index >= 0 && index < sourceBytes ? src[index] : 0;

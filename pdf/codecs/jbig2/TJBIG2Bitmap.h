@@ -61,7 +61,12 @@ class TJBIG2Bitmap {
 
   // Combines the source onto this bitmap with its top-left pixel at (x, y): 0 OR, 1 AND, 2 XOR,
   // 3 XNOR, 4 replace; other operators change nothing. Pixels falling outside are dropped.
-  void Compose(const TJBIG2Bitmap& source, long long x, long long y, int op);
+  void Compose(const TJBIG2Bitmap& source, long long x, long long y, int op) {
+    ComposeArea(source, 0, source.width_, x, y, op);
+  }
+  // The same with only the columns [sourceX, sourceX + width) of the source, all its rows (one
+  // pattern of a pattern dictionary's collective bitmap). The area must lie inside the source.
+  void ComposeArea(const TJBIG2Bitmap& source, int sourceX, int width, long long x, long long y, int op);
   // A new bitmap of the rectangle at (x, y); pixels outside this bitmap read 0.
   TJBIG2Bitmap* Slice(int x, int y, int height, int width);
   // Adds rows up to the new height (never shrinks), every new pixel set to value.

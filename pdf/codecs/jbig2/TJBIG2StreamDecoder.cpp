@@ -148,6 +148,7 @@ void TJBIG2StreamDecoder::DecodeSegmentData(TSegment* segment, size_t dataStart)
   size_t end = dataStart + static_cast<size_t>(header.dataLength);
   r.SetLimit(end);
   segment->ParseData();
+  arithmetic_->ReleaseContexts();
   r.ClearLimit();
   r.SetPosition(end);
 }

@@ -283,8 +283,8 @@ void TSymbolDictionarySegment::ParseData() {
   for (size_t i = numberOfInputSymbols; i < total; ++i)
     if (!std::binary_search(kept.begin(), kept.end(), symbols[i])) decoder_.Factory().Release(symbols[i]);
   if (!huff && flags.Value("BITMAP_CC_RETAINED")) {
-    retainedGeneric = ad.GenericStats().Clone();
-    if (refAgg) retainedRefinement = ad.RefinementStats().Clone();
+    retainedGeneric = ad.TakeGenericStats();
+    if (refAgg) retainedRefinement = ad.TakeRefinementStats();
   }
   r.AlignToByte();
 }

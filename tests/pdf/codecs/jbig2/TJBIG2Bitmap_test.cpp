@@ -53,7 +53,8 @@ TEST(TJBIG2Bitmap, ComposeDropsWhatFallsOutside) {
 
 // Compose works a byte at a time: at every bit offset, also negative ones and past either edge, and
 // with a source whose padding bits are set (filled with 1), it must give what the operator gives pixel
-// by pixel.
+// by pixel. Every other round draws only some columns of the source (ComposeArea, as a halftone region
+// draws one pattern of its dictionary), whose neighbours must stay out.
 TEST(TJBIG2Bitmap, ComposeAgreesWithThePixelRuleAtEveryOffset) {
   std::mt19937 random(7);
   TJBIG2BitmapFactory factory;
@@ -70,20 +71,27 @@ TEST(TJBIG2Bitmap, ComposeAgreesWithThePixelRuleAtEveryOffset) {
       for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x) source->SetPixelAt(x, y, s[static_cast<size_t>(y * sw + x)]);
       const int x0 = static_cast<int>(random() % 60) - 30, y0 = static_cast<int>(random() % 10) - 5;
-      target->Compose(*source, x0, y0, op);
+      int ax = 0, aw = sw;  // the columns drawn
+      if (round % 2) {
+        ax = static_cast<int>(random() % static_cast<unsigned>(sw));
+        aw = 1 + static_cast<int>(random() % static_cast<unsigned>(sw - ax));
+        target->ComposeArea(*source, ax, aw, x0, y0, op);
+      } else {
+        target->Compose(*source, x0, y0, op);
+      }
       for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x) {
           const int d = t[static_cast<size_t>(y * tw + x)];
-          const bool inside = x - x0 >= 0 && x - x0 < sw && y - y0 >= 0 && y - y0 < sh;
-          const int v = inside ? s[static_cast<size_t>((y - y0) * sw + (x - x0))] : 0;
+          const bool inside = x - x0 >= 0 && x - x0 < aw && y - y0 >= 0 && y - y0 < sh;
+          const int v = inside ? s[static_cast<size_t>((y - y0) * sw + (x - x0 + ax))] : 0;
           const int expected = !inside   ? d
                                : op == 0 ? d | v
                                : op == 1 ? d & v
                                : op == 2 ? d ^ v
                                : op == 3 ? 1 - (d ^ v)
                                          : v;
-          ASSERT_EQ(target->PixelAt(x, y), expected)
-              << "operator " << op << " at " << x0 << "," << y0 << " pixel " << x << "," << y;
+          ASSERT_EQ(target->PixelAt(x, y), expected) << "operator " << op << " at " << x0 << "," << y0 << " columns "
+                                                     << ax << "+" << aw << " pixel " << x << "," << y;
         }
       factory.Release(target);
       factory.Release(source);
