@@ -81,7 +81,7 @@ void THalftoneRegionSegment::ParseData() {
     arithmetic_->InitDecoder();
   }
   TJBIG2TemporaryBitmap region(NewBitmap(regionWidth, regionHeight));
-  region->Fill(flags.Value("H_DEF_PIXEL"));
+  if (flags.Value("H_DEF_PIXEL")) region->Fill(1);  // a new bitmap is all 0 already
 
   auto cellX = [&](long long mg, long long ng) { return (gridX + mg * stepY + ng * stepX) >> 8; };
   auto cellY = [&](long long mg, long long ng) { return (gridY + mg * stepX - ng * stepY) >> 8; };

@@ -56,7 +56,7 @@ class TJBIG2Bitmap {
   void DecodeRefinement(int templateId, bool typicalPrediction, const int atX[2], const int atY[2],
                         const TJBIG2Bitmap& reference, int dx, int dy);
 
-  // Text region decoding: places (and refines) symbol instances into this bitmap.
+  // Text region decoding: places (and refines) symbol instances into this new (all-0) bitmap.
   void DecodeTextRegion(const TTextRegionParams& params);
 
   // Combines the source onto this bitmap with its top-left pixel at (x, y): 0 OR, 1 AND, 2 XOR,

@@ -30,7 +30,7 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
     return p.huffman ? hd.DecodeValue(*table) : ad.DecodeInteger(stats);
   };
 
-  Fill(p.defaultPixel);
+  if (p.defaultPixel) Fill(1);  // a new bitmap is all 0 already, and untouched pages cost no memory
   const int strips = 1 << p.logStrips;
   long long stripT = -static_cast<long long>(Required(decode(p.tableDT, ad.iadt))) * strips;
   long long firstS = 0;
