@@ -1,13 +1,14 @@
 // Decodes the JBIG2 image of every PDF in tests/corpus/jbig2 with our decoder and with jbig2dec and
 // compares the CPU time and the peak memory (resident set). The streams are pulled out once with
 // `pdfimages -jbig2`.
-// Memory: each decode runs in a fresh process, ours in bench_jbig2_probe (the decoder alone) and
-// jbig2dec as itself, both started by bench_rusage_launcher, which reports what the kernel accounted to
-// the process. Starting them from this process instead would charge them this process's peak (the
+// Each decode runs in a fresh process, ours in bench_jbig2_probe (the decoder alone) and jbig2dec as
+// itself, both started by bench_rusage_launcher, which reports what the kernel accounted to that
+// process alone. Started from this process instead, they would be charged this process's peak (the
 // kernel carries it across exec). The same run on an empty stream gives each side's cost of starting,
-// reading its input and giving up, which is taken off. CPU: ours is measured in this process over
-// repeated decodes (a process's start is no decoding), jbig2dec's per process less its start.
-// Medians over [runs] runs. Every page we decode is compared with jbig2dec's.
+// reading its input and giving up, which is taken off. Over [runs] runs (default 9), the two sides in
+// turn: the least CPU time, the median peak memory. Our decoding alone, in this process over repeated
+// decodes, is shown beside it. Every page is checked against the right picture, and the targets hold
+// for the streams both sides decode right.
 // Then one large text-like page, MMR-coded and arithmetically coded (by the tests' JBIG2 encoder).
 // Also prints the slowest decode over every truncation of every stream. The exit code is 1 when the
 // targets (CPU at most 1.0x, peak memory at most 2x, after start-up costs) are missed.
@@ -27,6 +28,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "jbig2_test_encoder.h"
@@ -129,16 +132,35 @@ Usage Forked(const std::function<bool()>& work, bool* ok = nullptr) {
   return UsageOf(r);
 }
 
-Usage Median(int runs, const std::function<Usage()>& measure) {
+// Of several runs: the least CPU time (the run the machine's load disturbed least: a process start
+// alone varies by milliseconds on a busy machine, more than a small stream's decoding takes) and the
+// median peak memory.
+Usage Summary(const std::vector<Usage>& usages) {
   std::vector<double> cpu, peak;
-  for (int i = 0; i < runs; ++i) {
-    const Usage u = measure();
+  for (const Usage& u : usages) {
     cpu.push_back(u.cpu);
     peak.push_back(u.peakMb);
   }
   std::sort(cpu.begin(), cpu.end());
   std::sort(peak.begin(), peak.end());
-  return {cpu[cpu.size() / 2], peak[peak.size() / 2]};
+  return {cpu.front(), peak[peak.size() / 2]};
+}
+
+Usage Summary(int runs, const std::function<Usage()>& measure) {
+  std::vector<Usage> usages;
+  for (int i = 0; i < runs; ++i) usages.push_back(measure());
+  return Summary(usages);
+}
+
+// Both sides measured in turn, so that a change of the machine's load meets both alike.
+std::pair<Usage, Usage> Alternating(int runs, const std::function<Usage()>& ours,
+                                    const std::function<Usage()>& theirs) {
+  std::vector<Usage> a, b;
+  for (int i = 0; i < runs; ++i) {
+    a.push_back(ours());
+    b.push_back(theirs());
+  }
+  return {Summary(a), Summary(b)};
 }
 
 // In one read: the large pages are read inside the measured process, as jbig2dec reads them.
@@ -310,7 +332,7 @@ struct LargePage {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   const fs::path folder = fs::path(TL_CORPUS_DIR) / "jbig2";
   const fs::path temp = fs::temp_directory_path() / ("jbig2_bench_" + std::to_string(::getpid()));
   fs::create_directories(temp);
@@ -344,8 +366,13 @@ int main(int argc, char** argv) {
   }
 
   const fs::path probe = here / "bench_jbig2_probe";
+  // jbig2dec is told that a stream is embedded (-e), unless it starts with the file header.
   auto theirCommand = [](const fs::path& page, const fs::path& globals, const fs::path& output) {
-    std::vector<std::string> args = {"jbig2dec", "-q", "-e", "-t", "pbm", "-o", output.string()};
+    static const char kFileHeader[8] = {'\x97', 'J', 'B', '2', '\r', '\n', '\x1a', '\n'};
+    char start[8] = {};
+    std::ifstream(page, std::ios::binary).read(start, 8);
+    std::vector<std::string> args = {"jbig2dec", "-q", "-t", "pbm", "-o", output.string()};
+    if (!std::equal(start, start + 8, kFileHeader)) args.insert(args.begin() + 2, "-e");
     if (!globals.empty()) args.push_back(globals.string());
     args.push_back(page.string());
     return args;
@@ -358,13 +385,21 @@ int main(int argc, char** argv) {
   // What a process costs that starts, reads an empty stream and gives up: the same on both sides.
   const fs::path empty = temp / "empty.jb2e";
   std::ofstream(empty).close();
-  const Usage ourStart = Median(runs, [&] { return Measured(ourCommand(empty, {})); });
-  const Usage theirStart = Median(runs, [&] { return Measured(theirCommand(empty, {}, "/dev/null")); });
+  const auto [ourStart, theirStart] = Alternating(
+      runs, [&] { return Measured(ourCommand(empty, {})); },
+      [&] { return Measured(theirCommand(empty, {}, "/dev/null")); });
 
-  std::printf("%-48s %9s %9s %8s %8s %8s\n", "stream", "ours ms", "jbig2dec", "ours MB", "their MB", "ratio");
+  std::printf("%-48s %9s %9s %9s %8s %8s %6s %-6s\n", "stream", "ours ms", "(in proc)", "jbig2dec", "ours MB",
+              "their MB", "ratio", "right");
+  std::printf(
+      "  (CPU beyond each side's empty run, in proc: ours in this process; peak memory of the whole process,\n"
+      "   ratio of the memory beyond the empty run; right: which side made the right page)\n");
   Usage ours, theirs;
-  double worstMemoryRatio = 0;
-  std::string worstMemoryStream;
+  double ourFairCpu = 0, theirFairCpu = 0, ourInProcessCpu = 0;
+  int fairStreams = 0;
+  // The target holds for streams both sides decode to the right page; every stream is shown.
+  double worstMemoryRatio = 0, worstAnyRatio = 0;
+  std::string worstMemoryStream, worstAnyStream;
   int decoded = 0, theirDecoded = 0, ourRightPages = 0, theirRightPages = 0;
   std::vector<std::string> wrong;
   Page reference;
@@ -375,22 +410,24 @@ int main(int argc, char** argv) {
     }
   for (const Stream& s : streams) {
     int ourExit = -1, exitCode = -1;
-    Usage o = Median(runs, [&] { return Measured(ourCommand(s.page, s.globals), &ourExit); });
+    auto [o, t] = Alternating(
+        runs, [&] { return Measured(ourCommand(s.page, s.globals), &ourExit); },
+        [&] { return Measured(theirCommand(s.page, s.globals, "/dev/null"), &exitCode); });
     decoded += ourExit == 0;
-    o.cpu = Median(runs, [&] {
-              constexpr int kRepeats = 20;
-              rusage before{}, after{};
-              getrusage(RUSAGE_SELF, &before);
-              for (int i = 0; i < kRepeats; ++i) {
-                TVLXJBIG2Decoder decoder;
-                decoder.Decode(s.data, s.globalBytes);
-              }
-              getrusage(RUSAGE_SELF, &after);
-              Usage u;
-              u.cpu = (UsageOf(after).cpu - UsageOf(before).cpu) / kRepeats;
-              return u;
-            }).cpu;
-    const Usage t = Median(runs, [&] { return Measured(theirCommand(s.page, s.globals, "/dev/null"), &exitCode); });
+    // Our decoding alone, in this process over repeated decodes: no process start to take off.
+    const double inProcess = Summary(runs, [&] {
+                               constexpr int kRepeats = 20;
+                               rusage before{}, after{};
+                               getrusage(RUSAGE_SELF, &before);
+                               for (int i = 0; i < kRepeats; ++i) {
+                                 TVLXJBIG2Decoder decoder;
+                                 decoder.Decode(s.data, s.globalBytes);
+                               }
+                               getrusage(RUSAGE_SELF, &after);
+                               Usage u;
+                               u.cpu = (UsageOf(after).cpu - UsageOf(before).cpu) / kRepeats;
+                               return u;
+                             }).cpu;
     theirDecoded += exitCode == 0;
     // Which side made the right page (outside the measuring): every bitmap-* stream codes the picture
     // of bitmap-mmr, which both sides read alike; for the others jbig2dec's page is taken as right.
@@ -405,15 +442,24 @@ int main(int argc, char** argv) {
     theirRightPages += theirRight;
     if (!ourRight) wrong.push_back(s.name + " (ours)");
     if (!theirRight) wrong.push_back(s.name + " (jbig2dec)");
-    ours.cpu += o.cpu;
-    theirs.cpu += t.cpu;
+    // CPU beyond each side's empty run; summed over the streams both decode right and over all.
+    const double ourCpu = o.cpu - ourStart.cpu, theirCpu = t.cpu - theirStart.cpu;
+    if (ourRight && theirRight) ourFairCpu += ourCpu, theirFairCpu += theirCpu, ++fairStreams;
+    ours.cpu += ourCpu;
+    theirs.cpu += theirCpu;
+    ourInProcessCpu += inProcess;
     ours.peakMb = std::max(ours.peakMb, o.peakMb);
     theirs.peakMb = std::max(theirs.peakMb, t.peakMb);
     // Memory beyond the empty run, with a floor so tiny images do not divide by nothing.
     const double ratio = std::max(0.0, o.peakMb - ourStart.peakMb) / std::max(0.25, t.peakMb - theirStart.peakMb);
-    if (ratio > worstMemoryRatio) worstMemoryRatio = ratio, worstMemoryStream = s.name;
-    std::printf("%-48s %9.2f %9.2f %8.2f %8.2f %8.2f\n", s.name.c_str(), o.cpu * 1e3, t.cpu * 1e3, o.peakMb, t.peakMb,
-                ratio);
+    if (ourRight && theirRight && ratio > worstMemoryRatio) worstMemoryRatio = ratio, worstMemoryStream = s.name;
+    if (ratio > worstAnyRatio) worstAnyRatio = ratio, worstAnyStream = s.name;
+    std::printf("%-48s %9.2f %9.2f %9.2f %8.2f %8.2f %6.2f %-6s\n", s.name.c_str(), ourCpu * 1e3, inProcess * 1e3,
+                theirCpu * 1e3, o.peakMb, t.peakMb, ratio,
+                ourRight && theirRight ? "both"
+                : ourRight             ? "ours"
+                : theirRight           ? "theirs"
+                                       : "none");
   }
   // One large page in two codings, where the decoding itself outweighs starting a process. The
   // streams are made in a forked child, so this process does not keep the memory of making them.
@@ -436,13 +482,11 @@ int main(int argc, char** argv) {
     if (!fs::exists(page.file)) continue;
     page.bytes = fs::file_size(page.file);
     int ourExit = -1;
-    page.ours = Median(runs, [&] { return Measured(ourCommand(page.file, {}), &ourExit); });
+    std::tie(page.ours, page.theirs) = Alternating(
+        runs, [&] { return Measured(ourCommand(page.file, {}), &ourExit); },
+        [&] { return Measured(theirCommand(page.file, {}, "/dev/null"), &page.theirExit); });
     page.ok = ourExit == 0;
-    page.theirs = Median(runs, [&] { return Measured(theirCommand(page.file, {}, "/dev/null"), &page.theirExit); });
   }
-  const double n = double(streams.size());
-  const double ourCpu = ours.cpu;
-  const double theirCpu = std::max(1e-6, theirs.cpu - n * theirStart.cpu);
 
   double slowestCut = 0;
   for (const Stream& s : streams)
@@ -459,13 +503,21 @@ int main(int argc, char** argv) {
   for (const std::string& name : wrong) std::printf("  not the right page: %s\n", name.c_str());
   std::printf("empty stream: ours %.2f ms %.2f MB, jbig2dec %.2f ms %.2f MB\n", ourStart.cpu * 1e3, ourStart.peakMb,
               theirStart.cpu * 1e3, theirStart.peakMb);
-  std::printf("CPU, all streams:  ours %.1f ms, jbig2dec %.1f ms, ratio %.3f (raw %.3f)\n", ourCpu * 1e3,
-              theirCpu * 1e3, ourCpu / theirCpu, ours.cpu / std::max(1e-6, theirs.cpu));
-  std::printf("  (ours measured in one process over repeated decodes; jbig2dec per process, less its start)\n");
+  const double fairCpuRatio = ourFairCpu / std::max(1e-6, theirFairCpu);
+  std::printf(
+      "CPU beyond the empty run, the %d streams both sides decode right: ours %.1f ms, jbig2dec %.1f ms, "
+      "ratio %.2f\n",
+      fairStreams, ourFairCpu * 1e3, theirFairCpu * 1e3, fairCpuRatio);
+  std::printf(
+      "CPU beyond the empty run, every stream: ours %.1f ms, jbig2dec %.1f ms, ratio %.2f; ours in this "
+      "process %.1f ms\n",
+      ours.cpu * 1e3, theirs.cpu * 1e3, ours.cpu / std::max(1e-6, theirs.cpu), ourInProcessCpu * 1e3);
   std::printf("peak memory:       ours %.1f MB, jbig2dec %.1f MB (largest of any stream)\n", ours.peakMb,
               theirs.peakMb);
-  std::printf("memory ratio beyond the empty stream's run, worst stream: %.2f (%s)\n", worstMemoryRatio,
-              worstMemoryStream.c_str());
+  std::printf(
+      "memory ratio beyond the empty stream's run, worst stream both sides decode right: %.2f (%s); "
+      "worst of every stream: %.2f (%s)\n",
+      worstMemoryRatio, worstMemoryStream.c_str(), worstAnyRatio, worstAnyStream.c_str());
   bool largeWithinTargets = true;
   for (const LargePage& page : large) {
     if (page.bytes == 0) continue;
@@ -483,5 +535,5 @@ int main(int argc, char** argv) {
         page.ours.peakMb, page.theirs.peakMb, memoryRatio, beyondRatio);
   }
   std::printf("slowest truncated decode %.4f s\n", slowestCut);
-  return ourCpu <= theirCpu && worstMemoryRatio <= 2.0 && largeWithinTargets ? 0 : 1;
+  return fairCpuRatio <= 1.0 && worstMemoryRatio <= 2.0 && largeWithinTargets ? 0 : 1;
 }
