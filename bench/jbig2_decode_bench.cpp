@@ -1,14 +1,15 @@
 // Decodes the JBIG2 image of every PDF in tests/corpus/jbig2 with our decoder and with jbig2dec and
 // compares the CPU time and the peak memory (resident set). The streams are pulled out once with
 // `pdfimages -jbig2`.
-// Each decode runs in a fresh process, ours in bench_jbig2_probe (the decoder alone) and jbig2dec as
-// itself, both started by bench_rusage_launcher, which reports what the kernel accounted to that
+// Each decode runs in a fresh process, ours in jbig2_decode_probe (the decoder alone) and jbig2dec as
+// itself, both started by rusage_launcher, which reports what the kernel accounted to that
 // process alone. Started from this process instead, they would be charged this process's peak (the
 // kernel carries it across exec). The same run on an empty stream gives each side's cost of starting,
-// reading its input and giving up, which is taken off. Over [runs] runs (default 9), the two sides in
-// turn: the least CPU time, the median peak memory. Our decoding alone, in this process over repeated
-// decodes, is shown beside it. Every page is checked against the right picture, and the targets hold
-// for the streams both sides decode right.
+// reading its input and giving up, which is taken off: [runs] times (default 9), the two sides in
+// turn, each run of a stream right after an empty run of the same side; the medians of the paired CPU
+// differences and of the peaks count. Our decoding alone, in this process over repeated decodes, is
+// shown beside it. Every page is checked against the right picture, and the targets hold for the
+// streams both sides decode right.
 // Then one large text-like page, MMR-coded and arithmetically coded (by the tests' JBIG2 encoder).
 // Also prints the slowest decode over every truncation of every stream. The exit code is 1 when the
 // targets (CPU at most 1.0x, peak memory at most 2x, after start-up costs) are missed.
@@ -85,10 +86,10 @@ Usage Spawn(std::vector<std::string> args, int* exitCode = nullptr) {
   return UsageOf(r);
 }
 
-// Runs a program through bench_rusage_launcher (beside this program) and returns what the kernel
+// Runs a program through rusage_launcher (beside this program) and returns what the kernel
 // accounted to that program alone: its own CPU time and peak resident set.
 Usage Measured(const std::vector<std::string>& command, int* exitCode = nullptr) {
-  static const fs::path launcher = fs::read_symlink("/proc/self/exe").parent_path() / "bench_rusage_launcher";
+  static const fs::path launcher = fs::read_symlink("/proc/self/exe").parent_path() / "rusage_launcher";
   std::vector<std::string> args = {launcher.string()};
   args.insert(args.end(), command.begin(), command.end());
   std::vector<char*> argv;
@@ -132,35 +133,51 @@ Usage Forked(const std::function<bool()>& work, bool* ok = nullptr) {
   return UsageOf(r);
 }
 
-// Of several runs: the least CPU time (the run the machine's load disturbed least: a process start
-// alone varies by milliseconds on a busy machine, more than a small stream's decoding takes) and the
-// median peak memory.
-Usage Summary(const std::vector<Usage>& usages) {
-  std::vector<double> cpu, peak;
-  for (const Usage& u : usages) {
-    cpu.push_back(u.cpu);
-    peak.push_back(u.peakMb);
-  }
-  std::sort(cpu.begin(), cpu.end());
-  std::sort(peak.begin(), peak.end());
-  return {cpu.front(), peak[peak.size() / 2]};
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
-Usage Summary(int runs, const std::function<Usage()>& measure) {
-  std::vector<Usage> usages;
-  for (int i = 0; i < runs; ++i) usages.push_back(measure());
-  return Summary(usages);
-}
+// What one side's decode of a stream costs beyond the same side's run on an empty stream. A process
+// start alone varies by milliseconds on a busy machine, more than a small stream's decoding takes, so
+// every run of the stream is paired with an empty run just before it and the median of the paired
+// differences counts; peak memory is the median of each.
+struct Cost {
+  double cpu = 0;       // seconds beyond the empty run
+  double peakMb = 0;    // the whole process
+  double beyondMb = 0;  // beyond the empty run
+  double emptyCpu = 0, emptyMb = 0;
+};
 
-// Both sides measured in turn, so that a change of the machine's load meets both alike.
-std::pair<Usage, Usage> Alternating(int runs, const std::function<Usage()>& ours,
-                                    const std::function<Usage()>& theirs) {
-  std::vector<Usage> a, b;
+// Measures ours and theirs (each a pair of an empty run and a run of the stream) in turn, so that a
+// change of the machine's load meets both sides alike.
+std::pair<Cost, Cost> Compare(int runs, const std::function<Usage()>& ourEmpty, const std::function<Usage()>& ours,
+                              const std::function<Usage()>& theirEmpty, const std::function<Usage()>& theirs) {
+  struct Samples {
+    std::vector<double> cpu, peak, emptyCpu, emptyPeak;
+    void Add(const Usage& empty, const Usage& run) {
+      cpu.push_back(run.cpu - empty.cpu);
+      peak.push_back(run.peakMb);
+      emptyCpu.push_back(empty.cpu);
+      emptyPeak.push_back(empty.peakMb);
+    }
+    Cost Result() const {
+      Cost c;
+      c.cpu = MedianOf(cpu);
+      c.peakMb = MedianOf(peak);
+      c.emptyCpu = MedianOf(emptyCpu);
+      c.emptyMb = MedianOf(emptyPeak);
+      c.beyondMb = c.peakMb - c.emptyMb;
+      return c;
+    }
+  } a, b;
   for (int i = 0; i < runs; ++i) {
-    a.push_back(ours());
-    b.push_back(theirs());
+    const Usage oe = ourEmpty();
+    a.Add(oe, ours());
+    const Usage te = theirEmpty();
+    b.Add(te, theirs());
   }
-  return {Summary(a), Summary(b)};
+  return {a.Result(), b.Result()};
 }
 
 // In one read: the large pages are read inside the measured process, as jbig2dec reads them.
@@ -324,7 +341,7 @@ struct LargePage {
   std::string name;
   fs::path file;
   uintmax_t bytes = 0;
-  Usage ours, theirs;
+  Cost ours, theirs;
   bool ok = false;
   int theirExit = -1;
 };
@@ -355,17 +372,17 @@ int main(int argc, char** argv) {
   int version = -1;
   Spawn({"jbig2dec", "--version"}, &version);
   const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
-  if (streams.empty() || version != 0 || !fs::exists(here / "bench_rusage_launcher") ||
-      !fs::exists(here / "bench_jbig2_probe")) {
+  if (streams.empty() || version != 0 || !fs::exists(here / "rusage_launcher") ||
+      !fs::exists(here / "jbig2_decode_probe")) {
     std::fprintf(stderr,
-                 "no JBIG2 images under %s, pdfimages or jbig2dec missing, or bench_rusage_launcher or "
-                 "bench_jbig2_probe not built\n",
+                 "no JBIG2 images under %s, pdfimages or jbig2dec missing, or rusage_launcher or "
+                 "jbig2_decode_probe not built\n",
                  folder.c_str());
     fs::remove_all(temp);
     return 2;
   }
 
-  const fs::path probe = here / "bench_jbig2_probe";
+  const fs::path probe = here / "jbig2_decode_probe";
   // jbig2dec is told that a stream is embedded (-e), unless it starts with the file header.
   auto theirCommand = [](const fs::path& page, const fs::path& globals, const fs::path& output) {
     static const char kFileHeader[8] = {'\x97', 'J', 'B', '2', '\r', '\n', '\x1a', '\n'};
@@ -382,12 +399,12 @@ int main(int argc, char** argv) {
     if (!globals.empty()) args.push_back(globals.string());
     return args;
   };
-  // What a process costs that starts, reads an empty stream and gives up: the same on both sides.
+  // The run that starts, reads an empty stream and gives up: the same on both sides.
   const fs::path empty = temp / "empty.jb2e";
   std::ofstream(empty).close();
-  const auto [ourStart, theirStart] = Alternating(
-      runs, [&] { return Measured(ourCommand(empty, {})); },
-      [&] { return Measured(theirCommand(empty, {}, "/dev/null")); });
+  auto ourEmpty = [&] { return Measured(ourCommand(empty, {})); };
+  auto theirEmpty = [&] { return Measured(theirCommand(empty, {}, "/dev/null")); };
+  std::vector<double> ourEmptyCpu, ourEmptyMb, theirEmptyCpu, theirEmptyMb;
 
   std::printf("%-48s %9s %9s %9s %8s %8s %6s %-6s\n", "stream", "ours ms", "(in proc)", "jbig2dec", "ours MB",
               "their MB", "ratio", "right");
@@ -410,24 +427,26 @@ int main(int argc, char** argv) {
     }
   for (const Stream& s : streams) {
     int ourExit = -1, exitCode = -1;
-    auto [o, t] = Alternating(
-        runs, [&] { return Measured(ourCommand(s.page, s.globals), &ourExit); },
+    const auto [o, t] = Compare(
+        runs, ourEmpty, [&] { return Measured(ourCommand(s.page, s.globals), &ourExit); }, theirEmpty,
         [&] { return Measured(theirCommand(s.page, s.globals, "/dev/null"), &exitCode); });
+    ourEmptyCpu.push_back(o.emptyCpu), ourEmptyMb.push_back(o.emptyMb);
+    theirEmptyCpu.push_back(t.emptyCpu), theirEmptyMb.push_back(t.emptyMb);
     decoded += ourExit == 0;
     // Our decoding alone, in this process over repeated decodes: no process start to take off.
-    const double inProcess = Summary(runs, [&] {
-                               constexpr int kRepeats = 20;
-                               rusage before{}, after{};
-                               getrusage(RUSAGE_SELF, &before);
-                               for (int i = 0; i < kRepeats; ++i) {
-                                 TVLXJBIG2Decoder decoder;
-                                 decoder.Decode(s.data, s.globalBytes);
-                               }
-                               getrusage(RUSAGE_SELF, &after);
-                               Usage u;
-                               u.cpu = (UsageOf(after).cpu - UsageOf(before).cpu) / kRepeats;
-                               return u;
-                             }).cpu;
+    std::vector<double> inProcessRuns;
+    for (int run = 0; run < runs; ++run) {
+      constexpr int kRepeats = 20;
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      for (int i = 0; i < kRepeats; ++i) {
+        TVLXJBIG2Decoder decoder;
+        decoder.Decode(s.data, s.globalBytes);
+      }
+      getrusage(RUSAGE_SELF, &after);
+      inProcessRuns.push_back((UsageOf(after).cpu - UsageOf(before).cpu) / kRepeats);
+    }
+    const double inProcess = MedianOf(inProcessRuns);
     theirDecoded += exitCode == 0;
     // Which side made the right page (outside the measuring): every bitmap-* stream codes the picture
     // of bitmap-mmr, which both sides read alike; for the others jbig2dec's page is taken as right.
@@ -443,7 +462,7 @@ int main(int argc, char** argv) {
     if (!ourRight) wrong.push_back(s.name + " (ours)");
     if (!theirRight) wrong.push_back(s.name + " (jbig2dec)");
     // CPU beyond each side's empty run; summed over the streams both decode right and over all.
-    const double ourCpu = o.cpu - ourStart.cpu, theirCpu = t.cpu - theirStart.cpu;
+    const double ourCpu = o.cpu, theirCpu = t.cpu;
     if (ourRight && theirRight) ourFairCpu += ourCpu, theirFairCpu += theirCpu, ++fairStreams;
     ours.cpu += ourCpu;
     theirs.cpu += theirCpu;
@@ -451,7 +470,7 @@ int main(int argc, char** argv) {
     ours.peakMb = std::max(ours.peakMb, o.peakMb);
     theirs.peakMb = std::max(theirs.peakMb, t.peakMb);
     // Memory beyond the empty run, with a floor so tiny images do not divide by nothing.
-    const double ratio = std::max(0.0, o.peakMb - ourStart.peakMb) / std::max(0.25, t.peakMb - theirStart.peakMb);
+    const double ratio = std::max(0.0, o.beyondMb) / std::max(0.25, t.beyondMb);
     if (ourRight && theirRight && ratio > worstMemoryRatio) worstMemoryRatio = ratio, worstMemoryStream = s.name;
     if (ratio > worstAnyRatio) worstAnyRatio = ratio, worstAnyStream = s.name;
     std::printf("%-48s %9.2f %9.2f %9.2f %8.2f %8.2f %6.2f %-6s\n", s.name.c_str(), ourCpu * 1e3, inProcess * 1e3,
@@ -482,8 +501,8 @@ int main(int argc, char** argv) {
     if (!fs::exists(page.file)) continue;
     page.bytes = fs::file_size(page.file);
     int ourExit = -1;
-    std::tie(page.ours, page.theirs) = Alternating(
-        runs, [&] { return Measured(ourCommand(page.file, {}), &ourExit); },
+    std::tie(page.ours, page.theirs) = Compare(
+        runs, ourEmpty, [&] { return Measured(ourCommand(page.file, {}), &ourExit); }, theirEmpty,
         [&] { return Measured(theirCommand(page.file, {}, "/dev/null"), &page.theirExit); });
     page.ok = ourExit == 0;
   }
@@ -501,8 +520,8 @@ int main(int argc, char** argv) {
   std::printf("\n%zu JBIG2 images: decoded by us %d, by jbig2dec %d; the right page from us %d, from jbig2dec %d\n",
               streams.size(), decoded, theirDecoded, ourRightPages, theirRightPages);
   for (const std::string& name : wrong) std::printf("  not the right page: %s\n", name.c_str());
-  std::printf("empty stream: ours %.2f ms %.2f MB, jbig2dec %.2f ms %.2f MB\n", ourStart.cpu * 1e3, ourStart.peakMb,
-              theirStart.cpu * 1e3, theirStart.peakMb);
+  std::printf("empty stream's run (median): ours %.2f ms %.2f MB, jbig2dec %.2f ms %.2f MB\n",
+              MedianOf(ourEmptyCpu) * 1e3, MedianOf(ourEmptyMb), MedianOf(theirEmptyCpu) * 1e3, MedianOf(theirEmptyMb));
   const double fairCpuRatio = ourFairCpu / std::max(1e-6, theirFairCpu);
   std::printf(
       "CPU beyond the empty run, the %d streams both sides decode right: ours %.1f ms, jbig2dec %.1f ms, "
@@ -521,14 +540,14 @@ int main(int argc, char** argv) {
   bool largeWithinTargets = true;
   for (const LargePage& page : large) {
     if (page.bytes == 0) continue;
-    const double ourCpu = page.ours.cpu - ourStart.cpu, theirCpu = page.theirs.cpu - theirStart.cpu;
+    const double ourCpu = page.ours.cpu, theirCpu = page.theirs.cpu;
     const double cpuRatio = ourCpu / std::max(1e-6, theirCpu);
     const double memoryRatio = page.ours.peakMb / std::max(0.1, page.theirs.peakMb);
-    const double beyondRatio =
-        (page.ours.peakMb - ourStart.peakMb) / std::max(0.1, page.theirs.peakMb - theirStart.peakMb);
+    const double beyondRatio = page.ours.beyondMb / std::max(0.1, page.theirs.beyondMb);
     largeWithinTargets = largeWithinTargets && page.ok && cpuRatio <= 1.0 && memoryRatio <= 2.0 && beyondRatio <= 2.0;
     std::printf(
-        "5100 x 6600 %s page (%ju bytes, decoded: ours %d, jbig2dec %d): CPU less start ours %.1f ms, jbig2dec "
+        "5100 x 6600 %s page (%ju bytes, decoded: ours %d, jbig2dec %d): CPU beyond the empty run ours %.1f ms, "
+        "jbig2dec "
         "%.1f ms, ratio %.3f; peak memory ours %.1f MB, jbig2dec %.1f MB, ratio %.2f (beyond the empty stream's "
         "run %.2f)\n",
         page.name.c_str(), page.bytes, int(page.ok), int(page.theirExit == 0), ourCpu * 1e3, theirCpu * 1e3, cpuRatio,
