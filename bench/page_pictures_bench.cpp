@@ -65,7 +65,13 @@ int main(int argc, char** argv) {
   files.mobile2 = (folder / "i2.jpg").string();
   files.thumbBox = {160, 160};
   KeepPageBuffersForReuse();
-  const double whole = MsPerPage(rounds, pages.size(), [&](size_t i) { MakePagePictures(pages[i], files); });
+  // The import writes new files; writing over the last page's would have the file system flush them
+  // first, at our expense.
+  const double whole = MsPerPage(rounds, pages.size(), [&](size_t i) {
+    for (const std::string* file : {&files.photoViewThumb, &files.mobile1, &files.mobile2})
+      platform::DeleteFileAt(*file);
+    MakePagePictures(pages[i], files);
+  });
 
   std::vector<std::string> bytes;
   for (const std::string& page : pages) bytes.push_back(platform::ReadFileBytes(page));

@@ -53,7 +53,7 @@ ImageSize DecodeSize(ImageSize full, const TPageImageFiles& files) {
 // them, so a run neither allocates nor clears (nor has the system fault in) their memory again. The
 // threads that make them (the import's) end with the import, and the memory with them.
 thread_local Bitmap decodedPage, largePicture;
-thread_local platform::YCbCrImage pagePlanes, largePlanes, mediumPlanes;
+thread_local platform::YCbCrImage pagePlanes, largePlanes, mediumPlanes, smallPlanes;
 
 bool IsJpegName(const std::string& file) {
   const std::string ext = platform::AsciiLowerCase(platform::ExtractFileExt(file));
@@ -83,17 +83,25 @@ TPagePictures PicturesFromPlanes(const platform::YCbCrImage& page, const TPageIm
   SavePlanes(mediumPlanes, files.mobile1);
   // The small ones are made with full colour planes and become colour images at their own size. They
   // come from the large planes, whose colour planes hold as many samples as the medium picture's
-  // colour image would: the medium planes hold a quarter.
-  platform::YCbCrImage small;
+  // colour image would (the medium planes hold a quarter), through the halvings both share.
   const ImageSize view = FitSize(size.width, size.height, 200, 200);
-  ScalePagePlanesInto(largePlanes, view.width, view.height, small, 1);
+  ImageSize box;
+  if (files.thumbBox.width > 0 && files.thumbBox.height > 0)
+    box = FitSize(size.width, size.height, files.thumbBox.width, files.thumbBox.height);
+  ImageSize shared = s2;
+  while (shared.width >= 2 * std::max(view.width, box.width) && shared.height >= 2 * std::max(view.height, box.height))
+    shared = {shared.width / 2, shared.height / 2};
+  const platform::YCbCrImage* from = &largePlanes;
+  if (shared != s2) {
+    ScalePagePlanesInto(largePlanes, shared.width, shared.height, smallPlanes, 1);
+    from = &smallPlanes;
+  }
+  platform::YCbCrImage small;
+  ScalePagePlanesInto(*from, view.width, view.height, small, 1);
   SaveGPImage(platform::YCbCrToBgr(small), files.photoViewThumb);
-  if (files.thumbBox.width > 0 && files.thumbBox.height > 0) {
-    const ImageSize box = FitSize(size.width, size.height, files.thumbBox.width, files.thumbBox.height);
-    if (box.width > 0 && box.height > 0) {
-      ScalePagePlanesInto(largePlanes, box.width, box.height, small, 1);
-      pictures.thumbSource = platform::YCbCrToBgr(small);
-    }
+  if (box.width > 0 && box.height > 0) {
+    ScalePagePlanesInto(*from, box.width, box.height, small, 1);
+    pictures.thumbSource = platform::YCbCrToBgr(small);
   }
   return pictures;
 }

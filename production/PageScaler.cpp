@@ -418,38 +418,37 @@ void ScalePagePlanesInto(const YCbCrImage& source, int width, int height, YCbCrI
   // Halved as the colour image would be: the luma plane by 2 x 2 means; a colour plane at half the luma
   // size in a direction then simply matches the halved luma there, else it is halved too.
   thread_local YCbCrImage halves[2];
-  const YCbCrImage* from = &source;
+  const SamplePlane *y = &source.y, *cb = &source.cb, *cr = &source.cr;
   int stepX = source.chromaX, stepY = source.chromaY;
-  for (int i = 0; from->y.width >= 2 * width && from->y.height >= 2 * height; i ^= 1) {
+  for (int i = 0; y->width >= 2 * width && y->height >= 2 * height; i ^= 1) {
     YCbCrImage& half = halves[i];
-    HalvedPlane(from->y, true, true, half.y);
-    if (!grey) {
-      HalvedPlane(from->cb, stepX == 1, stepY == 1, half.cb);
-      HalvedPlane(from->cr, stepX == 1, stepY == 1, half.cr);
-    } else {
-      half.cb.width = half.cb.height = half.cr.width = half.cr.height = 0;
+    HalvedPlane(*y, true, true, half.y);
+    y = &half.y;
+    if (!grey && (stepX == 1 || stepY == 1)) {
+      HalvedPlane(*cb, stepX == 1, stepY == 1, half.cb);
+      HalvedPlane(*cr, stepX == 1, stepY == 1, half.cr);
+      cb = &half.cb;
+      cr = &half.cr;
     }
     stepX = 1;
     stepY = 1;
-    from = &half;
   }
 
   thread_local Taps lumaX, lumaY, colourX, colourY;
-  const int lumaW = from->y.width, lumaH = from->y.height;
-  ComputeTaps(lumaW, width, lumaX);
-  ComputeTaps(lumaH, height, lumaY);
-  if (lumaW == width && lumaH == height)
-    CopyPlane(from->y, out.y);
+  ComputeTaps(y->width, width, lumaX);
+  ComputeTaps(y->height, height, lumaY);
+  if (y->width == width && y->height == height)
+    CopyPlane(*y, out.y);
   else
-    FilteredPlane(from->y, lumaX, lumaY, width, height, out.y);
+    FilteredPlane(*y, lumaX, lumaY, width, height, out.y);
   out.chromaX = out.chromaY = colourStep;
   if (grey) {
     out.cb.width = out.cb.height = out.cr.width = out.cr.height = 0;
     return;
   }
   const platform::ImageSize colour = platform::ChromaSize({width, height}, colourStep, colourStep);
-  ComputeColourTaps(lumaX, width, stepX, from->cb.width, colourStep, colour.width, colourX);
-  ComputeColourTaps(lumaY, height, stepY, from->cb.height, colourStep, colour.height, colourY);
-  FilteredPlane(from->cb, colourX, colourY, colour.width, colour.height, out.cb);
-  FilteredPlane(from->cr, colourX, colourY, colour.width, colour.height, out.cr);
+  ComputeColourTaps(lumaX, width, stepX, cb->width, colourStep, colour.width, colourX);
+  ComputeColourTaps(lumaY, height, stepY, cb->height, colourStep, colour.height, colourY);
+  FilteredPlane(*cb, colourX, colourY, colour.width, colour.height, out.cb);
+  FilteredPlane(*cr, colourX, colourY, colour.width, colour.height, out.cr);
 }

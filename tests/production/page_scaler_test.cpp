@@ -3,6 +3,9 @@
 // the seam, whatever the sizes (halving steps, odd sizes, enlarging, one-pixel sides).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "platform/graphics/bitmap.h"
 #include "production/PageScaler.h"
 
@@ -145,4 +148,36 @@ TEST(PageScaler, PlanesKeepPlainColoursAndTheirColourEdgeOnTheLumaEdge) {
   }
   platform::YCbCrImage same;
   EXPECT_THROW(ScalePagePlanesInto(same, 10, 10, same), platform::ImageError);
+}
+
+// A run over many pages scales planes into the same planes again, through the same kept scratch planes:
+// what they held before (other sizes, other samplings, grey) must not show through.
+TEST(PageScaler, PlanesScaledIntoReusedPlanesGiveTheSameResult) {
+  const auto wave = [](int plane, double x, double y) { return uint8_t(int(x * 7 + y * 3 + plane * 50) % 256); };
+  const platform::YCbCrImage sources[] = {MakePlanes(170, 220, 2, 2, wave), MakePlanes(171, 219, 2, 1, wave),
+                                          MakePlanes(90, 60, 1, 1, wave)};
+  platform::YCbCrImage greyPlanes = MakePlanes(64, 80, 1, 1, wave);
+  greyPlanes.cb.width = greyPlanes.cb.height = greyPlanes.cr.width = greyPlanes.cr.height = 0;
+  const platform::YCbCrImage& grey = greyPlanes;
+  const auto same = [](const platform::SamplePlane& a, const platform::SamplePlane& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+      if (!std::equal(a.Row(y), a.Row(y) + a.width, b.Row(y))) return false;
+    return true;
+  };
+  platform::YCbCrImage reused;
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [w, h, step] : {std::tuple{124, 160, 2}, std::tuple{41, 53, 1}, std::tuple{170, 220, 2},
+                                     std::tuple{20, 26, 2}, std::tuple{300, 390, 1}}) {
+      for (const platform::YCbCrImage* source : {&sources[0], &sources[1], &sources[2], &grey}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " from " + std::to_string(source->y.width));
+        platform::YCbCrImage fresh;
+        ScalePagePlanesInto(*source, w, h, fresh, step);
+        ScalePagePlanesInto(*source, w, h, reused, step);
+        EXPECT_TRUE(same(reused.y, fresh.y));
+        EXPECT_TRUE(same(reused.cb, fresh.cb));
+        EXPECT_TRUE(same(reused.cr, fresh.cr));
+        EXPECT_EQ(reused.Grey(), source->Grey());
+      }
+    }
 }
