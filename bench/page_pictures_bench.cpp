@@ -3,7 +3,8 @@
 // JPEG, quality 85, crop box), then each page's pictures (photo-view thumbnail, both mobile images,
 // the page thumbnail's source) are made from its JPEG as the import's workers make them, several
 // rounds. Reported: processor time per page (this thread only) for the whole, and for its parts done
-// alone on the same pages (reading and decoding, the largest scaling, the encodings). No target: the
+// alone on the same pages (reading and decoding, the largest scaling, its encoding), on the colour
+// road and on the planar one the import takes for plain YCbCr pages. No target: the
 // import benchmark holds the targets; this one says where our part of them goes.
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
   files.mobile2 = (folder / "i2.jpg").string();
   files.thumbBox = {160, 160};
   KeepPageBuffersForReuse();
-  const double whole = MsPerPage(rounds, pages.size(), [&](size_t i) { MakePagePictures(pages[i], files); });
+  // The import writes new files; writing over the last page's would have the file system flush them
+  // first, at our expense.
+  const double whole = MsPerPage(rounds, pages.size(), [&](size_t i) {
+    for (const std::string* file : {&files.photoViewThumb, &files.mobile1, &files.mobile2})
+      platform::DeleteFileAt(*file);
+    MakePagePictures(pages[i], files);
+  });
 
   std::vector<std::string> bytes;
   for (const std::string& page : pages) bytes.push_back(platform::ReadFileBytes(page));
@@ -78,6 +85,14 @@ int main(int argc, char** argv) {
   const double scale =
       MsPerPage(rounds, pages.size(), [&](size_t) { ScalePageImageInto(decoded, s2.width, s2.height, large); });
   const double encode = MsPerPage(rounds, pages.size(), [&](size_t) { platform::EncodeJpeg(large, 75); });
+  platform::YCbCrImage planes, largePlanes;
+  const double planesDecode =
+      MsPerPage(rounds, pages.size(), [&](size_t i) { platform::DecodeJpegPlanesInto(bytes[i], planes); });
+  platform::DecodeJpegPlanesInto(bytes[0], planes);
+  const double planesScale =
+      MsPerPage(rounds, pages.size(), [&](size_t) { ScalePagePlanesInto(planes, s2.width, s2.height, largePlanes); });
+  const double planesEncode =
+      MsPerPage(rounds, pages.size(), [&](size_t) { platform::EncodeJpegPlanes(largePlanes, 75); });
   platform::DeleteTree(folder);
 
   std::printf("%s: %zu pages of %d x %d, best of %d rounds, processor time of one thread\n", pdf.filename().c_str(),
@@ -85,5 +100,7 @@ int main(int argc, char** argv) {
   std::printf("  pictures of a page (read, decode, scale, encode, write): %.1f ms/page\n", whole);
   std::printf("  parts: decode %.1f (smooth upsampling %.1f), scale to %d x %d %.1f, encode it %.1f ms/page\n", decode,
               smoothDecode, s2.width, s2.height, scale, encode);
+  std::printf("  the same by planes (the import's road for such pages): decode %.1f, scale %.1f, encode %.1f ms/page\n",
+              planesDecode, planesScale, planesEncode);
   return 0;
 }

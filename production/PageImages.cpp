@@ -13,12 +13,17 @@
 #include "platform/graphics/draw.h"
 #include "platform/graphics/image_file.h"
 #include "platform/graphics/jpeg_codec.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "production/PageScaler.h"
 
 using platform::Bitmap;
 using platform::ImageSize;
 
 namespace {
+
+// The quality SaveGPImage writes JPEG files at.
+constexpr int kPictureQuality = 75;
 
 // The largest picture made of a page of the given size.
 ImageSize LargestPicture(ImageSize page, const TPageImageFiles& files) {
@@ -48,11 +53,70 @@ ImageSize DecodeSize(ImageSize full, const TPageImageFiles& files) {
 // them, so a run neither allocates nor clears (nor has the system fault in) their memory again. The
 // threads that make them (the import's) end with the import, and the memory with them.
 thread_local Bitmap decodedPage, largePicture;
+thread_local platform::YCbCrImage pagePlanes, largePlanes, mediumPlanes, smallPlanes;
+
+bool IsJpegName(const std::string& file) {
+  const std::string ext = platform::AsciiLowerCase(platform::ExtractFileExt(file));
+  return ext == ".jpg" || ext == ".jpeg";
+}
+
+// Writes planes as SaveGPImage writes the image they hold: as they stand into a JPEG file, through a
+// colour image into any other.
+void SavePlanes(platform::YCbCrImage& planes, const std::string& file) {
+  if (IsJpegName(file))
+    platform::WriteFileBytes(platform::ToNativePath(file), platform::EncodeJpegPlanes(planes, kPictureQuality));
+  else
+    SaveGPImage(platform::YCbCrToBgr(planes), file);
+}
+
+// The pictures of a page whose JPEG holds its planes plainly (see platform::DecodeJpegPlanesInto), made
+// plane by plane: the large pictures are scaled and encoded without ever becoming colour images, the
+// small ones become colour images only at their own size.
+TPagePictures PicturesFromPlanes(const platform::YCbCrImage& page, const TPageImageFiles& files) {
+  const ImageSize size = page.Size();
+  TPagePictures pictures;
+  pictures.size = size;
+  const ImageSize s2 = FitSize(size.width, size.height, 1600, 1600), s1 = FitSize(size.width, size.height, 800, 800);
+  ScalePagePlanesInto(page, s2.width, s2.height, largePlanes);
+  SavePlanes(largePlanes, files.mobile2);
+  ScalePagePlanesInto(largePlanes, s1.width, s1.height, mediumPlanes);
+  SavePlanes(mediumPlanes, files.mobile1);
+  // The small ones are made with full colour planes and become colour images at their own size. They
+  // come from the large planes, whose colour planes hold as many samples as the medium picture's
+  // colour image would (the medium planes hold a quarter), through the halvings both share.
+  const ImageSize view = FitSize(size.width, size.height, 200, 200);
+  ImageSize box;
+  if (files.thumbBox.width > 0 && files.thumbBox.height > 0)
+    box = FitSize(size.width, size.height, files.thumbBox.width, files.thumbBox.height);
+  ImageSize shared = s2;
+  while (shared.width >= 2 * std::max(view.width, box.width) && shared.height >= 2 * std::max(view.height, box.height))
+    shared = {shared.width / 2, shared.height / 2};
+  const platform::YCbCrImage* from = &largePlanes;
+  if (shared != s2) {
+    ScalePagePlanesInto(largePlanes, shared.width, shared.height, smallPlanes, 1);
+    from = &smallPlanes;
+  }
+  platform::YCbCrImage small;
+  ScalePagePlanesInto(*from, view.width, view.height, small, 1);
+  SaveGPImage(platform::YCbCrToBgr(small), files.photoViewThumb);
+  if (box.width > 0 && box.height > 0) {
+    ScalePagePlanesInto(*from, box.width, box.height, small, 1);
+    pictures.thumbSource = platform::YCbCrToBgr(small);
+  }
+  return pictures;
+}
 
 }  // namespace
 
 TPagePictures MakePagePictures(const std::string& nativeJpeg, const TPageImageFiles& files) {
   const std::string bytes = platform::ReadFileBytes(nativeJpeg, platform::kMaxImageFileBytes);
+  // Planes pay when the large mobile pictures are made from the full-size page; a page decoded at a
+  // reduced scale, or a file kept in another way, takes the colour image.
+  if (!files.mobile1.empty() && !files.mobile2.empty()) {
+    const ImageSize full = platform::ReadJpegSize(bytes);
+    if (DecodeSize(full, files) == full && platform::DecodeJpegPlanesInto(bytes, pagePlanes))
+      return PicturesFromPlanes(pagePlanes, files);
+  }
   ImageSize page;
   Bitmap& decoded = decodedPage;
   platform::DecodeJpegInto(

@@ -5,7 +5,9 @@
 // (model/GDIUtils.h).
 //
 // The page image is decoded once, at the smallest of the decoder's cheap reduced scales that covers
-// every picture; each picture is scaled from the next larger one and encoded once. The page
+// every picture; each picture is scaled from the next larger one and encoded once. A full-size page
+// JPEG of plain YCbCr or grey is decoded, scaled and encoded as its planes (see ScalePagePlanesInto),
+// which skips the colour conversions and colour upsampling of the colour image's road. The page
 // thumbnail needs the page's place in the book, which is known only when the page is added, so the
 // first part keeps a small copy of the image for it instead of the image itself.
 #include <string>

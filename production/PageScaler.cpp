@@ -5,9 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using platform::Bitmap;
 using platform::ImageError;
 using platform::PixelFormat;
+using platform::SamplePlane;
+using platform::YCbCrImage;
 
 namespace {
 
@@ -76,9 +82,40 @@ Bitmap Halved(const Bitmap& source) {
 }
 
 // One output row: the weighted sum of `taps` source rows. Written with plain local pointers so that
-// the compiler vectorises it (stores through uint8_t pointers could alias any member otherwise).
+// the compiler vectorises it (stores through uint8_t pointers could alias any member otherwise). Up to
+// four taps are summed in one sweep, more through `acc`.
+template <int N>
+[[gnu::always_inline]] inline void BlendFewRows(const uint8_t* const* rows, const int16_t* weights,
+                                                uint8_t* __restrict out, size_t n) {
+  const uint8_t* __restrict r0 = rows[0];
+  const uint8_t* __restrict r1 = rows[N > 1 ? 1 : 0];
+  const uint8_t* __restrict r2 = rows[N > 2 ? 2 : 0];
+  const uint8_t* __restrict r3 = rows[N > 3 ? 3 : 0];
+  const int32_t w0 = weights[0], w1 = N > 1 ? weights[1] : 0, w2 = N > 2 ? weights[2] : 0, w3 = N > 3 ? weights[3] : 0;
+  for (size_t j = 0; j < n; ++j) {
+    int32_t v = (kOne >> 1) + w0 * r0[j];
+    if constexpr (N > 1) v += w1 * r1[j];
+    if constexpr (N > 2) v += w2 * r2[j];
+    if constexpr (N > 3) v += w3 * r3[j];
+    v >>= kBits;
+    out[j] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
 [[gnu::always_inline]] inline void BlendRows(const uint8_t* const* rows, const int16_t* weights, int taps,
                                              uint8_t* __restrict out, size_t n, int32_t* __restrict acc) {
+  switch (taps) {
+    case 1:
+      return BlendFewRows<1>(rows, weights, out, n);
+    case 2:
+      return BlendFewRows<2>(rows, weights, out, n);
+    case 3:
+      return BlendFewRows<3>(rows, weights, out, n);
+    case 4:
+      return BlendFewRows<4>(rows, weights, out, n);
+    default:
+      break;
+  }
   const int32_t w0 = weights[0];
   const uint8_t* __restrict r0 = rows[0];
   for (size_t j = 0; j < n; ++j) acc[j] = (kOne >> 1) + w0 * r0[j];
@@ -164,6 +201,185 @@ Filtered(const Bitmap& source, int width, int height, Bitmap& out) {
   }
 }
 
+// One plane halved across, down or both, each sample the mean of the 2 or 2 x 2 samples it covers (a
+// last odd row or column is dropped).
+void HalvedPlane(const SamplePlane& source, bool across, bool down, SamplePlane& out) {
+  const int w = across ? source.width / 2 : source.width, h = down ? source.height / 2 : source.height;
+  out.Reshape(w, h);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* __restrict a = source.Row(down ? 2 * y : y);
+    const uint8_t* __restrict b = source.Row(down ? 2 * y + 1 : y);
+    uint8_t* __restrict d = out.Row(y);
+    if (across && down)
+      for (int x = 0; x < w; ++x) d[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+    else if (across)
+      for (int x = 0; x < w; ++x) d[x] = uint8_t((a[2 * x] + a[2 * x + 1] + 1) >> 1);
+    else
+      for (int x = 0; x < w; ++x) d[x] = uint8_t((a[x] + b[x] + 1) >> 1);
+  }
+}
+
+// The taps of a colour plane in one direction. The colour image of a page is scaled as if each colour
+// sample were repeated over the `sourceStep` luma samples it covers, the luma taps applied, and each
+// target colour sample taken as the mean of the `targetStep` luma samples it covers (as the JPEG
+// encoder averages them): one linear map from source colour samples to target ones, which this
+// builds from the luma taps. Colour stays centred on its luma samples, and the planes give the
+// pictures the colour image gives.
+void ComputeColourTaps(const Taps& luma, int lumaTarget, int sourceStep, int sourceSize, int targetStep, int targetSize,
+                       Taps& t) {
+  struct Reach {
+    int lo = 0;
+    std::vector<double> w;
+  };
+  thread_local std::vector<Reach> reach;
+  reach.resize(size_t(targetSize));
+  int taps = 1;
+  for (int j = 0; j < targetSize; ++j) {
+    Reach& r = reach[size_t(j)];
+    const int from = j * targetStep, to = std::min(from + targetStep, lumaTarget);
+    int lo = sourceSize, hi = 0;
+    for (int i = from; i < to; ++i) {
+      lo = std::min(lo, std::min(luma.first[size_t(i)] / sourceStep, sourceSize - 1));
+      hi = std::max(hi, std::min((luma.first[size_t(i)] + luma.taps - 1) / sourceStep, sourceSize - 1));
+    }
+    if (lo > hi) lo = hi = std::min(j, sourceSize - 1);  // no luma sample under it: a source edge
+    r.lo = lo;
+    r.w.assign(size_t(hi - lo + 1), 0.0);
+    for (int i = from; i < to; ++i)
+      for (int k = 0; k < luma.taps; ++k) {
+        const int c = std::min((luma.first[size_t(i)] + k) / sourceStep, sourceSize - 1);
+        r.w[size_t(c - lo)] += luma.weights[size_t(i) * size_t(luma.taps) + size_t(k)];
+      }
+    taps = std::max(taps, hi - lo + 1);
+  }
+  t.taps = std::min(taps, sourceSize);
+  t.first.assign(size_t(targetSize), 0);
+  t.weights.assign(size_t(targetSize) * size_t(t.taps), 0);
+  for (int j = 0; j < targetSize; ++j) {
+    const Reach& r = reach[size_t(j)];
+    const int first = std::clamp(r.lo, 0, sourceSize - t.taps);
+    double sum = 0;
+    for (double w : r.w) sum += w;
+    int16_t* out = t.weights.data() + size_t(j) * size_t(t.taps);
+    int total = 0, largest = 0;
+    for (size_t k = 0; k < r.w.size(); ++k) {
+      const int at = r.lo + int(k) - first;
+      if (at < 0 || at >= t.taps) continue;
+      out[at] = int16_t(out[at] + std::lround(sum > 0 ? r.w[k] / sum * kOne : 0));
+    }
+    for (int k = 0; k < t.taps; ++k) {
+      total += out[k];
+      if (out[k] > out[largest]) largest = k;
+    }
+    out[largest] = int16_t(out[largest] + kOne - total);
+    t.first[size_t(j)] = first;
+  }
+}
+
+// Output samples `from` to `width` of a row of a plane's horizontal pass; N taps, 0 for "as many as the
+// table says".
+template <int N>
+[[gnu::always_inline]] inline void BlendSamples(const uint8_t* __restrict s, const Taps& table, int from, int width,
+                                                uint8_t* __restrict d) {
+  const int taps = N > 0 ? N : table.taps;
+  const int* __restrict first = table.first.data();
+  const int16_t* __restrict w = table.weights.data() + size_t(from) * size_t(taps);
+  for (int x = from; x < width; ++x, w += taps) {
+    const uint8_t* __restrict p = s + first[x];
+    int32_t v = kOne >> 1;
+    for (int k = 0; k < taps; ++k) v += int32_t(w[k]) * p[k];
+    v >>= kBits;
+    d[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+// A plane's horizontal pass with at most four taps, four output samples at a time: each takes the four
+// source samples from its first as 16-bit values, multiplied by its four weights (zero past its taps)
+// and summed in pairs by one instruction. `s` must be readable three samples past its end. Returns how
+// many samples it made (a multiple of four); the caller makes the rest.
+int BlendFourTaps(const uint8_t* s, const int* first, const int16_t* weights4, int width, uint8_t* d) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(kOne >> 1);
+  for (; x + 4 <= width; x += 4) {
+    uint32_t a, b, c, e;
+    std::memcpy(&a, s + first[x], 4);
+    std::memcpy(&b, s + first[x + 1], 4);
+    std::memcpy(&c, s + first[x + 2], 4);
+    std::memcpy(&e, s + first[x + 3], 4);
+    const __m128i samples = _mm_setr_epi32(int(a), int(b), int(c), int(e));
+    const __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x));
+    const __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x + 8));
+    const __m128 p01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(samples, zero), w01));
+    const __m128 p23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(samples, zero), w23));
+    const __m128i pairsA = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i pairsB = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i sum = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(pairsA, pairsB), half), kBits);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+    const uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes));
+    std::memcpy(d + x, &out, 4);
+  }
+#else
+  (void)s, (void)first, (void)weights4, (void)width, (void)d;
+#endif
+  return x;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void
+FilteredPlane(const SamplePlane& source, const Taps& tx, const Taps& ty, int width, int height, SamplePlane& out) {
+  thread_local std::vector<uint8_t> middle;
+  thread_local std::vector<int32_t> acc;
+  thread_local std::vector<int16_t> weights4;
+
+  // Row by row, each first down (whole rows: fast) and then across, so the row between the passes stays
+  // in the cache. Four taps may read three samples past the row.
+  const size_t sourceRow = size_t(source.width);
+  middle.resize(sourceRow + 4);
+  acc.resize(sourceRow);
+  const bool fourTaps = tx.taps <= 4;
+  if (fourTaps) {
+    weights4.assign(size_t(width) * 4, 0);
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < tx.taps; ++k)
+        weights4[size_t(x) * 4 + size_t(k)] = tx.weights[size_t(x) * size_t(tx.taps) + size_t(k)];
+  }
+  std::vector<const uint8_t*> rows(size_t(ty.taps));
+  out.Reshape(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int k = 0; k < ty.taps; ++k)
+      rows[size_t(k)] = source.Row(std::min(ty.first[size_t(y)] + k, source.height - 1));
+    uint8_t* s = middle.data();
+    BlendRows(rows.data(), ty.weights.data() + size_t(y) * size_t(ty.taps), ty.taps, s, sourceRow, acc.data());
+    uint8_t* d = out.Row(y);
+    const int done = fourTaps ? BlendFourTaps(s, tx.first.data(), weights4.data(), width, d) : 0;
+    switch (tx.taps) {
+      case 1:
+        BlendSamples<1>(s, tx, done, width, d);
+        break;
+      case 2:
+        BlendSamples<2>(s, tx, done, width, d);
+        break;
+      case 3:
+        BlendSamples<3>(s, tx, done, width, d);
+        break;
+      case 4:
+        BlendSamples<4>(s, tx, done, width, d);
+        break;
+      default:
+        BlendSamples<0>(s, tx, done, width, d);
+        break;
+    }
+  }
+}
+
+void CopyPlane(const SamplePlane& source, SamplePlane& out) {
+  out.Reshape(source.width, source.height);
+  for (int y = 0; y < source.height; ++y) std::memcpy(out.Row(y), source.Row(y), size_t(source.width));
+}
+
 }  // namespace
 
 void ScalePageImageInto(const Bitmap& source, int width, int height, Bitmap& out) {
@@ -191,4 +407,48 @@ Bitmap ScalePageImage(const Bitmap& source, int width, int height) {
   Bitmap out;
   ScalePageImageInto(source, width, height, out);
   return out;
+}
+
+void ScalePagePlanesInto(const YCbCrImage& source, int width, int height, YCbCrImage& out, int colourStep) {
+  if (source.y.width <= 0 || source.y.height <= 0) throw ImageError("Cannot scale an empty image");
+  if (width <= 0 || height <= 0) throw ImageError("Cannot scale an image to an empty size");
+  if (&source == &out) throw ImageError("Cannot scale an image into itself");
+  if (colourStep != 1 && colourStep != 2) throw ImageError("Colour planes are kept at full or half size");
+  const bool grey = source.Grey();
+  // Halved as the colour image would be: the luma plane by 2 x 2 means; a colour plane at half the luma
+  // size in a direction then simply matches the halved luma there, else it is halved too.
+  thread_local YCbCrImage halves[2];
+  const SamplePlane *y = &source.y, *cb = &source.cb, *cr = &source.cr;
+  int stepX = source.chromaX, stepY = source.chromaY;
+  for (int i = 0; y->width >= 2 * width && y->height >= 2 * height; i ^= 1) {
+    YCbCrImage& half = halves[i];
+    HalvedPlane(*y, true, true, half.y);
+    y = &half.y;
+    if (!grey && (stepX == 1 || stepY == 1)) {
+      HalvedPlane(*cb, stepX == 1, stepY == 1, half.cb);
+      HalvedPlane(*cr, stepX == 1, stepY == 1, half.cr);
+      cb = &half.cb;
+      cr = &half.cr;
+    }
+    stepX = 1;
+    stepY = 1;
+  }
+
+  thread_local Taps lumaX, lumaY, colourX, colourY;
+  ComputeTaps(y->width, width, lumaX);
+  ComputeTaps(y->height, height, lumaY);
+  if (y->width == width && y->height == height)
+    CopyPlane(*y, out.y);
+  else
+    FilteredPlane(*y, lumaX, lumaY, width, height, out.y);
+  out.chromaX = out.chromaY = colourStep;
+  if (grey) {
+    out.cb.width = out.cb.height = out.cr.width = out.cr.height = 0;
+    return;
+  }
+  const platform::ImageSize colour = platform::ChromaSize({width, height}, colourStep, colourStep);
+  ComputeColourTaps(lumaX, width, stepX, cb->width, colourStep, colour.width, colourX);
+  ComputeColourTaps(lumaY, height, stepY, cb->height, colourStep, colour.height, colourY);
+  FilteredPlane(*cb, colourX, colourY, colour.width, colour.height, out.cb);
+  FilteredPlane(*cr, colourX, colourY, colour.width, colour.height, out.cr);
 }

@@ -66,6 +66,7 @@ struct DecodeJob {
   Bitmap out;
   Bitmap* target = &out;  // where the pixels go: `out`, or the caller's image
   std::vector<uint8_t> cmykRow;
+  std::vector<JSAMPROW> planeRows[3];  // every row of each plane, for the planar decoder
   bool created = false;
 };
 
@@ -99,6 +100,23 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
 
 Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored, JpegUpsampling upsampling,
                     Bitmap* into = nullptr);
+
+// True for the files the planar decoder takes: grey, or YCbCr whose colour planes are stored at full
+// size, half width, or half width and height (luma sampled 1 or 2 times across and down, colour once).
+bool HasPlainPlanes(const jpeg_decompress_struct& info) {
+  if (info.jpeg_color_space == JCS_GRAYSCALE) return info.num_components == 1;
+  if (info.jpeg_color_space != JCS_YCbCr || info.num_components != 3) return false;
+  const jpeg_component_info* c = info.comp_info;
+  if (c[0].h_samp_factor < 1 || c[0].h_samp_factor > 2 || c[0].v_samp_factor < 1 || c[0].v_samp_factor > 2)
+    return false;
+  return c[1].h_samp_factor == 1 && c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1;
+}
+
+// Pointers to every row a plane's memory holds (the coder works in whole blocks, past the last row).
+void PointAtRows(SamplePlane& plane, std::vector<JSAMPROW>& rows) {
+  rows.resize(size_t(plane.PaddedHeight()));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = plane.Row(int(y));
+}
 
 }  // namespace
 
@@ -236,6 +254,66 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
   return std::move(job->out);
 }
 
+}  // namespace
+
+bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& out) {
+  CheckSource(bytes);
+  auto holder = std::make_unique<DecodeJob>();
+  DecodeJob* const job = holder.get();
+  InstallErrorManager(job->err);
+  job->info.err = &job->err.pub;
+  if (setjmp(job->err.jump)) {
+    if (job->created) jpeg_destroy_decompress(&job->info);
+    throw ImageError(std::string("JPEG: ") + job->err.message);
+  }
+  StartDecode(job, bytes);
+  jpeg_decompress_struct& info = job->info;
+  if (!HasPlainPlanes(info)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  const bool grey = info.num_components == 1;
+  try {
+    // The same bounds as the decoded image's; the planes are no larger.
+    CheckImageSize(info.image_width, info.image_height, PixelFormat::Bgr24);
+    const ImageSize size{int(info.image_width), int(info.image_height)};
+    out.y.Reshape(size.width, size.height);
+    PointAtRows(out.y, job->planeRows[0]);
+    if (grey) {
+      out.cb.width = out.cb.height = out.cr.width = out.cr.height = 0;  // memory kept for the next image
+      out.chromaX = out.chromaY = 1;
+    } else {
+      out.chromaX = info.comp_info[0].h_samp_factor;
+      out.chromaY = info.comp_info[0].v_samp_factor;
+      const ImageSize chroma = ChromaSize(size, out.chromaX, out.chromaY);
+      out.cb.Reshape(chroma.width, chroma.height);
+      out.cr.Reshape(chroma.width, chroma.height);
+      PointAtRows(out.cb, job->planeRows[1]);
+      PointAtRows(out.cr, job->planeRows[2]);
+    }
+  } catch (...) {
+    jpeg_destroy_decompress(&info);
+    throw;
+  }
+  info.raw_data_out = TRUE;
+  info.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&info);
+  // Each call gives one row of blocks: 8 rows of every plane for each time it is sampled down.
+  const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
+  while (info.output_scanline < info.output_height) {
+    const size_t band = info.output_scanline / lines;
+    JSAMPARRAY planes[3] = {};
+    for (int c = 0; c < info.num_components; ++c)
+      planes[c] = job->planeRows[c].data() + band * size_t(info.comp_info[c].v_samp_factor * DCTSIZE);
+    if (jpeg_read_raw_data(&info, planes, lines) == 0) break;  // a suspending source; ours never is
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+namespace {
+
 // Destination manager appending to a string, so no buffer of the library's outlives an error.
 struct StringDestination {
   jpeg_destination_mgr pub;
@@ -303,7 +381,83 @@ void RunEncode(EncodeJob* const job) {
   jpeg_destroy_compress(&info);
 }
 
+struct PlanesEncodeJob {
+  jpeg_compress_struct info{};
+  ErrorManager err{};
+  StringDestination dest{};
+  std::string out;
+  std::vector<JSAMPROW> rows[3];
+  std::vector<uint8_t> neutral;  // the colour rows of grey planes
+  ImageSize size;
+  int quality = 75;
+  bool created = false;
+};
+
+void RunPlanesEncode(PlanesEncodeJob* const job) {
+  if (setjmp(job->err.jump)) {
+    if (job->created) jpeg_destroy_compress(&job->info);
+    throw ImageError(std::string("JPEG: ") + job->err.message);
+  }
+  jpeg_create_compress(&job->info);
+  job->created = true;
+  jpeg_compress_struct& info = job->info;
+  job->dest.out = &job->out;
+  job->dest.pub.init_destination = InitDestination;
+  job->dest.pub.empty_output_buffer = EmptyOutputBuffer;
+  job->dest.pub.term_destination = TermDestination;
+  info.dest = &job->dest.pub;
+  info.image_width = JDIMENSION(job->size.width);
+  info.image_height = JDIMENSION(job->size.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_YCbCr;
+  jpeg_set_defaults(&info);  // luma sampled 2 x 2 against colour, as EncodeJpeg writes
+  jpeg_set_quality(&info, job->quality, TRUE);
+  info.raw_data_in = TRUE;
+  jpeg_start_compress(&info, TRUE);
+  const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
+  while (info.next_scanline < info.image_height) {
+    const size_t band = info.next_scanline / lines;
+    JSAMPARRAY planes[3];
+    for (int c = 0; c < 3; ++c)
+      planes[c] = job->rows[c].data() + band * size_t(info.comp_info[c].v_samp_factor * DCTSIZE);
+    jpeg_write_raw_data(&info, planes, lines);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+}
+
 }  // namespace
+
+std::string EncodeJpegPlanes(YCbCrImage& image, int quality) {
+  const ImageSize size = image.Size();
+  if (size.width <= 0 || size.height <= 0) throw ImageError("JPEG: cannot encode an empty image");
+  const ImageSize chroma = ChromaSize(size, 2, 2);
+  if (!image.Grey() &&
+      (image.chromaX != 2 || image.chromaY != 2 || image.cb.width != chroma.width || image.cb.height != chroma.height ||
+       image.cr.width != chroma.width || image.cr.height != chroma.height))
+    throw ImageError("JPEG: the colour planes are not at half width and height");
+  auto job = std::make_unique<PlanesEncodeJob>();
+  job->size = size;
+  job->quality = std::clamp(quality, 1, 100);
+  image.y.PadEdges();
+  PointAtRows(image.y, job->rows[0]);
+  if (image.Grey()) {
+    // Every colour row is the one neutral row.
+    const size_t room = size_t(chroma.width + 15) / 16 * 16, rows = size_t(chroma.height + 15) / 16 * 16;
+    job->neutral.assign(room, 128);
+    job->rows[1].assign(rows, job->neutral.data());
+    job->rows[2].assign(rows, job->neutral.data());
+  } else {
+    image.cb.PadEdges();
+    image.cr.PadEdges();
+    PointAtRows(image.cb, job->rows[1]);
+    PointAtRows(image.cr, job->rows[2]);
+  }
+  InstallErrorManager(job->err);
+  job->info.err = &job->err.pub;
+  RunPlanesEncode(job.get());
+  return std::move(job->out);
+}
 
 std::string EncodeJpeg(const Bitmap& bitmap, int quality) {
   if (bitmap.Empty()) throw ImageError("JPEG: cannot encode an empty image");

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/ycbcr_image.h"
 
 namespace platform {
 
@@ -47,6 +48,19 @@ struct JpegHeader {
 };
 // The header facts; raises ImageError for a file that is not JPEG or ends inside its header.
 JpegHeader ReadJpegHeader(std::string_view bytes);
+
+// Decodes a colour file (YCbCr, its colour planes at full size, half width, or half width and height)
+// or a grey file at full size into its planes as stored: no colour conversion, no upsampling. `Out`'s
+// memory is reused. Returns false, with `Out` untouched, for any other kind of file (CMYK, RGB, other
+// samplings), which DecodeJpeg takes. Raises ImageError like DecodeJpeg; `Out` then holds no usable
+// image.
+bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& Out);
+
+// Baseline JPEG of planes whose colour planes are at half width and height (none for grey planes,
+// which give a colour file of neutral colour, as EncodeJpeg writes a grey image) at quality 1..100: the
+// file EncodeJpeg writes of the same samples. Repeats the edge samples into the planes' room first.
+// Raises ImageError for other planes.
+std::string EncodeJpegPlanes(YCbCrImage& image, int quality = 75);
 
 // Baseline JPEG at quality 1..100 (clamped); alpha is dropped, indexed images are expanded.
 std::string EncodeJpeg(const Bitmap& bitmap, int quality = 75);

@@ -3,6 +3,9 @@
 // the seam, whatever the sizes (halving steps, odd sizes, enlarging, one-pixel sides).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "platform/graphics/bitmap.h"
 #include "production/PageScaler.h"
 
@@ -67,4 +70,114 @@ TEST(PageScaler, ScalingIntoAReusedImageGivesTheSameResult) {
     EXPECT_EQ(reused.Format(), PixelFormat::Bgr24);
   }
   EXPECT_THROW(ScalePageImageInto(reused, 10, 10, reused), platform::ImageError);
+}
+
+namespace {
+
+// Planes whose colour planes are `chromaX` x `chromaY` times smaller than the luma, filled by `value`
+// (plane 0: luma, 1: Cb, 2: Cr) at each sample's centre in luma coordinates.
+template <typename Value>
+platform::YCbCrImage MakePlanes(int w, int h, int chromaX, int chromaY, Value value) {
+  platform::YCbCrImage image;
+  image.chromaX = chromaX;
+  image.chromaY = chromaY;
+  image.y.Reshape(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.y.Row(y)[x] = value(0, x + 0.5, y + 0.5);
+  const platform::ImageSize c = platform::ChromaSize({w, h}, chromaX, chromaY);
+  for (platform::SamplePlane* plane : {&image.cb, &image.cr}) {
+    plane->Reshape(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        plane->Row(y)[x] = value(plane == &image.cb ? 1 : 2, (x + 0.5) * chromaX, (y + 0.5) * chromaY);
+  }
+  return image;
+}
+
+}  // namespace
+
+// Planes scale as their colour image does: plain colours stay exact in every plane, whatever the
+// sampling and sizes, and a colour edge stays where the luma edge is (colour samples keep their
+// centres), so the two halves keep their colours right up to the seam's neighbours.
+TEST(PageScaler, PlanesKeepPlainColoursAndTheirColourEdgeOnTheLumaEdge) {
+  struct Case {
+    int sw, sh, cx, cy, tw, th, step;
+  };
+  const Case cases[] = {{1700, 2200, 2, 2, 1236, 1600, 2}, {1236, 1600, 2, 2, 618, 800, 2},
+                        {1236, 1600, 2, 2, 155, 200, 1},   {1123, 1587, 2, 1, 1132, 1600, 2},
+                        {1123, 1587, 1, 1, 566, 800, 2},   {1701, 2199, 2, 2, 7, 9, 1},
+                        {40, 30, 2, 2, 100, 75, 2},        {33, 17, 1, 2, 33, 17, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " " + std::to_string(c.cx) + std::to_string(c.cy) +
+                 " -> " + std::to_string(c.tw) + "x" + std::to_string(c.th));
+    platform::YCbCrImage out;
+    const auto plain = MakePlanes(c.sw, c.sh, c.cx, c.cy, [](int plane, double, double) {
+      return uint8_t(plane == 0 ? 77 : plane == 1 ? 200 : 31);
+    });
+    ScalePagePlanesInto(plain, c.tw, c.th, out, c.step);
+    ASSERT_EQ(out.Size(), (platform::ImageSize{c.tw, c.th}));
+    const platform::ImageSize chroma = platform::ChromaSize({c.tw, c.th}, c.step, c.step);
+    ASSERT_EQ(out.cb.width, chroma.width);
+    ASSERT_EQ(out.cr.height, chroma.height);
+    EXPECT_EQ(out.chromaX, c.step);
+    int off = 0;
+    for (int y = 0; y < c.th; ++y)
+      for (int x = 0; x < c.tw; ++x) off += out.y.Row(y)[x] != 77;
+    for (int y = 0; y < chroma.height; ++y)
+      for (int x = 0; x < chroma.width; ++x) off += out.cb.Row(y)[x] != 200 || out.cr.Row(y)[x] != 31;
+    EXPECT_EQ(off, 0);
+
+    // Left half red, right half blue, the seam on an even luma column.
+    const double seam = 2 * (c.sw / 4);
+    const auto halves = MakePlanes(c.sw, c.sh, c.cx, c.cy, [seam](int plane, double x, double) {
+      const bool left = x < seam;
+      return uint8_t(plane == 0 ? (left ? 80 : 40) : plane == 1 ? (left ? 90 : 240) : (left ? 240 : 110));
+    });
+    ScalePagePlanesInto(halves, c.tw, c.th, out, c.step);
+    if (c.tw < 8) continue;
+    const double seamOut = seam * c.tw / c.sw;  // in target luma samples
+    for (int y = 0; y < chroma.height; ++y)
+      for (int x = 0; x < chroma.width; ++x) {
+        const double centre = (x + 0.5) * c.step;
+        if (centre < seamOut - 2) {
+          EXPECT_EQ(out.cb.Row(y)[x], 90) << x << "," << y;
+        } else if (centre > seamOut + 2) {
+          EXPECT_EQ(out.cb.Row(y)[x], 240) << x << "," << y;
+        }
+      }
+  }
+  platform::YCbCrImage same;
+  EXPECT_THROW(ScalePagePlanesInto(same, 10, 10, same), platform::ImageError);
+}
+
+// A run over many pages scales planes into the same planes again, through the same kept scratch planes:
+// what they held before (other sizes, other samplings, grey) must not show through.
+TEST(PageScaler, PlanesScaledIntoReusedPlanesGiveTheSameResult) {
+  const auto wave = [](int plane, double x, double y) { return uint8_t(int(x * 7 + y * 3 + plane * 50) % 256); };
+  const platform::YCbCrImage sources[] = {MakePlanes(170, 220, 2, 2, wave), MakePlanes(171, 219, 2, 1, wave),
+                                          MakePlanes(90, 60, 1, 1, wave)};
+  platform::YCbCrImage greyPlanes = MakePlanes(64, 80, 1, 1, wave);
+  greyPlanes.cb.width = greyPlanes.cb.height = greyPlanes.cr.width = greyPlanes.cr.height = 0;
+  const platform::YCbCrImage& grey = greyPlanes;
+  const auto same = [](const platform::SamplePlane& a, const platform::SamplePlane& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+      if (!std::equal(a.Row(y), a.Row(y) + a.width, b.Row(y))) return false;
+    return true;
+  };
+  platform::YCbCrImage reused;
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [w, h, step] : {std::tuple{124, 160, 2}, std::tuple{41, 53, 1}, std::tuple{170, 220, 2},
+                                     std::tuple{20, 26, 2}, std::tuple{300, 390, 1}}) {
+      for (const platform::YCbCrImage* source : {&sources[0], &sources[1], &sources[2], &grey}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " from " + std::to_string(source->y.width));
+        platform::YCbCrImage fresh;
+        ScalePagePlanesInto(*source, w, h, fresh, step);
+        ScalePagePlanesInto(*source, w, h, reused, step);
+        EXPECT_TRUE(same(reused.y, fresh.y));
+        EXPECT_TRUE(same(reused.cb, fresh.cb));
+        EXPECT_TRUE(same(reused.cr, fresh.cr));
+        EXPECT_EQ(reused.Grey(), source->Grey());
+      }
+    }
 }
