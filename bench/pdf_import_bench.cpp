@@ -4,8 +4,8 @@
 //
 // The import runs as the program runs it (the library's render services installed) and as the dialog
 // starts it by default on this system: JPEG pages at quality 85, every option of the project on
-// (outline, links, thumbnails, mobile images). Ghostscript alone renders the same pages at the same
-// resolution, quality and box into JPEG files.
+// (outline, links, thumbnails, mobile images). Ghostscript alone renders the same pages with the import's
+// own Ghostscript command line (resolution, quality, box, memory) into JPEG files, in one process.
 //
 // Reported per page: the import's wall time, our own CPU time (getrusage RUSAGE_SELF: every thread of
 // this process, no child processes) and Ghostscript's CPU time (RUSAGE_CHILDREN over the import);
@@ -41,6 +41,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "production/LoadProjectThread.h"
+#include "production/PdfImportRoutines.h"
 #include "production/uImportPDFThread.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kQuality = 85;
+constexpr int kDpi = 200;  // the import's page images
 
 using bench::CountPages;
 using bench::Quote;
@@ -84,18 +86,11 @@ struct Measure {
   CpuTimes cpu;
 };
 
-Measure GhostscriptAlone(const fs::path& pdf, const fs::path& folder) {
+Measure GhostscriptAlone(const fs::path& pdf, int pages, const fs::path& folder) {
   fs::create_directories(folder);
-  const std::vector<std::string> argv = {"gs",
-                                         "-dBATCH",
-                                         "-dNOPAUSE",
-                                         "-dTextAlphaBits=4",
-                                         "-sDEVICE=jpeg",
-                                         "-r200",
-                                         "-dJPEGQ=" + std::to_string(kQuality),
-                                         "-dUseCropBox",
-                                         "-sOutputFile=" + (folder / "page%d.jpg").string(),
-                                         pdf.string()};
+  // The import's own command line, over every page in one process.
+  const std::vector<std::string> argv =
+      GhostscriptPagesArgv("gs", pdf.string(), "", 1, pages, kDpi, (folder / "page").string(), kQuality);
   const CpuTimes before = CpuTimes::Now();
   const auto started = Clock::now();
   const platform::ProcessResult result = platform::RunProcess(argv, std::chrono::hours(1));
@@ -202,11 +197,11 @@ int main(int argc, char** argv) {
     RunFigures f;
     f.load = LoadAverage();
     if (run % 2 == 0) {
-      f.alone = GhostscriptAlone(pdf, home / "gs-alone");
+      f.alone = GhostscriptAlone(pdf, wanted, home / "gs-alone");
       f.import = Import(pdf, wanted);
     } else {
       f.import = Import(pdf, wanted);
-      f.alone = GhostscriptAlone(pdf, home / "gs-alone");
+      f.alone = GhostscriptAlone(pdf, wanted, home / "gs-alone");
     }
     figures.push_back(f);
     if (runs > 1)
