@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Each run measures both sides, one after the other, in turns (gs alone first in even runs, the import
-  // first in odd ones), so a change in the machine's load touches both alike.
+  // Each run measures both sides, one after the other, in turns (gs alone first in the first, third, ...
+  // run, the import first in the others), so a change in the machine's load touches both alike.
   std::vector<RunFigures> figures;
   for (int run = 0; run < runs; ++run) {
     RunFigures f;
@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
           run + 1, f.load.c_str(), 1000 * f.alone.cpu.children / wanted, f.alone.wall, f.import.wall,
           1000 * f.import.cpu.self / wanted, 1000 * f.import.cpu.children / wanted, f.import.stats.ghostscriptRuns,
           f.WallRatio(), f.CpuRatio(), 100 * f.OurShare());
+    std::fflush(stdout);
   }
   const std::string loadAfter = LoadAverage();
   platform::DeleteTree(home);
