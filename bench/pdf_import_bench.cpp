@@ -4,16 +4,20 @@
 //
 // The import runs as the program runs it (the library's render services installed) and as the dialog
 // starts it by default on this system: JPEG pages at quality 85, every option of the project on
-// (outline, links, thumbnails, mobile images). Ghostscript alone renders the same pages at the same
-// resolution, quality and box into JPEG files.
+// (outline, links, thumbnails, mobile images). Ghostscript alone renders the same pages with the import's
+// own Ghostscript command line (resolution, quality, box, memory) into JPEG files, in one process.
 //
 // Reported per page: the import's wall time, our own CPU time (getrusage RUSAGE_SELF: every thread of
 // this process, no child processes) and Ghostscript's CPU time (RUSAGE_CHILDREN over the import);
 // Ghostscript alone's wall and CPU time. Targets, against Ghostscript alone: import wall time at most
 // 0.3 x; total CPU (ours and the Ghostscript processes') at most 1.3 x; our own CPU at most 15 percent
-// of Ghostscript alone's. The exit code is 1 when one is missed. The runs alternate; with several runs
-// the best wall time of each side counts, and the CPU figures are those of the runs with the best wall
-// times. The machine's load average is printed: the figures mean little on a busy machine.
+// of Ghostscript alone's. The exit code is 1 when one is missed. Each run measures both sides in turn;
+// with several runs each figure is the median of the runs, and each ratio the median of the ratios of
+// the runs (both sides of a ratio from one run). The machine's load average is printed before every run:
+// on a busy machine the absolute figures drift, the ratios much less.
+//
+// TL_BENCH_IMAGE_WORKERS=n sets the import's image workers (and so its Ghostscript processes at once)
+// for experiments; by default the import chooses, as in the program.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "corpus_files.h"
 #include "model/MBook.h"
@@ -36,6 +41,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "production/LoadProjectThread.h"
+#include "production/PdfImportRoutines.h"
 #include "production/uImportPDFThread.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +51,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kQuality = 85;
+constexpr int kDpi = 200;  // the import's page images
 
 using bench::CountPages;
 using bench::Quote;
@@ -79,18 +86,11 @@ struct Measure {
   CpuTimes cpu;
 };
 
-Measure GhostscriptAlone(const fs::path& pdf, const fs::path& folder) {
+Measure GhostscriptAlone(const fs::path& pdf, int pages, const fs::path& folder) {
   fs::create_directories(folder);
-  const std::vector<std::string> argv = {"gs",
-                                         "-dBATCH",
-                                         "-dNOPAUSE",
-                                         "-dTextAlphaBits=4",
-                                         "-sDEVICE=jpeg",
-                                         "-r200",
-                                         "-dJPEGQ=" + std::to_string(kQuality),
-                                         "-dUseCropBox",
-                                         "-sOutputFile=" + (folder / "page%d.jpg").string(),
-                                         pdf.string()};
+  // The import's own command line, over every page in one process.
+  const std::vector<std::string> argv =
+      GhostscriptPagesArgv("gs", pdf.string(), "", 1, pages, kDpi, (folder / "page").string(), kQuality);
   const CpuTimes before = CpuTimes::Now();
   const auto started = Clock::now();
   const platform::ProcessResult result = platform::RunProcess(argv, std::chrono::hours(1));
@@ -125,6 +125,7 @@ ImportMeasure Import(const fs::path& pdf, int pages) {
     }
     worker.SetFormat(1);
     worker.Quality = kQuality;
+    if (const char* workers = std::getenv("TL_BENCH_IMAGE_WORKERS")) worker.ImageWorkers = std::atoi(workers);
     const CpuTimes before = CpuTimes::Now();
     const auto started = Clock::now();
     worker.Resume();
@@ -142,6 +143,16 @@ ImportMeasure Import(const fs::path& pdf, int pages) {
   }
   return m;
 }
+
+// One run: both sides and the load average before it.
+struct RunFigures {
+  std::string load;
+  Measure alone;
+  ImportMeasure import;
+  double WallRatio() const { return import.wall / alone.wall; }
+  double CpuRatio() const { return (import.cpu.self + import.cpu.children) / alone.cpu.children; }
+  double OurShare() const { return import.cpu.self / alone.cpu.children; }
+};
 
 }  // namespace
 
@@ -179,45 +190,84 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const std::string loadBefore = LoadAverage();
-  Measure alone;
-  ImportMeasure import;
+  // Each run measures both sides, one after the other, in turns (gs alone first in the first, third, ...
+  // run, the import first in the others), so a change in the machine's load touches both alike.
+  std::vector<RunFigures> figures;
   for (int run = 0; run < runs; ++run) {
-    const Measure a = GhostscriptAlone(pdf, home / "gs-alone");
-    const ImportMeasure b = Import(pdf, wanted);
-    if (run == 0 || a.wall < alone.wall) alone = a;
-    if (run == 0 || b.wall < import.wall) import = b;
+    RunFigures f;
+    f.load = LoadAverage();
+    if (run % 2 == 0) {
+      f.alone = GhostscriptAlone(pdf, wanted, home / "gs-alone");
+      f.import = Import(pdf, wanted);
+    } else {
+      f.import = Import(pdf, wanted);
+      f.alone = GhostscriptAlone(pdf, wanted, home / "gs-alone");
+    }
+    figures.push_back(f);
+    if (runs > 1)
+      std::printf(
+          "  run %d (load %s): gs alone %.1f ms/page CPU, %.2f s; import %.2f s, ours %.1f + Ghostscript %.1f "
+          "ms/page CPU (%d processes); wall %.2f x, CPU %.2f x, ours %.1f %%\n",
+          run + 1, f.load.c_str(), 1000 * f.alone.cpu.children / wanted, f.alone.wall, f.import.wall,
+          1000 * f.import.cpu.self / wanted, 1000 * f.import.cpu.children / wanted, f.import.stats.ghostscriptRuns,
+          f.WallRatio(), f.CpuRatio(), 100 * f.OurShare());
+    std::fflush(stdout);
   }
   const std::string loadAfter = LoadAverage();
   platform::DeleteTree(home);
 
+  // With several runs every figure is the median of its runs; the ratios are the medians of each run's
+  // own ratios, both sides of a ratio measured in the same run.
+  auto median = [&figures](auto of) {
+    std::vector<double> v;
+    for (const RunFigures& f : figures) v.push_back(of(f));
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+  };
   const double n = wanted;
-  const double wallRatio = import.wall / alone.wall;
-  const double cpuRatio = (import.cpu.self + import.cpu.children) / alone.cpu.children;
-  const double cpuShare = import.cpu.self / alone.cpu.children;
   auto ms = [n](double seconds) { return 1000 * seconds / n; };
   auto msOf = [n](std::chrono::nanoseconds d) { return 1000 * std::chrono::duration<double>(d).count() / n; };
-  std::printf("%s x %d pages -> %d pages; %u cores; %d image workers, %d Ghostscript processes\n",
+  auto stat = [&](std::chrono::nanoseconds TPDFImportStats::*field) {
+    return median([&](const RunFigures& f) { return msOf(f.import.stats.*field); });
+  };
+  const double wallRatio = median([](const RunFigures& f) { return f.WallRatio(); });
+  const double cpuRatio = median([](const RunFigures& f) { return f.CpuRatio(); });
+  const double cpuShare = median([](const RunFigures& f) { return f.OurShare(); });
+  std::printf("%s x %d pages -> %d pages; %u cores; %d image workers, %.0f Ghostscript processes%s\n",
               source.filename().c_str(), sourcePages, wanted, std::thread::hardware_concurrency(),
-              import.stats.imageWorkers, import.stats.ghostscriptRuns);
-  std::printf("  load average %s before, %s after\n", loadBefore.c_str(), loadAfter.c_str());
-  std::printf("  gs alone, one process: wall %.1f ms/page (%.2f s), CPU %.1f ms/page\n", ms(alone.wall), alone.wall,
-              ms(alone.cpu.children));
+              figures.front().import.stats.imageWorkers,
+              median([](const RunFigures& f) { return double(f.import.stats.ghostscriptRuns); }),
+              runs > 1 ? " (median)" : "");
+  std::printf("  load average %s before, %s after\n", figures.front().load.c_str(), loadAfter.c_str());
+  if (runs > 1) std::printf("  medians of %d runs:\n", runs);
+  std::printf("  gs alone, one process: wall %.1f ms/page (%.2f s), CPU %.1f ms/page\n",
+              median([&](const RunFigures& f) { return ms(f.alone.wall); }),
+              median([](const RunFigures& f) { return f.alone.wall; }),
+              median([&](const RunFigures& f) { return ms(f.alone.cpu.children); }));
   std::printf(
       "  import: wall %.1f ms/page (%.2f s); our CPU %.1f ms/page (%.1f in the kernel); Ghostscript CPU %.1f ms/page\n",
-      ms(import.wall), import.wall, ms(import.cpu.self), ms(import.cpu.selfSystem), ms(import.cpu.children));
+      median([&](const RunFigures& f) { return ms(f.import.wall); }),
+      median([](const RunFigures& f) { return f.import.wall; }),
+      median([&](const RunFigures& f) { return ms(f.import.cpu.self); }),
+      median([&](const RunFigures& f) { return ms(f.import.cpu.selfSystem); }),
+      median([&](const RunFigures& f) { return ms(f.import.cpu.children); }));
   std::printf("  import wall / gs alone wall = %.2f (target <= 0.30)\n", wallRatio);
   std::printf("  import CPU (ours + Ghostscript) / gs alone CPU = %.2f (target <= 1.30)\n", cpuRatio);
   std::printf("  our CPU / gs alone CPU = %.1f %% (target <= 15 %%)\n", 100 * cpuShare);
   std::printf("  import wall ms/page by step: outline %.1f, texts %.1f, downloads %.1f, images %.1f\n",
-              msOf(import.stats.outlineStep), msOf(import.stats.textStep), msOf(import.stats.splitStep),
-              msOf(import.stats.imageStep));
-  const TPDFImportStats& st = import.stats;
-  const auto steps = st.outlineCpu + st.textCpu + st.swfCpu + st.splitCpu + st.imageCpu;
+              stat(&TPDFImportStats::outlineStep), stat(&TPDFImportStats::textStep), stat(&TPDFImportStats::splitStep),
+              stat(&TPDFImportStats::imageStep));
+  const double rest = median([&](const RunFigures& f) {
+    const TPDFImportStats& st = f.import.stats;
+    const auto steps = st.outlineCpu + st.textCpu + st.swfCpu + st.splitCpu + st.imageCpu;
+    return ms(f.import.cpu.self) - msOf(steps) - msOf(st.workersCpu);
+  });
   std::printf(
       "  our CPU ms/page by part: outline %.1f, texts %.1f, downloads %.1f, pages added %.1f (import thread); "
       "pictures %.1f, watching Ghostscript %.1f (image workers); the rest %.1f\n",
-      msOf(st.outlineCpu), msOf(st.textCpu), msOf(st.splitCpu), msOf(st.imageCpu), msOf(st.picturesCpu),
-      msOf(st.workersCpu - st.picturesCpu), ms(import.cpu.self) - msOf(steps) - msOf(st.workersCpu));
+      stat(&TPDFImportStats::outlineCpu), stat(&TPDFImportStats::textCpu), stat(&TPDFImportStats::splitCpu),
+      stat(&TPDFImportStats::imageCpu), stat(&TPDFImportStats::picturesCpu),
+      median([&](const RunFigures& f) { return msOf(f.import.stats.workersCpu - f.import.stats.picturesCpu); }), rest);
   return wallRatio <= 0.3 && cpuRatio <= 1.3 && cpuShare <= 0.15 ? 0 : 1;
 }

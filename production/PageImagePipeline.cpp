@@ -14,8 +14,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A worker that is done takes over half of another's pages only when that half has at least this
-// many: a new Ghostscript process costs about as much as drawing a few pages.
+// many pages and is expected to take this many times as long as starting a Ghostscript process: the new
+// process costs its start, and it loads again the fonts and pictures the pages share with the run's
+// pages before them.
 constexpr size_t kFewestPagesTaken = 3;
+constexpr int kTakeOverPaysAfterStarts = 4;
 
 int Cores() {
   cpu_set_t set;
@@ -35,8 +38,17 @@ std::string Numbered(const std::string& prefix, size_t n) { return prefix + std:
 
 }  // namespace
 
+size_t PagesToTakeOver(size_t left, std::chrono::nanoseconds pageTime, std::chrono::nanoseconds startTime) {
+  const size_t half = left / 2;
+  if (half < kFewestPagesTaken) return 0;
+  if (pageTime * static_cast<int64_t>(half) < startTime * kTakeOverPaysAfterStarts) return 0;
+  return half;
+}
+
+int DefaultPageImageWorkers(int cores) { return std::max(1, cores - cores / 4); }
+
 int PageImageWorkers(int requested, size_t count) {
-  const int wanted = requested > 0 ? requested : Cores();
+  const int wanted = requested > 0 ? requested : DefaultPageImageWorkers(Cores());
   return static_cast<int>(std::min<size_t>(static_cast<size_t>(std::min(wanted, 256)), count));
 }
 
@@ -96,16 +108,23 @@ std::shared_ptr<TPageImagePipeline::Run> TPageImagePipeline::NextRun() {
     run->end = pending_.front().second;
     pending_.erase(pending_.begin());
   } else {
-    // The run with the most pages not yet begun gives up its back half.
+    // The run with the most pages not yet begun gives up its back half, when that pays.
+    // (A run being ended has its current page at its end.)
+    auto notBegun = [](const Run& r) { return r.end > r.current + 1 ? r.end - r.current - 1 : 0; };
     Run* longest = nullptr;
     for (const auto& other : active_)
-      if (!longest || other->end - other->current > longest->end - longest->current) longest = other.get();
-    if (!longest || longest->end - longest->current < 1 + 2 * kFewestPagesTaken) return nullptr;
-    const size_t left = longest->end - longest->current - 1;
-    run->first = run->current = longest->end - left / 2;
+      if (!longest || notBegun(*other) > notBegun(*longest)) longest = other.get();
+    if (!longest) return nullptr;
+    // Its pages so far (the one in progress counted whole, its start included) tell its page time.
+    const auto pageTime = (Clock::now() - longest->began) / static_cast<int64_t>(longest->current - longest->first + 1);
+    const size_t taken =
+        PagesToTakeOver(notBegun(*longest), pageTime, starts_ > 0 ? startTimes_ / starts_ : Clock::duration{0});
+    if (taken == 0) return nullptr;
+    run->first = run->current = longest->end - taken;
     run->end = longest->end;
     longest->end = run->first;
   }
+  run->began = Clock::now();
   active_.push_back(run);
   return run;
 }
@@ -231,7 +250,8 @@ void TPageImagePipeline::Draw(Run& run) {
     size_t drawing = start;  // the job Ghostscript announced last (nothing announced yet: start)
     bool announced = false;
     size_t stoppedAt = 0;
-    auto pageStarted = Clock::now();
+    const auto processStarted = Clock::now();
+    auto pageStarted = processStarted;
     auto finishDrawn = [&](size_t index) {
       TPageImageResult result = Pictures(index, Numbered(files.prefix, index - start + 1));
       result.ghostscriptTime = Clock::now() - pageStarted;
@@ -247,6 +267,10 @@ void TPageImagePipeline::Draw(Run& run) {
           {
             std::lock_guard<std::mutex> guard(lock_);
             run.current = index;
+            if (!announced) {
+              startTimes_ += Clock::now() - processStarted;
+              ++starts_;
+            }
             // Another worker has taken the pages from here on, or the import is over: the process
             // ends at once, and the pages before this one are finished afterwards.
             if (stopping_ || index >= run.end) {

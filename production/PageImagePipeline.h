@@ -2,8 +2,9 @@
 // The page images of a PDF import, made ahead on every core. Starting Ghostscript costs far more than
 // drawing a page (its colour set-up is rebuilt at every start), so each Ghostscript process draws a
 // run of consecutive pages: the pages are cut into one run per worker, and a worker that is done
-// early takes the back half of the run with the most pages still to draw (the process drawing it is
-// ended as soon as it reaches that half). The pages of a run are watched as Ghostscript finishes
+// early takes the back half of the run with the most pages still to draw, when drawing that half takes
+// clearly longer than starting a process (the process drawing it is ended as soon as it reaches that
+// half). The pages of a run are watched as Ghostscript finishes
 // them (it announces each page it starts), and the worker makes each page's pictures at once
 // (photo-view thumbnail, mobile images, the copy the page thumbnail is made from later).
 //
@@ -44,7 +45,7 @@ struct TPageImageSettings {
   int dpi = 200;
   int jpegQuality = 0;                        // 0: Ghostscript's default
   std::chrono::milliseconds timeout{120000};  // the longest one page may take
-  int workers = 0;                            // 0: one per core
+  int workers = 0;                            // 0: DefaultPageImageWorkers
 };
 
 struct TPageImageResult {
@@ -86,6 +87,7 @@ class TPageImagePipeline {
   // worker may lower `end` (taking the pages from there on).
   struct Run {
     size_t first = 0, end = 0, current = 0;
+    std::chrono::steady_clock::time_point began;
   };
   // Ghostscript's numbered output files of one process: Prefix + n + ".jpg", n from 1 to Count.
   struct NumberedFiles {
@@ -108,7 +110,10 @@ class TPageImagePipeline {
   std::vector<std::pair<size_t, size_t>> pending_;  // runs not started yet, first to last
   std::vector<std::shared_ptr<Run>> active_;
   std::vector<NumberedFiles> numbered_;
-  int started_ = 0;   // Ghostscript processes
+  int started_ = 0;  // Ghostscript processes
+  // From a process's start to its first page begun, added up over the processes that got that far.
+  std::chrono::steady_clock::duration startTimes_{0};
+  int starts_ = 0;
   size_t taken_ = 0;  // the next job Take() hands out
   TPageImageCpu cpu_;
   bool stopping_ = false;
@@ -118,5 +123,16 @@ class TPageImagePipeline {
   std::vector<std::thread> threads_;
 };
 
-// Workers for a run of Count pages: Requested when positive, else one per core; never more than the pages.
+// Workers for a run of Count pages: Requested when positive, else DefaultPageImageWorkers of the cores
+// this process may use; never more than the pages.
 int PageImageWorkers(int Requested, size_t Count);
+// The pages a worker that is done takes from the back of a run with Left pages not yet begun, a page
+// of that run taking PageTime and a Ghostscript process StartTime to begin its first page (zero: not
+// known yet): the back half, or none when that half is short or would not take clearly longer than
+// starting a process for it.
+size_t PagesToTakeOver(size_t Left, std::chrono::nanoseconds PageTime, std::chrono::nanoseconds StartTime);
+// Three of every four cores (at least one). Each worker makes the pictures of the pages its Ghostscript
+// has drawn while that draws on, which needs about a quarter of a core more; and Ghostscript processes
+// side by side slow each other (they share the caches and the memory bus), so one per core costs more
+// processor time for little wall time.
+int DefaultPageImageWorkers(int Cores);

@@ -206,6 +206,11 @@ std::vector<std::string> GhostscriptPagesArgv(const std::string& Program, const 
   // The picture shows what a PDF reader shows, the crop box, as the built-in renderer does; the page's
   // links are placed on the picture by the same box.
   argv.push_back("-dUseCropBox");
+  // Past its default of 10 MB (less than a Letter page at 200 dpi) Ghostscript cuts a page into bands
+  // through a command list kept in temporary files: kernel time for every page, and more of it with
+  // several processes at once. Up to an A3 page at 200 dpi is drawn in memory in one piece instead (the
+  // same pixels); larger pages are still banded.
+  argv.push_back("-dMaxBitmap=" + std::to_string(kGhostscriptMaxBitmapBytes));
   if (!platform::Trim(Password).empty()) argv.push_back(kGhostscriptPasswordOption + Password);
   argv.push_back("-dFirstPage=" + std::to_string(FirstPage));
   argv.push_back("-dLastPage=" + std::to_string(LastPage));

@@ -78,6 +78,9 @@ std::string CommandTextForLog(const std::vector<std::string>& Argv, const std::s
 // Why a run did not give its output, for the log ("exit code 1", "timed out after 120 s", ...).
 std::string DescribeProcessResult(const platform::ProcessResult& Result);
 
+// The largest page Ghostscript draws in memory in one piece, in bytes of its picture (24 bits a pixel).
+constexpr long kGhostscriptMaxBitmapBytes = 32000000;
+
 // Ghostscript's argv for the pages FirstPage to LastPage rendered to JPEG at Dpi, each page into
 // OutputPrefix + its number in the run (from 1) + ".jpg"; the page's crop box is drawn. "-dJPEGQ="
 // only for a JpegQuality of 1 to 100 (else Ghostscript's own default, 75), "-sPDFPassword=" only for a

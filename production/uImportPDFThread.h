@@ -106,7 +106,7 @@ class TPDFImportThread : public platform::Thread {
   std::string DownloadsFolder;
   std::string TocPath;
   std::string PageRange;  // empty: all pages
-  int ImageWorkers = 0;   // threads (and Ghostscript runs at once) making page images; 0: one per core
+  int ImageWorkers = 0;   // threads (and Ghostscript runs at once) making page images; 0: the default
 
   const platform::MessageTarget MainWnd;
   const platform::MessageTarget DialogWnd;

@@ -114,14 +114,15 @@ TEST(PageFileNames, CarryThePositionAndTheSuffix) {
 
 TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
   const auto argv = GhostscriptPageArgv("gs", "/in/a b.pdf", "p w\"x", 3, 200, "/out/50%d_1_S.jpg");
-  EXPECT_EQ(argv, (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r200",
-                                            "-dUseCropBox", "-sPDFPassword=p w\"x", "-dFirstPage=3", "-dLastPage=3",
-                                            "-sOutputFile=/out/50%%d_1_S.jpg", "/in/a b.pdf"}));
+  EXPECT_EQ(argv,
+            (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r200",
+                                      "-dUseCropBox", "-dMaxBitmap=32000000", "-sPDFPassword=p w\"x", "-dFirstPage=3",
+                                      "-dLastPage=3", "-sOutputFile=/out/50%%d_1_S.jpg", "/in/a b.pdf"}));
   // A run of pages writes numbered files; a "%" of the name itself stays a character.
   EXPECT_EQ(GhostscriptPagesArgv("gs", "/in/a.pdf", "", 4, 9, 200, "/out/50%_4_S_gs", 85),
             (std::vector<std::string>{"gs", "-dBATCH", "-dNOPAUSE", "-dTextAlphaBits=4", "-sDEVICE=jpeg", "-r200",
-                                      "-dJPEGQ=85", "-dUseCropBox", "-dFirstPage=4", "-dLastPage=9",
-                                      "-sOutputFile=/out/50%%_4_S_gs%d.jpg", "/in/a.pdf"}));
+                                      "-dJPEGQ=85", "-dUseCropBox", "-dMaxBitmap=32000000", "-dFirstPage=4",
+                                      "-dLastPage=9", "-sOutputFile=/out/50%%_4_S_gs%d.jpg", "/in/a.pdf"}));
   const std::string shown = CommandTextForLog(argv, "p w\"x");
   EXPECT_EQ(shown.find("p w"), std::string::npos) << shown;
   EXPECT_NE(shown.find("-sPDFPassword=***"), std::string::npos) << shown;
@@ -137,7 +138,7 @@ TEST(ConverterCommands, PasswordIsOneArgumentAndNeverInTheLogText) {
        std::vector<std::pair<int, std::string>>{{30, "-dJPEGQ=30"}, {100, "-dJPEGQ=100"}, {0, ""}, {101, ""}}) {
     const auto argv = GhostscriptPageArgv("gs", "/in/a.pdf", "", 1, 200, "/out/x.jpg", quality);
     EXPECT_EQ(argv[6].rfind("-dJPEGQ", 0) == 0 ? argv[6] : "", option) << quality;
-    EXPECT_EQ(argv.size(), option.empty() ? 11u : 12u) << quality;
+    EXPECT_EQ(argv.size(), option.empty() ? 12u : 13u) << quality;
   }
 
   const auto swf = Pdf2SwfArgv("/bin/pdf2swf", "/in/a.pdf", "pw", true, 85, 1, 6, "/out/a_2_S.swf");
