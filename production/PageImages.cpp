@@ -13,6 +13,8 @@
 #include "platform/graphics/draw.h"
 #include "platform/graphics/image_file.h"
 #include "platform/graphics/jpeg_codec.h"
+#include "platform/graphics/png_codec.h"
+#include "platform/paths.h"
 #include "production/PageScaler.h"
 
 using platform::Bitmap;
@@ -135,7 +137,9 @@ void MakePageThumbnail(const Bitmap& thumbSource, const std::string& file, int x
   Bitmap canvas(canvasWidth, canvasHeight, platform::PixelFormat::Argb32);  // transparent
   if (!thumbSource.Empty())
     platform::DrawImage(canvas, thumbSource, {x, y, width, height}, platform::Interpolation::Bilinear);
-  SaveGPImage(canvas, file);
+  // One thumbnail for every page of an import: the quick compression keeps the file as small and
+  // takes a fraction of the time.
+  platform::WriteFileBytes(platform::ToNativePath(file), platform::EncodePng(canvas, platform::PngCompression::Fast));
 }
 
 void KeepPageBuffersForReuse() {
