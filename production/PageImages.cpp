@@ -13,8 +13,6 @@
 #include "platform/graphics/draw.h"
 #include "platform/graphics/image_file.h"
 #include "platform/graphics/jpeg_codec.h"
-#include "platform/graphics/png_codec.h"
-#include "platform/paths.h"
 #include "production/PageScaler.h"
 
 using platform::Bitmap;
@@ -139,7 +137,7 @@ void MakePageThumbnail(const Bitmap& thumbSource, const std::string& file, int x
     platform::DrawImage(canvas, thumbSource, {x, y, width, height}, platform::Interpolation::Bilinear);
   // One thumbnail for every page of an import: the quick compression keeps the file as small and
   // takes a fraction of the time.
-  platform::WriteFileBytes(platform::ToNativePath(file), platform::EncodePng(canvas, platform::PngCompression::Fast));
+  SaveGPImage(canvas, file, platform::PngCompression::Fast);
 }
 
 void KeepPageBuffersForReuse() {
