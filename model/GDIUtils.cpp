@@ -47,7 +47,7 @@ ImageSize FitSize(int w, int h, int W, int H) {
   return IsImageWiderThanBox(w, h, W, H) ? byWidth() : byHeight();
 }
 
-void SaveGPImage(const Bitmap& bitmap, const std::string& file) {
+void SaveGPImage(const Bitmap& bitmap, const std::string& file, platform::PngCompression png) {
   const std::string ext = platform::AsciiLowerCase(platform::ExtractFileExt(file));
   platform::ImageFormat format;
   if (ext == ".png")
@@ -62,7 +62,10 @@ void SaveGPImage(const Bitmap& bitmap, const std::string& file) {
     format = platform::ImageFormat::Tiff;
   else
     throw std::runtime_error("No image encoder for the extension \"" + ext + "\": " + file);
-  platform::SaveImageFile(bitmap, platform::ToNativePath(file), format, 75);
+  if (format == platform::ImageFormat::Png)
+    platform::WriteFileBytes(platform::ToNativePath(file), platform::EncodePng(bitmap, png));
+  else
+    platform::SaveImageFile(bitmap, platform::ToNativePath(file), format, 75);
 }
 
 void ResizeImage(const std::string& source, const std::string& target, int maxW, int maxH, int interpolation) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/png_codec.h"
 
 // True when the content w x h is relatively wider than the box W x H (W / H < w / h).
 bool IsImageWiderThanBox(int w, int h, int W, int H);
@@ -16,9 +17,10 @@ bool IsImageWiderThanBox(int w, int h, int W, int H);
 // leaves that direction free (only the other limit binds); (0, 0) when w or h is not positive.
 platform::ImageSize FitSize(int w, int h, int W, int H);
 
-// Saves by the lower-cased extension of `file`: .png, .jpg/.jpeg (quality 75), .gif, .bmp, .tif.
-// Any other extension raises.
-void SaveGPImage(const platform::Bitmap& bitmap, const std::string& file);
+// Saves by the lower-cased extension of `file`: .png (with the compression given), .jpg/.jpeg (quality
+// 75), .gif, .bmp, .tif. Any other extension raises.
+void SaveGPImage(const platform::Bitmap& bitmap, const std::string& file,
+                 platform::PngCompression png = platform::PngCompression::Default);
 
 // Loads Source and writes it to Target fitted into MaxW x MaxH (its own size when both are 0 or less).
 void ResizeImage(const std::string& source, const std::string& target, int maxW, int maxH, int interpolation);

@@ -199,7 +199,9 @@ void MakePageThumbnail(const Bitmap& thumbSource, const std::string& file, int x
   Bitmap canvas(canvasWidth, canvasHeight, platform::PixelFormat::Argb32);  // transparent
   if (!thumbSource.Empty())
     platform::DrawImage(canvas, thumbSource, {x, y, width, height}, platform::Interpolation::Bilinear);
-  SaveGPImage(canvas, file);
+  // One thumbnail for every page of an import: the quick compression keeps the file as small and
+  // takes a fraction of the time.
+  SaveGPImage(canvas, file, platform::PngCompression::Fast);
 }
 
 void KeepPageBuffersForReuse() {

@@ -368,25 +368,20 @@ bool TPDFImportThread::SplitPagesForDownload() {
   platform::Send(DialogWnd, WM_IMPORT_SPLIT_BEGIN, 0, 0);
   const std::vector<std::string> L = PageListOfRange();
   const intptr_t count = static_cast<intptr_t>(L.size());
-  TPDFDocument* source = Facade->ActiveDocument();
   for (size_t i = 0; i < L.size(); ++i) {
     if (Cancelled()) return false;
     const int page = PageAt(L, i);
     const std::string path = Native(DownloadsFolder + PageFileStem(Base(), static_cast<int>(i) + 1, Suffix) + ".pdf");
-    // A failed split leaves the whole PDF current; writing that under the page's name would hand
-    // readers the whole document as "page k", so nothing is written then.
-    if (Facade->SplitPagesToDocument(page, 1) == 1 && Facade->ActiveDocument() != source) {
-      TPDFDocument* part = Facade->ActiveDocument();
-      Facade->DeflateAllPages();
-      if (Facade->WriteDocumentFile(path) != 1) {
+    // The page's copy is written straight from memory. A page that cannot be copied gets no file: the
+    // whole PDF under the page's name would hand readers the whole document as "page k".
+    if (Facade->WritePagesToFile(page, 1, path) != 1) {
+      if (Facade->LastError() == kVellixErrorCopyPages) {
+        WriteLog("Failed to split PDF: page " + std::to_string(page) + " (" + Facade->LastErrorText() + ")");
+      } else {
         WriteLog("Failed to write the PDF of page " + std::to_string(page) + ": " + Facade->LastErrorText());
         platform::DeleteFileAt(path);
       }
-      Facade->DropDocument(part);
-    } else {
-      WriteLog("Failed to split PDF: page " + std::to_string(page) + " (" + Facade->LastErrorText() + ")");
     }
-    Facade->ActivateDocument(source);
     platform::Post(DialogWnd, WM_IMPORT_SPLIT_PROGRESS, static_cast<intptr_t>(i), count);
   }
   WriteLog("Finished to split PDF.");

@@ -30,6 +30,7 @@ struct PngJob {
   PixelFormat format = PixelFormat::Argb32;
   int width = 0, height = 0;
   bool opaqueArgb = false;
+  PngCompression compression = PngCompression::Default;
   std::vector<png_color> plte;
   std::vector<png_byte> trns;
 
@@ -183,6 +184,12 @@ void RunEncode(PngJob* const job) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!job->plte.empty()) png_set_PLTE(png, info, job->plte.data(), int(job->plte.size()));
   if (!job->trns.empty()) png_set_tRNS(png, info, job->trns.data(), int(job->trns.size()), nullptr);
+  if (job->compression == PngCompression::Fast) {
+    // zlib's quick levels (1 to 3) beat its lazy matching (4 and up) on photographic rows, in size as well
+    // as time; one fixed filter spares trying all five on every row. Palette rows stay unfiltered.
+    png_set_compression_level(png, 2);
+    if (type != PNG_COLOR_TYPE_PALETTE) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  }
   png_write_info(png, info);
   if (job->format == PixelFormat::Bgr24 || job->format == PixelFormat::Argb32) png_set_bgr(png);
   if (job->opaqueArgb) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the alpha byte of each pixel
@@ -192,7 +199,7 @@ void RunEncode(PngJob* const job) {
 
 }  // namespace
 
-std::string EncodePng(const Bitmap& bitmap) {
+std::string EncodePng(const Bitmap& bitmap, PngCompression compression) {
   if (bitmap.Empty()) throw ImageError("PNG: cannot encode an empty image");
   auto job = std::make_unique<PngJob>();
   job->writing = true;
@@ -203,6 +210,7 @@ std::string EncodePng(const Bitmap& bitmap) {
 
   const PixelFormat format = bitmap.Format();
   job->format = format;
+  job->compression = compression;
   job->width = bitmap.Width();
   job->height = bitmap.Height();
   if (format == PixelFormat::Mono1 || format == PixelFormat::Indexed8) {

@@ -124,6 +124,34 @@ INSTANTIATE_TEST_SUITE_P(
                     LosslessCase{"tiff_bgr", ImageFormat::Tiff, PixelFormat::Bgr24, false, "tiffinfo"}),
     [](const testing::TestParamInfo<LosslessCase>& info) { return std::string(info.param.name); });
 
+// The quick compression of thumbnails changes how the rows are packed, never a pixel, and writes files
+// that outside readers accept.
+TEST(PngCodec, FastCompressionKeepsEveryPixel) {
+  TempDir dir;
+  const struct {
+    PixelFormat format;
+    bool alpha;
+  } cases[] = {{PixelFormat::Mono1, true},
+               {PixelFormat::Indexed8, true},
+               {PixelFormat::Bgr24, false},
+               {PixelFormat::Argb32, true},
+               {PixelFormat::Argb32, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const Bitmap original = Pattern(c.format, 53, 31, c.alpha);
+    const auto file = dir / ("fast" + std::to_string(n++) + ".png");
+    WriteFileBytes(file, EncodePng(original, PngCompression::Fast));
+    const Bitmap back = DecodePng(testenv::ReadFile(file));
+    EXPECT_EQ(back.Format(), c.format == PixelFormat::Argb32 && !c.alpha ? PixelFormat::Bgr24 : c.format);
+    EXPECT_TRUE(back.ConvertTo(PixelFormat::Argb32) == original.ConvertTo(PixelFormat::Argb32))
+        << "decoded pixels differ";
+    std::string out;
+    EXPECT_EQ(testenv::RunCommand("pngcheck '" + file.string() + "' 2>&1", &out), 0) << out;
+    ExpectOutsideReadsSame(original, file, dir);
+  }
+}
+
 TEST(GifCodec, TransparencyAndFewColoursStayExact) {
   TempDir dir;
   Bitmap image(20, 10, PixelFormat::Argb32);

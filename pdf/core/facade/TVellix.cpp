@@ -218,51 +218,78 @@ void TVellix::SaveToString(std::string& bytes) {
   });
 }
 
+TPDFDocument* TVellix::CopyPagesToNewDocument(int32_t first, int32_t count) {
+  TPDFDocument* source = current_;
+  const int32_t n = source->PageCount();
+  // A range that starts before page 1 or holds no page would be read backwards ("5-4" copies pages
+  // 5 and 4); such a request copies nothing and fails.
+  if (first < 1) first = 1;
+  if (first > n) first = n;
+  // In 64 bits: a count near the integer limit must not wrap the last page around.
+  if (static_cast<int64_t>(first) + count - 1 > n) count = n - first + 1;
+  if (n < 1 || count < 1) {
+    SetError(kVellixErrorCopyPages, "the page range could not be copied");
+    return nullptr;
+  }
+  TPDFDocument* target = NewDocument();
+  if (!target) {
+    MakeCurrent(source);
+    SetError(kVellixErrorCopyPages, "the page range could not be copied");
+    return nullptr;
+  }
+  const std::string range = std::to_string(first) + "-" + std::to_string(first + count - 1);
+  bool copied = false;
+  std::string why;
+  try {
+    copied = target->CopyPages(*source, range);
+    if (!copied) why = target->ErrorText();
+  } catch (...) {
+    copied = false;
+  }
+  if (copied) return target;
+  MakeCurrent(source);
+  DropDocument(target);
+  SetError(kVellixErrorCopyPages, why.empty() ? std::string("the page range could not be copied")
+                                              : "the page range could not be copied: " + why);
+  return nullptr;
+}
+
 int32_t TVellix::SplitPagesToDocument(int32_t first, int32_t count) {
   SetError(0, {});
   return Guarded<int32_t>("SplitPagesToDocument", 0, [&] {
     TPDFDocument* source = current_;
-    const int32_t n = source->PageCount();
-    // A range that starts before page 1 or holds no page would be read backwards ("5-4" copies pages
-    // 5 and 4); such a request copies nothing and fails.
-    if (first < 1) first = 1;
-    if (first > n) first = n;
-    // In 64 bits: a count near the integer limit must not wrap the last page around.
-    if (static_cast<int64_t>(first) + count - 1 > n) count = n - first + 1;
-    if (n < 1 || count < 1) {
-      SetError(kVellixErrorCopyPages, "the page range could not be copied");
-      return 0;
-    }
-    TPDFDocument* target = NewDocument();
-    if (!target) {
-      MakeCurrent(source);
-      SetError(kVellixErrorCopyPages, "the page range could not be copied");
-      return 0;
-    }
-    const std::string range = std::to_string(first) + "-" + std::to_string(first + count - 1);
-    int32_t result = 0;
-    bool copied = false;
-    std::string why;
-    try {
-      copied = target->CopyPages(*source, range);
-      if (!copied) why = target->ErrorText();
-    } catch (...) {
-      copied = false;
-    }
-    if (copied) {
-      std::string bytes;
-      SaveToString(bytes);
-      result = bytes.empty() ? 0 : LoadFromString(std::move(bytes));
-      if (result != 1 && current_ == target) MakeCurrent(source);
-    } else {
-      MakeCurrent(source);
-    }
+    TPDFDocument* target = CopyPagesToNewDocument(first, count);
+    if (!target) return 0;
+    std::string bytes;
+    SaveToString(bytes);
+    const int32_t result = bytes.empty() ? 0 : LoadFromString(std::move(bytes));
+    if (result != 1 && current_ == target) MakeCurrent(source);
     DropDocument(target);
-    if (!copied)
-      SetError(kVellixErrorCopyPages, why.empty() ? std::string("the page range could not be copied")
-                                                  : "the page range could not be copied: " + why);
     return result;
   });
+}
+
+int32_t TVellix::WritePagesToFile(int32_t first, int32_t count, std::string_view path) {
+  SetError(0, {});
+  TPDFDocument* source = current_;
+  TPDFDocument* target = nullptr;
+  const int32_t result = Guarded<int32_t>("WritePagesToFile", 0, [&] {
+    target = CopyPagesToNewDocument(first, count);
+    if (!target) return 0;
+    target->DeflateAllPages();
+    target->SetInfoValue("ModDate", PDFDateNow());
+    const std::string file = FacadeText(path);
+    if (target->SaveToFile(file)) return 1;
+    const std::string& why = target->ErrorText();
+    if (!why.empty()) SetError(kVellixErrorDamaged, why);
+    return 0;
+  });
+  // The copy goes whatever happened to it; the document it came from is current again.
+  if (target) {
+    MakeCurrent(source);
+    DropDocument(target);
+  }
+  return result;
 }
 
 int32_t TVellix::DeflateAllPages() {

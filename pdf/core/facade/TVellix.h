@@ -80,6 +80,11 @@ class TVellix {
   void SaveToString(std::string& bytes);
   int32_t SplitPagesToDocument(int32_t first, int32_t count);
   int32_t DeflateAllPages();
+  // The pages as a document of their own, its page contents compressed, written to the file: the same
+  // file that splitting, compressing and writing give, without reading the copy back first. The
+  // current document stays current. 1 written; 0 failed (last error 412 when the copy failed, 410 for
+  // a damaged object, as WriteDocumentFile).
+  int32_t WritePagesToFile(int32_t first, int32_t count, std::string_view path);
 
   // ---- Pages, units and geometry ----
   int32_t CountPages();
@@ -166,6 +171,9 @@ class TVellix {
   bool IsListed(const TPDFDocument* document) const;
   void Append(std::unique_ptr<TPDFDocument> document);
   void MakeCurrent(TPDFDocument* document);
+  // A new current document holding copies of the pages of the current one, or null (the last error
+  // set, the former document current again).
+  TPDFDocument* CopyPagesToNewDocument(int32_t first, int32_t count);
   double Factor() const;
   int32_t Corner() const;
   double PageWidthPoints();

@@ -1,6 +1,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -66,6 +67,14 @@ int32_t TPDFNumeric::GetInteger() const {
 }
 
 void TPDFNumeric::AppendText(std::string& out, int) const {
+  // Most numbers of a file are whole (sizes, lengths, object numbers): written as they are, which is
+  // what the decimal formatting below gives them too.
+  if (std::fabs(value_) < 1e15 && value_ == std::trunc(value_)) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value_)).ptr;
+    out.append(digits, end);
+    return;
+  }
   // The store's decimals, widened (up to 10) only where they would change a small value by more
   // than a thousandth of itself, so that font matrices and the like survive a save.
   int decimals = Owner().GetDecimals();

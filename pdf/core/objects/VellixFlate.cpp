@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -21,26 +22,32 @@ int ZlibLevel(int levelCode) {
   }
 }
 
-// Inflates incrementally into a buffer that grows geometrically up to the limit.
+// Inflates incrementally into a buffer that grows geometrically up to the limit. The buffer is not
+// cleared first (decoding fills it), and the result is cut to size in the one copy that ends.
 std::string Inflate(const unsigned char* input, size_t length, size_t sizeEstimate, size_t limit) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw EVellixFilterError("inflateInit failed");
-  std::string out;
+  std::unique_ptr<char[]> out;
+  size_t capacity = 0;
   size_t produced = 0;
   try {
-    size_t capacity = std::min(limit, std::max<size_t>(sizeEstimate ? sizeEstimate : length * 4, 4096));
-    out.resize(capacity);
+    capacity = std::min(limit, std::max<size_t>(sizeEstimate ? sizeEstimate : length * 4, 4096));
+    out.reset(new char[capacity]);
     size_t consumed = 0;
     for (;;) {
-      if (produced == out.size()) {
-        if (out.size() >= limit) throw EVellixFilterError("decoded data exceeds the limit");
-        out.resize(std::min(limit, out.size() * 2));
+      if (produced == capacity) {
+        if (capacity >= limit) throw EVellixFilterError("decoded data exceeds the limit");
+        const size_t larger = std::min(limit, capacity * 2);
+        std::unique_ptr<char[]> grown(new char[larger]);
+        std::memcpy(grown.get(), out.get(), produced);
+        out = std::move(grown);
+        capacity = larger;
       }
       const size_t inChunk = std::min<size_t>(length - consumed, 1u << 30);
-      const size_t outChunk = std::min<size_t>(out.size() - produced, 1u << 30);
+      const size_t outChunk = std::min<size_t>(capacity - produced, 1u << 30);
       z.next_in = const_cast<unsigned char*>(input + consumed);
       z.avail_in = static_cast<uInt>(inChunk);
-      z.next_out = reinterpret_cast<unsigned char*>(out.data() + produced);
+      z.next_out = reinterpret_cast<unsigned char*>(out.get() + produced);
       z.avail_out = static_cast<uInt>(outChunk);
       const int r = inflate(&z, Z_NO_FLUSH);
       consumed += inChunk - z.avail_in;
@@ -50,7 +57,7 @@ std::string Inflate(const unsigned char* input, size_t length, size_t sizeEstima
       if (r == Z_BUF_ERROR) {
         // No progress possible: either the input ended early (keep what we have) or the buffer is full.
         if (consumed >= length) break;
-        if (produced < out.size()) throw EVellixFilterError("inflate stalled");
+        if (produced < capacity) throw EVellixFilterError("inflate stalled");
         continue;
       }
       if (r < 0) {
@@ -65,9 +72,7 @@ std::string Inflate(const unsigned char* input, size_t length, size_t sizeEstima
     throw;
   }
   inflateEnd(&z);
-  out.resize(produced);
-  out.shrink_to_fit();
-  return out;
+  return std::string(out.get(), produced);
 }
 
 }  // namespace

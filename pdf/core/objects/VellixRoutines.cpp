@@ -12,33 +12,28 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 
-bool IsPDFNumber(std::string_view text) {
-  const std::string t = VLXTrim(text);
-  bool point = false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
+bool ReadPDFNumber(std::string_view text, double& value) {
+  // Content streams hold mostly numbers: this runs for each of them, so it takes no copy.
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  size_t point = std::string_view::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c >= '0' && c <= '9') continue;
-    if (c == '.' && !point) {
-      point = true;
+    if (c == '.' && point == std::string_view::npos) {
+      point = i;
       continue;
     }
     if (c == '-' && i == 0) continue;
     return false;
   }
-  return true;
-}
-
-double PDFStrToFloat(std::string_view text) {
-  if (!IsPDFNumber(text)) return 0;
-  const std::string t = VLXTrim(text);
-  const bool negative = !t.empty() && t[0] == '-';
-  const size_t point = t.find('.');
+  const bool negative = !text.empty() && text[0] == '-';
   double whole = 0;
   // Digits are summed as a double so that long integers keep their magnitude.
-  const size_t wholeEnd = point == std::string::npos ? t.size() : point;
-  for (size_t i = negative ? 1 : 0; i < wholeEnd; ++i) whole = whole * 10 + (t[i] - '0');
-  if (point != std::string::npos) {
-    const std::string_view fraction = std::string_view(t).substr(point + 1, 9);
+  const size_t wholeEnd = point == std::string_view::npos ? text.size() : point;
+  for (size_t i = negative ? 1 : 0; i < wholeEnd; ++i) whole = whole * 10 + (text[i] - '0');
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = text.substr(point + 1, 9);
     double f = 0, scale = 1;
     for (char c : fraction) {
       f = f * 10 + (c - '0');
@@ -46,7 +41,18 @@ double PDFStrToFloat(std::string_view text) {
     }
     whole += f / scale;
   }
-  return negative ? -whole : whole;
+  value = negative ? -whole : whole;
+  return true;
+}
+
+bool IsPDFNumber(std::string_view text) {
+  double value = 0;
+  return ReadPDFNumber(text, value);
+}
+
+double PDFStrToFloat(std::string_view text) {
+  double value = 0;
+  return ReadPDFNumber(text, value) ? value : 0;
 }
 
 std::string VLXFormatFloat(std::string_view pattern, double value) {

@@ -8,7 +8,9 @@
 
 class TVellixMemoryStream;
 
-// Number text of PDF files.
+// Number text of PDF files: an optional leading minus, digits and at most one point (nine decimals
+// count), control bytes around it ignored. ReadPDFNumber sets `value` only for such a text.
+bool ReadPDFNumber(std::string_view text, double& value);
 bool IsPDFNumber(std::string_view text);
 double PDFStrToFloat(std::string_view text);
 // At most `decimals` decimals, "." as separator, no trailing zeros, no point for whole values.

@@ -732,6 +732,19 @@ TPDFIndRef* TPDFPageTree::GetPageReference(int32_t pageNumber) {
   return taken;
 }
 
+std::vector<TPDFIndRef*> TPDFPageTree::PageReferences() {
+  const int32_t remembered = currentPage_;
+  const int32_t count = GetPageCount();
+  std::vector<TPDFIndRef*> references;
+  references.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t page = 1; page <= count; ++page) {
+    if (!GetPageDictionary(page) || !lastReference_) break;
+    references.push_back(lastReference_);
+  }
+  if (remembered >= 1) GetPageDictionary(remembered);
+  return references;
+}
+
 int32_t TPDFPageTree::PageNumberOfReference(TPDFIndRef* reference) {
   if (!reference) return 0;
   if (root_) {

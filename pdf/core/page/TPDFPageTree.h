@@ -81,6 +81,9 @@ class TPDFPageTree {
   // border: the lowest bit draws a one-point border.
   void AddLinkToWeb(const std::string& url, int32_t border, double left, double top, double width, double height);
   TPDFIndRef* GetPageReference(int32_t pageNumber);
+  // The references of pages 1, 2, ... as GetPageReference gives them, up to the first page that has
+  // none; in one pass, the current page looked up again once at the end instead of after each page.
+  std::vector<TPDFIndRef*> PageReferences();
   int32_t PageNumberOfReference(TPDFIndRef* reference);
   void NotifyPageObject();
   void FlushPainter();

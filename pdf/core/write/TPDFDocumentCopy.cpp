@@ -144,12 +144,8 @@ bool TPDFDocument::CopyPages(TPDFDocument& source, std::string_view range) {
   if (pages.empty() || !pageTree_->GetRoot()) return false;
 
   // Source page objects, in page order; a tree that ends before its /Count ends the list there.
-  std::vector<TPDFIndRef*> sourceRefs;
-  for (int32_t page = 1; page <= sourceCount; ++page) {
-    TPDFIndRef* ref = sourceTree->GetPageReference(page);
-    if (!ref) break;
-    sourceRefs.push_back(ref);
-  }
+  std::vector<TPDFIndRef*> sourceRefs = sourceTree->PageReferences();
+  if (static_cast<int32_t>(sourceRefs.size()) > sourceCount) sourceRefs.resize(static_cast<size_t>(sourceCount));
   std::vector<int32_t> selected;
   for (int32_t page : pages)
     if (page >= 1 && page <= static_cast<int32_t>(sourceRefs.size())) selected.push_back(page);

@@ -30,6 +30,9 @@ constexpr const char* kFormFontNames[14] = {"Cour", "CoBo", "CoBO", "CoOb", "Hel
 // are listed, so that a file naming object 2,000,000,000 does not make a table of that size.
 constexpr int64_t kDenseTableLimit = 1 << 22;
 
+// Written bytes are gathered up to this size before they go to the stream.
+constexpr size_t kWriteChunk = 256 * 1024;
+
 bool EndsWithLineEnd(std::string_view text) { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
 
 // Does the raw text of an object begin with "number generation obj"?
@@ -160,9 +163,26 @@ std::string TPDFDocument::SaveToString() {
 }
 
 bool TPDFDocument::WriteDocument(TVellixStream& stream) {
-  auto write = [&](std::string_view bytes) {
-    if (!stream.WriteBytes(bytes)) throw std::runtime_error("write failed");
+  // The file is written in large pieces and its offsets counted here: one system call per object
+  // (and one more to ask the position) made most of the cost of writing a small document.
+  const int64_t start = stream.GetPosition();
+  if (start < 0) throw std::runtime_error("write failed");
+  int64_t done = 0;
+  std::string pending;
+  auto flush = [&] {
+    if (!pending.empty() && !stream.WriteBytes(pending)) throw std::runtime_error("write failed");
+    pending.clear();
   };
+  auto write = [&](std::string_view bytes) {
+    done += static_cast<int64_t>(bytes.size());
+    if (pending.size() + bytes.size() > kWriteChunk) flush();
+    if (bytes.size() >= kWriteChunk) {
+      if (!stream.WriteBytes(bytes)) throw std::runtime_error("write failed");
+    } else {
+      pending += bytes;
+    }
+  };
+  auto position = [&] { return start + done; };
   // Lost pages of the tree become their blank pages first: the written tree names no missing object.
   if (pageTree_ && pageTree_->mendBrokenKids) pageTree_->MendLostPages();
   write("%PDF-" + version_ + "\n");
@@ -217,13 +237,13 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
     }
     if (!EndsWithLineEnd(text)) text += '\n';
     Record& record = records[indObj.objectNumber];
-    record.offset = stream.GetPosition();
+    record.offset = position();
     record.generation = std::max(0, indObj.generation);
     record.inUse = true;
     write(text);
   }
 
-  const int64_t xrefPosition = stream.GetPosition();
+  const int64_t xrefPosition = position();
   std::string table = "xref\n";
   const int64_t size = static_cast<int64_t>(highest) + 1;
   if (size <= kDenseTableLimit || size <= 4 * static_cast<int64_t>(records.size())) {
@@ -265,6 +285,7 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
   trailer_->SetValue("Size", store_->NewNumeric(static_cast<double>(size)));
   write("trailer\n" + trailer_->ToText());
   write("startxref\n" + std::to_string(xrefPosition) + "\n%%EOF\n");
+  flush();
   return true;
 }
 

@@ -1,9 +1,31 @@
 #include "pdf/render/content/ContentLexer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixRoutines.h"
+
+namespace {
+
+// Every byte of a content stream passes through these tests: one table look-up instead of two calls.
+enum : uint8_t { kWhite = 1, kDelimiter = 2 };
+
+std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    if (IsPDFWhiteSpace(static_cast<char>(c))) classes[static_cast<size_t>(c)] |= kWhite;
+    if (IsPDFDelimiter(static_cast<char>(c))) classes[static_cast<size_t>(c)] |= kDelimiter;
+  }
+  return classes;
+}
+
+const std::array<uint8_t, 256> kClasses = MakeClasses();
+
+bool IsWhite(char c) { return (kClasses[static_cast<unsigned char>(c)] & kWhite) != 0; }
+bool EndsWord(char c) { return kClasses[static_cast<unsigned char>(c)] != 0; }
+
+}  // namespace
 
 TContentLexer::TContentLexer(std::string_view text, size_t offset) : text_(text), pos_(std::min(offset, text.size())) {}
 
@@ -12,7 +34,7 @@ void TContentLexer::SeekOffset(size_t offset) { pos_ = std::min(offset, text_.si
 void TContentLexer::SkipWhiteAndComments() {
   const size_t n = text_.size();
   for (;;) {
-    while (pos_ < n && IsPDFWhiteSpace(text_[pos_])) ++pos_;
+    while (pos_ < n && IsWhite(text_[pos_])) ++pos_;
     if (pos_ >= n || text_[pos_] != '%') return;
     // A comment runs to the end of its line; a parenthesis in it opens no string.
     while (pos_ < n && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
@@ -66,7 +88,7 @@ size_t TContentLexer::EndOfDictionary(size_t from) const {
 size_t TContentLexer::EndOfWord(size_t from) const {
   const size_t n = text_.size();
   size_t i = from + 1;
-  while (i < n && !IsPDFWhiteSpace(text_[i]) && !IsPDFDelimiter(text_[i])) ++i;
+  while (i < n && !EndsWord(text_[i])) ++i;
   return i;
 }
 
@@ -116,9 +138,8 @@ TContentToken TContentLexer::Next() {
       pos_ = EndOfWord(pos_);
       const std::string_view word = text_.substr(start, pos_ - start);
       const bool numeric = (c >= '0' && c <= '9') || c == '-' || c == '.';
-      if (numeric && IsPDFNumber(word)) {
+      if (numeric && ReadPDFNumber(word, token.number)) {
         token.kind = TContentTokenKind::Number;
-        token.number = PDFStrToFloat(word);
       } else {
         token.kind = TContentTokenKind::Keyword;
       }

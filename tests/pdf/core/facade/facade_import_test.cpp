@@ -1,6 +1,7 @@
 // The facade driven the way the PDF import drives it: peek with passwords, open, and for every page
-// activate, ask for the text, split into a one-page document, compress and write. The written files
-// are judged by qpdf, pdfinfo and pdffonts; link values are compared with qpdf's JSON view.
+// activate, ask for the text, split into a one-page document, compress and write (in steps, and in one
+// call that must give the same file). The written files are judged by qpdf, pdfinfo and pdffonts; link
+// values are compared with qpdf's JSON view.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +81,23 @@ std::multiset<std::string> FontNames(const std::string& path, int page, const st
   return names;
 }
 
+// The file with its time stamps and identifier blanked (each kept at its length, so that the offsets
+// stay): two writes of the same pages differ in nothing else.
+std::string WithoutStamps(std::string file) {
+  for (const std::string key : {"/CreationDate (", "/ModDate ("}) {
+    for (size_t at = file.find(key); at != std::string::npos; at = file.find(key, at + 1)) {
+      const size_t end = file.find(')', at);
+      for (size_t i = at + key.size(); i < end && i < file.size(); ++i) file[i] = 'x';
+    }
+  }
+  for (size_t at = file.find("/ID ["); at != std::string::npos; at = file.find("/ID [", at + 1)) {
+    const size_t end = file.find(']', at);
+    for (size_t i = at + 5; i < end && i < file.size(); ++i)
+      if (file[i] != '<' && file[i] != '>' && file[i] != ' ') file[i] = 'x';
+  }
+  return file;
+}
+
 // Runs the import's facade sequence on one file, writing the one-page files into the folder, and
 // judges each of them against the source page.
 void ReplayImport(const std::string& source, const std::vector<std::string>& passwords, const std::string& folder,
@@ -129,6 +147,11 @@ void ReplayImport(const std::string& source, const std::vector<std::string>& pas
     ASSERT_EQ(facade.WriteDocumentFile(out), 1);
     EXPECT_EQ(facade.DropDocument(split), 1);
     EXPECT_EQ(facade.ActivateDocument(document), 1);
+    // In one step, without reading the copy back: the same file.
+    const std::string direct = folder + "/direct" + std::to_string(page) + ".pdf";
+    ASSERT_EQ(facade.WritePagesToFile(page, 1, direct), 1) << facade.LastErrorText();
+    EXPECT_EQ(facade.ActiveDocument(), document);
+    EXPECT_EQ(WithoutStamps(testenv::ReadFile(direct)), WithoutStamps(testenv::ReadFile(out)));
 
     ExpectQpdfClean(out);
     EXPECT_EQ(testenv::PdfinfoFields(out)["Pages"], "1");
