@@ -126,7 +126,10 @@ bool TPNGWriter::CompressRows(std::string& packed) const {
   const int height = bitmap_.Height();
   if (height == 0 || bitmap_.Width() == 0) return true;
   z_stream z{};
-  if (deflateInit(&z, fast_ ? 1 : Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  // Level 3 rather than zlib's default 6: on rendered pages (text and rules on white) the file comes out
+  // as small or smaller in about half the time, which was most of the time of a page drawn to PNG;
+  // photographs grow by a fifth.
+  if (deflateInit(&z, fast_ ? 1 : 3) != Z_OK) return false;
   std::string row;
   std::array<unsigned char, 65536> buffer{};
   bool ok = true;

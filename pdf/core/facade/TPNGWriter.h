@@ -29,7 +29,7 @@ class TPNGWriter {
   // The profile is kept Flate-compressed.
   void SetICCProfile(std::string_view profile);
   void SetTransparentColor(uint8_t red, uint8_t green, uint8_t blue);
-  // The fastest compression instead of the default, for pictures kept only until they are drawn.
+  // The fastest compression instead of the usual level, for pictures kept only until they are drawn.
   void SetFastCompression(bool fast) { fast_ = fast; }
   // Signature, IHDR, pHYs, tRNS (with a transparent colour), iCCP (with a profile), IDAT, IEND.
   // The rows are compressed as they are converted: no second picture of the page is made. False when

@@ -78,6 +78,8 @@ int PointsOf(uint8_t kind) {
 
 }  // namespace
 
+double TGlyphMaskCache::EmPixels(const TPDFMatrix& m) { return 1000 * std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
+
 bool TGlyphMaskCache::Key::operator==(const Key& other) const {
   return font == other.font && a == other.a && b == other.b && c == other.c && d == other.d && phaseX == other.phaseX &&
          phaseY == other.phaseY && antiAlias == other.antiAlias && glyph == other.glyph;
@@ -117,6 +119,9 @@ void TGlyphMaskCache::Keep(size_t bytes) {
 const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view glyph, const TPDFMatrix& m,
                                         const TPDFGenericShape& outline, bool antiAlias, int& x, int& y) {
   static const TGlyphMask kEmpty;
+  for (double v : {m.a, m.b, m.c, m.d})
+    if (!std::isfinite(v)) return nullptr;
+  if (EmPixels(m) > kMaxEmPixels) return nullptr;
   // The anchor and the extent of the outline (control points included, which bound the curves).
   bool any = false;
   double ax = 0, ay = 0, minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -140,8 +145,6 @@ const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view glyph
   }
   if (std::fabs(ax) > kMaxAnchor || std::fabs(ay) > kMaxAnchor) return nullptr;
   if (maxX - minX > kMaxGlyphSide || maxY - minY > kMaxGlyphSide) return nullptr;
-  for (double v : {m.a, m.b, m.c, m.d})
-    if (!std::isfinite(v)) return nullptr;
 
   // The whole pixel under the anchor and the step within it the anchor is rounded to.
   const double floorX = std::floor(ax), floorY = std::floor(ay);

@@ -6,6 +6,13 @@
 // The outline given is the glyph in device pixels at its place on the page. Outlines of one glyph under
 // one matrix differ only by where they stand, so the first point of the outline anchors the mask: its
 // fraction of a pixel, rounded to a 32nd, picks the mask, and the mask is drawn at the whole pixel.
+//
+// Masks are kept for small glyphs only. A mask stands up to a 64th of a pixel from where its glyph
+// belongs (and as Cairo samples a pixel in 15 rows, that can move a level edge by a 15th), and glyphs
+// composited one by one meet a little lighter than one fill of their string's outlines. On glyphs of
+// a few pixels (thumbnails, previews, fine print) neither shows, and there the masks are reused most
+// and save most of the time; larger text is filled through its string's outline, exactly where it
+// stands, at a cost that page rendering at print resolution bears well.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -27,14 +34,18 @@ struct TGlyphMask {
 
 class TGlyphMaskCache {
  public:
-  // Masks of glyphs larger than this many pixels a side are not made: large text is filled as paths.
+  // Masks of glyphs under a matrix whose em is larger than this many pixels are not made: their
+  // outlines are filled. At 150 dpi that is text above about 7.7 points, at 18 dpi above 64 points.
+  static constexpr double kMaxEmPixels = 16;
+  // Nor of glyphs larger than this many pixels a side (a glyph far outside its em).
   static constexpr int kMaxGlyphSide = 256;
   // Bytes of mask pixels kept; when a new mask would pass it, the oldest masks are dropped.
   static constexpr size_t kMaxBytes = size_t(32) << 20;
 
   // Draws the glyph through `draw` (mask, device x, device y of its top-left pixel). False, with
   // nothing drawn, when the glyph is not kept as a mask (too large, an outline Cairo cannot take):
-  // the caller fills its outline. `font` identifies the font for as long as this cache lives.
+  // the caller fills its outline. `font` identifies the font for as long as this cache lives;
+  // `glyphToDevice` maps glyph space (thousandths of the em) to device pixels.
   template <typename Painter>
   bool Draw(const void* font, std::string_view glyph, const TPDFMatrix& glyphToDevice, const TPDFGenericShape& outline,
             bool antiAlias, Painter&& draw) {
@@ -44,6 +55,9 @@ class TGlyphMaskCache {
     if (mask->surface) draw(mask->surface.get(), x + mask->left, y + mask->top);
     return true;
   }
+
+  // The side in device pixels of the em under the matrix (the mean of its two axes' scales).
+  static double EmPixels(const TPDFMatrix& glyphToDevice);
 
   size_t Bytes() const { return bytes_; }
   size_t Count() const { return entries_.size(); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include <zlib.h>
 #include "pdf/core/facade/TPNGReader.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixFlate.h"
@@ -103,6 +105,17 @@ std::string IdatOf(const std::string& png) {
   return png.substr(at + 4, length);
 }
 
+// The bytes compressed at one zlib level in one call.
+std::string ZlibAtLevel(const std::string& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), level) != Z_OK)
+    return {};
+  out.resize(size);
+  return out;
+}
+
 // Rows are converted and compressed one at a time: a 32-bit page (its alpha bytes ignored) gives the
 // very file its 24-bit copy gives, and the picture data is what compressing all rows at once makes.
 TEST(PngWriter, RowsStreamedFromEitherLayoutMakeTheSameFile) {
@@ -122,7 +135,7 @@ TEST(PngWriter, RowsStreamedFromEitherLayoutMakeTheSameFile) {
     }
   }
   for (bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "fastest compression" : "default compression");
+    SCOPED_TRACE(fast ? "fastest compression" : "usual compression");
     TPNGWriter fromRgb(rgb), fromArgb(std::move(argb));
     argb = rgb.ConvertTo(PixelFormat::Argb32);
     fromRgb.SetFastCompression(fast);
@@ -131,7 +144,7 @@ TEST(PngWriter, RowsStreamedFromEitherLayoutMakeTheSameFile) {
     fromArgb.SetDPI(150);
     const std::string a = Write(fromRgb), b = Write(fromArgb);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(IdatOf(a), fast ? FlateCompressRaw(raw, 1) : FlateCompressStr(raw));
+    EXPECT_EQ(IdatOf(a), ZlibAtLevel(raw, fast ? 1 : 3));
     const Bitmap back = platform::DecodePng(b);
     ASSERT_EQ(back.Width(), w);
     ASSERT_EQ(back.Height(), h);

@@ -116,6 +116,12 @@ TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBoun
   large.LineTo(0, 20);
   large.ClosePath();
   EXPECT_FALSE(cache.Draw(this, "big", kGlyphMatrix, large, true, never));
+  // Under a matrix of an em wider than the bound, upright or turned, even a small outline is left to
+  // the caller.
+  for (const TPDFMatrix& m : {TPDFMatrix{0.017, 0, 0, -0.017, 0, 0}, TPDFMatrix{0, 0.02, 0.02, 0, 0, 0}}) {
+    EXPECT_GT(TGlyphMaskCache::EmPixels(m), TGlyphMaskCache::kMaxEmPixels);
+    EXPECT_FALSE(cache.Draw(this, "O", m, Ring(20, 10), true, never));
+  }
   TPDFGenericShape broken;
   broken.MoveTo(std::nan(""), 0);
   broken.LineTo(5, 5);
