@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "image_compare.h"
 #include "platform/files.h"
 #include "platform/graphics/jpeg_codec.h"
 #include "platform/graphics/ycbcr_image.h"
@@ -28,20 +29,6 @@ Bitmap Colourful(int w, int h) {
                                 uint8_t((x + y) * 3)));
     }
   return b;
-}
-
-// Peak signal-to-noise ratio of two Bgr24 images of one size, over every channel, in dB.
-double Psnr(const Bitmap& a, const Bitmap& b) {
-  EXPECT_EQ(a.Width(), b.Width());
-  EXPECT_EQ(a.Height(), b.Height());
-  double sum = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width() * 3; ++x) {
-      const double d = double(a.Scanline(y)[x]) - double(b.Scanline(y)[x]);
-      sum += d * d;
-    }
-  const double mse = sum / (double(a.Width()) * a.Height() * 3);
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 std::string Ppm(const Bitmap& image) {
@@ -93,7 +80,7 @@ TEST(JpegPlanes, EverySamplingTakenDecodesAsTheColourDecoderDoes) {
         EXPECT_EQ(planes.chromaY, c.chromaY);
         EXPECT_EQ((ImageSize{planes.cb.width, planes.cb.height}), ChromaSize({w, h}, c.chromaX, c.chromaY));
       }
-      EXPECT_GE(Psnr(YCbCrToBgr(planes), DecodeJpeg(bytes)), 50.0);
+      EXPECT_GE(testenv::Psnr(YCbCrToBgr(planes), DecodeJpeg(bytes)), 50.0);
     }
   }
 }
@@ -132,7 +119,7 @@ TEST(JpegPlanes, EncodedPlanesReadBackClose) {
     const JpegHeader header = ReadJpegHeader(again);
     EXPECT_EQ(header.size, (ImageSize{w, h}));
     EXPECT_EQ(header.components, 3);
-    EXPECT_GE(Psnr(DecodeJpeg(again), before), 45.0);
+    EXPECT_GE(testenv::Psnr(DecodeJpeg(again), before), 45.0);
     // The same quality and sampling as the colour encoder: files of about the same size.
     const double ratio = double(again.size()) / double(EncodeJpeg(before, 95).size());
     EXPECT_GT(ratio, 0.8);
@@ -186,5 +173,5 @@ TEST(JpegPlanes, DamagedFilesRaiseClearErrors) {
   EXPECT_THROW(DecodeJpegPlanesInto(vast, planes), ImageError);
 
   ASSERT_TRUE(DecodeJpegPlanesInto(bytes, planes));
-  EXPECT_GE(Psnr(YCbCrToBgr(planes), DecodeJpeg(bytes)), 50.0);
+  EXPECT_GE(testenv::Psnr(YCbCrToBgr(planes), DecodeJpeg(bytes)), 50.0);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "image_compare.h"
 #include "model/GDIUtils.h"
 #include "platform/files.h"
 #include "platform/graphics/image_file.h"
@@ -18,20 +19,6 @@ using namespace platform;
 using testenv::TempDir;
 
 namespace {
-
-double Psnr(const Bitmap& a, const Bitmap& b) {
-  EXPECT_EQ(a.Width(), b.Width());
-  EXPECT_EQ(a.Height(), b.Height());
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
-  double sum = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width() * 3; ++x) {
-      const double d = double(a.Scanline(y)[x]) - double(b.Scanline(y)[x]);
-      sum += d * d;
-    }
-  const double mse = sum / (double(a.Width()) * a.Height() * 3);
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 // A colourful magazine-like page: smooth colour waves, strong colour blocks and dark strokes of "text"
 // two pixels wide. (At the very edge of the colour range the two roads part a little more: the colour
@@ -79,11 +66,11 @@ void ExpectBothRoadsAgree(const std::filesystem::path& jpeg, double minimumPsnr)
     ASSERT_EQ(a.Width(), b.Width());
     ASSERT_EQ(a.Height(), b.Height());
     EXPECT_EQ(ReadJpegHeader(ReadFileBytes(ours)).components, 3);
-    EXPECT_GE(Psnr(a.ConvertTo(PixelFormat::Bgr24), b.ConvertTo(PixelFormat::Bgr24)), minimumPsnr);
+    EXPECT_GE(testenv::Psnr(a.ConvertTo(PixelFormat::Bgr24), b.ConvertTo(PixelFormat::Bgr24)), minimumPsnr);
   }
   ASSERT_FALSE(fromFile.thumbSource.Empty());
   EXPECT_EQ(fromFile.thumbSource.Format(), PixelFormat::Bgr24);
-  EXPECT_GE(Psnr(fromFile.thumbSource, fromImage.thumbSource), minimumPsnr);
+  EXPECT_GE(testenv::Psnr(fromFile.thumbSource, fromImage.thumbSource), minimumPsnr);
   const ImageSize mobile = FitSize(decoded.Width(), decoded.Height(), 1600, 1600);
   EXPECT_EQ(ReadJpegSize(ReadFileBytes(planar.mobile2)), mobile);
 }
