@@ -340,6 +340,14 @@ void TermDestination(j_compress_ptr info) {
   d->out->append(reinterpret_cast<const char*>(d->buffer), sizeof d->buffer - d->pub.free_in_buffer);
 }
 
+void WriteInto(std::string& out, StringDestination& dest, jpeg_compress_struct& info) {
+  dest.out = &out;
+  dest.pub.init_destination = InitDestination;
+  dest.pub.empty_output_buffer = EmptyOutputBuffer;
+  dest.pub.term_destination = TermDestination;
+  info.dest = &dest.pub;
+}
+
 struct EncodeJob {
   jpeg_compress_struct info{};
   ErrorManager err{};
@@ -361,11 +369,7 @@ void RunEncode(EncodeJob* const job) {
   job->created = true;
   jpeg_compress_struct& info = job->info;
   const Bitmap* src = job->source;
-  job->dest.out = &job->out;
-  job->dest.pub.init_destination = InitDestination;
-  job->dest.pub.empty_output_buffer = EmptyOutputBuffer;
-  job->dest.pub.term_destination = TermDestination;
-  info.dest = &job->dest.pub;
+  WriteInto(job->out, job->dest, info);
   info.image_width = JDIMENSION(src->Width());
   info.image_height = JDIMENSION(src->Height());
   info.input_components = src->Format() == PixelFormat::Argb32 ? 4 : 3;
@@ -401,11 +405,7 @@ void RunPlanesEncode(PlanesEncodeJob* const job) {
   jpeg_create_compress(&job->info);
   job->created = true;
   jpeg_compress_struct& info = job->info;
-  job->dest.out = &job->out;
-  job->dest.pub.init_destination = InitDestination;
-  job->dest.pub.empty_output_buffer = EmptyOutputBuffer;
-  job->dest.pub.term_destination = TermDestination;
-  info.dest = &job->dest.pub;
+  WriteInto(job->out, job->dest, info);
   info.image_width = JDIMENSION(job->size.width);
   info.image_height = JDIMENSION(job->size.height);
   info.input_components = 3;
