@@ -161,6 +161,7 @@ void DecodeTemplate0Packed(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithm
       const uint32_t w1 = static_cast<uint32_t>(above1[i]) << 8 | (more ? above1[i + 1] : 0u);
       const uint32_t w2 = static_cast<uint32_t>(above2[i]) << 8 | (more ? above2[i + 1] : 0u);
       uint32_t byte = 0;
+#pragma GCC unroll 8
       for (int k = 0; k < 8; ++k) {
         const uint32_t pixel = static_cast<uint32_t>(ad.Decide(r, contexts, cx));
         byte = byte << 1 | pixel;
