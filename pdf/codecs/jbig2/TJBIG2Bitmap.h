@@ -39,6 +39,7 @@ class TJBIG2Bitmap {
   // Bytes a packed row takes.
   size_t Stride() const { return stride_; }
   const uint8_t* PackedRow(int y) const { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+  uint8_t* MutablePackedRow(int y) { return pixels_.data() + static_cast<size_t>(y) * stride_; }
   // Exchanges the pixels with a bitmap of the same size (a region that becomes a whole page).
   void SwapPixels(TJBIG2Bitmap& other);
   // Hands the packed rows over, leaving the bitmap without pixels: the entry's last step.

@@ -11,7 +11,10 @@ namespace {
 
 // Contexts in which the typical-prediction flag of a row is coded: the context of a pixel whose
 // neighbourhood shows the pattern the standard fixes for each template.
-constexpr uint32_t kGenericTypicalContext[4] = {0x3953, 0x079A, 0x0E3, 0x18B};
+// Template 0 orders its context by position (row y - 2 from x - 2 to x + 2, row y - 1 from x - 3 to x + 3,
+// then the current row), whichever of its pixels are adaptive: with the usual adaptive pixels the
+// context then slides along by one shift and two new bits a pixel.
+constexpr uint32_t kGenericTypicalContext[4] = {0x9B25, 0x079A, 0x0E3, 0x18B};
 constexpr uint32_t kRefinementTypicalContext[2] = {0x040, 0x008};
 
 // The fixed part of a template's context as three windows sliding along the two rows above and the
@@ -94,16 +97,15 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
       if (!(skip && skip->PixelAt(x, y))) {
         uint32_t cx;
         if constexpr (Nominal && T == 0) {
-          cx = ((w2 >> 1) & mask2) << L.shift2 | ((w1 >> 1) & mask1) << L.shift1 | w0 << L.shift0 | (w1 & 1) << 3 |
-               (w1 >> (bits1 - 1)) << 2 | (w2 & 1) << 1 | (w2 >> (bits2 - 1));
+          cx = w2 << 11 | w1 << 4 | w0;
         } else if constexpr (Nominal) {
           cx = w2 << L.shift2 | (w1 >> 1) << L.shift1 | w0 << L.shift0 | (w1 & 1);
         } else {
-          cx = (w2 << L.shift2) | (w1 << L.shift1) | (w0 << L.shift0);
           if constexpr (T == 0)
-            cx |= adaptive(0, x) << 3 | adaptive(1, x) << 2 | adaptive(2, x) << 1 | adaptive(3, x);
+            cx = adaptive(3, x) << 15 | w2 << 12 | adaptive(2, x) << 11 | adaptive(1, x) << 10 | w1 << 5 |
+                 adaptive(0, x) << 4 | w0;
           else
-            cx |= adaptive(0, x);
+            cx = (w2 << L.shift2) | (w1 << L.shift1) | (w0 << L.shift0) | adaptive(0, x);
         }
         pixel = static_cast<uint32_t>(ad.Decide(r, contexts, cx));
       }
@@ -122,6 +124,66 @@ void DecodeGenericRows(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmetic
   ad.SetRegisters(r);
 }
 
+// Template 0 with its usual adaptive pixels and nothing skipped, the common case of large pages: reads
+// the rows above from the packed bitmap and writes each row packed, eight pixels a byte.
+void DecodeTemplate0Packed(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmeticDecoderStats& stats,
+                           bool typicalPrediction) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const size_t stride = bitmap.Stride();
+  const std::vector<uint8_t> zeros(stride, 0);
+  int ltp = 0;
+  TArithmeticDecoder::Registers r = ad.GetRegisters();
+  uint8_t* const contexts = stats.Data();
+  const int wholeBytes = width >> 3;
+  const int tailPixels = width & 7;
+  for (int y = 0; y < height; ++y) {
+    if (typicalPrediction) {
+      if (ad.Decide(r, contexts, kGenericTypicalContext[0])) ltp ^= 1;
+      if (ltp) {
+        bitmap.CopyRowFrom(y, y - 1);
+        continue;
+      }
+    }
+    const uint8_t* above1 = y >= 1 ? bitmap.PackedRow(y - 1) : zeros.data();
+    const uint8_t* above2 = y >= 2 ? bitmap.PackedRow(y - 2) : zeros.data();
+    uint8_t* out = bitmap.MutablePackedRow(y);
+    // The row above from x - 3 to x + 3 and the one above it from x - 2 to x + 2, at x = 0.
+    uint32_t cx = ((static_cast<uint32_t>(above2[0]) >> 5) & 7) << 11 | ((static_cast<uint32_t>(above1[0]) >> 4) & 15)
+                                                                            << 4;
+    // Each step drops the leftmost pixel of every window, shifts the rest and brings in the new pixel
+    // of each row: the row above at x + 4, the one above that at x + 3.
+    auto step = [&](uint32_t pixel, uint32_t next1, uint32_t next2) {
+      cx = ((cx & 0x7BF7) << 1) | pixel | next1 << 4 | next2 << 11;
+    };
+    for (int i = 0; i < wholeBytes; ++i) {
+      const bool more = static_cast<size_t>(i) + 1 < stride;
+      // Bits 15 to 8: this byte of the row; bits 7 to 0: the next one (0 past the row).
+      const uint32_t w1 = static_cast<uint32_t>(above1[i]) << 8 | (more ? above1[i + 1] : 0u);
+      const uint32_t w2 = static_cast<uint32_t>(above2[i]) << 8 | (more ? above2[i + 1] : 0u);
+      uint32_t byte = 0;
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) {
+        const uint32_t pixel = static_cast<uint32_t>(ad.Decide(r, contexts, cx));
+        byte = byte << 1 | pixel;
+        step(pixel, (w1 >> (11 - k)) & 1, (w2 >> (12 - k)) & 1);
+      }
+      out[i] = static_cast<uint8_t>(byte);
+    }
+    if (tailPixels) {
+      const uint32_t w1 = static_cast<uint32_t>(above1[wholeBytes]) << 8;
+      const uint32_t w2 = static_cast<uint32_t>(above2[wholeBytes]) << 8;
+      uint32_t byte = 0;
+      for (int k = 0; k < tailPixels; ++k) {
+        const uint32_t pixel = static_cast<uint32_t>(ad.Decide(r, contexts, cx));
+        byte = byte << 1 | pixel;
+        step(pixel, (w1 >> (11 - k)) & 1, (w2 >> (12 - k)) & 1);
+      }
+      out[wholeBytes] = static_cast<uint8_t>(byte << (8 - tailPixels));
+    }
+  }
+  ad.SetRegisters(r);
+}
+
 template <int T>
 void DecodeGenericTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithmeticDecoderStats& stats,
                            bool typicalPrediction, const TJBIG2Bitmap* skip, const int atX[4], const int atY[4]) {
@@ -129,6 +191,12 @@ void DecodeGenericTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& ad, TArithm
   const bool nominal = T == 0 ? atX[0] == 3 && atY[0] == -1 && atX[1] == -3 && atY[1] == -1 && atX[2] == 2 &&
                                     atY[2] == -2 && atX[3] == -2 && atY[3] == -2
                               : atX[0] == L.lead1 + 1 && atY[0] == -1;
+  if constexpr (T == 0) {
+    if (nominal && !skip) {
+      DecodeTemplate0Packed(bitmap, ad, stats, typicalPrediction);
+      return;
+    }
+  }
   if (nominal)
     DecodeGenericRows<T, true>(bitmap, ad, stats, typicalPrediction, skip, atX, atY);
   else

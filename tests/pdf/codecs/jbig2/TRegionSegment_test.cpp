@@ -62,6 +62,41 @@ TEST(TRegionSegment, ArithmeticGenericRegionOfTheTestEncoder) {
   EXPECT_EQ(Picture(Jbig2decPage(stream, &message)), Picture(picture)) << message;
 }
 
+// Template 0 regions of every row end (a whole byte, a part of one, a single pixel) and heights of one
+// and two rows, where the rows above lie partly outside the bitmap, decode to their pictures.
+TEST(TRegionSegment, ArithmeticGenericRegionsOfEveryRowEnd) {
+  using namespace jbig2test;
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+           {1, 5}, {7, 6}, {8, 6}, {9, 4}, {15, 3}, {16, 7}, {17, 5}, {64, 9}, {71, 2}, {40, 1}}) {
+    Bitmap picture(width, height);
+    uint32_t seed = static_cast<uint32_t>(width * 31 + height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        picture.Set(x, y, (seed >> 20) % 3 == 0);
+      }
+    MQEncoder mq;
+    Stats stats(65536, 0);
+    EncodeGenericTemplate0(mq, stats, picture);
+    Bytes region;
+    Put32(region, static_cast<uint32_t>(width));
+    Put32(region, static_cast<uint32_t>(height));
+    Put32(region, 0);
+    Put32(region, 0);
+    region.push_back(0);  // OR
+    region.push_back(0);  // arithmetic, template 0, no typical prediction
+    for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
+    const Bytes coded = mq.Finish();
+    region.insert(region.end(), coded.begin(), coded.end());
+    Bytes stream = Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
+    for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
+      stream.insert(stream.end(), part.begin(), part.end());
+    bool ok = false;
+    EXPECT_EQ(Picture(Decoded(stream, &ok)), Picture(picture)) << width << " x " << height;
+    EXPECT_TRUE(ok) << width << " x " << height;
+  }
+}
+
 // The same generic region with its data length left open: the decoder finds the end marker, takes
 // the region's height from the row count behind it and reads the next header after that count.
 TEST(TRegionSegment, GenericRegionOfUnknownLength) {
