@@ -11,6 +11,10 @@ namespace {
 // edges visibly against a plain fill of the outlines; text mostly repeats its vertical position, so
 // the masks made stay few.
 constexpr int kSubpixels = 32;
+// Glyphs of an em under this many pixels (thumbnails) take quarter-pixel positions: a 32nd of a pixel
+// cannot be seen on them, and 1,024 masks of each glyph would crowd out the ones that repeat.
+constexpr double kFinePlacementEm = 6;
+constexpr int kCoarseSubpixels = 4;
 
 // Anchors farther out than this are off any page we draw; their masks are not made.
 constexpr double kMaxAnchor = 1.0e7;
@@ -147,19 +151,20 @@ const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view glyph
   if (maxX - minX > kMaxGlyphSide || maxY - minY > kMaxGlyphSide) return nullptr;
 
   // The whole pixel under the anchor and the step within it the anchor is rounded to.
+  const int steps = EmPixels(m) < kFinePlacementEm ? kCoarseSubpixels : kSubpixels;
   const double floorX = std::floor(ax), floorY = std::floor(ay);
-  int phaseX = static_cast<int>(std::lround((ax - floorX) * kSubpixels));
-  int phaseY = static_cast<int>(std::lround((ay - floorY) * kSubpixels));
-  x = static_cast<int>(floorX) + phaseX / kSubpixels;
-  y = static_cast<int>(floorY) + phaseY / kSubpixels;
-  phaseX %= kSubpixels;
-  phaseY %= kSubpixels;
+  int phaseX = static_cast<int>(std::lround((ax - floorX) * steps));
+  int phaseY = static_cast<int>(std::lround((ay - floorY) * steps));
+  x = static_cast<int>(floorX) + phaseX / steps;
+  y = static_cast<int>(floorY) + phaseY / steps;
+  phaseX %= steps;
+  phaseY %= steps;
 
   Key key{font, std::string(glyph), m.a, m.b, m.c, m.d, uint8_t(phaseX), uint8_t(phaseY), antiAlias};
   if (auto found = entries_.find(key); found != entries_.end()) return &found->second;
 
   // The outline moved so that its anchor sits at the rounded position within pixel (0, 0).
-  const double dx = double(phaseX) / kSubpixels - ax, dy = double(phaseY) / kSubpixels - ay;
+  const double dx = double(phaseX) / steps - ax, dy = double(phaseY) / steps - ay;
   const int left = static_cast<int>(std::floor(minX + dx)) - 1, top = static_cast<int>(std::floor(minY + dy)) - 1;
   const int right = static_cast<int>(std::ceil(maxX + dx)) + 1, bottom = static_cast<int>(std::ceil(maxY + dy)) + 1;
   TGlyphMask mask;

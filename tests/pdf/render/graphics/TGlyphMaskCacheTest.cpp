@@ -1,6 +1,6 @@
 // Glyphs drawn from kept coverage masks: the same picture as filling the outline (within the 32nd of
-// a pixel a glyph's position is rounded to), one mask per glyph, transformation and position
-// within the pixel, and the byte bound.
+// a pixel a glyph's position is rounded to; a quarter for thumbnail-size text), one mask per glyph,
+// transformation and position within the pixel, and the byte bound.
 #include "pdf/render/graphics/TGlyphMaskCache.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +105,28 @@ TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndPositionInThePixel) {
   draw(&fontB, "O", kGlyphMatrix, 20, 10);
   draw(&fontA, "O", TPDFMatrix{0.012, 0, 0.003, -0.012, 0, 0}, 20, 10);
   EXPECT_EQ(cache.Count(), 5u);
+}
+
+TEST(TGlyphMaskCache, ThumbnailSizeGlyphsTakeQuarterPixelPositions) {
+  // An em of 3 pixels (9-point text at 18 dpi): wherever the glyph falls, at most 16 masks (a 32nd of a
+  // pixel would make hundreds here), each drawn at the glyph's own pixel.
+  const TPDFMatrix tiny{0.003, 0, 0, -0.003, 0, 0};
+  ASSERT_LT(TGlyphMaskCache::EmPixels(tiny), 6);
+  TGlyphMaskCache cache;
+  for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 8; ++j) {
+      const double x = 10 + i * 0.37, y = 5 + j * 0.13;
+      int mx = 0;
+      TPDFGenericShape dot;
+      dot.MoveTo(x, y);
+      dot.LineTo(x + 2, y);
+      dot.LineTo(x, y + 2);
+      dot.ClosePath();
+      ASSERT_TRUE(cache.Draw(this, "v", tiny, dot, true, [&](cairo_surface_t*, int left, int) { mx = left; }));
+      EXPECT_NEAR(mx, std::floor(x) - 1, 1.0);
+    }
+  EXPECT_LE(cache.Count(), 16u);
+  EXPECT_GT(cache.Count(), 4u);
 }
 
 TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBound) {
