@@ -21,8 +21,9 @@ class TSWFHideForm : public TBaseForm {
   TShockwaveFlashEx* SWF;
   bool Loaded = false;
   std::string MoviePath;
-  // How long CaptureFrame waits for the movie to become ready.
-  int WaitMilliseconds = 20000;
+  // How long CaptureFrame waits for the movie to become ready. A broken movie reports its error at
+  // once; the wait only runs out when the player itself is starved, as on a machine under full load.
+  int WaitMilliseconds = 60000;
 
   // Main thread only.
   void LoadMovie(const std::string& Path);

@@ -180,16 +180,20 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndWritesOnlyUnderTheXdgFo
   }
   const fs::path languages = Xdg("cache") / "turnleaf" / "Temp" / "files" / "res" / "languages";
   const fs::path log = Xdg("state") / "turnleaf" / "Log" / "log1.txt";
+  const fs::path index = Xdg("cache") / "turnleaf" / "Temp" / "index.html";
+  const fs::path config = Xdg("config") / "turnleaf" / "config.cfg";
+  // The folder's files are copied one after another; wait for all of them, not only the first.
   const bool started = WaitUntil([&] {
     int status = 0;
-    return fs::is_directory(languages) || ::waitpid(pid, &status, WNOHANG) == pid;
+    return (fs::is_directory(languages) && fs::exists(index) && fs::exists(log) && fs::exists(config)) ||
+           ::waitpid(pid, &status, WNOHANG) == pid;
   });
   const bool running = ::kill(pid, 0) == 0;
   // The working folder is made once the main window shows; the engine's files were copied into it.
   EXPECT_TRUE(started && running);
-  EXPECT_TRUE(fs::exists(Xdg("cache") / "turnleaf" / "Temp" / "index.html"));
+  EXPECT_TRUE(fs::exists(index));
   EXPECT_TRUE(fs::exists(log));
-  EXPECT_TRUE(fs::exists(Xdg("config") / "turnleaf" / "config.cfg"));
+  EXPECT_TRUE(fs::exists(config));
   ::kill(pid, SIGTERM);
   int status = 0;
   if (!WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
