@@ -197,13 +197,21 @@ int32_t TVellix::ActivateDocument(TPDFDocument* document) {
   return 1;
 }
 
+void TVellix::ReportSaveFailure(const TPDFDocument& document) {
+  const std::string& why = document.ErrorText();
+  if (document.FileWriteFailed()) {
+    SetError(kVellixErrorFileWrite, why);
+  } else if (!why.empty()) {
+    SetError(kVellixErrorDamaged, why);
+  }
+}
+
 int32_t TVellix::WriteDocumentFile(std::string_view path) {
   SetError(0, {});
   return Guarded<int32_t>("WriteDocumentFile", 0, [&] {
     current_->SetInfoValue("ModDate", PDFDateNow());
     if (current_->SaveToFile(FacadeText(path))) return 1;
-    const std::string& why = current_->ErrorText();
-    if (!why.empty()) SetError(kVellixErrorDamaged, why);
+    ReportSaveFailure(*current_);
     return 0;
   });
 }
@@ -280,8 +288,7 @@ int32_t TVellix::WritePagesToFile(int32_t first, int32_t count, std::string_view
     target->SetInfoValue("ModDate", PDFDateNow());
     const std::string file = FacadeText(path);
     if (target->SaveToFile(file)) return 1;
-    const std::string& why = target->ErrorText();
-    if (!why.empty()) SetError(kVellixErrorDamaged, why);
+    ReportSaveFailure(*target);
     return 0;
   });
   // The copy goes whatever happened to it; the document it came from is current again.

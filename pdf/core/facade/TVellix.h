@@ -37,6 +37,7 @@ inline constexpr int32_t kVellixErrorFileRead = 401;      // peek: missing file 
 inline constexpr int32_t kVellixErrorPassword = 404;      // peek: encrypted and the password does not open it
 inline constexpr int32_t kVellixErrorStructure = 409;     // peek, load: no header or no cross-reference
 inline constexpr int32_t kVellixErrorDamaged = 410;       // load, save: a damaged object (page tree, page 1)
+inline constexpr int32_t kVellixErrorFileWrite = 411;     // save: the file could not be created or written
 inline constexpr int32_t kVellixErrorCopyPages = 412;     // split: the page range could not be copied
 inline constexpr int32_t kVellixErrorInternal = 500;      // an error was raised inside an operation
 inline constexpr int32_t kVellixErrorNoRenderer = 501;    // no rendering library is registered
@@ -166,6 +167,7 @@ class TVellix {
   void SetError(int32_t code, std::string text);
   // The result of a failed load (2 for a refused password, else 0) with the last error set to its reason.
   int32_t LoadFailed(const TPDFDocument& document);
+  void ReportSaveFailure(const TPDFDocument& document);
   // Keeps the loaded document, noting a repair as the load warning.
   int32_t LoadSucceeded(std::unique_ptr<TPDFDocument> document);
   bool IsListed(const TPDFDocument* document) const;

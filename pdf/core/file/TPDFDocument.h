@@ -158,6 +158,9 @@ class TPDFDocument {
   // so far stay in the stream).
   bool SaveToStream(TVellixStream& stream);
   bool SaveToFile(std::string_view path);
+  // The last SaveToFile failed on the file itself (not created, or the disk refused the bytes), not on
+  // a damaged object.
+  bool FileWriteFailed() const { return fileWriteFailed_; }
   std::string SaveToString();
   TPDFFont* AddStandardFont(int32_t index);
   TPDFIndRef* AddFormFont(int32_t index);
@@ -266,6 +269,7 @@ class TPDFDocument {
   uint8_t refused_ = 0;
   TPDFLoadError loadError_ = TPDFLoadError::None;
   std::string errorText_;
+  bool fileWriteFailed_ = false;
   std::string loadPassword_{kNoLoadPassword};
   // What the repair of the last parse did; empty when the file was read as it stands.
   std::vector<std::string> repairNotes_;

@@ -148,12 +148,22 @@ bool TPDFDocument::SaveToStream(TVellixStream& stream) {
 }
 
 bool TPDFDocument::SaveToFile(std::string_view path) {
+  fileWriteFailed_ = false;
+  std::unique_ptr<TVellixWideFileStream> file;
   try {
-    std::unique_ptr<TVellixWideFileStream> file(VLXOpenFileStream(path, kVellixCreateMode));
-    return SaveToStream(*file);
+    file.reset(VLXOpenFileStream(path, kVellixCreateMode));
   } catch (...) {
+    errorText_ = "the file could not be created: " + std::string(path);
+    fileWriteFailed_ = true;
     return false;
   }
+  if (SaveToStream(*file)) return true;
+  // A damaged object names itself; otherwise the disk refused the bytes.
+  if (errorText_.empty()) {
+    errorText_ = "the file could not be written: " + std::string(path);
+    fileWriteFailed_ = true;
+  }
+  return false;
 }
 
 std::string TPDFDocument::SaveToString() {

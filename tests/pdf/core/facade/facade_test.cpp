@@ -21,6 +21,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string Corpus(const std::string& relative) { return (testenv::CorpusDir() / relative).string(); }
 
 std::string FivePages(testenv::TempDir& dir) {
@@ -89,6 +91,28 @@ TEST(Facade, InvalidHandlesMissingFilesAndWrongPasswordsGiveFailureValues) {
   EXPECT_EQ(facade.PeekListItem(list, 2), "");
   EXPECT_EQ(facade.OpenDocumentFile(locked), 1);
   EXPECT_EQ(facade.CountPages(), 1);
+}
+
+// A save the file system refuses says so and names the file: a folder that is not there, and a disk
+// that takes no bytes (/dev/full).
+TEST(Facade, SavesTheDiskRefusesNameTheFile) {
+  testenv::TempDir dir;
+  TVellix facade;
+  ASSERT_EQ(facade.OpenDocumentFile(FivePages(dir)), 1);
+  const std::string noFolder = (dir / "missing" / "out.pdf").string();
+  for (const std::string& target : {noFolder, std::string("/dev/full")}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(facade.WriteDocumentFile(target), 0);
+    EXPECT_EQ(facade.LastError(), kVellixErrorFileWrite);
+    EXPECT_NE(facade.LastErrorText().find(target), std::string::npos) << facade.LastErrorText();
+    EXPECT_EQ(facade.WritePagesToFile(2, 1, target), 0);
+    EXPECT_EQ(facade.LastError(), kVellixErrorFileWrite);
+    EXPECT_NE(facade.LastErrorText().find(target), std::string::npos) << facade.LastErrorText();
+  }
+  EXPECT_FALSE(fs::exists(noFolder));
+  // The document is still current and saves where it can.
+  EXPECT_EQ(facade.WritePagesToFile(2, 1, (dir / "two.pdf").string()), 1);
+  EXPECT_EQ(facade.CountPages(), 5);
 }
 
 TEST(Facade, DocumentListAndSplitRanges) {
