@@ -34,8 +34,16 @@ std::string TContentRun::SelectColorSpace(std::string_view name) {
   if (!resources_) return "DeviceRGB";
   TPDFDictionary* spaces = PDFCast<TPDFDictionary>(resources_->GetValue("ColorSpace", true));
   if (!spaces) return "DeviceRGB";
-  const std::string result = ResolveSpace(spaces->GetValue(key, true), name, 0);
-  return result.empty() ? "DeviceRGB" : result;
+  // A space is built once per page: a content stream that selects it again and again must not make
+  // a new table each time.
+  TPDFObject* object = spaces->GetValue(key, true);
+  auto& known = renderer_.resolvedSpaces;
+  const auto found = known.find({object, std::string(name)});
+  if (found != known.end()) return found->second;
+  std::string result = ResolveSpace(object, name, 0);
+  if (result.empty()) result = "DeviceRGB";
+  known.emplace(std::make_pair(object, std::string(name)), result);
+  return result;
 }
 
 // The space name of a colour-space object; empty when it is not one the renderer paints.
@@ -84,8 +92,6 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
   if (family == "CalGray") return "DeviceGray";
   if (family == "Pattern") return "Pattern";
   if (family == "Separation") {
-    for (size_t i = 0; i < renderer_.separationSpaces.size(); ++i)
-      if (renderer_.separationSpaces[i]->ResourceName == resourceName) return "Separation" + std::to_string(i);
     auto space = std::make_unique<TPDFSeparationColorSpace>(&renderer_.colorManager);
     space->LoadFromArray(array, std::string(resourceName));
     space->ResourceName = std::string(resourceName);

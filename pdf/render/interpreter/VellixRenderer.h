@@ -65,6 +65,8 @@ class TVellixRenderer : public TPDFRenderer {
   // One a profile stream, kept for the page; past kMaxIccSpaces profiles the alternates stand in.
   static constexpr size_t kMaxIccSpaces = 64;
   std::vector<std::unique_ptr<TIccColorSpace>> iccSpaces;
+  // The space each resource object (under the name the content used) resolved to on this page.
+  std::map<std::pair<const TPDFObject*, std::string>, std::string> resolvedSpaces;
   // Nesting of content runs (forms, appearances, glyph procedures) that is still allowed.
   static constexpr int kMaxContentNesting = 12;
   int contentNesting = 0;

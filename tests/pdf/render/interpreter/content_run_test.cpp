@@ -109,11 +109,21 @@ TEST(ContentRun, ColourOperators) {
     EXPECT_EQ(s.FillPSColor, c.command) << c.content;
     EXPECT_EQ(s.FillColorSpace, c.space) << c.content;
   }
+  // A space selected again and again is built once; the same name in other resources (a form's) is
+  // a space of its own.
   Runner r;
-  const TPDFGraphicsState s = r.Run("/Sep cs /Sep CS /Lab cs /Lab CS 1 SC", res);
+  std::string again;
+  for (int i = 0; i < 1000; ++i) again += "/Idx cs /Lab CS /Sep cs /Sep CS ";
+  const TPDFGraphicsState s = r.Run("/Sep cs /Sep CS /Lab cs /Lab CS 1 SC " + again, res);
   EXPECT_EQ(r.renderer.separationSpaces.size(), 1u);
-  EXPECT_EQ(r.renderer.labSpaces.size(), 2u);
-  EXPECT_EQ(s.StrokeColorSpace, "Lab1");
+  EXPECT_EQ(r.renderer.labSpaces.size(), 1u);
+  EXPECT_EQ(r.renderer.indexedSpaces.size(), 1u);
+  EXPECT_EQ(s.StrokeColorSpace, "Separation0");
+  const std::string other =
+      "<< /ColorSpace << /Sep [/Separation /Spot /DeviceGray "
+      "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.5] /N 1 >>] >> >>";
+  EXPECT_EQ(r.Run("/Sep cs 1 sc", res).FillColor, 0x000000u);
+  EXPECT_EQ(r.Run("/Sep cs 1 sc", other).FillColor, 0x808080u);
 }
 
 TEST(ContentRun, ContentStreamsOfAPageAreJoinedWithWhiteSpace) {
