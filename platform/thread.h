@@ -29,7 +29,10 @@ class Thread {
   // Starts Execute() on a new thread; later calls do nothing.
   void Resume();
   // Asks Execute() to end; it decides when by checking Terminated().
-  void Terminate() { terminated_ = true; }
+  void Terminate() {
+    terminated_ = true;
+    TerminateRequested();
+  }
   bool Terminated() const { return terminated_; }
   bool Started() const { return started_; }
   // True once Execute() has returned (or raised).
@@ -44,6 +47,10 @@ class Thread {
 
  protected:
   virtual void Execute() = 0;
+  // Called by Terminate(), on the thread that calls it, after Terminated() has turned true: a worker
+  // that sleeps until something happens wakes itself here to see the request. (The base destructor's
+  // Terminate() reaches only this empty version.)
+  virtual void TerminateRequested() {}
 
  private:
   void Run();

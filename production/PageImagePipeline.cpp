@@ -171,12 +171,15 @@ void TPageImagePipeline::Work() {
 }
 
 void TPageImagePipeline::Finish(size_t index, TPageImageResult result) {
+  bool awaited;
   {
     std::lock_guard<std::mutex> guard(lock_);
     results_[index] = std::move(result);
     finished_[index] = 1;
+    // Take() only ever waits for the next job in order: the pages drawn ahead wake nobody.
+    awaited = index == taken_;
   }
-  done_.notify_all();
+  if (awaited) done_.notify_all();
 }
 
 TPageImageResult TPageImagePipeline::Pictures(size_t index, const std::string& drawn) {
@@ -335,12 +338,21 @@ bool TPageImagePipeline::Take(size_t index, TPageImageResult& result, const std:
   if (index != taken_ || index >= jobs_.size() || abandoned_) return false;
   while (!finished_[index]) {
     if (stop && stop()) return false;
-    done_.wait_for(guard, std::chrono::milliseconds(20));
+    const unsigned seen = interrupts_;
+    done_.wait(guard, [&] { return finished_[index] || interrupts_ != seen; });
   }
   result = std::move(results_[index]);
   results_[index] = TPageImageResult{};
   ++taken_;
   return true;
+}
+
+void TPageImagePipeline::Interrupt() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++interrupts_;
+  }
+  done_.notify_all();
 }
 
 void TPageImagePipeline::Abandon(size_t first) {

@@ -77,8 +77,11 @@ class TPageImagePipeline {
   // Complete once the workers have ended (after Abandon).
   TPageImageCpu Cpu() const;
   // Waits for the result of job Index; jobs are taken in order, each once. False, with nothing taken,
-  // when Stop returned true first (it is asked every few milliseconds while waiting).
+  // when Stop returned true first. Stop is asked before waiting and whenever Interrupt() is called: the
+  // wait costs nothing until the page is done or the caller is asked to stop.
   bool Take(size_t Index, TPageImageResult& Result, const std::function<bool()>& Stop);
+  // Any thread: a Take() in progress asks its Stop again.
+  void Interrupt();
   // Ends the work and deletes the files of the jobs from First on (see above). Later calls do nothing.
   void Abandon(size_t First);
 
@@ -115,6 +118,7 @@ class TPageImagePipeline {
   std::chrono::steady_clock::duration startTimes_{0};
   int starts_ = 0;
   size_t taken_ = 0;  // the next job Take() hands out
+  unsigned interrupts_ = 0;
   TPageImageCpu cpu_;
   bool stopping_ = false;
   bool abandoned_ = false;

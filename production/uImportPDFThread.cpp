@@ -245,7 +245,7 @@ void TPDFImportThread::Execute() {
     stats_.picturesCpu = cpu.pictures;
     stats_.workersCpu = cpu.workers;
   }
-  images_.reset();
+  ReplacePageImages(nullptr);
   {
     std::lock_guard<std::mutex> guard(lock_);
     stats_.total = Clock::now() - started;
@@ -406,8 +406,23 @@ TPageImageFiles TPDFImportThread::PictureFiles(int k) const {
   return files;
 }
 
+void TPDFImportThread::ReplacePageImages(std::unique_ptr<TPageImagePipeline> next) {
+  std::unique_ptr<TPageImagePipeline> old;
+  {
+    std::lock_guard<std::mutex> guard(imagesLock_);
+    old = std::move(images_);
+    images_ = std::move(next);
+  }
+  // Ending the old one waits for its workers: not under the lock Terminate() takes.
+}
+
+void TPDFImportThread::TerminateRequested() {
+  std::lock_guard<std::mutex> guard(imagesLock_);
+  if (images_) images_->Interrupt();
+}
+
 void TPDFImportThread::StartPageImages(const std::vector<std::string>& L) {
-  images_.reset();
+  ReplacePageImages(nullptr);
   const TConverterSettings converters = ConverterSettings();
   TPageImageSettings settings;
   settings.program = converters.ghostscript;
@@ -431,7 +446,7 @@ void TPDFImportThread::StartPageImages(const std::vector<std::string>& L) {
     job.files = PictureFiles(k);
     jobs.push_back(std::move(job));
   }
-  images_ = std::make_unique<TPageImagePipeline>(std::move(settings), std::move(jobs));
+  ReplacePageImages(std::make_unique<TPageImagePipeline>(std::move(settings), std::move(jobs)));
   std::lock_guard<std::mutex> guard(lock_);
   stats_.imageWorkers = images_->Workers();
 }

@@ -125,6 +125,7 @@ class TPDFImportThread : public platform::Thread {
 
  protected:
   void Execute() override;
+  void TerminateRequested() override;
 
  private:
   // The steps; each returns false when the run was cancelled inside it.
@@ -137,6 +138,7 @@ class TPDFImportThread : public platform::Thread {
   void AddOutlineItems(TPDFIndRef* Item, int Level, int MaxLevel, std::vector<TTocEntry>& Parent,
                        const std::vector<std::string>& L, std::set<std::pair<int32_t, int32_t>>& Visited);
   void StartPageImages(const std::vector<std::string>& L);
+  void ReplacePageImages(std::unique_ptr<TPageImagePipeline> Next);
   TPageImageFiles PictureFiles(int Position) const;
   // Draws the page with the library into Jpg; false, with no file left, when no picture came of it.
   bool RenderPageWithLibrary(const std::string& Jpg, int Page, platform::Bitmap& Picture);
@@ -170,6 +172,9 @@ class TPDFImportThread : public platform::Thread {
   bool swfMissing_ = false;
   int pagesBefore_ = 0;  // pages of the first chapter before this run: the run's pages follow them
   std::unique_ptr<TPageImagePipeline> images_;  // the page images made ahead, from the text step on
+  // Guards images_ against TerminateRequested() on another thread; the worker changes images_ only
+  // under it, and reads it without.
+  std::mutex imagesLock_;
 
   mutable std::mutex lock_;  // guards the results below
   std::vector<std::string> pageList_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,4 +223,33 @@ TEST(Thread, TerminateIsSeenByTheWorkerAndDestructionWaits) {
   thrower.Resume();
   thrower.WaitFor();
   EXPECT_TRUE(thrower.FatalException() != nullptr);
+}
+
+// A worker that sleeps until it has something to do is woken by its own hook: without it, this one
+// would sleep for ever.
+TEST(Thread, TerminateWakesAWorkerThatSleepsOnItsOwnCondition) {
+  struct Sleeper : Thread {
+    std::mutex lock;
+    std::condition_variable wake;
+    int requests = 0;
+    ~Sleeper() override { Stop(); }
+    void Execute() override {
+      std::unique_lock<std::mutex> guard(lock);
+      wake.wait(guard, [this] { return Terminated(); });
+    }
+    void TerminateRequested() override {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        ++requests;
+      }
+      wake.notify_all();
+    }
+  };
+  Sleeper sleeper;
+  sleeper.Resume();
+  sleeper.Terminate();
+  sleeper.WaitFor();
+  EXPECT_TRUE(sleeper.Finished());
+  sleeper.Terminate();
+  EXPECT_EQ(sleeper.requests, 2);  // every call, also after the end
 }

@@ -126,11 +126,14 @@ class PageCopier {
 };
 
 // Sets the page's own entry to the inherited value (a copy), or to the fallback when none is inherited.
-void MakeExplicit(TPDFPageTree& tree, TPDFDictionary* page, std::string_view key, TPDFObject* fallback) {
+// The fallback is made only when it is used: objects made for nothing would stay in the store until
+// the document closes, one set for every copy of the page.
+template <typename MakeFallback>
+void MakeExplicit(TPDFPageTree& tree, TPDFDictionary* page, std::string_view key, MakeFallback fallback) {
   if (page->GetValue(key)) return;
   TPDFObject* inherited = tree.FindInheritedValue(page, key);
   TPDFStructure& store = page->Owner();
-  page->SetValue(key, inherited ? store.CopyObject(inherited) : fallback);
+  page->SetValue(key, inherited ? store.CopyObject(inherited) : fallback());
 }
 
 }  // namespace
@@ -197,10 +200,11 @@ bool TPDFDocument::CopyPages(TPDFDocument& source, std::string_view range) {
     auto* sourcePage = PDFCast<TPDFDictionary>(ref->GetTarget());
     TPDFDictionary* targetPage = targetPages[static_cast<size_t>(i)];
     if (!sourcePage) continue;
-    MakeExplicit(*sourceTree, sourcePage, "MediaBox", sourceStore.ParseObject("[ 0 0 612 792 ]"));
-    MakeExplicit(*sourceTree, sourcePage, "CropBox", sourceStore.CopyObject(sourcePage->GetValue("MediaBox")));
-    MakeExplicit(*sourceTree, sourcePage, "Rotate", sourceStore.NewNumeric(0));
-    MakeExplicit(*sourceTree, sourcePage, "Resources", sourceStore.NewDictionary());
+    MakeExplicit(*sourceTree, sourcePage, "MediaBox", [&] { return sourceStore.ParseObject("[ 0 0 612 792 ]"); });
+    MakeExplicit(*sourceTree, sourcePage, "CropBox",
+                 [&] { return sourceStore.CopyObject(sourcePage->GetValue("MediaBox")); });
+    MakeExplicit(*sourceTree, sourcePage, "Rotate", [&] { return sourceStore.NewNumeric(0); });
+    MakeExplicit(*sourceTree, sourcePage, "Resources", [&] { return sourceStore.NewDictionary(); });
     // Every entry but Parent: the page keeps its place in this tree, and the source's tree nodes
     // would only be dead weight in the copy.
     for (int32_t e = 0; e < sourcePage->GetCount(); ++e) {
