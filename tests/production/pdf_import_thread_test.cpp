@@ -684,7 +684,8 @@ TEST_F(PdfImportTest, AWorkerThatIsDoneTakesOverHalfOfALongRun) {
   testenv::WriteFile(dir_ / "long.pdf", importtest::PlainPagesFixture(16));
   testenv::WriteFile(tools / "after-2", "run 6-8 ");
   // Page 6 waits for the first run's worker, busy with page 5's pictures when page 6 is announced, to
-  // end the run; the end cuts the wait short, the bound only matters on a very loaded machine.
+  // end the run; the end cuts the wait short, the bound only matters on a very loaded machine. The
+  // run that takes page 6 over begins with it and does not wait.
   testenv::WriteFile(tools / "slow-6", "30");
   book_.Chapters().Add();
   auto worker = NewWorker();
