@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/graphics/CoverageFill.h"
 #include "pdf/render/graphics/ImageEncoders.h"
 #include "pdf/render/graphics/PinxelClip.h"
 #include "pdf/render/graphics/TColor.h"
@@ -195,6 +196,12 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void EndMasked(bool begun);
   void ApplyPendingClip();
   void RecoverContext();
+  // FillMask without Cairo where the result is the same: an opaque colour, source over, no group, soft
+  // mask or other blend, a clip of whole-pixel rectangles. False, with nothing drawn, otherwise.
+  bool FillMaskDirectly(cairo_surface_t* mask, int x, int y);
+  // Keeps the clip's rectangles (device pixels) for FillMaskDirectly; none when the list is not whole
+  // pixels.
+  void KeepClipRects(const cairo_rectangle_list_t* list);
   bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
                    const std::optional<ColorKey>& key);
   bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
@@ -237,6 +244,9 @@ class TPDFPinxel : public TPDFGenericCanvas {
   CairoSurface surface_;
   // ClipIsRegion's answer for the clip in force: -1 not yet asked.
   int8_t clipIsRegion_ = -1;
+  // The clip's rectangles when ClipIsRegion found it whole pixels; clipRectsKept_ false when not known.
+  std::vector<TCoverageRect> clipRects_;
+  bool clipRectsKept_ = false;
   // The surface draws on the bitmap's own memory.
   bool direct_ = false;
   CairoContext cr_;
