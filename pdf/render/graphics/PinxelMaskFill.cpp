@@ -22,8 +22,25 @@ void TPDFPinxel::KeepClipRects(const cairo_rectangle_list_t* list) {
   clipRectsKept_ = true;
 }
 
-bool TPDFPinxel::FillMaskDirectly(cairo_surface_t* mask, int x, int y) {
-  if (softMask_ || blendMode_ != 0 || !(fillAlpha_ >= 1) || !ClipIsRegion() || !clipRectsKept_) return false;
+bool TPDFPinxel::FillMaskInsideClip(cairo_surface_t* mask, int x, int y) {
+  if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
+  if (ClipIsRegion()) return FillMask(mask, x, y);
+  if (clip_.Id() != innerPixelsOf_) {
+    innerPixelsOf_ = clip_.Id();
+    innerPixels_.clear();
+    TCoverageRect inner{0, 0, 0, 0};
+    if (clip_.InnerPixels(inner.x0, inner.y0, inner.x1, inner.y1)) innerPixels_.push_back(inner);
+  }
+  if (innerPixels_.empty() || cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const TCoverageRect& inner = innerPixels_.front();
+  const long long right = static_cast<long long>(x) + cairo_image_surface_get_width(mask);
+  const long long bottom = static_cast<long long>(y) + cairo_image_surface_get_height(mask);
+  if (x < inner.x0 || y < inner.y0 || right > inner.x1 || bottom > inner.y1) return false;
+  return FillMaskDirectly(mask, x, y, innerPixels_);
+}
+
+bool TPDFPinxel::FillMaskDirectly(cairo_surface_t* mask, int x, int y, const std::vector<TCoverageRect>& clip) {
+  if (softMask_ || blendMode_ != 0 || !(fillAlpha_ >= 1)) return false;
   cairo_t* cr = cr_.get();
   cairo_surface_t* page = surface_.get();
   // Only onto the page itself (no group pushed), in its own pixels. The colour channels come out the same
@@ -51,7 +68,7 @@ bool TPDFPinxel::FillMaskDirectly(cairo_surface_t* mask, int x, int y) {
   const TCoverageRect changed =
       FillCoverage(target, cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
                    cairo_image_surface_get_width(mask), cairo_image_surface_get_height(mask), x, y,
-                   ColorToArgb(fillColor_, 1.0), clipRects_);
+                   ColorToArgb(fillColor_, 1.0), clip);
   if (changed.x1 > changed.x0)
     cairo_surface_mark_dirty_rectangle(page, changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0);
   return true;

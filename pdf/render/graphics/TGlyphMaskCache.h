@@ -48,12 +48,12 @@ class TGlyphMaskCache {
   static constexpr size_t kMaxGlyphs = size_t(1) << 16;
 
   // Draws the glyph whose origin lies at `origin` in device pixels through `draw` (mask, device x,
-  // device y of its top-left pixel). `outline()` gives the glyph's outline in device pixels at that
-  // origin (or null for none); it is called only when a mask has to be made or the glyph is new under
-  // the matrix. False, with nothing drawn, when the glyph is not kept as a mask (too large, an outline
-  // Cairo cannot take): the caller fills its outline. `font` identifies the font for as long as this
-  // cache lives; `glyphToDevice` maps glyph space (thousandths of the em) to device pixels, and every
-  // outline of the glyph under the same 2 x 2 part must be the same shape moved with its origin.
+  // device y of its top-left pixel; it may answer false for a mask it did not draw). `outline()` gives the glyph's
+  // outline in device pixels at that origin (or null for none); it is called only when a mask has to be made or the
+  // glyph is new under the matrix. False, with nothing drawn, when the glyph is not kept as a mask (too large, an
+  // outline Cairo cannot take): the caller fills its outline. `font` identifies the font for as long as this cache
+  // lives; `glyphToDevice` maps glyph space (thousandths of the em) to device pixels, and every outline of the glyph
+  // under the same 2 x 2 part must be the same shape moved with its origin.
   template <typename Outline, typename Painter>
   bool Draw(const void* font, std::string_view glyph, const TPDFMatrix& glyphToDevice, TPDFPoint origin, bool antiAlias,
             Outline&& outline, Painter&& draw) {
@@ -61,7 +61,11 @@ class TGlyphMaskCache {
     const TGlyphMask* mask = Find(font, glyph, glyphToDevice, origin, antiAlias, &CallOutline<Outline>,
                                   const_cast<void*>(static_cast<const void*>(&outline)), x, y);
     if (!mask) return false;
-    if (mask->surface) draw(mask->surface.get(), x + mask->left, y + mask->top);
+    if (!mask->surface) return true;
+    // A painter may answer whether it drew (false: the caller fills the outline after all).
+    if constexpr (std::is_same_v<decltype(draw(mask->surface.get(), 0, 0)), bool>)
+      return draw(mask->surface.get(), x + mask->left, y + mask->top);
+    draw(mask->surface.get(), x + mask->left, y + mask->top);
     return true;
   }
 

@@ -405,7 +405,7 @@ bool TPDFPinxel::ClipIsRegion() {
 
 bool TPDFPinxel::FillMask(cairo_surface_t* mask, int x, int y) {
   if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
-  if (FillMaskDirectly(mask, x, y)) return true;
+  if (ClipIsRegion() && clipRectsKept_ && FillMaskDirectly(mask, x, y, clipRects_)) return true;
   const bool masked = BeginMasked();
   PrepareFill();
   cairo_mask_surface(cr_.get(), mask, x, y);

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/graphics/PinxelClip.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 
 namespace {
@@ -158,6 +160,87 @@ TEST(CoverageFill, CanvasMasksComeOutAsCairoPaintsThemUnderAWholePixelClip) {
         ASSERT_EQ(got & 0xFFFFFF, want & 0xFFFFFF) << "pixel " << x << ", " << y;
       }
   }
+}
+
+TEST(CoverageFill, ClipsOfRectanglesTellTheWholePixelsInsideThem) {
+  // Each case: the clip paths (x, y pairs; each path closed) and the whole pixels inside all of them.
+  struct Case {
+    const char* what;
+    std::vector<std::vector<double>> paths;
+    bool rectangles;
+    TCoverageRect inside;
+  };
+  const std::vector<Case> cases = {
+      {"one rectangle at fractions", {{2.5, 3.2, 20.7, 3.2, 20.7, 9.9, 2.5, 9.9}}, true, {3, 4, 20, 9}},
+      {"the other way round, closed by a line",
+       {{20.7, 9.9, 20.7, 3.2, 2.5, 3.2, 2.5, 9.9, 20.7, 9.9}},
+       true,
+       {3, 4, 20, 9}},
+      {"two rectangles intersected",
+       {{0, 0, 10.5, 0, 10.5, 10.5, 0, 10.5}, {4.2, 2, 30, 2, 30, 8, 4.2, 8}},
+       true,
+       {5, 2, 10, 8}},
+      {"a rectangle narrower than a pixel", {{2.2, 2, 2.8, 2, 2.8, 9, 2.2, 9}}, true, {3, 2, 3, 9}},
+      {"a turned square", {{5, 0, 10, 5, 5, 10, 0, 5}}, false, {}},
+      {"a triangle", {{0, 0, 10, 0, 10, 10}}, false, {}},
+      {"a rectangle after a triangle", {{1, 1, 9, 1, 9, 9, 1, 9}, {0, 0, 10, 0, 0, 10}}, false, {}},
+      {"an L of six corners", {{0, 0, 10, 0, 10, 5, 5, 5, 5, 10, 0, 10}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 40, 30));
+    CairoContext cr(cairo_create(surface.get()));
+    PinxelClip clip;
+    for (const std::vector<double>& path : c.paths) {
+      cairo_move_to(cr.get(), path[0], path[1]);
+      for (size_t i = 2; i + 1 < path.size(); i += 2) cairo_line_to(cr.get(), path[i], path[i + 1]);
+      cairo_close_path(cr.get());
+      clip.Intersect(cr.get());
+    }
+    TCoverageRect inside{-1, -1, -1, -1};
+    ASSERT_EQ(clip.InnerPixels(inside.x0, inside.y0, inside.x1, inside.y1), c.rectangles);
+    if (!c.rectangles) continue;
+    EXPECT_EQ(inside.x0, c.inside.x0);
+    EXPECT_EQ(inside.y0, c.inside.y0);
+    EXPECT_EQ(inside.x1, c.inside.x1);
+    EXPECT_EQ(inside.y1, c.inside.y1);
+  }
+}
+
+TEST(CoverageFill, CanvasDrawsMasksUnderAClipAtFractionsOnlyWhereTheClipLeavesThemWhole) {
+  std::mt19937 random(5);
+  platform::Bitmap page(kWidth, kHeight, platform::PixelFormat::Argb32);
+  page.Fill(0xFFFFFFFFu);
+  CairoSurface mask = Coverage(6, 5, random);
+  TPDFPinxel canvas;
+  ASSERT_TRUE(canvas.AttachCanvas(page, TGDIPlusSettings()));
+  canvas.BeginPath();
+  canvas.MoveTo(3.5, 2.5);
+  canvas.LineTo(30.5, 2.5);
+  canvas.LineTo(30.5, 20.5);
+  canvas.LineTo(3.5, 20.5);
+  canvas.ClosePath();
+  canvas.Clip(1);
+  canvas.EndPath();
+  ASSERT_FALSE(canvas.ClipIsRegion());
+  canvas.SetFillColor(RGBColor(0, 0, 0));
+  // Inside the whole pixels 4..29 x 3..19: drawn as without a clip; across the clip's edge: refused.
+  EXPECT_TRUE(canvas.FillMaskInsideClip(mask.get(), 4, 3));
+  EXPECT_TRUE(canvas.FillMaskInsideClip(mask.get(), 24, 15));
+  EXPECT_FALSE(canvas.FillMaskInsideClip(mask.get(), 3, 3));
+  EXPECT_FALSE(canvas.FillMaskInsideClip(mask.get(), 25, 10));
+  EXPECT_FALSE(canvas.FillMaskInsideClip(mask.get(), 10, 16));
+  canvas.Flush();
+  const unsigned char* m = cairo_image_surface_get_data(mask.get());
+  const int stride = cairo_image_surface_get_stride(mask.get());
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      int coverage = 0;
+      for (const auto& [mx, my] : {std::pair{4, 3}, std::pair{24, 15}})
+        if (x >= mx && x < mx + 6 && y >= my && y < my + 5) coverage = m[(y - my) * stride + (x - mx)];
+      const uint32_t level = 255 - ((255 * uint32_t(coverage) + 0x80 + ((255 * uint32_t(coverage) + 0x80) >> 8)) >> 8);
+      ASSERT_EQ(page.GetPixel(x, y) & 0xFFFFFF, level << 16 | level << 8 | level) << "pixel " << x << ", " << y;
+    }
 }
 
 }  // namespace
