@@ -72,6 +72,18 @@ struct TDeviceImage {
   bool inlineImage = false;
 };
 
+// A glyph's outline in output space, built when asked for (through a callable that outlives the call
+// it is given to; nothing is allocated per glyph).
+struct TDeviceGlyphOutline {
+  const TPDFGenericShape* (*build)(void*) = nullptr;
+  void* context = nullptr;
+  const TPDFGenericShape* operator()() const { return build ? build(context) : nullptr; }
+  template <typename Build>
+  static TDeviceGlyphOutline Of(Build& build) {
+    return {[](void* c) -> const TPDFGenericShape* { return (*static_cast<Build*>(c))(); }, &build};
+  }
+};
+
 // One glyph of a text string, for devices that keep glyphs rasterized.
 struct TDeviceGlyph {
   // Identifies the font for as long as the font collection lives.
@@ -79,8 +91,11 @@ struct TDeviceGlyph {
   std::string_view name;
   // Glyph space to output: outlines under equal matrices differ only by where they stand.
   TPDFMatrix matrix;
-  // The glyph's outline in output space.
-  const TPDFGenericShape* outline = nullptr;
+  // Where the glyph's origin lies in output space.
+  TPDFPoint origin;
+  // Builds (once) and gives the glyph's outline in output space; a device that has the glyph
+  // rasterized already need not ask.
+  TDeviceGlyphOutline outline;
 };
 
 // A transparency group: its content is drawn apart and then composited with the alpha and blend mode.

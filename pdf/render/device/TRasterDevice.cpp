@@ -95,12 +95,14 @@ void TRasterDevice::DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) 
 bool TRasterDevice::FillGlyph(const TDeviceGlyph& glyph, const TDevicePaint& paint) {
   // Masks drawn one by one would paint the overlap of two glyphs twice where one path fill paints it
   // once: only opaque plain colours go that way.
-  if (!glyphs_ || !glyph.outline || paint.source || !(paint.alpha >= 1) || paint.blend != TPDFBlendMode::Normal ||
-      canvas_.Mode() != pmFull || canvas_.PathPointCount() >= 0 || !canvas_.ClipIsRegion())
+  if (!glyphs_ || !glyph.outline.build || paint.source || !(paint.alpha >= 1) || paint.blend != TPDFBlendMode::Normal ||
+      canvas_.Mode() != pmFull || canvas_.PathPointCount() >= 0)
     return false;
   ApplyFill(1, paint);
-  return glyphs_->Draw(glyph.font, glyph.name, glyph.matrix, *glyph.outline, canvas_.AntiAliased(),
-                       [this](cairo_surface_t* mask, int x, int y) { canvas_.FillMask(mask, x, y); });
+  // A clip that is not whole pixels would cut the mask otherwise than the glyph's outline: such glyphs
+  // are drawn from masks only where the clip leaves every pixel of the mask alone.
+  return glyphs_->Draw(glyph.font, glyph.name, glyph.matrix, glyph.origin, canvas_.AntiAliased(), glyph.outline,
+                       [this](cairo_surface_t* mask, int x, int y) { return canvas_.FillMaskInsideClip(mask, x, y); });
 }
 
 void TRasterDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area,

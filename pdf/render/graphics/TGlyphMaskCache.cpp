@@ -80,78 +80,151 @@ int PointsOf(uint8_t kind) {
   }
 }
 
-}  // namespace
-
-double TGlyphMaskCache::EmPixels(const TPDFMatrix& m) { return 1000 * std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
-
-bool TGlyphMaskCache::Key::operator==(const Key& other) const {
-  return font == other.font && a == other.a && b == other.b && c == other.c && d == other.d && phaseX == other.phaseX &&
-         phaseY == other.phaseY && antiAlias == other.antiAlias && glyph == other.glyph;
-}
-
-size_t TGlyphMaskCache::KeyHash::operator()(const Key& key) const {
-  size_t h = std::hash<const void*>()(key.font);
-  auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-  mix(std::hash<std::string>()(key.glyph));
-  for (double v : {key.a, key.b, key.c, key.d}) mix(std::hash<double>()(v));
-  mix(size_t(key.phaseX) << 16 | size_t(key.phaseY) << 8 | size_t(key.antiAlias));
-  return h;
-}
-
-void TGlyphMaskCache::Clear() {
-  entries_.clear();
-  ages_.clear();
-  bytes_ = 0;
-}
-
-void TGlyphMaskCache::Keep(size_t bytes) {
-  while (!ages_.empty() && bytes_ + bytes > kMaxBytes) {
-    auto found = entries_.find(ages_.front());
-    if (found != entries_.end()) {
-      if (found->second.surface) {
-        cairo_surface_t* s = found->second.surface.get();
-        bytes_ -=
-            std::min(bytes_, size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s)));
-      }
-      entries_.erase(found);
-    }
-    ages_.pop_front();
-  }
-  bytes_ += bytes;
-}
-
-const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view glyph, const TPDFMatrix& m,
-                                        const TPDFGenericShape& outline, bool antiAlias, int& x, int& y) {
-  static const TGlyphMask kEmpty;
-  for (double v : {m.a, m.b, m.c, m.d})
-    if (!std::isfinite(v)) return nullptr;
-  if (EmPixels(m) > kMaxEmPixels) return nullptr;
-  // The anchor and the extent of the outline (control points included, which bound the curves).
-  bool any = false;
+// The first point of the outline and its extent (control points included, which bound the curves).
+struct Extent {
+  bool any = false, finite = true;
   double ax = 0, ay = 0, minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+Extent ExtentOf(const TPDFGenericShape& outline) {
+  Extent e;
   for (int i = 0; i < outline.Count(); ++i) {
     const TPDFShapeCommand& c = outline.Command(i);
     for (int k = 0; k < PointsOf(c.kind); ++k) {
       const double px = c.coords[size_t(2 * k)], py = c.coords[size_t(2 * k + 1)];
-      if (!std::isfinite(px) || !std::isfinite(py)) return nullptr;
-      if (!any) {
-        ax = minX = maxX = px;
-        ay = minY = maxY = py;
-        any = true;
+      if (!std::isfinite(px) || !std::isfinite(py)) {
+        e.finite = false;
+        return e;
       }
-      minX = std::min(minX, px), maxX = std::max(maxX, px);
-      minY = std::min(minY, py), maxY = std::max(maxY, py);
+      if (!e.any) {
+        e.ax = e.minX = e.maxX = px;
+        e.ay = e.minY = e.maxY = py;
+        e.any = true;
+      }
+      e.minX = std::min(e.minX, px), e.maxX = std::max(e.maxX, px);
+      e.minY = std::min(e.minY, py), e.maxY = std::max(e.maxY, py);
     }
   }
-  if (!any) {
+  return e;
+}
+
+uint64_t Bits(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+size_t Mix(size_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+size_t SpreadKey(uint64_t key) { return size_t((key * 0x9e3779b97f4a7c15ull) >> 17); }
+
+}  // namespace
+
+double TGlyphMaskCache::EmPixels(const TPDFMatrix& m) { return 1000 * std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
+
+void TGlyphMaskCache::Clear() {
+  glyphs_.clear();
+  glyphSlots_.clear();
+  masks_.clear();
+  maskSlots_.clear();
+  bytes_ = 0;
+}
+
+// Doubles a table (to at least 64 slots) when one more entry would fill it more than half, and puts
+// the entries back by their hashes.
+template <typename HashOf>
+void TGlyphMaskCache::Grow(std::vector<uint32_t>& slots, size_t used, HashOf&& hashOf) {
+  if ((used + 1) * 2 <= slots.size()) return;
+  slots.assign(std::max<size_t>(64, slots.size() * 2), 0);
+  const size_t wrap = slots.size() - 1;
+  for (size_t i = 0; i < used; ++i) {
+    size_t slot = hashOf(i) & wrap;
+    while (slots[slot]) slot = (slot + 1) & wrap;
+    slots[slot] = uint32_t(i + 1);
+  }
+}
+
+bool TGlyphMaskCache::MakeMask(const TPDFGenericShape& outline, double phaseX, double phaseY, bool antiAlias,
+                               TGlyphMask& mask) {
+  const Extent e = ExtentOf(outline);
+  if (!e.any || !e.finite || e.maxX - e.minX > kMaxGlyphSide || e.maxY - e.minY > kMaxGlyphSide) return false;
+  // The outline moved so that its anchor sits at the phase within pixel (0, 0).
+  const double dx = phaseX - e.ax, dy = phaseY - e.ay;
+  const int left = static_cast<int>(std::floor(e.minX + dx)) - 1, top = static_cast<int>(std::floor(e.minY + dy)) - 1;
+  const int right = static_cast<int>(std::ceil(e.maxX + dx)) + 1, bottom = static_cast<int>(std::ceil(e.maxY + dy)) + 1;
+  mask.left = left;
+  mask.top = top;
+  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+  {
+    CairoContext cr(cairo_create(surface.get()));
+    cairo_set_antialias(cr.get(), antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
+    AddOutline(cr.get(), outline, dx - left, dy - top);
+    cairo_fill(cr.get());
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+  }
+  cairo_surface_flush(surface.get());
+  mask.surface = std::move(surface);
+  return true;
+}
+
+const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view name, const TPDFMatrix& m, TPDFPoint origin,
+                                        bool antiAlias, OutlineFunction outline, void* context, int& x, int& y) {
+  static const TGlyphMask kEmpty;
+  if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d)) return nullptr;
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return nullptr;
+  const double em = EmPixels(m);
+  if (em > kMaxEmPixels) return nullptr;
+
+  // The glyph under the matrix: learnt from its first outline.
+  size_t hash = Mix(std::hash<const void*>()(font), std::hash<std::string_view>()(name));
+  for (double v : {m.a, m.b, m.c, m.d}) hash = Mix(hash, Bits(v));
+  hash = Mix(hash, antiAlias);
+  const TPDFGenericShape* built = nullptr;
+  uint32_t index = 0;
+  if (!glyphSlots_.empty()) {
+    const size_t wrap = glyphSlots_.size() - 1;
+    for (size_t slot = hash & wrap; glyphSlots_[slot]; slot = (slot + 1) & wrap) {
+      const Glyph& g = glyphs_[glyphSlots_[slot] - 1];
+      if (g.hash == hash && g.font == font && g.a == m.a && g.b == m.b && g.c == m.c && g.d == m.d &&
+          g.antiAlias == antiAlias && g.name == name) {
+        index = glyphSlots_[slot];
+        break;
+      }
+    }
+  }
+  if (!index) {
+    if (glyphs_.size() >= kMaxGlyphs) Clear();
+    built = outline(context);
+    Glyph g{font, std::string(name), m.a, m.b, m.c, m.d, antiAlias, Glyph::kEmpty, 0, 0, hash};
+    const Extent e = built ? ExtentOf(*built) : Extent();
+    if (!e.finite || (e.any && (e.maxX - e.minX > kMaxGlyphSide || e.maxY - e.minY > kMaxGlyphSide)))
+      g.kind = Glyph::kOutline;
+    else if (e.any)
+      g.kind = Glyph::kMasked, g.anchorX = e.ax - origin.x, g.anchorY = e.ay - origin.y;
+    Grow(glyphSlots_, glyphs_.size(), [this](size_t i) { return glyphs_[i].hash; });
+    glyphs_.push_back(std::move(g));
+    index = uint32_t(glyphs_.size());
+    const size_t wrap = glyphSlots_.size() - 1;
+    size_t slot = hash & wrap;
+    while (glyphSlots_[slot]) slot = (slot + 1) & wrap;
+    glyphSlots_[slot] = index;
+  }
+  const Glyph& glyph = glyphs_[index - 1];
+  if (glyph.kind == Glyph::kEmpty) {
     x = y = 0;
     return &kEmpty;
   }
-  if (std::fabs(ax) > kMaxAnchor || std::fabs(ay) > kMaxAnchor) return nullptr;
-  if (maxX - minX > kMaxGlyphSide || maxY - minY > kMaxGlyphSide) return nullptr;
+  if (glyph.kind != Glyph::kMasked) return nullptr;
 
   // The whole pixel under the anchor and the step within it the anchor is rounded to.
-  const int steps = EmPixels(m) < kFinePlacementEm ? kCoarseSubpixels : kSubpixels;
+  const double ax = origin.x + glyph.anchorX, ay = origin.y + glyph.anchorY;
+  if (std::fabs(ax) > kMaxAnchor || std::fabs(ay) > kMaxAnchor) return nullptr;
+  const int steps = em < kFinePlacementEm ? kCoarseSubpixels : kSubpixels;
   const double floorX = std::floor(ax), floorY = std::floor(ay);
   int phaseX = static_cast<int>(std::lround((ax - floorX) * steps));
   int phaseY = static_cast<int>(std::lround((ay - floorY) * steps));
@@ -160,32 +233,29 @@ const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view glyph
   phaseX %= steps;
   phaseY %= steps;
 
-  Key key{font, std::string(glyph), m.a, m.b, m.c, m.d, uint8_t(phaseX), uint8_t(phaseY), antiAlias};
-  if (auto found = entries_.find(key); found != entries_.end()) return &found->second;
-
-  // The outline moved so that its anchor sits at the rounded position within pixel (0, 0).
-  const double dx = double(phaseX) / steps - ax, dy = double(phaseY) / steps - ay;
-  const int left = static_cast<int>(std::floor(minX + dx)) - 1, top = static_cast<int>(std::floor(minY + dy)) - 1;
-  const int right = static_cast<int>(std::ceil(maxX + dx)) + 1, bottom = static_cast<int>(std::ceil(maxY + dy)) + 1;
-  TGlyphMask mask;
-  mask.left = left;
-  mask.top = top;
-  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  {
-    CairoContext cr(cairo_create(surface.get()));
-    cairo_set_antialias(cr.get(), antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
-    AddOutline(cr.get(), outline, dx - left, dy - top);
-    cairo_fill(cr.get());
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  const uint64_t key = uint64_t(index) << 16 | uint64_t(phaseX) << 8 | uint64_t(phaseY);
+  if (!maskSlots_.empty()) {
+    const size_t wrap = maskSlots_.size() - 1;
+    for (size_t slot = SpreadKey(key) & wrap; maskSlots_[slot]; slot = (slot + 1) & wrap)
+      if (masks_[maskSlots_[slot] - 1].key == key) return &masks_[maskSlots_[slot] - 1].mask;
   }
-  cairo_surface_flush(surface.get());
-  const size_t bytes = size_t(cairo_image_surface_get_stride(surface.get())) * size_t(bottom - top);
-  mask.surface = std::move(surface);
-  Keep(bytes);
-  ages_.push_back(key);
-  TGlyphMask& kept = entries_[std::move(key)];
-  kept = std::move(mask);
-  return &kept;
+
+  if (!built) built = outline(context);
+  TGlyphMask mask;
+  if (!built || !MakeMask(*built, double(phaseX) / steps, double(phaseY) / steps, antiAlias, mask)) return nullptr;
+  const size_t bytes = size_t(cairo_image_surface_get_stride(mask.surface.get())) *
+                       size_t(cairo_image_surface_get_height(mask.surface.get()));
+  if (bytes_ + bytes > kMaxBytes) {
+    masks_.clear();
+    std::fill(maskSlots_.begin(), maskSlots_.end(), 0u);
+    bytes_ = 0;
+  }
+  bytes_ += bytes;
+  Grow(maskSlots_, masks_.size(), [this](size_t i) { return SpreadKey(masks_[i].key); });
+  masks_.push_back({key, std::move(mask)});
+  const size_t wrap = maskSlots_.size() - 1;
+  size_t slot = SpreadKey(key) & wrap;
+  while (maskSlots_[slot]) slot = (slot + 1) & wrap;
+  maskSlots_[slot] = uint32_t(masks_.size());
+  return &masks_.back().mask;
 }

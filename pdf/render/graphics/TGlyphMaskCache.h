@@ -3,9 +3,11 @@
 // is filled once into a coverage mask per position within the pixel (in 32nds) and then only composited. Filling an
 // outline through Cairo for every glyph drawn was most of the time of a text page.
 //
-// The outline given is the glyph in device pixels at its place on the page. Outlines of one glyph under
-// one matrix differ only by where they stand, so the first point of the outline anchors the mask: its
-// fraction of a pixel, rounded to a 32nd, picks the mask, and the mask is drawn at the whole pixel.
+// Outlines of one glyph under one matrix differ only by where they stand, so the first point of the
+// outline anchors the mask: its fraction of a pixel, rounded to a 32nd, picks the mask, and the mask is
+// drawn at the whole pixel. The anchor stands at a fixed offset from the glyph's origin, learnt from
+// the first outline of the glyph under the matrix; after that a glyph is found from its origin alone,
+// and its outline is only built when a mask has to be made.
 //
 // Masks are kept for small glyphs only. A mask stands up to a 64th of a pixel from where its glyph
 // belongs (and as Cairo samples a pixel in 15 rows, that can move a level edge by a 15th), and glyphs
@@ -14,11 +16,12 @@
 // and save most of the time; larger text is filled through its string's outline, exactly where it
 // stands, at a cost that page rendering at print resolution bears well.
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "pdf/render/graphics/CairoImage.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
@@ -39,49 +42,89 @@ class TGlyphMaskCache {
   static constexpr double kMaxEmPixels = 16;
   // Nor of glyphs larger than this many pixels a side (a glyph far outside its em).
   static constexpr int kMaxGlyphSide = 256;
-  // Bytes of mask pixels kept; when a new mask would pass it, the oldest masks are dropped.
+  // Bytes of mask pixels kept; when a new mask would pass it, every mask is dropped.
   static constexpr size_t kMaxBytes = size_t(32) << 20;
+  // Glyphs (under one matrix each) known; past this many they are forgotten together with their masks.
+  static constexpr size_t kMaxGlyphs = size_t(1) << 16;
 
-  // Draws the glyph through `draw` (mask, device x, device y of its top-left pixel). False, with
-  // nothing drawn, when the glyph is not kept as a mask (too large, an outline Cairo cannot take):
-  // the caller fills its outline. `font` identifies the font for as long as this cache lives;
-  // `glyphToDevice` maps glyph space (thousandths of the em) to device pixels.
+  // Draws the glyph whose origin lies at `origin` in device pixels through `draw` (mask, device x,
+  // device y of its top-left pixel; it may answer false for a mask it did not draw). `outline()` gives the glyph's
+  // outline in device pixels at that origin (or null for none); it is called only when a mask has to be made or the
+  // glyph is new under the matrix. False, with nothing drawn, when the glyph is not kept as a mask (too large, an
+  // outline Cairo cannot take): the caller fills its outline. `font` identifies the font for as long as this cache
+  // lives; `glyphToDevice` maps glyph space (thousandths of the em) to device pixels, and every outline of the glyph
+  // under the same 2 x 2 part must be the same shape moved with its origin.
+  template <typename Outline, typename Painter>
+  bool Draw(const void* font, std::string_view glyph, const TPDFMatrix& glyphToDevice, TPDFPoint origin, bool antiAlias,
+            Outline&& outline, Painter&& draw) {
+    int x = 0, y = 0;
+    const TGlyphMask* mask = Find(font, glyph, glyphToDevice, origin, antiAlias, &CallOutline<Outline>,
+                                  const_cast<void*>(static_cast<const void*>(&outline)), x, y);
+    if (!mask) return false;
+    if (!mask->surface) return true;
+    // A painter may answer whether it drew (false: the caller fills the outline after all).
+    if constexpr (std::is_same_v<decltype(draw(mask->surface.get(), 0, 0)), bool>)
+      return draw(mask->surface.get(), x + mask->left, y + mask->top);
+    draw(mask->surface.get(), x + mask->left, y + mask->top);
+    return true;
+  }
+
+  // The same for a glyph given by its outline alone: its first point stands for its origin.
   template <typename Painter>
   bool Draw(const void* font, std::string_view glyph, const TPDFMatrix& glyphToDevice, const TPDFGenericShape& outline,
             bool antiAlias, Painter&& draw) {
-    int x = 0, y = 0;
-    const TGlyphMask* mask = Find(font, glyph, glyphToDevice, outline, antiAlias, x, y);
-    if (!mask) return false;
-    if (mask->surface) draw(mask->surface.get(), x + mask->left, y + mask->top);
-    return true;
+    TPDFPoint origin{0, 0};
+    for (int i = 0; i < outline.Count(); ++i)
+      if (const TPDFShapeCommand& c = outline.Command(i); c.kind >= sckMoveTo && c.kind <= sckQuadCurveTo) {
+        origin = {c.coords[0], c.coords[1]};
+        break;
+      }
+    return Draw(
+        font, glyph, glyphToDevice, origin, antiAlias, [&outline] { return &outline; }, std::forward<Painter>(draw));
   }
 
   // The side in device pixels of the em under the matrix (the mean of its two axes' scales).
   static double EmPixels(const TPDFMatrix& glyphToDevice);
 
   size_t Bytes() const { return bytes_; }
-  size_t Count() const { return entries_.size(); }
+  // Masks kept.
+  size_t Count() const { return masks_.size(); }
   void Clear();
 
  private:
-  struct Key {
+  using OutlineFunction = const TPDFGenericShape* (*)(void*);
+  template <typename Outline>
+  static const TPDFGenericShape* CallOutline(void* outline) {
+    return (*static_cast<std::remove_reference_t<Outline>*>(outline))();
+  }
+
+  // One glyph of one font under one matrix.
+  struct Glyph {
     const void* font;
-    std::string glyph;
+    std::string name;
     double a, b, c, d;
-    uint8_t phaseX, phaseY;
     bool antiAlias;
-    bool operator==(const Key& other) const;
+    enum Kind : uint8_t { kEmpty, kOutline, kMasked } kind;
+    // The outline's first point from the glyph's origin.
+    double anchorX, anchorY;
+    size_t hash;
   };
-  struct KeyHash {
-    size_t operator()(const Key& key) const;
+  struct MaskEntry {
+    uint64_t key;  // glyph index, position in the pixel
+    TGlyphMask mask;
   };
 
-  const TGlyphMask* Find(const void* font, std::string_view glyph, const TPDFMatrix& m, const TPDFGenericShape& outline,
-                         bool antiAlias, int& x, int& y);
-  void Keep(size_t bytes);
+  const TGlyphMask* Find(const void* font, std::string_view glyph, const TPDFMatrix& m, TPDFPoint origin,
+                         bool antiAlias, OutlineFunction outline, void* context, int& x, int& y);
+  // Makes the mask of the outline with its anchor at the phase; false when Cairo cannot fill it.
+  bool MakeMask(const TPDFGenericShape& outline, double phaseX, double phaseY, bool antiAlias, TGlyphMask& mask);
+  template <typename HashOf>
+  static void Grow(std::vector<uint32_t>& slots, size_t used, HashOf&& hashOf);
 
-  std::unordered_map<Key, TGlyphMask, KeyHash> entries_;
-  // Keys from the oldest to the newest mask made.
-  std::list<Key> ages_;
+  std::vector<Glyph> glyphs_;
+  // Open addressing tables of entry index + 1 (0 is free), a power of two long.
+  std::vector<uint32_t> glyphSlots_;
+  std::vector<MaskEntry> masks_;
+  std::vector<uint32_t> maskSlots_;
   size_t bytes_ = 0;
 };

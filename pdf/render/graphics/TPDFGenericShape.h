@@ -43,6 +43,8 @@ class TPDFGenericShape {
   // Appends a command of any kind (the recording operations above only make kinds 1 to 5).
   void Append(const TPDFShapeCommand& command);
 
+  // Empties the shape and keeps its room.
+  void Clear() { count_ = 0; }
   int Count() const { return count_; }
   // Room reserved; after every append at least one entry is free.
   int Capacity() const { return static_cast<int>(commands_.size()); }

@@ -397,6 +397,7 @@ bool TPDFPinxel::ClipIsRegion() {
   if (clipIsRegion_ < 0) {
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_.get());
     clipIsRegion_ = list->status == CAIRO_STATUS_SUCCESS ? 1 : 0;
+    KeepClipRects(list);
     cairo_rectangle_list_destroy(list);
   }
   return clipIsRegion_ == 1;
@@ -404,6 +405,7 @@ bool TPDFPinxel::ClipIsRegion() {
 
 bool TPDFPinxel::FillMask(cairo_surface_t* mask, int x, int y) {
   if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
+  if (ClipIsRegion() && clipRectsKept_ && FillMaskDirectly(mask, x, y, clipRects_)) return true;
   const bool masked = BeginMasked();
   PrepareFill();
   cairo_mask_surface(cr_.get(), mask, x, y);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/graphics/CoverageFill.h"
 #include "pdf/render/graphics/ImageEncoders.h"
 #include "pdf/render/graphics/PinxelClip.h"
 #include "pdf/render/graphics/TColor.h"
@@ -100,6 +101,9 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // coverage, which differs from the exact intersection a fill gets at the clip's edges, and which a
   // rectangle split at a fraction of a row (a box path starting mid-edge) even gives a faint line.
   bool ClipIsRegion();
+  // FillMask where the clip leaves the mask's pixels as they are: under a clip of whole pixels, or when
+  // the mask lies on whole pixels inside a clip of rectangles. False, with nothing drawn, otherwise.
+  bool FillMaskInsideClip(cairo_surface_t* mask, int x, int y);
   bool AntiAliased() const { return drawingModes_.antiAlias; }
   // As DrawImageStreamPoints on the picture. Draws nothing in plain mode (false).
   bool DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
@@ -195,6 +199,12 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void EndMasked(bool begun);
   void ApplyPendingClip();
   void RecoverContext();
+  // FillMask without Cairo where the result is the same: an opaque colour, source over, no group, soft
+  // mask or other blend; `clip` the whole-pixel rectangles to draw in. False, with nothing drawn, otherwise.
+  bool FillMaskDirectly(cairo_surface_t* mask, int x, int y, const std::vector<TCoverageRect>& clip);
+  // Keeps the clip's rectangles (device pixels) for FillMaskDirectly; none when the list is not whole
+  // pixels.
+  void KeepClipRects(const cairo_rectangle_list_t* list);
   bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
                    const std::optional<ColorKey>& key);
   bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
@@ -237,6 +247,13 @@ class TPDFPinxel : public TPDFGenericCanvas {
   CairoSurface surface_;
   // ClipIsRegion's answer for the clip in force: -1 not yet asked.
   int8_t clipIsRegion_ = -1;
+  // The clip's rectangles when ClipIsRegion found it whole pixels; clipRectsKept_ false when not known.
+  std::vector<TCoverageRect> clipRects_;
+  bool clipRectsKept_ = false;
+  // For a clip of rectangles that is not whole pixels: the whole pixels inside it (none: another clip),
+  // for the clip of this id.
+  std::vector<TCoverageRect> innerPixels_;
+  uint64_t innerPixelsOf_ = ~uint64_t(0);
   // The surface draws on the bitmap's own memory.
   bool direct_ = false;
   CairoContext cr_;

@@ -91,7 +91,7 @@ class TClipRecorder : public TPDFGenericCanvas {
 class TShapeRecorder : public TPDFGenericCanvas {
  public:
   explicit TShapeRecorder(TPDFGenericShape& shape) : shape_(shape) {}
-  void BeginPath() override { shape_ = TPDFGenericShape(); }
+  void BeginPath() override { shape_.Clear(); }
   void MoveTo(double X, double Y) override { shape_.MoveTo(X, Y); }
   void LineTo(double X, double Y) override { shape_.LineTo(X, Y); }
   void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) override {
@@ -367,10 +367,22 @@ void TContentRun::ShowText() {
     }
     const double x = vertical ? glyphX : H, y = vertical ? glyphY : rise;
     if (glyphByGlyph) {
-      oneTarget.BeginPath();
-      rasterizer->DrawGlyph(&oneTarget, glyphSpace, glyphName, x / widthScale, y / widthScale);
-      if (!device_.FillGlyph({font, glyphName, glyphSpace, &oneGlyph}, glyphPaint))
+      // The outline is built only when the device has no mask of the glyph yet, or fills it instead.
+      bool built = false;
+      auto outline = [&]() -> const TPDFGenericShape* {
+        if (!built) {
+          oneTarget.BeginPath();
+          rasterizer->DrawGlyph(&oneTarget, glyphSpace, glyphName, x / widthScale, y / widthScale);
+          built = true;
+        }
+        return &oneGlyph;
+      };
+      const TDeviceGlyph glyph{font, glyphName, glyphSpace, TransformPoint(glyphSpace, x, y),
+                               TDeviceGlyphOutline::Of(outline)};
+      if (!device_.FillGlyph(glyph, glyphPaint)) {
+        outline();
         for (int i = 0; i < oneGlyph.Count(); ++i) glyphs.Append(oneGlyph.Command(i));
+      }
     } else {
       rasterizer->DrawGlyph(&drawTo, glyphSpace, glyphName, x / widthScale, y / widthScale);
     }

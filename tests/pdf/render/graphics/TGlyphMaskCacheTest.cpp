@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pdf/render/graphics/TPDFPinxel.h"
 
@@ -105,6 +106,62 @@ TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndPositionInThePixel) {
   draw(&fontB, "O", kGlyphMatrix, 20, 10);
   draw(&fontA, "O", TPDFMatrix{0.012, 0, 0.003, -0.012, 0, 0}, 20, 10);
   EXPECT_EQ(cache.Count(), 5u);
+}
+
+TEST(TGlyphMaskCache, GlyphsFoundByTheirOriginAreBuiltOnlyForANewMask) {
+  // A glyph whose first outline point stands (3.3, -0.7) pixels from its origin, drawn by origin: the
+  // outline is asked for only when a mask is made, and every mask lands where the outline-anchored
+  // one does. Fonts, names, matrices, anti-aliasing and positions in the pixel never share a mask.
+  TGlyphMaskCache byOrigin, byOutline;
+  int built = 0;
+  TPDFGenericShape outline;
+  auto draw = [&](const void* font, const std::string& name, const TPDFMatrix& m, double ox, double oy, bool aa) {
+    int at[2] = {0, 0}, expected[2] = {0, 0};
+    cairo_surface_t* drawn = nullptr;
+    cairo_surface_t* expectedMask = nullptr;
+    auto make = [&]() -> const TPDFGenericShape* {
+      ++built;
+      outline = Ring(ox + 3.3, oy - 0.7);
+      return &outline;
+    };
+    EXPECT_TRUE(byOrigin.Draw(font, name, m, TPDFPoint{ox, oy}, aa, make, [&](cairo_surface_t* mask, int x, int y) {
+      drawn = mask;
+      at[0] = x, at[1] = y;
+    }));
+    EXPECT_TRUE(byOutline.Draw(font, name, m, Ring(ox + 3.3, oy - 0.7), aa, [&](cairo_surface_t* mask, int x, int y) {
+      expectedMask = mask;
+      expected[0] = x, expected[1] = y;
+    }));
+    EXPECT_EQ(at[0], expected[0]);
+    EXPECT_EQ(at[1], expected[1]);
+    return drawn;
+  };
+  const int fontA = 0, fontB = 0;
+  cairo_surface_t* first = draw(&fontA, "O", kGlyphMatrix, 20, 10, true);
+  EXPECT_EQ(built, 1);
+  // Elsewhere on whole pixels and within a 64th of the same phase: no outline, the same mask.
+  EXPECT_EQ(draw(&fontA, "O", kGlyphMatrix, 33, 7, true), first);
+  EXPECT_EQ(draw(&fontA, "O", kGlyphMatrix, 40.01, 13.01, true), first);
+  EXPECT_EQ(built, 1);
+  // Each of these is a mask of its own, made from an outline of its own.
+  std::vector<cairo_surface_t*> masks{first};
+  masks.push_back(draw(&fontA, "O", kGlyphMatrix, 20.125, 10, true));
+  masks.push_back(draw(&fontA, "O", kGlyphMatrix, 20, 10.5, true));
+  masks.push_back(draw(&fontA, "Q", kGlyphMatrix, 20, 10, true));
+  masks.push_back(draw(&fontA, "O.alt", kGlyphMatrix, 20, 10, true));
+  masks.push_back(draw(&fontB, "O", kGlyphMatrix, 20, 10, true));
+  masks.push_back(draw(&fontA, "O", TPDFMatrix{0.012, 0, 0.003, -0.012, 0, 0}, 20, 10, true));
+  masks.push_back(draw(&fontA, "O", TPDFMatrix{0.012, 0, 0, -0.0121, 0, 0}, 20, 10, true));
+  masks.push_back(draw(&fontA, "O", kGlyphMatrix, 20, 10, false));
+  EXPECT_EQ(built, 9);
+  EXPECT_EQ(byOrigin.Count(), 9u);
+  for (size_t i = 0; i < masks.size(); ++i)
+    for (size_t j = i + 1; j < masks.size(); ++j) EXPECT_NE(masks[i], masks[j]) << i << " and " << j;
+  // Many glyphs: the tables grow and every glyph is still found again without its outline.
+  for (int i = 0; i < 300; ++i) draw(&fontA, "g" + std::to_string(i), kGlyphMatrix, 20, 10, true);
+  const int afterMany = built;
+  for (int i = 0; i < 300; ++i) draw(&fontA, "g" + std::to_string(i), kGlyphMatrix, 50, 30, true);
+  EXPECT_EQ(built, afterMany);
 }
 
 TEST(TGlyphMaskCache, ThumbnailSizeGlyphsTakeQuarterPixelPositions) {
