@@ -10,6 +10,33 @@
 
 namespace {
 
+// One compressor a thread and level, reset for each picture: setting one up (a quarter of a megabyte of
+// tables, fresh memory each time) cost about as much as compressing a thumbnail page. A reset compressor
+// gives the same bytes as a new one.
+class TReusedDeflater {
+ public:
+  explicit TReusedDeflater(int level) { ready_ = deflateInit(&z_, level) == Z_OK; }
+  ~TReusedDeflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  TReusedDeflater(const TReusedDeflater&) = delete;
+  TReusedDeflater& operator=(const TReusedDeflater&) = delete;
+  // The compressor, ready for a new stream; nullptr when zlib could not set it up.
+  z_stream* Fresh() {
+    if (!ready_ || deflateReset(&z_) != Z_OK) return nullptr;
+    return &z_;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
+
+z_stream* FreshDeflater(int level) {
+  thread_local TReusedDeflater fast(1), normal(3);
+  return level == 1 ? fast.Fresh() : normal.Fresh();
+}
+
 const std::array<uint32_t, 256>& CrcTable() {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
@@ -125,11 +152,12 @@ bool TPNGWriter::CompressRows(std::string& packed) const {
   packed.clear();
   const int height = bitmap_.Height();
   if (height == 0 || bitmap_.Width() == 0) return true;
-  z_stream z{};
   // Level 3 rather than zlib's default 6: on rendered pages (text and rules on white) the file comes out
   // as small or smaller in about half the time, which was most of the time of a page drawn to PNG;
   // photographs grow by a fifth.
-  if (deflateInit(&z, fast_ ? 1 : 3) != Z_OK) return false;
+  z_stream* deflater = FreshDeflater(fast_ ? 1 : 3);
+  if (!deflater) return false;
+  z_stream& z = *deflater;
   std::string row;
   std::array<unsigned char, 65536> buffer{};
   bool ok = true;
@@ -152,7 +180,6 @@ bool TPNGWriter::CompressRows(std::string& packed) const {
     } while (z.avail_out == 0 || (last && r != Z_STREAM_END));
     if (last && r != Z_STREAM_END) ok = false;
   }
-  deflateEnd(&z);
   return ok;
 }
 
