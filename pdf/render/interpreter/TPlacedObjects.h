@@ -1,11 +1,10 @@
 #pragma once
-// What the renderer keeps across content runs for the objects a page places: the image cache, the
-// image list of that output, and the forms being drawn, so that a form (or an appearance) that draws
+// What the renderer keeps across content runs for the objects a page places: the image list of that
+// output and the forms being drawn, so that a form (or an appearance) that draws
 // itself, directly or through others, is stopped, and a page whose forms multiply is cut short.
 #include <cstdint>
 #include <vector>
 
-#include "pdf/render/interpreter/TPDFImageCache.h"
 #include "pdf/render/interpreter/TPDFImageList.h"
 
 class TPDFObject;
@@ -14,7 +13,6 @@ struct TPlacedObjects {
   // Form and appearance runs one page may start, however they nest.
   static constexpr int32_t kMaxFormRunsPerPage = 50000;
 
-  TPDFImageCache images;
   TPDFImageList* imageList = nullptr;  // target of the image-list output, not owned
   std::vector<const TPDFObject*> formsOpen;
   int32_t formRunsLeft = kMaxFormRunsPerPage;

@@ -10,6 +10,7 @@
 #include "pdf/render/image/VellixInlineImage.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/PatternPaint.h"
+#include "pdf/render/interpreter/TDocumentDrawCaches.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 
 namespace {
@@ -144,16 +145,20 @@ void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
 }
 
 void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name) {
-  TPDFImageCache& cache = renderer_.placed.images;
-  TPDFImageDecoder* decoder = ref ? cache.Find(ref->GetNumber(), ref->GetGeneration()) : nullptr;
+  // The image list keeps the codec's data, drawing a drawable form: each has its own cache.
+  const bool listed = device_.KeepsImageData();
+  TDocumentDrawCaches& caches = renderer_.DocumentCaches();
+  TPDFImageCache& cache = listed ? caches.listedImages : caches.drawnImages;
+  TPDFImageDecoder* decoder = ref ? cache.Find(ref->GetNumber(), ref->GetGeneration(), image->Revision()) : nullptr;
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
     auto fresh = std::make_unique<TPDFImageDecoder>();
-    fresh->ImageListMode = device_.KeepsImageData();
-    fresh->SetColorManager(&renderer_.colorManager);
+    fresh->ImageListMode = listed;
+    // A decoder kept for the document outlives this renderer: it keeps its own colour manager then.
+    if (!ref) fresh->SetColorManager(&renderer_.colorManager);
     fresh->LoadImageObject(image);
     if (ref) {
-      decoder = cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh));
+      decoder = cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh), image->Revision());
     } else {
       uncached = std::move(fresh);
       decoder = uncached.get();
@@ -165,6 +170,8 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
   use.name = name;
   use.identifier = ref ? ReferenceIdentifier(*ref) : name;
   DrawImageUse(*decoder, use);
+  // The first draw makes the decoder's drawable forms.
+  if (!uncached) cache.Recount(decoder);
 }
 
 void TContentRun::DrawImageUse(TPDFImageDecoder& decoder, const TDeviceImage& use) {
