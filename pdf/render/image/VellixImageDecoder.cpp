@@ -58,7 +58,7 @@ bool TPDFImageDecoder::Fail(std::string why) {
   decoded_ = false;
   work_ = platform::Bitmap();
   kept_.clear();
-  picture_ = platform::Bitmap();
+  picture_.reset();
   return false;
 }
 
