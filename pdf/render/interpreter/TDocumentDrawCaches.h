@@ -25,9 +25,8 @@ struct TDocumentDrawCaches {
   static constexpr size_t kMaxDecodedBytes = 16 * 1024 * 1024;
   static constexpr size_t kMaxOneDecodedBytes = 4 * 1024 * 1024;
 
-  // Decoders for drawing, and those of the image list (which keep the codec's own data).
+  // Decoders of the pictures drawn onto page bitmaps.
   TPDFImageCache drawnImages;
-  TPDFImageCache listedImages;
 
   // The place of the colour table of the shading a resource entry names; nullptr when the entry is
   // no reference (a direct shading has nothing to be known by).
@@ -37,6 +36,8 @@ struct TDocumentDrawCaches {
   // first use; only an indirect stream is kept. The caller holds what it reads: a nested form may push
   // it out of the cache meanwhile.
   std::shared_ptr<const std::string> Decoded(TPDFStream& stream);
+  size_t DecodedBytes() const { return decodedBytes_; }
+  size_t ShadingTableCount() const { return shadingTables_.size(); }
 
  private:
   std::unordered_map<uint64_t, TShadingTable> shadingTables_;

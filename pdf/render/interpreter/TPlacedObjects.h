@@ -1,10 +1,12 @@
 #pragma once
-// What the renderer keeps across content runs for the objects a page places: the image list of that
-// output and the forms being drawn, so that a form (or an appearance) that draws
-// itself, directly or through others, is stopped, and a page whose forms multiply is cut short.
+// What the renderer keeps across content runs for the objects a page places: the image cache of the
+// outputs other than the page bitmap, the image list of that output, and the forms being drawn, so that
+// a form (or an appearance) that draws itself, directly or through others, is stopped, and a page whose
+// forms multiply is cut short.
 #include <cstdint>
 #include <vector>
 
+#include "pdf/render/interpreter/TPDFImageCache.h"
 #include "pdf/render/interpreter/TPDFImageList.h"
 
 class TPDFObject;
@@ -13,6 +15,7 @@ struct TPlacedObjects {
   // Form and appearance runs one page may start, however they nest.
   static constexpr int32_t kMaxFormRunsPerPage = 50000;
 
+  TPDFImageCache images;
   TPDFImageList* imageList = nullptr;  // target of the image-list output, not owned
   std::vector<const TPDFObject*> formsOpen;
   int32_t formRunsLeft = kMaxFormRunsPerPage;

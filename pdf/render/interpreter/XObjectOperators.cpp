@@ -145,17 +145,17 @@ void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
 }
 
 void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name) {
-  // The image list keeps the codec's data, drawing a drawable form: each has its own cache.
-  const bool listed = device_.KeepsImageData();
-  TDocumentDrawCaches& caches = renderer_.DocumentCaches();
-  TPDFImageCache& cache = listed ? caches.listedImages : caches.drawnImages;
+  // Pictures drawn onto the page bitmap are kept for the document. The other outputs (image list, EPS,
+  // metafiles, printers, text) read other forms of a decoder and keep theirs for this renderer only.
+  const bool forDocument = renderer_.outputKind == rkBitmap;
+  TPDFImageCache& cache = forDocument ? renderer_.DocumentCaches().drawnImages : renderer_.placed.images;
   TPDFImageDecoder* decoder = ref ? cache.Find(ref->GetNumber(), ref->GetGeneration(), image->Revision()) : nullptr;
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
     auto fresh = std::make_unique<TPDFImageDecoder>();
-    fresh->ImageListMode = listed;
+    fresh->ImageListMode = device_.KeepsImageData();
     // A decoder kept for the document outlives this renderer: it keeps its own colour manager then.
-    if (!ref) fresh->SetColorManager(&renderer_.colorManager);
+    if (!ref || !forDocument) fresh->SetColorManager(&renderer_.colorManager);
     fresh->LoadImageObject(image);
     if (ref) {
       decoder = cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh), image->Revision());

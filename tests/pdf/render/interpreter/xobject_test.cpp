@@ -231,6 +231,28 @@ TEST(XObjects, WhatIsKeptForTheDocumentFollowsChangesOfItsStreams) {
   EXPECT_EQ(fonts.DrawCaches->drawnImages.Count(), 1u);
 }
 
+// A document of many large forms or many shadings keeps no more than the bounds.
+TEST(XObjects, WhatIsKeptForTheDocumentStaysWithinItsBounds) {
+  rendertest::Objects objects;
+  TDocumentDrawCaches caches;
+  const std::string large(3 << 20, ' ');
+  for (int i = 0; i < 12; ++i) {
+    TPDFStream* form = objects.Stream(FormDict("/BBox [0 0 1 1]"), large, 100 + i);
+    EXPECT_EQ(caches.Decoded(*form)->size(), large.size());
+    EXPECT_LE(caches.DecodedBytes(), TDocumentDrawCaches::kMaxDecodedBytes);
+  }
+  EXPECT_GT(caches.DecodedBytes(), 0u);
+  // One stream larger than a kept one may be is read each time and not kept.
+  const size_t before = caches.DecodedBytes();
+  TPDFStream* huge = objects.Stream(FormDict("/BBox [0 0 1 1]"), std::string(5 << 20, ' '), 200);
+  EXPECT_EQ(caches.Decoded(*huge)->size(), size_t(5 << 20));
+  EXPECT_EQ(caches.DecodedBytes(), before);
+  for (int i = 0; i < int(TDocumentDrawCaches::kMaxShadingTables) + 10; ++i) {
+    ASSERT_NE(caches.ShadingTable(objects.Parse(std::to_string(1000 + i) + " 0 R")), nullptr);
+    EXPECT_LE(caches.ShadingTableCount(), TDocumentDrawCaches::kMaxShadingTables);
+  }
+}
+
 TEST(XObjects, OptionalContentHidesWhatItMarks) {
   const std::string inlineBlue = "q 30 0 0 30 60 10 cm BI /W 1 /H 1 /BPC 8 /CS /RGB ID " + kBlueBytes + "\nEI Q ";
   const std::string blueSquare = "0 0 1 rg 0 0 40 40 re f ";
