@@ -2,14 +2,14 @@
 
 #include <cstddef>
 
-TPDFImageDecoder* TPDFImageCache::Find(int32_t number, int32_t generation, uint32_t revision) const {
+std::shared_ptr<TPDFImageDecoder> TPDFImageCache::Find(int32_t number, int32_t generation, uint32_t revision) const {
   for (const TPDFImageCollection& item : items_)
-    if (item.number == number && item.generation == generation && item.revision == revision) return item.decoder.get();
+    if (item.number == number && item.generation == generation && item.revision == revision) return item.decoder;
   return nullptr;
 }
 
-TPDFImageDecoder* TPDFImageCache::Add(int32_t number, int32_t generation, std::unique_ptr<TPDFImageDecoder> decoder,
-                                      uint32_t revision) {
+std::shared_ptr<TPDFImageDecoder> TPDFImageCache::Add(int32_t number, int32_t generation,
+                                                      std::shared_ptr<TPDFImageDecoder> decoder, uint32_t revision) {
   for (size_t i = 0; i < items_.size(); ++i)
     if (items_[i].number == number && items_[i].generation == generation) {
       size_ -= items_[i].size;
@@ -19,8 +19,8 @@ TPDFImageDecoder* TPDFImageCache::Add(int32_t number, int32_t generation, std::u
   PurgeImageCache();
   const int64_t size = decoder->GetDataSize();
   size_ += size;
-  items_.push_back({number, generation, revision, std::move(decoder), size});
-  return items_.back().decoder.get();
+  items_.push_back({number, generation, revision, decoder, size});
+  return decoder;
 }
 
 void TPDFImageCache::Recount(const TPDFImageDecoder* decoder) {

@@ -149,20 +149,17 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
   // metafiles, printers, text) read other forms of a decoder and keep theirs for this renderer only.
   const bool forDocument = renderer_.outputKind == rkBitmap;
   TPDFImageCache& cache = forDocument ? renderer_.DocumentCaches().drawnImages : renderer_.placed.images;
-  TPDFImageDecoder* decoder = ref ? cache.Find(ref->GetNumber(), ref->GetGeneration(), image->Revision()) : nullptr;
-  std::unique_ptr<TPDFImageDecoder> uncached;
+  // Held here: a nested draw (a pattern cell under a stencil) may empty the cache meanwhile.
+  std::shared_ptr<TPDFImageDecoder> decoder =
+      ref ? cache.Find(ref->GetNumber(), ref->GetGeneration(), image->Revision()) : nullptr;
   if (!decoder) {
-    auto fresh = std::make_unique<TPDFImageDecoder>();
+    auto fresh = std::make_shared<TPDFImageDecoder>();
     fresh->ImageListMode = device_.KeepsImageData();
     // A decoder kept for the document outlives this renderer: it keeps its own colour manager then.
     if (!ref || !forDocument) fresh->SetColorManager(&renderer_.colorManager);
     fresh->LoadImageObject(image);
-    if (ref) {
-      decoder = cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh), image->Revision());
-    } else {
-      uncached = std::move(fresh);
-      decoder = uncached.get();
-    }
+    decoder =
+        ref ? cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh), image->Revision()) : std::move(fresh);
   }
   TDeviceImage use;
   use.ctm = renderer_.CTM;
@@ -171,7 +168,7 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
   use.identifier = ref ? ReferenceIdentifier(*ref) : name;
   DrawImageUse(*decoder, use);
   // The first draw makes the decoder's drawable forms.
-  if (!uncached) cache.Recount(decoder);
+  if (ref) cache.Recount(decoder.get());
 }
 
 void TContentRun::DrawImageUse(TPDFImageDecoder& decoder, const TDeviceImage& use) {
