@@ -10,6 +10,33 @@
 
 namespace {
 
+// One compressor a thread and level, reset for each picture: setting one up (a quarter of a megabyte of
+// tables, fresh memory each time) cost about as much as compressing a thumbnail page. A reset compressor
+// gives the same bytes as a new one.
+class TReusedDeflater {
+ public:
+  explicit TReusedDeflater(int level) { ready_ = deflateInit(&z_, level) == Z_OK; }
+  ~TReusedDeflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  TReusedDeflater(const TReusedDeflater&) = delete;
+  TReusedDeflater& operator=(const TReusedDeflater&) = delete;
+  // The compressor, ready for a new stream; nullptr when zlib could not set it up.
+  z_stream* Fresh() {
+    if (!ready_ || deflateReset(&z_) != Z_OK) return nullptr;
+    return &z_;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
+
+z_stream* FreshDeflater(int level) {
+  thread_local TReusedDeflater fast(1), normal(3);
+  return level == 1 ? fast.Fresh() : normal.Fresh();
+}
+
 const std::array<uint32_t, 256>& CrcTable() {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
@@ -37,13 +64,11 @@ uint32_t UpdateCRC32(uint32_t c, std::string_view bytes) {
 }
 
 // Length, type, data and CRC of one chunk, written without joining type and data first.
-bool WriteChunk(TVellixStream& stream, std::string_view type, std::string_view data) {
-  std::string head;
-  PutUInt32(head, static_cast<uint32_t>(data.size()));
-  head += type;
-  std::string tail;
-  PutUInt32(tail, UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, type), data) ^ 0xFFFFFFFFu);
-  return stream.WriteBytes(head) && (data.empty() || stream.WriteBytes(data)) && stream.WriteBytes(tail);
+void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
+  PutUInt32(out, static_cast<uint32_t>(data.size()));
+  out += type;
+  out += data;
+  PutUInt32(out, UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, type), data) ^ 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -125,11 +150,15 @@ bool TPNGWriter::CompressRows(std::string& packed) const {
   packed.clear();
   const int height = bitmap_.Height();
   if (height == 0 || bitmap_.Width() == 0) return true;
-  z_stream z{};
   // Level 3 rather than zlib's default 6: on rendered pages (text and rules on white) the file comes out
   // as small or smaller in about half the time, which was most of the time of a page drawn to PNG;
-  // photographs grow by a fifth.
-  if (deflateInit(&z, fast_ ? 1 : 3) != Z_OK) return false;
+  // photographs grow by a fifth. A thumbnail-size picture takes level 1: a quarter less time for a few
+  // hundred bytes more.
+  constexpr int64_t kSmallPicturePixels = 256 * 256;
+  const bool small = int64_t(bitmap_.Width()) * bitmap_.Height() <= kSmallPicturePixels;
+  z_stream* deflater = FreshDeflater(fast_ || small ? 1 : 3);
+  if (!deflater) return false;
+  z_stream& z = *deflater;
   std::string row;
   std::array<unsigned char, 65536> buffer{};
   bool ok = true;
@@ -152,7 +181,6 @@ bool TPNGWriter::CompressRows(std::string& packed) const {
     } while (z.avail_out == 0 || (last && r != Z_STREAM_END));
     if (last && r != Z_STREAM_END) ok = false;
   }
-  deflateEnd(&z);
   return ok;
 }
 
@@ -176,23 +204,31 @@ bool TPNGWriter::SaveToStream(TVellixStream& stream) const {
   PutUInt32(phys, perMetre);
   phys += static_cast<char>(1);
 
-  if (!stream.WriteBytes(std::string_view("\x89PNG\r\n\x1A\n", 8)) || !WriteChunk(stream, "IHDR", ihdr) ||
-      !WriteChunk(stream, "pHYs", phys))
-    return false;
+  // The file goes out in three writes (what comes before the compressed rows, the rows, what comes after):
+  // a thumbnail's chunks written piece by piece cost more in calls than in bytes.
+  std::string file;
+  file.append("\x89PNG\r\n\x1A\n", 8);
+  AppendChunk(file, "IHDR", ihdr);
+  AppendChunk(file, "pHYs", phys);
   if (transparentSet_) {
     std::string trns;
     for (uint8_t c : transparent_) {
       trns += '\0';
       trns += static_cast<char>(c);
     }
-    if (!WriteChunk(stream, "tRNS", trns)) return false;
+    AppendChunk(file, "tRNS", trns);
   }
   if (!iccProfile_.empty()) {
     std::string iccp("VLXProfile");
     iccp += '\0';
     iccp += '\0';
     iccp += iccProfile_;
-    if (!WriteChunk(stream, "iCCP", iccp)) return false;
+    AppendChunk(file, "iCCP", iccp);
   }
-  return WriteChunk(stream, "IDAT", packed) && WriteChunk(stream, "IEND", "");
+  PutUInt32(file, static_cast<uint32_t>(packed.size()));
+  file += "IDAT";
+  std::string tail;
+  PutUInt32(tail, UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, "IDAT"), packed) ^ 0xFFFFFFFFu);
+  AppendChunk(tail, "IEND", "");
+  return stream.WriteBytes(file) && (packed.empty() || stream.WriteBytes(packed)) && stream.WriteBytes(tail);
 }

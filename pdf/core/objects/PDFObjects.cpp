@@ -418,6 +418,7 @@ void TPDFStream::SetDictionary(TPDFDictionary* dictionary) {
   TPDFDictionary* old = dictionary_;
   TPDFStructure::Hold(dictionary);
   dictionary_ = dictionary;
+  ++revision_;
   TPDFStructure::Drop(old);
   old->Release();  // freed only when nothing else holds it
 }

@@ -210,6 +210,9 @@ class TPDFStream : public TPDFObject {
   void SetRawData(std::string data);
   // Stores new decoded data, Flate-compressed when asked; the former filters and their parameters go.
   void SetData(std::string_view data, bool compress);
+  // Counts the replacements of the data or the dictionary: what keeps decoded data of the stream by its
+  // object number compares it.
+  uint32_t Revision() const { return revision_; }
 
   void AppendText(std::string& out, int depth) const override;
   void OffsetObjectNumbers(int32_t offset) override;
@@ -223,6 +226,7 @@ class TPDFStream : public TPDFObject {
   TPDFDictionary* dictionary_;
   std::string data_;
   TPDFObjectStream* linked_ = nullptr;
+  uint32_t revision_ = 0;
 };
 
 class TPDFIndRef : public TPDFObject {

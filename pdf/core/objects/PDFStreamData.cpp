@@ -93,6 +93,7 @@ std::u16string TPDFStream::DecodeText() const { return PDFTextToWide(Decode()); 
 
 void TPDFStream::SetRawData(std::string data) {
   data_ = std::move(data);
+  ++revision_;
   const double length = static_cast<double>(data_.size());
   if (auto* number = PDFCast<TPDFNumeric>(dictionary_->GetValue("Length")))
     number->SetValue(length);

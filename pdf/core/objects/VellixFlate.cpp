@@ -22,11 +22,26 @@ int ZlibLevel(int levelCode) {
   }
 }
 
+// A zlib header zlib itself would accept, without a preset dictionary: the deflate data after it can be
+// inflated raw. The check value at the end is then not computed: a wrong one keeps the data anyway (see
+// below), so computing it was a second pass over the output for nothing.
+bool PlainZlibHeader(const unsigned char* input, size_t length) {
+  if (length < 2) return false;
+  const unsigned cmf = input[0], flg = input[1];
+  const bool presetDictionary = (flg & 0x20) != 0;
+  return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0 && !presetDictionary;
+}
+
 // Inflates incrementally into a buffer that grows geometrically up to the limit. The buffer is not
 // cleared first (decoding fills it), and the result is cut to size in the one copy that ends.
 std::string Inflate(const unsigned char* input, size_t length, size_t sizeEstimate, size_t limit) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw EVellixFilterError("inflateInit failed");
+  const bool raw = PlainZlibHeader(input, length);
+  if (raw) {
+    input += 2;
+    length -= 2;
+  }
+  if ((raw ? inflateInit2(&z, -MAX_WBITS) : inflateInit(&z)) != Z_OK) throw EVellixFilterError("inflateInit failed");
   std::unique_ptr<char[]> out;
   size_t capacity = 0;
   size_t produced = 0;

@@ -86,6 +86,9 @@ class TVellixFontCollection : public TPDFFontCollection {
   // A collection kept for a whole document is made anew past this many fonts.
   static constexpr int32_t kKeptFonts = 256;
   bool Outgrown() const override { return records_.size() > size_t(kKeptFonts); }
+  // What the renderer keeps for the document beside the fonts (decoded pictures and the like); the
+  // renderer makes it on first use, so this class need not know its parts.
+  std::shared_ptr<struct TDocumentDrawCaches> DrawCaches;
 
  private:
   int32_t type0Depth_ = 0;

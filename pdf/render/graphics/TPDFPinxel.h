@@ -147,6 +147,10 @@ class TPDFPinxel : public TPDFGenericCanvas {
   // they were without paper (a stencil). The bits are filtered as coverage, never widened to colour.
   bool DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColor>& paper, TColor ink, double X1, double Y1,
                       double X2, double Y2, double X3, double Y3);
+  // As DrawGraphic on a picture already made an ARGB32 surface (PictureSurface without a colour key),
+  // which the caller keeps to draw it again without converting it again.
+  bool DrawPictureSurfaceOnto(cairo_surface_t* picture, double X1, double Y1, double X2, double Y2, double X3,
+                              double Y3);
   // Decodes Source and appends it to Dest in the encoder's format. False when decoding or encoding
   // failed or the canvas is not in full mode.
   bool ConvertImageStream(std::string_view Source, std::string& Dest, const TPDFImageEncoder& Encoder);
@@ -207,6 +211,9 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void KeepClipRects(const cairo_rectangle_list_t* list);
   bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
                    const std::optional<ColorKey>& key);
+  // The picture's surface (`width` x `height` pixels) through the matrix onto the canvas.
+  bool DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& imageToDevice,
+                   const TPDFQualityModes& modes);
   bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
                        double Y3, const std::optional<ColorKey>& key);
   bool Fail(std::string why);

@@ -47,7 +47,11 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
   if (!Usable(imageToDevice)) return Fail("picture placement out of range");
   CairoSurface source = PictureSurface(picture, key);
   if (!source) return Fail("picture too large to draw");
+  return DrawSurface(source.get(), picture.Width(), picture.Height(), imageToDevice, modes);
+}
 
+bool TPDFPinxel::DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& imageToDevice,
+                             const TPDFQualityModes& modes) {
   cairo_t* cr = cr_.get();
   CairoPath path(cairo_copy_path(cr));
   const bool masked = BeginMasked();
@@ -55,7 +59,7 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
   const cairo_matrix_t m{imageToDevice.a, imageToDevice.b, imageToDevice.c,
                          imageToDevice.d, imageToDevice.e, imageToDevice.f};
   cairo_transform(cr, &m);
-  cairo_set_source_surface(cr, source.get(), 0, 0);
+  cairo_set_source_surface(cr, source, 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
   // Cairo's GOOD filter stands for bicubic: bilinear when enlarging, box-filtered when shrinking. Its BEST
   // filter enlarges with hardly any smoothing in the Cairo of Debian 12.
@@ -65,7 +69,7 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_set_antialias(cr, modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_new_path(cr);
-  cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
+  cairo_rectangle(cr, 0, 0, width, height);
   cairo_set_operator(cr, BlendOperator(blendMode_));
   if (pictureAlpha_ < 1) {
     cairo_clip(cr);
@@ -176,6 +180,20 @@ bool TPDFPinxel::DrawPictureOnto(const platform::Bitmap& picture, double X1, dou
   const double h = picture.Height();
   return DrawPicture(picture, {(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1},
                      ImageModes(settings_), key);
+}
+
+bool TPDFPinxel::DrawPictureSurfaceOnto(cairo_surface_t* picture, double X1, double Y1, double X2, double Y2, double X3,
+                                        double Y3) {
+  if (mode_ != pmFull) return Fail("pictures need the full drawing mode");
+  if (!cr_) return Fail("the canvas has no bitmap");
+  const int w = picture ? cairo_image_surface_get_width(picture) : 0;
+  const int h = picture ? cairo_image_surface_get_height(picture) : 0;
+  if (w <= 0 || h <= 0) return true;
+  // The same checks as DrawPicture makes before it converts a picture.
+  const TPDFMatrix m{(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1};
+  if (m.a * m.d - m.b * m.c == 0) return true;
+  if (!Usable(m)) return Fail("picture placement out of range");
+  return DrawSurface(picture, w, h, m, ImageModes(settings_));
 }
 
 bool TPDFPinxel::DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,

@@ -45,6 +45,11 @@ bool OneBitForm(std::string_view encoded) {
 
 // One-bit pictures and stencils are drawn from their bits as coverage: a full page scan widened to
 // 32-bit colour took hundreds of megabytes and was shrunk without filtering.
+struct TKeptPicture {
+  CairoSurface surface;
+  int64_t bytes = 0;
+};
+
 struct TOneBitPicture {
   // The rows in Cairo's A1 layout, bit 1 the ink; `surface` draws from this memory.
   platform::Bitmap bits;
@@ -168,6 +173,9 @@ bool SetStencilPalette(std::string& png, TColor color) {
 
 bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix, TColor FillColor) {
   if (!decoded_) return false;
+  // A decoded picture's error can only be an earlier draw's: each draw (on another page, at another
+  // size) says for itself whether it failed.
+  error_.clear();
   try {
     const TPDFPoint p1 = TransformPoint(Matrix, {0, 1});
     const TPDFPoint p2 = TransformPoint(Matrix, {1, 1});
@@ -196,7 +204,27 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
       if (!drawn) error_ = Canvas.LastError();
       return drawn;
     }
-    const bool drawn = Canvas.DrawImageStreamPoints(kept_, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    if (!picture_) {
+      platform::Bitmap picture;
+      try {
+        picture = platform::DecodeImage(kept_);
+      } catch (const std::exception& e) {
+        error_ = std::string("picture could not be decoded: ") + e.what();
+        return false;
+      }
+      // A small picture drawn again (the decoder may be kept for the whole document) is neither decoded
+      // from its kept form nor converted for Cairo again; a large one is, rather than held twice.
+      auto kept = std::make_shared<TKeptPicture>();
+      if (!picture.Empty() && picture.DataSize() <= kMaxKeptPictureBytes) kept->surface = PictureSurface(picture);
+      if (!kept->surface) {
+        const bool drawn = Canvas.DrawGraphic(picture, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        if (!drawn) error_ = Canvas.LastError();
+        return drawn;
+      }
+      kept->bytes = int64_t(picture.Width()) * picture.Height() * 4;
+      picture_ = std::move(kept);
+    }
+    const bool drawn = Canvas.DrawPictureSurfaceOnto(picture_->surface.get(), p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
     if (!drawn) error_ = Canvas.LastError();
     return drawn;
   } catch (const std::exception& e) {
@@ -207,7 +235,8 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
 
 int64_t TPDFImageDecoder::GetDataSize() const {
   // Everything the decoder holds, so that an image cache that adds these up sees what it keeps.
-  return int64_t(kept_.size() + work_.DataSize() + mask_.DataSize() + (oneBit_ ? oneBit_->bits.DataSize() : 0));
+  return int64_t(kept_.size() + work_.DataSize() + mask_.DataSize() + (picture_ ? size_t(picture_->bytes) : 0) +
+                 (oneBit_ ? oneBit_->bits.DataSize() : 0));
 }
 
 void TPDFImageDecoder::GetDataString(std::string& Data) const {

@@ -58,6 +58,7 @@ bool TPDFImageDecoder::Fail(std::string why) {
   decoded_ = false;
   work_ = platform::Bitmap();
   kept_.clear();
+  picture_.reset();
   return false;
 }
 

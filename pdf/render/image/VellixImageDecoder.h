@@ -159,6 +159,10 @@ class TPDFImageDecoder {
   std::unique_ptr<TPDFSeparationColorSpace> separation_;
   std::unique_ptr<TPDFDeviceNColorSpace> deviceN_;
   std::string error_;
+  // The kept form decoded and made a Cairo surface for drawing, when it is no larger than this (made on
+  // the first draw).
+  static constexpr size_t kMaxKeptPictureBytes = 4 * 1024 * 1024;
+  std::shared_ptr<struct TKeptPicture> picture_;
   // A two-colour picture of one bit a pixel, kept as such for drawing (made on the first draw).
   std::shared_ptr<struct TOneBitPicture> oneBit_;
   bool oneBitTried_ = false;

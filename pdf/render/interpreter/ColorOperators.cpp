@@ -1,9 +1,11 @@
 // Colour spaces and colour operators of content streams.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/render/interpreter/ContentRun.h"
+#include "pdf/render/interpreter/TDocumentDrawCaches.h"
 #include "pdf/render/interpreter/TIccColorSpace.h"
 #include "pdf/render/interpreter/TIndexedColorSpace.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
@@ -73,15 +75,16 @@ std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resou
                                                        : 0;
     if (components == 0 || components != n) return alternate;
     // The profile gives the colours; its alternate stands in where the profile cannot be used.
-    std::string profile = stream->Decode();
+    // Every selection of the space reads the profile: its decoded bytes are kept for the document.
+    const std::shared_ptr<const std::string> profile = renderer_.DocumentCaches().Decoded(*stream);
     auto& spaces = renderer_.iccSpaces;
     for (size_t i = 0; i < spaces.size(); ++i)
-      if (spaces[i]->components == components && spaces[i]->profile == profile) return "ICC" + std::to_string(i);
+      if (spaces[i]->components == components && spaces[i]->profile == *profile) return "ICC" + std::to_string(i);
     if (spaces.size() >= TVellixRenderer::kMaxIccSpaces) return alternate;
     auto space = std::make_unique<TIccColorSpace>();
-    space->transform = TPDFIccTransform::Shared(profile, components);
+    space->transform = TPDFIccTransform::Shared(*profile, components);
     if (!space->transform) return alternate;
-    space->profile = std::move(profile);
+    space->profile = *profile;
     space->alternate = alternate;
     space->components = components;
     spaces.push_back(std::move(space));

@@ -230,6 +230,9 @@ void TContentRun::ExtGState(const std::string& name) {
 bool TContentRun::Execute(std::string_view op) {
   if (op.size() > 3) return false;
   const std::string o(op);
+  // Text operators are most of what a page runs, and none of the operators before them in the chain
+  // below starts with T: they go to their handler first.
+  if (o[0] == 'T' && ExecuteText(o)) return true;
   if (o == "q") {
     SaveState();
   } else if (o == "Q") {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/interpreter/TDocumentDrawCaches.h"
 #include "pdf/render/interpreter/TilingPatternCell.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 #include "pdf/render/shading/MeshShading.h"
@@ -62,8 +63,11 @@ uint32_t TintsColor(TVellixRenderer& renderer, const std::vector<double>& tints)
 
 std::unique_ptr<TPDFPixelSource> MakeSourceOfShading(TVellixRenderer& renderer, TPDFShading& shading,
                                                      TPDFObject* object, const TPDFMatrix& toDevice,
-                                                     bool withBackground) {
-  if (shading.Type < 4) return MakeShadingSource(shading, toDevice, withBackground);
+                                                     bool withBackground, TPDFObject* entry) {
+  if (shading.Type < 4) {
+    TShadingTable* kept = entry ? renderer.DocumentCaches().ShadingTable(entry) : nullptr;
+    return MakeShadingSource(shading, toDevice, withBackground, kept);
+  }
   std::vector<TMeshTriangle> triangles;
   std::string problem;
   if (!ReadMeshTriangles(shading, object, triangles, problem) || triangles.empty()) return nullptr;
@@ -97,7 +101,8 @@ std::unique_ptr<TPatternPaint> TPatternPaint::Make(TVellixRenderer& renderer, TP
   if (type == 2) {
     paint->shading_ = std::make_unique<TPDFShading>(renderer.colorManager);
     if (!paint->shading_->Load(dict->GetValue("Shading"))) return nullptr;
-    paint->source_ = MakeSourceOfShading(renderer, *paint->shading_, dict->GetValue("Shading", true), toDevice, true);
+    paint->source_ = MakeSourceOfShading(renderer, *paint->shading_, dict->GetValue("Shading", true), toDevice, true,
+                                         dict->GetValue("Shading"));
   } else if (type == 1) {
     // The tiling source applies the pattern's Matrix itself.
     paint->source_ =

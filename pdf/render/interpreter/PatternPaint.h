@@ -38,10 +38,11 @@ uint32_t PatternRepresentativeColor(TVellixRenderer& renderer, TPDFObject* patte
 
 // The source painting the shading (loaded from `object`), whose space maps to device pixels by
 // `toDevice`: see MakeShadingSource; a mesh shading is drawn within the page. Null when it cannot be
-// painted.
+// painted. `entry` is the resource entry that names the shading (a reference keeps its colour table
+// for the document).
 std::unique_ptr<TPDFPixelSource> MakeSourceOfShading(TVellixRenderer& renderer, TPDFShading& shading,
                                                      TPDFObject* object, const TPDFMatrix& toDevice,
-                                                     bool withBackground);
+                                                     bool withBackground, TPDFObject* entry = nullptr);
 
 // The colour of an uncoloured pattern's tints: one grey, three RGB or four CMYK values.
 uint32_t TintsColor(TVellixRenderer& renderer, const std::vector<double>& tints);

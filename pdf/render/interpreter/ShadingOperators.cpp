@@ -25,7 +25,8 @@ void TContentRun::PaintShading(const std::string& name) {
   TPDFObject* object = shadings->GetValue(std::string_view(name).substr(1), true);
   TPDFShading shading(renderer_.colorManager);
   if (!object || !shading.Load(object)) return;
-  std::unique_ptr<TPDFPixelSource> source = MakeSourceOfShading(renderer_, shading, object, renderer_.CTM, false);
+  std::unique_ptr<TPDFPixelSource> source = MakeSourceOfShading(renderer_, shading, object, renderer_.CTM, false,
+                                                                shadings->GetValue(std::string_view(name).substr(1)));
   if (!source) return;
   std::vector<TPDFPoint> area;
   if (shading.HasBBox) {

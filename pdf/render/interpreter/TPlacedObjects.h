@@ -1,7 +1,8 @@
 #pragma once
-// What the renderer keeps across content runs for the objects a page places: the image cache, the
-// image list of that output, and the forms being drawn, so that a form (or an appearance) that draws
-// itself, directly or through others, is stopped, and a page whose forms multiply is cut short.
+// What the renderer keeps across content runs for the objects a page places: the image cache of the
+// outputs other than the page bitmap, the image list of that output, and the forms being drawn, so that
+// a form (or an appearance) that draws itself, directly or through others, is stopped, and a page whose
+// forms multiply is cut short.
 #include <cstdint>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/MetafileOutput.h"
 #include "pdf/render/interpreter/PageGeometry.h"
+#include "pdf/render/interpreter/TDocumentDrawCaches.h"
 #include "pdf/render/interpreter/TIccColorSpace.h"
 #include "pdf/render/interpreter/TIndexedColorSpace.h"
 #include "pdf/render/text/VellixTextFunnel.h"
@@ -66,13 +67,25 @@ TVellixRenderer::TVellixRenderer(TPDFFontCollection& fonts)
   settings.flags[0] = true;
 }
 
-TVellixRenderer::~TVellixRenderer() = default;
+TVellixRenderer::~TVellixRenderer() {
+  // A page may fill the picture caches; the next page finds only as much as may stay between pages.
+  if (caches_) caches_->drawnImages.KeepAtMost(TDocumentDrawCaches::kPicturesKeptBetweenPages);
+}
 
 void TVellixRenderer::NoteError(const std::string& text) {
   if (errorText.empty()) errorText = text;
 }
 
 TVellixFontCollection* TVellixRenderer::Fonts() { return dynamic_cast<TVellixFontCollection*>(&fonts_); }
+
+TDocumentDrawCaches& TVellixRenderer::DocumentCaches() {
+  if (!caches_) {
+    TVellixFontCollection* fonts = Fonts();
+    if (fonts && !fonts->DrawCaches) fonts->DrawCaches = std::make_shared<TDocumentDrawCaches>();
+    caches_ = fonts ? fonts->DrawCaches : std::make_shared<TDocumentDrawCaches>();
+  }
+  return *caches_;
+}
 
 bool TVellixRenderer::SaveEPSToStream(TVellixStream& stream) { return eps && eps->SaveToStream(stream); }
 
@@ -178,18 +191,21 @@ void TVellixRenderer::RenderContent(TPDFDevice& device, TPDFObject* target, bool
   // A Type 3 glyph procedure without resources of its font uses those of the text that shows it.
   if (isPage && !contentText.empty() && !resources) resources = defaultResources;
   std::string content;
+  // A form is drawn on many pages of some books: its decoded content is kept for the document.
+  std::shared_ptr<const std::string> formContent;
   if (!contentText.empty())
     content = std::string(contentText);
   else if (isPage) {
     bool cut = false;
     content = PageContent(static_cast<TPDFDictionary*>(target), cut);
     if (cut) NoteError("Rendering exception: page content too large");
-  } else if (TPDFStream* stream = PDFCast<TPDFStream>(target); stream && hasReference)
-    content = stream->Decode();
+  } else if (TPDFStream* stream = PDFCast<TPDFStream>(target); stream && hasReference) {
+    formContent = DocumentCaches().Decoded(*stream);
+  }
   size_t position = 1;
   try {
     TContentRun run(*this, device, resources);
-    run.Run(content, position);
+    run.Run(formContent ? std::string_view(*formContent) : std::string_view(content), position);
     if (isPage && contentText.empty()) run.DrawAnnotations(static_cast<TPDFDictionary*>(target));
   } catch (const std::exception& e) {
     NoteError(std::string("Rendering exception: ") + e.what() + "\r\nToken position " + std::to_string(position));

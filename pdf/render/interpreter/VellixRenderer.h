@@ -24,6 +24,7 @@ class TPDFDictionary;
 struct TIccColorSpace;
 struct TIndexedColorSpace;
 class TVellixFontCollection;
+struct TDocumentDrawCaches;
 
 class TVellixRenderer : public TPDFRenderer {
  public:
@@ -36,6 +37,8 @@ class TVellixRenderer : public TPDFRenderer {
   TPDFTextFunnel* TextFunnel() override { return funnel_; }
   // The font collection the text operators select from; nullptr when it is not ours.
   TVellixFontCollection* Fonts();
+  // What is kept for the document beside its fonts (this renderer's own when the collection is not ours).
+  TDocumentDrawCaches& DocumentCaches();
   bool SaveEPSToStream(TVellixStream& stream) override;
   // What optional content shows on this output (read from the catalog on first use in a page).
   const TOptionalContent& OptionalContent();
@@ -90,5 +93,6 @@ class TVellixRenderer : public TPDFRenderer {
   TVellixStream* outputStream_ = nullptr;
   std::unique_ptr<TPDFTextFunnel> ownFunnel_;
   std::unique_ptr<TOptionalContent> optionalContent_;
+  std::shared_ptr<TDocumentDrawCaches> caches_;
   TPDFTextFunnel* funnel_ = nullptr;
 };

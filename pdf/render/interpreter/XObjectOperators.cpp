@@ -10,6 +10,7 @@
 #include "pdf/render/image/VellixInlineImage.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/PatternPaint.h"
+#include "pdf/render/interpreter/TDocumentDrawCaches.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 
 namespace {
@@ -144,20 +145,21 @@ void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
 }
 
 void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name) {
-  TPDFImageCache& cache = renderer_.placed.images;
-  TPDFImageDecoder* decoder = ref ? cache.Find(ref->GetNumber(), ref->GetGeneration()) : nullptr;
-  std::unique_ptr<TPDFImageDecoder> uncached;
+  // Pictures drawn onto the page bitmap are kept for the document. The other outputs (image list, EPS,
+  // metafiles, printers, text) read other forms of a decoder and keep theirs for this renderer only.
+  const bool forDocument = renderer_.outputKind == rkBitmap;
+  TPDFImageCache& cache = forDocument ? renderer_.DocumentCaches().drawnImages : renderer_.placed.images;
+  // Held here: a nested draw (a pattern cell under a stencil) may empty the cache meanwhile.
+  std::shared_ptr<TPDFImageDecoder> decoder =
+      ref ? cache.Find(ref->GetNumber(), ref->GetGeneration(), image->Revision()) : nullptr;
   if (!decoder) {
-    auto fresh = std::make_unique<TPDFImageDecoder>();
+    auto fresh = std::make_shared<TPDFImageDecoder>();
     fresh->ImageListMode = device_.KeepsImageData();
-    fresh->SetColorManager(&renderer_.colorManager);
+    // A decoder kept for the document outlives this renderer: it keeps its own colour manager then.
+    if (!ref || !forDocument) fresh->SetColorManager(&renderer_.colorManager);
     fresh->LoadImageObject(image);
-    if (ref) {
-      decoder = cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh));
-    } else {
-      uncached = std::move(fresh);
-      decoder = uncached.get();
-    }
+    decoder =
+        ref ? cache.Add(ref->GetNumber(), ref->GetGeneration(), std::move(fresh), image->Revision()) : std::move(fresh);
   }
   TDeviceImage use;
   use.ctm = renderer_.CTM;
@@ -165,6 +167,8 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
   use.name = name;
   use.identifier = ref ? ReferenceIdentifier(*ref) : name;
   DrawImageUse(*decoder, use);
+  // The first draw makes the decoder's drawable forms.
+  if (ref) cache.Recount(decoder.get());
 }
 
 void TContentRun::DrawImageUse(TPDFImageDecoder& decoder, const TDeviceImage& use) {

@@ -54,16 +54,21 @@ class ShadingSource : public TPDFPixelSource {
 // Kinds 2 and 3: a colour table over the parameter s, 0 at the start and 1 at the end of the domain.
 class ParametricSource : public ShadingSource {
  public:
-  ParametricSource(TPDFShading& shading, const TPDFMatrix& deviceToShading, bool withBackground)
-      : ShadingSource(shading, deviceToShading, withBackground),
-        steps_(shading.SampleBudget(kTableSize)),
-        table_(size_t(steps_) + 1) {
+  ParametricSource(TPDFShading& shading, const TPDFMatrix& deviceToShading, bool withBackground,
+                   TShadingTable* keptTable)
+      : ShadingSource(shading, deviceToShading, withBackground), steps_(shading.SampleBudget(kTableSize)) {
+    if (keptTable && keptTable->size() == size_t(steps_) + 1) {
+      table_ = *keptTable;
+      return;
+    }
+    table_.resize(size_t(steps_) + 1);
     const double t0 = shading.Domain[0], t1 = shading.Domain[1];
     for (int i = 0; i <= steps_; ++i) {
       uint32_t argb = 0;
       if (!shading.ColorAt(t0 + (t1 - t0) * i / steps_, 0, argb)) argb = 0;
       table_[size_t(i)] = argb;
     }
+    if (keptTable) *keptTable = table_;
   }
 
  protected:
@@ -82,7 +87,7 @@ class ParametricSource : public ShadingSource {
   }
 
   int steps_;
-  std::vector<uint32_t> table_;
+  TShadingTable table_;
 };
 
 class AxialSource : public ParametricSource {
@@ -206,7 +211,7 @@ class FunctionSource : public ShadingSource {
 }  // namespace
 
 std::unique_ptr<TPDFPixelSource> MakeShadingSource(TPDFShading& shading, const TPDFMatrix& shadingToDevice,
-                                                   bool withBackground) {
+                                                   bool withBackground, TShadingTable* keptTable) {
   if (shading.Type == 1) {
     TPDFMatrix domainToDevice, deviceToDomain;
     MatrixMultiply(domainToDevice, shading.Matrix, shadingToDevice);
@@ -215,7 +220,7 @@ std::unique_ptr<TPDFPixelSource> MakeShadingSource(TPDFShading& shading, const T
   }
   TPDFMatrix deviceToShading;
   if (!InvertMatrix(shadingToDevice, deviceToShading)) return nullptr;
-  if (shading.Type == 2) return std::make_unique<AxialSource>(shading, deviceToShading, withBackground);
-  if (shading.Type == 3) return std::make_unique<RadialSource>(shading, deviceToShading, withBackground);
+  if (shading.Type == 2) return std::make_unique<AxialSource>(shading, deviceToShading, withBackground, keptTable);
+  if (shading.Type == 3) return std::make_unique<RadialSource>(shading, deviceToShading, withBackground, keptTable);
   return nullptr;
 }

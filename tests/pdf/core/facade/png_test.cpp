@@ -117,38 +117,42 @@ std::string ZlibAtLevel(const std::string& data, int level) {
 }
 
 // Rows are converted and compressed one at a time: a 32-bit page (its alpha bytes ignored) gives the
-// very file its 24-bit copy gives, and the picture data is what compressing all rows at once makes.
+// very file its 24-bit copy gives, and the picture data is what compressing all rows at once makes, at
+// level 3, or level 1 for the fastest compression and for a thumbnail-size picture (up to 256 x 256).
 TEST(PngWriter, RowsStreamedFromEitherLayoutMakeTheSameFile) {
-  const int w = 301, h = 97;  // several deflate buffers of rows
-  const Bitmap rgb = Gradient(w, h);
-  Bitmap argb = rgb.ConvertTo(PixelFormat::Argb32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) argb.Scanline(y)[size_t(x) * 4 + 3] = static_cast<uint8_t>(x * 3 + y);
-  std::string raw;
-  for (int y = 0; y < h; ++y) {
-    raw += '\0';
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = rgb.GetPixel(x, y);
-      raw += static_cast<char>(platform::RedOf(c));
-      raw += static_cast<char>(platform::GreenOf(c));
-      raw += static_cast<char>(platform::BlueOf(c));
+  for (const int h : {97, 260}) {  // several deflate buffers of rows; a thumbnail and a larger picture
+    const int w = 301;
+    const bool thumbnail = w * h <= 256 * 256;
+    const Bitmap rgb = Gradient(w, h);
+    Bitmap argb = rgb.ConvertTo(PixelFormat::Argb32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) argb.Scanline(y)[size_t(x) * 4 + 3] = static_cast<uint8_t>(x * 3 + y);
+    std::string raw;
+    for (int y = 0; y < h; ++y) {
+      raw += '\0';
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = rgb.GetPixel(x, y);
+        raw += static_cast<char>(platform::RedOf(c));
+        raw += static_cast<char>(platform::GreenOf(c));
+        raw += static_cast<char>(platform::BlueOf(c));
+      }
     }
-  }
-  for (bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "fastest compression" : "usual compression");
-    TPNGWriter fromRgb(rgb), fromArgb(std::move(argb));
-    argb = rgb.ConvertTo(PixelFormat::Argb32);
-    fromRgb.SetFastCompression(fast);
-    fromArgb.SetFastCompression(fast);
-    fromRgb.SetDPI(150);
-    fromArgb.SetDPI(150);
-    const std::string a = Write(fromRgb), b = Write(fromArgb);
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(IdatOf(a), ZlibAtLevel(raw, fast ? 1 : 3));
-    const Bitmap back = platform::DecodePng(b);
-    ASSERT_EQ(back.Width(), w);
-    ASSERT_EQ(back.Height(), h);
-    EXPECT_EQ(back.ConvertTo(PixelFormat::Bgr24), rgb);
+    for (bool fast : {false, true}) {
+      SCOPED_TRACE(std::string(fast ? "fastest compression, " : "usual compression, ") + std::to_string(h) + " rows");
+      TPNGWriter fromRgb(rgb), fromArgb(std::move(argb));
+      argb = rgb.ConvertTo(PixelFormat::Argb32);
+      fromRgb.SetFastCompression(fast);
+      fromArgb.SetFastCompression(fast);
+      fromRgb.SetDPI(150);
+      fromArgb.SetDPI(150);
+      const std::string a = Write(fromRgb), b = Write(fromArgb);
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(IdatOf(a), ZlibAtLevel(raw, fast || thumbnail ? 1 : 3));
+      const Bitmap back = platform::DecodePng(b);
+      ASSERT_EQ(back.Width(), w);
+      ASSERT_EQ(back.Height(), h);
+      EXPECT_EQ(back.ConvertTo(PixelFormat::Bgr24), rgb);
+    }
   }
 }
 

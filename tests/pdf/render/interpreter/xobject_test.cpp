@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/interpreter/TDocumentDrawCaches.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
 #include "tests/pdf/render/render_test_objects.h"
 
@@ -152,13 +154,13 @@ TEST(XObjects, ImagesAreDecodedOnceAndCached) {
   page.Render("q 40 0 0 40 0 0 cm /Im0 Do Q q 40 0 0 40 50 50 cm /Im0 Do Q", kResources);
   EXPECT_EQ(page.renderer.errorText, "");
   page.Expect({{20, 20, kBlue}, {70, 70, kBlue}, {45, 45, kWhite}});
-  EXPECT_EQ(page.renderer.placed.images.Count(), 1u);
-  const int64_t size = page.renderer.placed.images.Size();
+  EXPECT_EQ(page.renderer.DocumentCaches().drawnImages.Count(), 1u);
+  const int64_t size = page.renderer.DocumentCaches().drawnImages.Size();
   EXPECT_GT(size, 0);
   // A second page of the same renderer draws the cached picture again.
   page.renderer.RenderPage();
-  EXPECT_EQ(page.renderer.placed.images.Count(), 1u);
-  EXPECT_EQ(page.renderer.placed.images.Size(), size);
+  EXPECT_EQ(page.renderer.DocumentCaches().drawnImages.Count(), 1u);
+  EXPECT_EQ(page.renderer.DocumentCaches().drawnImages.Size(), size);
   page.Expect({{20, 20, kBlue}});
 }
 
@@ -172,14 +174,82 @@ TEST(XObjects, ImageCacheIsEmptiedPastItsLimit) {
                {TPDFImageCache::kDefaultLimit, 2, 1}};
   for (const auto& c : cases) {
     Page page;
-    page.renderer.placed.images.limit = c.limit;
-    page.renderer.placed.images.maxCount = c.maxCount;
+    page.renderer.DocumentCaches().drawnImages.limit = c.limit;
+    page.renderer.DocumentCaches().drawnImages.maxCount = c.maxCount;
     AddImage(page, 30, kBlueBytes);
     AddImage(page, 31, std::string("\xFF\x00\x00", 3));
     AddImage(page, 32, kBlueBytes);
     page.Render("q 30 0 0 30 0 0 cm /Im0 Do Q q 30 0 0 30 35 0 cm /Im1 Do Q q 30 0 0 30 70 0 cm /Im2 Do Q", kResources);
-    EXPECT_EQ(page.renderer.placed.images.Count(), c.kept) << c.limit;
+    EXPECT_EQ(page.renderer.DocumentCaches().drawnImages.Count(), c.kept) << c.limit;
     page.Expect({{15, 15, kBlue}, {50, 15, kRed}, {85, 15, kBlue}});
+  }
+}
+
+// Pictures, form content and shading colours are kept with the document's font collection, by object
+// number: a later page's renderer finds them, and a stream whose data was replaced since is read again.
+TEST(XObjects, WhatIsKeptForTheDocumentFollowsChangesOfItsStreams) {
+  TVellixFontCollection fonts;
+  rendertest::Objects objects;
+  TPDFStream* image = objects.Stream(
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>",
+      kBlueBytes + kBlueBytes + kBlueBytes + kBlueBytes, 30);
+  TPDFStream* form = objects.Stream(FormDict("/BBox [0 0 100 100]"), "1 0 0 rg 50 0 40 40 re f", 10);
+  objects.Add(40,
+              "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] "
+              "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>");
+  objects.Stream("<< >>", "q 40 0 0 40 0 0 cm /Im0 Do Q /Fm0 Do q 0 50 40 40 re W n /Sh0 sh Q", 4);
+  TPDFDictionary* pageDict = PDFCast<TPDFDictionary>(
+      objects.Add(3,
+                  "<< /Type /Page /MediaBox [0 0 100 100] /Resources << /XObject << /Fm0 10 0 R /Im0 30 0 R >> "
+                  "/Shading << /Sh0 40 0 R >> >> /Contents 4 0 R >>"));
+  auto render = [&](uint32_t imageRgb, uint32_t formRgb) {
+    TVellixRenderer renderer{fonts};
+    renderer.page = pageDict;
+    renderer.resolution = 72;
+    renderer.RenderPage();
+    EXPECT_EQ(renderer.errorText, "");
+    const auto at = [&](int x, int y) { return renderer.bitmap.GetPixel(x, 100 - y) & 0xFFFFFFu; };
+    EXPECT_EQ(at(20, 20), imageRgb);
+    EXPECT_EQ(at(70, 20), formRgb);
+    EXPECT_EQ(at(20, 70), kBlue);
+  };
+  render(kBlue, kRed);
+  ASSERT_TRUE(fonts.DrawCaches);
+  EXPECT_EQ(fonts.DrawCaches->drawnImages.Count(), 1u);
+  ASSERT_NE(fonts.DrawCaches->ShadingTable(objects.Parse("40 0 R")), nullptr);
+  EXPECT_FALSE(fonts.DrawCaches->ShadingTable(objects.Parse("40 0 R"))->empty());
+  EXPECT_EQ(fonts.DrawCaches->ShadingTable(objects.Parse("<< >>")), nullptr);
+  // The next page finds what the first kept.
+  render(kBlue, kRed);
+  EXPECT_EQ(fonts.DrawCaches->drawnImages.Count(), 1u);
+  // New data in both streams: the kept forms of the old data are not used again.
+  image->SetData(std::string("\xFF\x00\x00", 3) + std::string("\xFF\x00\x00", 3) + std::string("\xFF\x00\x00", 3) +
+                     std::string("\xFF\x00\x00", 3),
+                 true);
+  form->SetData("0 0 0 rg 50 0 40 40 re f", false);
+  render(kRed, kBlack);
+  EXPECT_EQ(fonts.DrawCaches->drawnImages.Count(), 1u);
+}
+
+// A document of many large forms or many shadings keeps no more than the bounds.
+TEST(XObjects, WhatIsKeptForTheDocumentStaysWithinItsBounds) {
+  rendertest::Objects objects;
+  TDocumentDrawCaches caches;
+  const std::string large(3 << 20, ' ');
+  for (int i = 0; i < 12; ++i) {
+    TPDFStream* form = objects.Stream(FormDict("/BBox [0 0 1 1]"), large, 100 + i);
+    EXPECT_EQ(caches.Decoded(*form)->size(), large.size());
+    EXPECT_LE(caches.DecodedBytes(), TDocumentDrawCaches::kMaxDecodedBytes);
+  }
+  EXPECT_GT(caches.DecodedBytes(), 0u);
+  // One stream larger than a kept one may be is read each time and not kept.
+  const size_t before = caches.DecodedBytes();
+  TPDFStream* huge = objects.Stream(FormDict("/BBox [0 0 1 1]"), std::string(5 << 20, ' '), 200);
+  EXPECT_EQ(caches.Decoded(*huge)->size(), size_t(5 << 20));
+  EXPECT_EQ(caches.DecodedBytes(), before);
+  for (int i = 0; i < int(TDocumentDrawCaches::kMaxShadingTables) + 10; ++i) {
+    ASSERT_NE(caches.ShadingTable(objects.Parse(std::to_string(1000 + i) + " 0 R")), nullptr);
+    EXPECT_LE(caches.ShadingTableCount(), TDocumentDrawCaches::kMaxShadingTables);
   }
 }
 
