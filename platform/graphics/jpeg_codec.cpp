@@ -256,7 +256,42 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
 
 }  // namespace
 
+namespace {
+
+// The sink of DecodeJpegPlanesInto: every row in place in the whole planes.
+class WholePlanes : public JpegPlaneSink {
+ public:
+  explicit WholePlanes(YCbCrImage& out) : out_(out) {}
+  void Begin(ImageSize size, int chromaX, int chromaY, bool grey) override {
+    out_.y.Reshape(size.width, size.height);
+    if (grey) {
+      out_.cb.width = out_.cb.height = out_.cr.width = out_.cr.height = 0;  // memory kept for the next image
+      out_.chromaX = out_.chromaY = 1;
+      return;
+    }
+    out_.chromaX = chromaX;
+    out_.chromaY = chromaY;
+    const ImageSize chroma = ChromaSize(size, chromaX, chromaY);
+    out_.cb.Reshape(chroma.width, chroma.height);
+    out_.cr.Reshape(chroma.width, chroma.height);
+  }
+  uint8_t* RowFor(int plane, int row) override {
+    return (plane == 0 ? out_.y : plane == 1 ? out_.cb : out_.cr).Row(row);
+  }
+  void Decoded(int, int) override {}
+
+ private:
+  YCbCrImage& out_;
+};
+
+}  // namespace
+
 bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& out) {
+  WholePlanes sink(out);
+  return DecodeJpegPlaneBands(bytes, sink);
+}
+
+bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& sink) {
   CheckSource(bytes);
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
@@ -273,39 +308,38 @@ bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& out) {
     return false;
   }
   const bool grey = info.num_components == 1;
+  // Any exception from here on leaves through this, which frees the decoder.
+  auto failed = [&info] { jpeg_destroy_decompress(&info); };
   try {
     // The same bounds as the decoded image's; the planes are no larger.
     CheckImageSize(info.image_width, info.image_height, PixelFormat::Bgr24);
     const ImageSize size{int(info.image_width), int(info.image_height)};
-    out.y.Reshape(size.width, size.height);
-    PointAtRows(out.y, job->planeRows[0]);
-    if (grey) {
-      out.cb.width = out.cb.height = out.cr.width = out.cr.height = 0;  // memory kept for the next image
-      out.chromaX = out.chromaY = 1;
-    } else {
-      out.chromaX = info.comp_info[0].h_samp_factor;
-      out.chromaY = info.comp_info[0].v_samp_factor;
-      const ImageSize chroma = ChromaSize(size, out.chromaX, out.chromaY);
-      out.cb.Reshape(chroma.width, chroma.height);
-      out.cr.Reshape(chroma.width, chroma.height);
-      PointAtRows(out.cb, job->planeRows[1]);
-      PointAtRows(out.cr, job->planeRows[2]);
+    const int chromaX = grey ? 1 : info.comp_info[0].h_samp_factor,
+              chromaY = grey ? 1 : info.comp_info[0].v_samp_factor;
+    sink.Begin(size, chromaX, chromaY, grey);
+    const int chromaHeight = ChromaSize(size, chromaX, chromaY).height;
+    for (int c = 0; c < info.num_components; ++c)
+      job->planeRows[c].resize(size_t(info.comp_info[c].v_samp_factor * DCTSIZE));
+    info.raw_data_out = TRUE;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    // Each call gives one row of blocks: 8 rows of every plane for each time it is sampled down.
+    const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
+    while (info.output_scanline < info.output_height) {
+      const int band = int(info.output_scanline / lines);
+      JSAMPARRAY planes[3] = {};
+      for (int c = 0; c < info.num_components; ++c) {
+        std::vector<JSAMPROW>& rows = job->planeRows[c];
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = sink.RowFor(c, band * int(rows.size()) + int(i));
+        planes[c] = rows.data();
+      }
+      if (jpeg_read_raw_data(&info, planes, lines) == 0) break;  // a suspending source; ours never is
+      const int chromaRows = grey ? 0 : std::min((band + 1) * int(job->planeRows[1].size()), chromaHeight);
+      sink.Decoded(int(std::min(info.output_scanline, info.output_height)), chromaRows);
     }
   } catch (...) {
-    jpeg_destroy_decompress(&info);
+    failed();
     throw;
-  }
-  info.raw_data_out = TRUE;
-  info.dct_method = JDCT_ISLOW;
-  jpeg_start_decompress(&info);
-  // Each call gives one row of blocks: 8 rows of every plane for each time it is sampled down.
-  const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
-  while (info.output_scanline < info.output_height) {
-    const size_t band = info.output_scanline / lines;
-    JSAMPARRAY planes[3] = {};
-    for (int c = 0; c < info.num_components; ++c)
-      planes[c] = job->planeRows[c].data() + band * size_t(info.comp_info[c].v_samp_factor * DCTSIZE);
-    if (jpeg_read_raw_data(&info, planes, lines) == 0) break;  // a suspending source; ours never is
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

@@ -56,6 +56,26 @@ JpegHeader ReadJpegHeader(std::string_view bytes);
 // image.
 bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& Out);
 
+// Takes the planes of a file as DecodeJpegPlanesInto decodes them, one row of blocks (8 or 16 rows) at a
+// time, so that a caller can use each band while it is still in the cache and hold only a few rows.
+class JpegPlaneSink {
+ public:
+  virtual ~JpegPlaneSink() = default;
+  // The planes to come: the image size and the luma samples per colour sample (Grey: no colour planes).
+  virtual void Begin(ImageSize Size, int ChromaX, int ChromaY, bool Grey) = 0;
+  // Where row `Row` of plane `Plane` (0 luma, 1 Cb, 2 Cr) is written: room for the plane's width rounded
+  // up to 16. Rows past the plane's height, up to the next multiple of 16, are asked for too.
+  virtual uint8_t* RowFor(int Plane, int Row) = 0;
+  // The first `LumaRows` luma rows and `ChromaRows` rows of each colour plane are written; rows asked
+  // for later may reuse the memory of rows before them.
+  virtual void Decoded(int LumaRows, int ChromaRows) = 0;
+};
+
+// Decodes the files DecodeJpegPlanesInto takes into `Sink`, band after band. Returns false, having called
+// nothing of `Sink`, for any other kind of file. Raises ImageError like DecodeJpeg; an exception from
+// `Sink` ends the decoding and passes on.
+bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& Sink);
+
 // Baseline JPEG of planes whose colour planes are at half width and height (none for grey planes,
 // which give a colour file of neutral colour, as EncodeJpeg writes a grey image) at quality 1..100: the
 // file EncodeJpeg writes of the same samples. Repeats the edge samples into the planes' room first.
