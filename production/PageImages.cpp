@@ -55,6 +55,27 @@ ImageSize DecodeSize(ImageSize full, const TPageImageFiles& files) {
 thread_local Bitmap decodedPage, largePicture;
 thread_local platform::YCbCrImage largePlanes, mediumPlanes, smallPlanes;
 thread_local TPlaneBandScaler largeScaler;
+thread_local platform::JpegPlanesWriter largeWriter;
+
+// The large picture's planes scaled from the page's while it is decoded, and encoded band by band as
+// they are made: neither the page's planes nor the large picture's leave the cache in between.
+class LargePictureSink : public platform::JpegPlaneSink {
+ public:
+  explicit LargePictureSink(bool encode) : encode_(encode) {}
+  void Begin(ImageSize size, int chromaX, int chromaY, bool grey) override {
+    largeScaler.Begin(size, chromaX, chromaY, grey);
+  }
+  uint8_t* RowFor(int plane, int row) override { return largeScaler.RowFor(plane, row); }
+  void Decoded(int lumaRows, int chromaRows) override {
+    largeScaler.Decoded(lumaRows, chromaRows);
+    // An image the scaler keeps whole has no rows made before its end (see PicturesFromPlanes).
+    if (encode_ && largeScaler.LumaRowsMade() > 0)
+      largeWriter.Write(largePlanes, largeScaler.LumaRowsMade(), largeScaler.ChromaRowsMade());
+  }
+
+ private:
+  bool encode_;
+};
 
 bool IsJpegName(const std::string& file) {
   const std::string ext = platform::AsciiLowerCase(platform::ExtractFileExt(file));
@@ -74,11 +95,14 @@ void SavePlanes(platform::YCbCrImage& planes, const std::string& file) {
 // plane by plane from the large mobile picture's planes, `largePlanes`, scaled from the page's as they
 // were decoded: the large pictures are scaled and encoded without ever becoming colour images, the small
 // ones become colour images only at their own size.
-TPagePictures PicturesFromPlanes(ImageSize size, const TPageImageFiles& files) {
+TPagePictures PicturesFromPlanes(ImageSize size, const TPageImageFiles& files, bool largeEncoded) {
   TPagePictures pictures;
   pictures.size = size;
   const ImageSize s1 = FitSize(size.width, size.height, 800, 800);
-  SavePlanes(largePlanes, files.mobile2);
+  if (largeEncoded)
+    platform::WriteFileBytes(platform::ToNativePath(files.mobile2), largeWriter.Finish(largePlanes));
+  else
+    SavePlanes(largePlanes, files.mobile2);
   ScalePagePlanesInto(largePlanes, s1.width, s1.height, mediumPlanes);
   SavePlanes(mediumPlanes, files.mobile1);
   // The small ones are made with full colour planes and become colour images at their own size. They
@@ -111,9 +135,12 @@ TPagePictures MakePagePictures(const std::string& nativeJpeg, const TPageImageFi
     if (DecodeSize(full, files) == full) {
       const ImageSize s2 = FitSize(full.width, full.height, 1600, 1600);
       largeScaler.Start(s2.width, s2.height, largePlanes);
-      if (platform::DecodeJpegPlaneBands(bytes, largeScaler)) {
+      const bool encode = IsJpegName(files.mobile2);
+      if (encode) largeWriter.Start(kPictureQuality);
+      LargePictureSink sink(encode);
+      if (platform::DecodeJpegPlaneBands(bytes, sink)) {
         largeScaler.Finish();
-        return PicturesFromPlanes(full, files);
+        return PicturesFromPlanes(full, files, encode);
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "production/PageScaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -29,9 +30,14 @@ struct Taps {
   int taps = 0;
   std::vector<int> first;
   std::vector<int16_t> weights;  // taps per target pixel
+  // What the taps were computed from: a run over pages of one size computes them once.
+  std::array<int, 7> made{};
 };
 
 void ComputeTaps(int sourceSize, int targetSize, Taps& t) {
+  const std::array<int, 7> made{1, sourceSize, targetSize};
+  if (t.made == made) return;
+  t.made = {};
   const double scale = double(targetSize) / sourceSize;
   const double stretch = scale < 1 ? 1 / scale : 1;
   // The open interval of the filter's reach holds at most this many whole source positions.
@@ -65,6 +71,7 @@ void ComputeTaps(int sourceSize, int targetSize, Taps& t) {
     out[largest] = int16_t(out[largest] + kOne - total);
     t.first[size_t(i)] = lo;
   }
+  t.made = made;
 }
 
 // The image halved in both directions, each pixel the mean of a 2 x 2 block (a last odd row or
@@ -231,6 +238,11 @@ void HalvedPlane(const SamplePlane& source, bool across, bool down, SamplePlane&
 // pictures the colour image gives.
 void ComputeColourTaps(const Taps& luma, int lumaTarget, int sourceStep, int sourceSize, int targetStep, int targetSize,
                        Taps& t) {
+  // The luma taps are known by what they were made from.
+  const std::array<int, 7> made{2,          luma.made[1], luma.made[2], lumaTarget, sourceStep * 100000 + targetStep,
+                                sourceSize, targetSize};
+  if (luma.made[0] == 1 && t.made == made) return;
+  t.made = {};
   struct Reach {
     int lo = 0;
     std::vector<double> w;
@@ -278,6 +290,7 @@ void ComputeColourTaps(const Taps& luma, int lumaTarget, int sourceStep, int sou
     out[largest] = int16_t(out[largest] + kOne - total);
     t.first[size_t(j)] = first;
   }
+  if (luma.made[0] == 1) t.made = made;
 }
 
 // Output samples `from` to `width` of a row of a plane's horizontal pass; N taps, 0 for "as many as the
@@ -391,12 +404,17 @@ struct PlaneFilter {
   std::vector<int32_t> acc;
   std::vector<int16_t> weights4;
   std::vector<uint8_t> masks;
+  std::array<int, 7> madeFrom{};  // the taps across the weights were laid out from
 
   void Prepare(int sourceWidthIn, const Taps& across, const Taps& down, int widthIn) {
     tx = &across;
     ty = &down;
+    const bool same =
+        across.made[0] != 0 && across.made == madeFrom && sourceWidth == sourceWidthIn && width == widthIn;
     sourceWidth = sourceWidthIn;
     width = widthIn;
+    if (same) return;
+    madeFrom = across.made;
     // Four taps may read up to 16 samples from their first.
     middle.resize(size_t(sourceWidth) + 16);
     acc.resize(size_t(sourceWidth));
@@ -595,6 +613,16 @@ void TPlaneBandScaler::Start(int width, int height, YCbCrImage& out, int colourS
 }
 
 platform::ImageSize TPlaneBandScaler::SourceSize() const { return state_->source; }
+
+int TPlaneBandScaler::LumaRowsMade() const {
+  const State& s = *state_;
+  return s.whole || !s.out ? 0 : s.planes[0].next;
+}
+
+int TPlaneBandScaler::ChromaRowsMade() const {
+  const State& s = *state_;
+  return s.whole || !s.out || s.grey ? 0 : std::min(s.planes[1].next, s.planes[2].next);
+}
 
 void TPlaneBandScaler::Begin(platform::ImageSize size, int chromaX, int chromaY, bool grey) {
   State& s = *state_;

@@ -40,6 +40,10 @@ class TPlaneBandScaler : public platform::JpegPlaneSink {
   void Finish();
   // The size of the last image begun.
   platform::ImageSize SourceSize() const;
+  // The rows of `Out`'s luma and colour planes made so far (all of them only after Finish for an image
+  // kept whole).
+  int LumaRowsMade() const;
+  int ChromaRowsMade() const;
 
   void Begin(platform::ImageSize Size, int ChromaX, int ChromaY, bool Grey) override;
   uint8_t* RowFor(int Plane, int Row) override;

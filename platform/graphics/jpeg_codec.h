@@ -2,6 +2,7 @@
 // JPEG reading and writing through libjpeg(-turbo). Library errors come back as ImageError; a corrupt or
 // cut-off file never ends the process.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,28 @@ bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& Sink);
 // file EncodeJpeg writes of the same samples. Repeats the edge samples into the planes' room first.
 // Raises ImageError for other planes.
 std::string EncodeJpegPlanes(YCbCrImage& image, int quality = 75);
+
+// EncodeJpegPlanes band by band while the planes are being made, so that each band is encoded while it is
+// still in the cache: the same file. One writer serves file after file.
+class JpegPlanesWriter {
+ public:
+  JpegPlanesWriter();
+  ~JpegPlanesWriter();
+  // The next file, at quality 1..100; its size and kind are those of the planes first written.
+  void Start(int Quality);
+  // Encodes the bands (16 luma rows) not encoded yet whose rows are among the first `LumaRows` luma rows
+  // and `ChromaRows` colour rows of `Image` (planes as EncodeJpegPlanes takes them), after repeating their
+  // edge samples into the room beyond them. Raises ImageError for other planes or a library error.
+  void Write(YCbCrImage& Image, int LumaRows, int ChromaRows);
+  // Encodes the rest of the complete `Image` and returns the file.
+  std::string Finish(YCbCrImage& Image);
+
+  struct Job;  // the library's state, private to the codec
+
+ private:
+  std::unique_ptr<Job> job_;
+  int quality_ = 75;
+};
 
 // Baseline JPEG at quality 1..100 (clamped); alpha is dropped, indexed images are expanded.
 std::string EncodeJpeg(const Bitmap& bitmap, int quality = 75);
