@@ -368,8 +368,46 @@ __attribute__((target("ssse3"))) int BlendFourTapsShuffled(const uint8_t* s, con
   return x;
 }
 
+// BlendFourTapsShuffled eight outputs at a time: two groups of four, one in each half of the registers
+// (the byte shuffle and the pair sums stay within their half).
+__attribute__((target("avx2"))) int BlendEightTapsShuffled(const uint8_t* s, const int* first, const int16_t* weights4,
+                                                           const uint8_t* masks, int width, uint8_t* d) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(kOne >> 1);
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i source =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x]))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x + 4])), 1);
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 4 * x));
+    const __m256i samples = _mm256_shuffle_epi8(source, mask);
+    const int16_t* w = weights4 + 4 * x;
+    const __m256i wLow =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)), 1);
+    const __m256i wHigh =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 24)), 1);
+    const __m256 pLow = _mm256_castsi256_ps(_mm256_madd_epi16(_mm256_unpacklo_epi8(samples, zero), wLow));
+    const __m256 pHigh = _mm256_castsi256_ps(_mm256_madd_epi16(_mm256_unpackhi_epi8(samples, zero), wHigh));
+    const __m256i pairsA = _mm256_castps_si256(_mm256_shuffle_ps(pLow, pHigh, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i pairsB = _mm256_castps_si256(_mm256_shuffle_ps(pLow, pHigh, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i sum = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(pairsA, pairsB), half), kBits);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sum, sum), zero);
+    const uint32_t a = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+    const uint32_t b = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+    std::memcpy(d + x, &a, 4);
+    std::memcpy(d + x + 4, &b, 4);
+  }
+  return x + BlendFourTapsShuffled(s, first + x, weights4 + 4 * x, masks + 4 * x, width - x, d + x);
+}
+
 bool CanShuffle() {
   static const bool can = __builtin_cpu_supports("ssse3");
+  return can;
+}
+
+bool CanShuffleEight() {
+  static const bool can = __builtin_cpu_supports("avx2");
   return can;
 }
 #endif
@@ -443,7 +481,9 @@ FilterRow(PlaneFilter& f, const uint8_t* const* rows, int y, uint8_t* d) {
   BlendRows(rows, ty.weights.data() + size_t(y) * size_t(ty.taps), ty.taps, s, size_t(f.sourceWidth), f.acc.data());
   int done = 0;
 #if defined(TL_SHUFFLED_TAPS)
-  if (f.shuffled) done = BlendFourTapsShuffled(s, tx.first.data(), f.weights4.data(), f.masks.data(), width, d);
+  if (f.shuffled)
+    done = CanShuffleEight() ? BlendEightTapsShuffled(s, tx.first.data(), f.weights4.data(), f.masks.data(), width, d)
+                             : BlendFourTapsShuffled(s, tx.first.data(), f.weights4.data(), f.masks.data(), width, d);
 #endif
   if (f.fourTaps && !f.shuffled) done = BlendFourTaps(s, tx.first.data(), f.weights4.data(), width, d);
   switch (tx.taps) {
