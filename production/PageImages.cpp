@@ -53,7 +53,29 @@ ImageSize DecodeSize(ImageSize full, const TPageImageFiles& files) {
 // them, so a run neither allocates nor clears (nor has the system fault in) their memory again. The
 // threads that make them (the import's) end with the import, and the memory with them.
 thread_local Bitmap decodedPage, largePicture;
-thread_local platform::YCbCrImage pagePlanes, largePlanes, mediumPlanes, smallPlanes;
+thread_local platform::YCbCrImage largePlanes, mediumPlanes, smallPlanes;
+thread_local TPlaneBandScaler largeScaler;
+thread_local platform::JpegPlanesWriter largeWriter;
+
+// The large picture's planes scaled from the page's while it is decoded, and encoded band by band as
+// they are made: neither the page's planes nor the large picture's leave the cache in between.
+class LargePictureSink : public platform::JpegPlaneSink {
+ public:
+  explicit LargePictureSink(bool encode) : encode_(encode) {}
+  void Begin(ImageSize size, int chromaX, int chromaY, bool grey) override {
+    largeScaler.Begin(size, chromaX, chromaY, grey);
+  }
+  uint8_t* RowFor(int plane, int row) override { return largeScaler.RowFor(plane, row); }
+  void Decoded(int lumaRows, int chromaRows) override {
+    largeScaler.Decoded(lumaRows, chromaRows);
+    // An image the scaler keeps whole has no rows made before its end (see PicturesFromPlanes).
+    if (encode_ && largeScaler.LumaRowsMade() > 0)
+      largeWriter.Write(largePlanes, largeScaler.LumaRowsMade(), largeScaler.ChromaRowsMade());
+  }
+
+ private:
+  bool encode_;
+};
 
 bool IsJpegName(const std::string& file) {
   const std::string ext = platform::AsciiLowerCase(platform::ExtractFileExt(file));
@@ -69,39 +91,35 @@ void SavePlanes(platform::YCbCrImage& planes, const std::string& file) {
     SaveGPImage(platform::YCbCrToBgr(planes), file);
 }
 
-// The pictures of a page whose JPEG holds its planes plainly (see platform::DecodeJpegPlanesInto), made
-// plane by plane: the large pictures are scaled and encoded without ever becoming colour images, the
-// small ones become colour images only at their own size.
-TPagePictures PicturesFromPlanes(const platform::YCbCrImage& page, const TPageImageFiles& files) {
-  const ImageSize size = page.Size();
+// The pictures of a page whose JPEG holds its planes plainly (see platform::DecodeJpegPlaneBands), made
+// plane by plane from the large mobile picture's planes, `largePlanes`, scaled from the page's as they
+// were decoded: the large pictures are scaled and encoded without ever becoming colour images, the small
+// ones become colour images only at their own size.
+TPagePictures PicturesFromPlanes(ImageSize size, const TPageImageFiles& files, bool largeEncoded) {
   TPagePictures pictures;
   pictures.size = size;
-  const ImageSize s2 = FitSize(size.width, size.height, 1600, 1600), s1 = FitSize(size.width, size.height, 800, 800);
-  ScalePagePlanesInto(page, s2.width, s2.height, largePlanes);
-  SavePlanes(largePlanes, files.mobile2);
+  const ImageSize s1 = FitSize(size.width, size.height, 800, 800);
+  if (largeEncoded)
+    platform::WriteFileBytes(platform::ToNativePath(files.mobile2), largeWriter.Finish(largePlanes));
+  else
+    SavePlanes(largePlanes, files.mobile2);
   ScalePagePlanesInto(largePlanes, s1.width, s1.height, mediumPlanes);
   SavePlanes(mediumPlanes, files.mobile1);
   // The small ones are made with full colour planes and become colour images at their own size. They
-  // come from the large planes, whose colour planes hold as many samples as the medium picture's
-  // colour image would (the medium planes hold a quarter), through the halvings both share.
+  // come from the medium planes when those cover them: a picture at most a quarter of the medium one's
+  // width takes means over many colour samples either way, and the medium planes are already made.
   const ImageSize view = FitSize(size.width, size.height, 200, 200);
   ImageSize box;
   if (files.thumbBox.width > 0 && files.thumbBox.height > 0)
     box = FitSize(size.width, size.height, files.thumbBox.width, files.thumbBox.height);
-  ImageSize shared = s2;
-  while (shared.width >= 2 * std::max(view.width, box.width) && shared.height >= 2 * std::max(view.height, box.height))
-    shared = {shared.width / 2, shared.height / 2};
-  const platform::YCbCrImage* from = &largePlanes;
-  if (shared != s2) {
-    ScalePagePlanesInto(largePlanes, shared.width, shared.height, smallPlanes, 1);
-    from = &smallPlanes;
-  }
-  platform::YCbCrImage small;
-  ScalePagePlanesInto(*from, view.width, view.height, small, 1);
-  SaveGPImage(platform::YCbCrToBgr(small), files.photoViewThumb);
+  const bool mediumCovers =
+      s1.width >= 2 * std::max(view.width, box.width) && s1.height >= 2 * std::max(view.height, box.height);
+  const platform::YCbCrImage& from = mediumCovers ? mediumPlanes : largePlanes;
+  ScalePagePlanesInto(from, view.width, view.height, smallPlanes, 1);
+  SaveGPImage(platform::YCbCrToBgr(smallPlanes), files.photoViewThumb);
   if (box.width > 0 && box.height > 0) {
-    ScalePagePlanesInto(*from, box.width, box.height, small, 1);
-    pictures.thumbSource = platform::YCbCrToBgr(small);
+    ScalePagePlanesInto(from, box.width, box.height, smallPlanes, 1);
+    pictures.thumbSource = platform::YCbCrToBgr(smallPlanes);
   }
   return pictures;
 }
@@ -114,8 +132,17 @@ TPagePictures MakePagePictures(const std::string& nativeJpeg, const TPageImageFi
   // reduced scale, or a file kept in another way, takes the colour image.
   if (!files.mobile1.empty() && !files.mobile2.empty()) {
     const ImageSize full = platform::ReadJpegSize(bytes);
-    if (DecodeSize(full, files) == full && platform::DecodeJpegPlanesInto(bytes, pagePlanes))
-      return PicturesFromPlanes(pagePlanes, files);
+    if (DecodeSize(full, files) == full) {
+      const ImageSize s2 = FitSize(full.width, full.height, 1600, 1600);
+      largeScaler.Start(s2.width, s2.height, largePlanes);
+      const bool encode = IsJpegName(files.mobile2);
+      if (encode) largeWriter.Start(kPictureQuality);
+      LargePictureSink sink(encode);
+      if (platform::DecodeJpegPlaneBands(bytes, sink)) {
+        largeScaler.Finish();
+        return PicturesFromPlanes(full, files, encode);
+      }
+    }
   }
   ImageSize page;
   Bitmap& decoded = decodedPage;

@@ -1,12 +1,17 @@
 #include "production/PageScaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TL_SHUFFLED_TAPS 1
 #endif
 
 using platform::Bitmap;
@@ -25,9 +30,14 @@ struct Taps {
   int taps = 0;
   std::vector<int> first;
   std::vector<int16_t> weights;  // taps per target pixel
+  // What the taps were computed from: a run over pages of one size computes them once.
+  std::array<int, 7> made{};
 };
 
 void ComputeTaps(int sourceSize, int targetSize, Taps& t) {
+  const std::array<int, 7> made{1, sourceSize, targetSize};
+  if (t.made == made) return;
+  t.made = {};
   const double scale = double(targetSize) / sourceSize;
   const double stretch = scale < 1 ? 1 / scale : 1;
   // The open interval of the filter's reach holds at most this many whole source positions.
@@ -61,6 +71,7 @@ void ComputeTaps(int sourceSize, int targetSize, Taps& t) {
     out[largest] = int16_t(out[largest] + kOne - total);
     t.first[size_t(i)] = lo;
   }
+  t.made = made;
 }
 
 // The image halved in both directions, each pixel the mean of a 2 x 2 block (a last odd row or
@@ -227,6 +238,11 @@ void HalvedPlane(const SamplePlane& source, bool across, bool down, SamplePlane&
 // pictures the colour image gives.
 void ComputeColourTaps(const Taps& luma, int lumaTarget, int sourceStep, int sourceSize, int targetStep, int targetSize,
                        Taps& t) {
+  // The luma taps are known by what they were made from.
+  const std::array<int, 7> made{2,          luma.made[1], luma.made[2], lumaTarget, sourceStep * 100000 + targetStep,
+                                sourceSize, targetSize};
+  if (luma.made[0] == 1 && t.made == made) return;
+  t.made = {};
   struct Reach {
     int lo = 0;
     std::vector<double> w;
@@ -274,6 +290,7 @@ void ComputeColourTaps(const Taps& luma, int lumaTarget, int sourceStep, int sou
     out[largest] = int16_t(out[largest] + kOne - total);
     t.first[size_t(j)] = first;
   }
+  if (luma.made[0] == 1) t.made = made;
 }
 
 // Output samples `from` to `width` of a row of a plane's horizontal pass; N taps, 0 for "as many as the
@@ -325,53 +342,178 @@ int BlendFourTaps(const uint8_t* s, const int* first, const int16_t* weights4, i
   return x;
 }
 
+#if defined(TL_SHUFFLED_TAPS)
+// The same sums as BlendFourTaps, the four outputs' source samples gathered from one 16-byte load by
+// one byte shuffle instead of four loads: `masks` holds, for each four outputs from x, the offsets of
+// their taps from first[x] (PrepareShuffledTaps). `s` must be readable 16 samples past first[x].
+__attribute__((target("ssse3"))) int BlendFourTapsShuffled(const uint8_t* s, const int* first, const int16_t* weights4,
+                                                           const uint8_t* masks, int width, uint8_t* d) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(kOne >> 1);
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x]));
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 4 * x));
+    const __m128i samples = _mm_shuffle_epi8(source, mask);
+    const __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x));
+    const __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x + 8));
+    const __m128 p01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(samples, zero), w01));
+    const __m128 p23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(samples, zero), w23));
+    const __m128i pairsA = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i pairsB = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i sum = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(pairsA, pairsB), half), kBits);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+    const uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes));
+    std::memcpy(d + x, &out, 4);
+  }
+  return x;
+}
+
+// BlendFourTapsShuffled eight outputs at a time: two groups of four, one in each half of the registers
+// (the byte shuffle and the pair sums stay within their half).
+__attribute__((target("avx2"))) int BlendEightTapsShuffled(const uint8_t* s, const int* first, const int16_t* weights4,
+                                                           const uint8_t* masks, int width, uint8_t* d) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(kOne >> 1);
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i source =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x]))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x + 4])), 1);
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 4 * x));
+    const __m256i samples = _mm256_shuffle_epi8(source, mask);
+    const int16_t* w = weights4 + 4 * x;
+    const __m256i wLow =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)), 1);
+    const __m256i wHigh =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 24)), 1);
+    const __m256 pLow = _mm256_castsi256_ps(_mm256_madd_epi16(_mm256_unpacklo_epi8(samples, zero), wLow));
+    const __m256 pHigh = _mm256_castsi256_ps(_mm256_madd_epi16(_mm256_unpackhi_epi8(samples, zero), wHigh));
+    const __m256i pairsA = _mm256_castps_si256(_mm256_shuffle_ps(pLow, pHigh, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i pairsB = _mm256_castps_si256(_mm256_shuffle_ps(pLow, pHigh, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i sum = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(pairsA, pairsB), half), kBits);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sum, sum), zero);
+    const uint32_t a = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+    const uint32_t b = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+    std::memcpy(d + x, &a, 4);
+    std::memcpy(d + x + 4, &b, 4);
+  }
+  return x + BlendFourTapsShuffled(s, first + x, weights4 + 4 * x, masks + 4 * x, width - x, d + x);
+}
+
+bool CanShuffle() {
+  static const bool can = __builtin_cpu_supports("ssse3");
+  return can;
+}
+
+bool CanShuffleEight() {
+  static const bool can = __builtin_cpu_supports("avx2");
+  return can;
+}
+#endif
+
+// The shuffle masks of BlendFourTapsShuffled for every four outputs; false (and no masks) when the
+// taps of four outputs span more than 16 samples or the processor has no byte shuffle.
+bool PrepareShuffledTaps(const Taps& tx, int width, std::vector<uint8_t>& masks) {
+#if defined(TL_SHUFFLED_TAPS)
+  if (!CanShuffle()) return false;
+  masks.assign(size_t(width / 4) * 16, 0);
+  for (int x = 0; x + 4 <= width; x += 4)
+    for (int k = 0; k < 4; ++k) {
+      const int offset = tx.first[size_t(x + k)] - tx.first[size_t(x)];
+      if (offset < 0 || offset + 3 > 15) return false;
+      for (int j = 0; j < 4; ++j) masks[size_t(x + k) * 4 + size_t(j)] = uint8_t(offset + j);
+    }
+  return true;
+#else
+  (void)tx, (void)width, (void)masks;
+  return false;
+#endif
+}
+
+// A plane's filter from a source width to a target width (taps across `tx`, down `ty`), prepared once
+// for all its rows, with its scratch rows.
+struct PlaneFilter {
+  const Taps* tx = nullptr;
+  const Taps* ty = nullptr;
+  int sourceWidth = 0, width = 0;
+  bool fourTaps = false, shuffled = false;
+  std::vector<uint8_t> middle;
+  std::vector<int32_t> acc;
+  std::vector<int16_t> weights4;
+  std::vector<uint8_t> masks;
+  std::array<int, 7> madeFrom{};  // the taps across the weights were laid out from
+
+  void Prepare(int sourceWidthIn, const Taps& across, const Taps& down, int widthIn) {
+    tx = &across;
+    ty = &down;
+    const bool same =
+        across.made[0] != 0 && across.made == madeFrom && sourceWidth == sourceWidthIn && width == widthIn;
+    sourceWidth = sourceWidthIn;
+    width = widthIn;
+    if (same) return;
+    madeFrom = across.made;
+    // Four taps may read up to 16 samples from their first.
+    middle.resize(size_t(sourceWidth) + 16);
+    acc.resize(size_t(sourceWidth));
+    fourTaps = tx->taps <= 4;
+    if (fourTaps) {
+      weights4.assign(size_t(width) * 4, 0);
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < tx->taps; ++k)
+          weights4[size_t(x) * 4 + size_t(k)] = tx->weights[size_t(x) * size_t(tx->taps) + size_t(k)];
+    }
+    shuffled = fourTaps && PrepareShuffledTaps(*tx, width, masks);
+  }
+};
+
+// Output row `y` of a plane from its source rows ty.first[y] onwards (`rows`, one per tap down): first
+// down (whole rows: fast) and then across, so the row between the passes stays in the cache.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void
-FilteredPlane(const SamplePlane& source, const Taps& tx, const Taps& ty, int width, int height, SamplePlane& out) {
-  thread_local std::vector<uint8_t> middle;
-  thread_local std::vector<int32_t> acc;
-  thread_local std::vector<int16_t> weights4;
-
-  // Row by row, each first down (whole rows: fast) and then across, so the row between the passes stays
-  // in the cache. Four taps may read three samples past the row.
-  const size_t sourceRow = size_t(source.width);
-  middle.resize(sourceRow + 4);
-  acc.resize(sourceRow);
-  const bool fourTaps = tx.taps <= 4;
-  if (fourTaps) {
-    weights4.assign(size_t(width) * 4, 0);
-    for (int x = 0; x < width; ++x)
-      for (int k = 0; k < tx.taps; ++k)
-        weights4[size_t(x) * 4 + size_t(k)] = tx.weights[size_t(x) * size_t(tx.taps) + size_t(k)];
+FilterRow(PlaneFilter& f, const uint8_t* const* rows, int y, uint8_t* d) {
+  const Taps& tx = *f.tx;
+  const Taps& ty = *f.ty;
+  const int width = f.width;
+  uint8_t* s = f.middle.data();
+  BlendRows(rows, ty.weights.data() + size_t(y) * size_t(ty.taps), ty.taps, s, size_t(f.sourceWidth), f.acc.data());
+  int done = 0;
+#if defined(TL_SHUFFLED_TAPS)
+  if (f.shuffled)
+    done = CanShuffleEight() ? BlendEightTapsShuffled(s, tx.first.data(), f.weights4.data(), f.masks.data(), width, d)
+                             : BlendFourTapsShuffled(s, tx.first.data(), f.weights4.data(), f.masks.data(), width, d);
+#endif
+  if (f.fourTaps && !f.shuffled) done = BlendFourTaps(s, tx.first.data(), f.weights4.data(), width, d);
+  switch (tx.taps) {
+    case 1:
+      BlendSamples<1>(s, tx, done, width, d);
+      break;
+    case 2:
+      BlendSamples<2>(s, tx, done, width, d);
+      break;
+    case 3:
+      BlendSamples<3>(s, tx, done, width, d);
+      break;
+    case 4:
+      BlendSamples<4>(s, tx, done, width, d);
+      break;
+    default:
+      BlendSamples<0>(s, tx, done, width, d);
+      break;
   }
+}
+
+void FilteredPlane(const SamplePlane& source, const Taps& tx, const Taps& ty, int width, int height, SamplePlane& out) {
+  thread_local PlaneFilter filter;
+  filter.Prepare(source.width, tx, ty, width);
   std::vector<const uint8_t*> rows(size_t(ty.taps));
   out.Reshape(width, height);
   for (int y = 0; y < height; ++y) {
     for (int k = 0; k < ty.taps; ++k)
       rows[size_t(k)] = source.Row(std::min(ty.first[size_t(y)] + k, source.height - 1));
-    uint8_t* s = middle.data();
-    BlendRows(rows.data(), ty.weights.data() + size_t(y) * size_t(ty.taps), ty.taps, s, sourceRow, acc.data());
-    uint8_t* d = out.Row(y);
-    const int done = fourTaps ? BlendFourTaps(s, tx.first.data(), weights4.data(), width, d) : 0;
-    switch (tx.taps) {
-      case 1:
-        BlendSamples<1>(s, tx, done, width, d);
-        break;
-      case 2:
-        BlendSamples<2>(s, tx, done, width, d);
-        break;
-      case 3:
-        BlendSamples<3>(s, tx, done, width, d);
-        break;
-      case 4:
-        BlendSamples<4>(s, tx, done, width, d);
-        break;
-      default:
-        BlendSamples<0>(s, tx, done, width, d);
-        break;
-    }
+    FilterRow(filter, rows.data(), y, out.Row(y));
   }
 }
 
@@ -451,4 +593,142 @@ void ScalePagePlanesInto(const YCbCrImage& source, int width, int height, YCbCrI
   ComputeColourTaps(lumaY, height, stepY, cb->height, colourStep, colour.height, colourY);
   FilteredPlane(*cb, colourX, colourY, colour.width, colour.height, out.cb);
   FilteredPlane(*cr, colourX, colourY, colour.width, colour.height, out.cr);
+}
+
+// One plane scaled from a ring of its last source rows.
+struct TPlaneBandScaler::State {
+  struct PlaneStream {
+    Taps tx, ty;
+    PlaneFilter filter;
+    SamplePlane ring;  // source row r in ring row r % ringRows
+    int ringRows = 0, sourceHeight = 0, next = 0;
+    SamplePlane* out = nullptr;
+    std::vector<const uint8_t*> rows;
+
+    // Rows a band of the decoder writes at most (two rows of blocks), and the rows a pending output row
+    // may still need from the band before: the ring never overwrites a row still to be used.
+    void Prepare(platform::ImageSize source, int width, int height, SamplePlane& target) {
+      filter.Prepare(source.width, tx, ty, width);
+      sourceHeight = source.height;
+      ringRows = 16 + ty.taps + 8;
+      ring.Reshape(source.width, ringRows);
+      target.Reshape(width, height);
+      out = &target;
+      next = 0;
+      rows.resize(size_t(ty.taps));
+    }
+    // Makes every output row whose source rows are among the first `available`.
+    void Emit(int available) {
+      while (next < out->height) {
+        const int first = ty.first[size_t(next)];
+        if (std::min(first + ty.taps - 1, sourceHeight - 1) >= available) break;
+        for (int k = 0; k < ty.taps; ++k) rows[size_t(k)] = ring.Row(std::min(first + k, sourceHeight - 1) % ringRows);
+        FilterRow(filter, rows.data(), next, out->Row(next));
+        ++next;
+      }
+    }
+    bool Done() const { return next == out->height; }
+  };
+
+  int width = 0, height = 0, colourStep = 2;
+  YCbCrImage* out = nullptr;
+  platform::ImageSize source;
+  bool grey = false, begun = false, whole = false;
+  YCbCrImage wholeImage;  // an image to be halved first
+  PlaneStream planes[3];
+};
+
+TPlaneBandScaler::TPlaneBandScaler() : state_(std::make_unique<State>()) {}
+TPlaneBandScaler::~TPlaneBandScaler() = default;
+
+void TPlaneBandScaler::Start(int width, int height, YCbCrImage& out, int colourStep) {
+  if (width <= 0 || height <= 0) throw ImageError("Cannot scale an image to an empty size");
+  if (colourStep != 1 && colourStep != 2) throw ImageError("Colour planes are kept at full or half size");
+  State& s = *state_;
+  s.width = width;
+  s.height = height;
+  s.colourStep = colourStep;
+  s.out = &out;
+  s.begun = false;
+}
+
+platform::ImageSize TPlaneBandScaler::SourceSize() const { return state_->source; }
+
+int TPlaneBandScaler::LumaRowsMade() const {
+  const State& s = *state_;
+  return s.whole || !s.out ? 0 : s.planes[0].next;
+}
+
+int TPlaneBandScaler::ChromaRowsMade() const {
+  const State& s = *state_;
+  return s.whole || !s.out || s.grey ? 0 : std::min(s.planes[1].next, s.planes[2].next);
+}
+
+void TPlaneBandScaler::Begin(platform::ImageSize size, int chromaX, int chromaY, bool grey) {
+  State& s = *state_;
+  if (!s.out) throw ImageError("The scaler has no target");
+  if (size.width <= 0 || size.height <= 0) throw ImageError("Cannot scale an empty image");
+  s.source = size;
+  s.grey = grey;
+  s.begun = true;
+  s.whole = size.width >= 2 * s.width && size.height >= 2 * s.height;
+  const platform::ImageSize chroma = platform::ChromaSize(size, chromaX, chromaY);
+  if (s.whole) {
+    s.wholeImage.y.Reshape(size.width, size.height);
+    s.wholeImage.chromaX = grey ? 1 : chromaX;
+    s.wholeImage.chromaY = grey ? 1 : chromaY;
+    if (grey) {
+      s.wholeImage.cb.width = s.wholeImage.cb.height = s.wholeImage.cr.width = s.wholeImage.cr.height = 0;
+    } else {
+      s.wholeImage.cb.Reshape(chroma.width, chroma.height);
+      s.wholeImage.cr.Reshape(chroma.width, chroma.height);
+    }
+    return;
+  }
+  // As ScalePagePlanesInto scales an image it does not halve.
+  YCbCrImage& out = *s.out;
+  State::PlaneStream& luma = s.planes[0];
+  ComputeTaps(size.width, s.width, luma.tx);
+  ComputeTaps(size.height, s.height, luma.ty);
+  luma.Prepare(size, s.width, s.height, out.y);
+  out.chromaX = out.chromaY = s.colourStep;
+  if (grey) {
+    out.cb.width = out.cb.height = out.cr.width = out.cr.height = 0;
+    return;
+  }
+  const platform::ImageSize colour = platform::ChromaSize({s.width, s.height}, s.colourStep, s.colourStep);
+  for (int c = 1; c < 3; ++c) {
+    State::PlaneStream& p = s.planes[c];
+    ComputeColourTaps(luma.tx, s.width, chromaX, chroma.width, s.colourStep, colour.width, p.tx);
+    ComputeColourTaps(luma.ty, s.height, chromaY, chroma.height, s.colourStep, colour.height, p.ty);
+    p.Prepare(chroma, colour.width, colour.height, c == 1 ? out.cb : out.cr);
+  }
+}
+
+uint8_t* TPlaneBandScaler::RowFor(int plane, int row) {
+  State& s = *state_;
+  if (s.whole) return (plane == 0 ? s.wholeImage.y : plane == 1 ? s.wholeImage.cb : s.wholeImage.cr).Row(row);
+  State::PlaneStream& p = s.planes[plane];
+  return p.ring.Row(row % p.ringRows);
+}
+
+void TPlaneBandScaler::Decoded(int lumaRows, int chromaRows) {
+  State& s = *state_;
+  if (s.whole) return;
+  s.planes[0].Emit(lumaRows);
+  if (s.grey) return;
+  s.planes[1].Emit(chromaRows);
+  s.planes[2].Emit(chromaRows);
+}
+
+void TPlaneBandScaler::Finish() {
+  State& s = *state_;
+  if (!s.begun) throw ImageError("No image was decoded");
+  s.begun = false;
+  if (s.whole) {
+    ScalePagePlanesInto(s.wholeImage, s.width, s.height, *s.out, s.colourStep);
+    return;
+  }
+  const bool done = s.planes[0].Done() && (s.grey || (s.planes[1].Done() && s.planes[2].Done()));
+  if (!done) throw ImageError("The image ended before its last rows");
 }

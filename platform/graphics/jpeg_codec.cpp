@@ -112,12 +112,6 @@ bool HasPlainPlanes(const jpeg_decompress_struct& info) {
   return c[1].h_samp_factor == 1 && c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1;
 }
 
-// Pointers to every row a plane's memory holds (the coder works in whole blocks, past the last row).
-void PointAtRows(SamplePlane& plane, std::vector<JSAMPROW>& rows) {
-  rows.resize(size_t(plane.PaddedHeight()));
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = plane.Row(int(y));
-}
-
 }  // namespace
 
 ImageSize ReadJpegSize(std::string_view bytes) {
@@ -256,7 +250,42 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
 
 }  // namespace
 
+namespace {
+
+// The sink of DecodeJpegPlanesInto: every row in place in the whole planes.
+class WholePlanes : public JpegPlaneSink {
+ public:
+  explicit WholePlanes(YCbCrImage& out) : out_(out) {}
+  void Begin(ImageSize size, int chromaX, int chromaY, bool grey) override {
+    out_.y.Reshape(size.width, size.height);
+    if (grey) {
+      out_.cb.width = out_.cb.height = out_.cr.width = out_.cr.height = 0;  // memory kept for the next image
+      out_.chromaX = out_.chromaY = 1;
+      return;
+    }
+    out_.chromaX = chromaX;
+    out_.chromaY = chromaY;
+    const ImageSize chroma = ChromaSize(size, chromaX, chromaY);
+    out_.cb.Reshape(chroma.width, chroma.height);
+    out_.cr.Reshape(chroma.width, chroma.height);
+  }
+  uint8_t* RowFor(int plane, int row) override {
+    return (plane == 0 ? out_.y : plane == 1 ? out_.cb : out_.cr).Row(row);
+  }
+  void Decoded(int, int) override {}
+
+ private:
+  YCbCrImage& out_;
+};
+
+}  // namespace
+
 bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& out) {
+  WholePlanes sink(out);
+  return DecodeJpegPlaneBands(bytes, sink);
+}
+
+bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& sink) {
   CheckSource(bytes);
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
@@ -273,39 +302,38 @@ bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& out) {
     return false;
   }
   const bool grey = info.num_components == 1;
+  // Any exception from here on leaves through this, which frees the decoder.
+  auto failed = [&info] { jpeg_destroy_decompress(&info); };
   try {
     // The same bounds as the decoded image's; the planes are no larger.
     CheckImageSize(info.image_width, info.image_height, PixelFormat::Bgr24);
     const ImageSize size{int(info.image_width), int(info.image_height)};
-    out.y.Reshape(size.width, size.height);
-    PointAtRows(out.y, job->planeRows[0]);
-    if (grey) {
-      out.cb.width = out.cb.height = out.cr.width = out.cr.height = 0;  // memory kept for the next image
-      out.chromaX = out.chromaY = 1;
-    } else {
-      out.chromaX = info.comp_info[0].h_samp_factor;
-      out.chromaY = info.comp_info[0].v_samp_factor;
-      const ImageSize chroma = ChromaSize(size, out.chromaX, out.chromaY);
-      out.cb.Reshape(chroma.width, chroma.height);
-      out.cr.Reshape(chroma.width, chroma.height);
-      PointAtRows(out.cb, job->planeRows[1]);
-      PointAtRows(out.cr, job->planeRows[2]);
+    const int chromaX = grey ? 1 : info.comp_info[0].h_samp_factor,
+              chromaY = grey ? 1 : info.comp_info[0].v_samp_factor;
+    sink.Begin(size, chromaX, chromaY, grey);
+    const int chromaHeight = ChromaSize(size, chromaX, chromaY).height;
+    for (int c = 0; c < info.num_components; ++c)
+      job->planeRows[c].resize(size_t(info.comp_info[c].v_samp_factor * DCTSIZE));
+    info.raw_data_out = TRUE;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    // Each call gives one row of blocks: 8 rows of every plane for each time it is sampled down.
+    const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
+    while (info.output_scanline < info.output_height) {
+      const int band = int(info.output_scanline / lines);
+      JSAMPARRAY planes[3] = {};
+      for (int c = 0; c < info.num_components; ++c) {
+        std::vector<JSAMPROW>& rows = job->planeRows[c];
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = sink.RowFor(c, band * int(rows.size()) + int(i));
+        planes[c] = rows.data();
+      }
+      if (jpeg_read_raw_data(&info, planes, lines) == 0) break;  // a suspending source; ours never is
+      const int chromaRows = grey ? 0 : std::min((band + 1) * int(job->planeRows[1].size()), chromaHeight);
+      sink.Decoded(int(std::min(info.output_scanline, info.output_height)), chromaRows);
     }
   } catch (...) {
-    jpeg_destroy_decompress(&info);
+    failed();
     throw;
-  }
-  info.raw_data_out = TRUE;
-  info.dct_method = JDCT_ISLOW;
-  jpeg_start_decompress(&info);
-  // Each call gives one row of blocks: 8 rows of every plane for each time it is sampled down.
-  const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
-  while (info.output_scanline < info.output_height) {
-    const size_t band = info.output_scanline / lines;
-    JSAMPARRAY planes[3] = {};
-    for (int c = 0; c < info.num_components; ++c)
-      planes[c] = job->planeRows[c].data() + band * size_t(info.comp_info[c].v_samp_factor * DCTSIZE);
-    if (jpeg_read_raw_data(&info, planes, lines) == 0) break;  // a suspending source; ours never is
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -385,78 +413,147 @@ void RunEncode(EncodeJob* const job) {
   jpeg_destroy_compress(&info);
 }
 
-struct PlanesEncodeJob {
+}  // namespace
+
+struct JpegPlanesWriter::Job {
   jpeg_compress_struct info{};
   ErrorManager err{};
-  StringDestination dest{};
+  StringDestination dest;
   std::string out;
   std::vector<JSAMPROW> rows[3];
   std::vector<uint8_t> neutral;  // the colour rows of grey planes
-  ImageSize size;
-  int quality = 75;
-  bool created = false;
+  ImageSize size, chroma;
+  bool grey = false, created = false;
+  int bands = 0, written = 0;
 };
 
-void RunPlanesEncode(PlanesEncodeJob* const job) {
+namespace {
+
+using WriterJob = JpegPlanesWriter::Job;
+
+// Runs one step of the library on a writer's job; only the job pointer and the step cross the setjmp.
+template <typename Step>
+void Guarded(WriterJob* const job, const Step& step) {
   if (setjmp(job->err.jump)) {
     if (job->created) jpeg_destroy_compress(&job->info);
+    job->created = false;
     throw ImageError(std::string("JPEG: ") + job->err.message);
   }
-  jpeg_create_compress(&job->info);
-  job->created = true;
-  jpeg_compress_struct& info = job->info;
-  WriteInto(job->out, job->dest, info);
-  info.image_width = JDIMENSION(job->size.width);
-  info.image_height = JDIMENSION(job->size.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_YCbCr;
-  jpeg_set_defaults(&info);  // luma sampled 2 x 2 against colour, as EncodeJpeg writes
-  jpeg_set_quality(&info, job->quality, TRUE);
-  info.raw_data_in = TRUE;
-  jpeg_start_compress(&info, TRUE);
-  const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
-  while (info.next_scanline < info.image_height) {
-    const size_t band = info.next_scanline / lines;
-    JSAMPARRAY planes[3];
-    for (int c = 0; c < 3; ++c)
-      planes[c] = job->rows[c].data() + band * size_t(info.comp_info[c].v_samp_factor * DCTSIZE);
-    jpeg_write_raw_data(&info, planes, lines);
+  step();
+}
+
+// Repeats the last sample of each of rows [from, to) of a plane into the room to its right, and the
+// last row into the rows below it up to `to`.
+void PadRows(SamplePlane& plane, int from, int to) {
+  for (int y = from; y < to; ++y) {
+    uint8_t* row = plane.Row(y);
+    if (y < plane.height)
+      std::memset(row + plane.width, row[plane.width - 1], plane.stride - size_t(plane.width));
+    else
+      std::memcpy(row, plane.Row(plane.height - 1), plane.stride);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
 }
 
 }  // namespace
 
-std::string EncodeJpegPlanes(YCbCrImage& image, int quality) {
-  const ImageSize size = image.Size();
-  if (size.width <= 0 || size.height <= 0) throw ImageError("JPEG: cannot encode an empty image");
-  const ImageSize chroma = ChromaSize(size, 2, 2);
-  if (!image.Grey() &&
-      (image.chromaX != 2 || image.chromaY != 2 || image.cb.width != chroma.width || image.cb.height != chroma.height ||
-       image.cr.width != chroma.width || image.cr.height != chroma.height))
-    throw ImageError("JPEG: the colour planes are not at half width and height");
-  auto job = std::make_unique<PlanesEncodeJob>();
-  job->size = size;
-  job->quality = std::clamp(quality, 1, 100);
-  image.y.PadEdges();
-  PointAtRows(image.y, job->rows[0]);
-  if (image.Grey()) {
-    // Every colour row is the one neutral row.
-    const size_t room = size_t(chroma.width + 15) / 16 * 16, rows = size_t(chroma.height + 15) / 16 * 16;
-    job->neutral.assign(room, 128);
-    job->rows[1].assign(rows, job->neutral.data());
-    job->rows[2].assign(rows, job->neutral.data());
-  } else {
-    image.cb.PadEdges();
-    image.cr.PadEdges();
-    PointAtRows(image.cb, job->rows[1]);
-    PointAtRows(image.cr, job->rows[2]);
+JpegPlanesWriter::JpegPlanesWriter() = default;
+
+JpegPlanesWriter::~JpegPlanesWriter() {
+  if (job_ && job_->created) jpeg_destroy_compress(&job_->info);
+}
+
+void JpegPlanesWriter::Start(int quality) {
+  if (job_ && job_->created) jpeg_destroy_compress(&job_->info);
+  job_.reset();
+  quality_ = std::clamp(quality, 1, 100);
+}
+
+void JpegPlanesWriter::Write(YCbCrImage& image, int lumaRows, int chromaRows) {
+  if (!job_) {
+    const ImageSize size = image.Size();
+    if (size.width <= 0 || size.height <= 0) throw ImageError("JPEG: cannot encode an empty image");
+    const ImageSize chroma = ChromaSize(size, 2, 2);
+    if (!image.Grey() &&
+        (image.chromaX != 2 || image.chromaY != 2 || image.cb.width != chroma.width ||
+         image.cb.height != chroma.height || image.cr.width != chroma.width || image.cr.height != chroma.height))
+      throw ImageError("JPEG: the colour planes are not at half width and height");
+    auto job = std::make_unique<Job>();
+    job->size = size;
+    job->chroma = chroma;
+    job->grey = image.Grey();
+    job->bands = (size.height + 15) / 16;
+    job->rows[0].resize(16);
+    if (job->grey) {
+      // Every colour row is the one neutral row.
+      job->neutral.assign(size_t(chroma.width + 15) / 16 * 16, 128);
+      job->rows[1].assign(8, job->neutral.data());
+      job->rows[2].assign(8, job->neutral.data());
+    } else {
+      job->rows[1].resize(8);
+      job->rows[2].resize(8);
+    }
+    InstallErrorManager(job->err);
+    job->info.err = &job->err.pub;
+    WriterJob* const j = job.get();
+    Guarded(j, [j, quality = quality_] {
+      jpeg_create_compress(&j->info);
+      j->created = true;
+      jpeg_compress_struct& info = j->info;
+      WriteInto(j->out, j->dest, info);
+      info.image_width = JDIMENSION(j->size.width);
+      info.image_height = JDIMENSION(j->size.height);
+      info.input_components = 3;
+      info.in_color_space = JCS_YCbCr;
+      jpeg_set_defaults(&info);  // luma sampled 2 x 2 against colour, as EncodeJpeg writes
+      jpeg_set_quality(&info, quality, TRUE);
+      info.raw_data_in = TRUE;
+      jpeg_start_compress(&info, TRUE);
+    });
+    job_ = std::move(job);
   }
-  InstallErrorManager(job->err);
-  job->info.err = &job->err.pub;
-  RunPlanesEncode(job.get());
-  return std::move(job->out);
+  Job* const job = job_.get();
+  if (!job->created) throw ImageError("JPEG: the file was not started");
+  if (image.Size() != job->size || image.Grey() != job->grey) throw ImageError("JPEG: the planes changed size");
+  const bool lumaDone = lumaRows >= job->size.height, chromaDone = job->grey || chromaRows >= job->chroma.height;
+  while (job->written < job->bands) {
+    const int band = job->written;
+    const bool last = band + 1 == job->bands;
+    if (last ? !(lumaDone && chromaDone) : (16 * band + 16 > lumaRows || (!job->grey && 8 * band + 8 > chromaRows)))
+      break;
+    PadRows(image.y, 16 * band, 16 * band + 16);
+    for (int i = 0; i < 16; ++i) job->rows[0][size_t(i)] = image.y.Row(16 * band + i);
+    if (!job->grey)
+      for (SamplePlane* plane : {&image.cb, &image.cr}) {
+        PadRows(*plane, 8 * band, 8 * band + 8);
+        std::vector<JSAMPROW>& rows = job->rows[plane == &image.cb ? 1 : 2];
+        for (int i = 0; i < 8; ++i) rows[size_t(i)] = plane->Row(8 * band + i);
+      }
+    Guarded(job, [job] {
+      JSAMPARRAY planes[3] = {job->rows[0].data(), job->rows[1].data(), job->rows[2].data()};
+      jpeg_write_raw_data(&job->info, planes, 16);
+    });
+    ++job->written;
+  }
+}
+
+std::string JpegPlanesWriter::Finish(YCbCrImage& image) {
+  Write(image, image.y.height, image.cb.height);
+  Job* const job = job_.get();
+  if (job->written < job->bands) throw ImageError("JPEG: the planes were not complete");
+  Guarded(job, [job] {
+    jpeg_finish_compress(&job->info);
+    jpeg_destroy_compress(&job->info);
+    job->created = false;
+  });
+  std::string out = std::move(job->out);
+  job_.reset();
+  return out;
+}
+
+std::string EncodeJpegPlanes(YCbCrImage& image, int quality) {
+  JpegPlanesWriter writer;
+  writer.Start(quality);
+  return writer.Finish(image);
 }
 
 std::string EncodeJpeg(const Bitmap& bitmap, int quality) {

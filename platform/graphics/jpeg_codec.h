@@ -2,6 +2,7 @@
 // JPEG reading and writing through libjpeg(-turbo). Library errors come back as ImageError; a corrupt or
 // cut-off file never ends the process.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,11 +57,53 @@ JpegHeader ReadJpegHeader(std::string_view bytes);
 // image.
 bool DecodeJpegPlanesInto(std::string_view bytes, YCbCrImage& Out);
 
+// Takes the planes of a file as DecodeJpegPlanesInto decodes them, one row of blocks (8 or 16 rows) at a
+// time, so that a caller can use each band while it is still in the cache and hold only a few rows.
+class JpegPlaneSink {
+ public:
+  virtual ~JpegPlaneSink() = default;
+  // The planes to come: the image size and the luma samples per colour sample (Grey: no colour planes).
+  virtual void Begin(ImageSize Size, int ChromaX, int ChromaY, bool Grey) = 0;
+  // Where row `Row` of plane `Plane` (0 luma, 1 Cb, 2 Cr) is written: room for the plane's width rounded
+  // up to 16. Rows past the plane's height, up to the next multiple of 16, are asked for too.
+  virtual uint8_t* RowFor(int Plane, int Row) = 0;
+  // The first `LumaRows` luma rows and `ChromaRows` rows of each colour plane are written; rows asked
+  // for later may reuse the memory of rows before them.
+  virtual void Decoded(int LumaRows, int ChromaRows) = 0;
+};
+
+// Decodes the files DecodeJpegPlanesInto takes into `Sink`, band after band. Returns false, having called
+// nothing of `Sink`, for any other kind of file. Raises ImageError like DecodeJpeg; an exception from
+// `Sink` ends the decoding and passes on.
+bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& Sink);
+
 // Baseline JPEG of planes whose colour planes are at half width and height (none for grey planes,
 // which give a colour file of neutral colour, as EncodeJpeg writes a grey image) at quality 1..100: the
 // file EncodeJpeg writes of the same samples. Repeats the edge samples into the planes' room first.
 // Raises ImageError for other planes.
 std::string EncodeJpegPlanes(YCbCrImage& image, int quality = 75);
+
+// EncodeJpegPlanes band by band while the planes are being made, so that each band is encoded while it is
+// still in the cache: the same file. One writer serves file after file.
+class JpegPlanesWriter {
+ public:
+  JpegPlanesWriter();
+  ~JpegPlanesWriter();
+  // The next file, at quality 1..100; its size and kind are those of the planes first written.
+  void Start(int Quality);
+  // Encodes the bands (16 luma rows) not encoded yet whose rows are among the first `LumaRows` luma rows
+  // and `ChromaRows` colour rows of `Image` (planes as EncodeJpegPlanes takes them), after repeating their
+  // edge samples into the room beyond them. Raises ImageError for other planes or a library error.
+  void Write(YCbCrImage& Image, int LumaRows, int ChromaRows);
+  // Encodes the rest of the complete `Image` and returns the file.
+  std::string Finish(YCbCrImage& Image);
+
+  struct Job;  // the library's state, private to the codec
+
+ private:
+  std::unique_ptr<Job> job_;
+  int quality_ = 75;
+};
 
 // Baseline JPEG at quality 1..100 (clamped); alpha is dropped, indexed images are expanded.
 std::string EncodeJpeg(const Bitmap& bitmap, int quality = 75);

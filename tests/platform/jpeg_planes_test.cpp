@@ -145,6 +145,38 @@ TEST(JpegPlanes, EncodedPlanesReadBackClose) {
   EXPECT_THROW(EncodeJpegPlanes(empty, 75), ImageError);
 }
 
+// Planes written band by band while they are made, their rows handed over a few at a time, give the
+// file written at once, byte for byte; planes that change size between bands are refused, and the
+// writer serves the next file as before.
+TEST(JpegPlanes, PlanesWrittenBandByBandGiveTheSameFile) {
+  JpegPlanesWriter writer;
+  YCbCrImage grey;
+  ASSERT_TRUE(DecodeJpegPlanesInto(Cjpeg(Colourful(71, 45), "-grayscale"), grey));
+  for (const auto& [w, h] : {std::pair{37, 23}, std::pair{250, 17}, std::pair{130, 97}, std::pair{0, 0}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    YCbCrImage planes;
+    if (w > 0)
+      ASSERT_TRUE(DecodeJpegPlanesInto(EncodeJpeg(Colourful(w, h), 90), planes));
+    else
+      planes = grey;
+    YCbCrImage copy = planes;
+    const std::string expected = EncodeJpegPlanes(copy, 80);
+    writer.Start(80);
+    const int height = planes.y.height;
+    for (int rows = 5; rows < height; rows += 5) writer.Write(planes, rows, (rows - 1) / 2);
+    EXPECT_EQ(writer.Finish(planes), expected);
+  }
+  YCbCrImage small, large;
+  ASSERT_TRUE(DecodeJpegPlanesInto(EncodeJpeg(Colourful(40, 40), 90), small));
+  ASSERT_TRUE(DecodeJpegPlanesInto(EncodeJpeg(Colourful(80, 40), 90), large));
+  writer.Start(75);
+  writer.Write(small, 16, 8);
+  EXPECT_THROW(writer.Write(large, 32, 16), ImageError);
+  writer.Start(75);
+  YCbCrImage copy = small;
+  EXPECT_EQ(writer.Finish(small), EncodeJpegPlanes(copy, 75));
+}
+
 // Cut-off and damaged files raise ImageError at every length, a header claiming a vast image is
 // refused before any memory is reserved, and planes reused after an error decode right.
 TEST(JpegPlanes, DamagedFilesRaiseClearErrors) {

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/files.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/jpeg_codec.h"
 #include "production/PageScaler.h"
+#include "test_env.h"
 
 using platform::Bitmap;
 using platform::PixelFormat;
@@ -180,4 +183,73 @@ TEST(PageScaler, PlanesScaledIntoReusedPlanesGiveTheSameResult) {
         EXPECT_EQ(reused.Grey(), source->Grey());
       }
     }
+}
+
+namespace {
+
+bool SamePlane(const platform::SamplePlane& a, const platform::SamplePlane& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y)
+    if (!std::equal(a.Row(y), a.Row(y) + a.width, b.Row(y))) return false;
+  return true;
+}
+
+// A page-like JPEG written by cjpeg: colour waves, strong blocks and thin dark strokes.
+std::string PageJpeg(int w, int h, const std::string& options) {
+  std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool block = (x / 90 + y / 70) % 4 == 0, stroke = x % 13 < 2 && y % 29 < 20;
+      ppm += char(stroke ? 30 : block ? 200 : (x * 5 + y) % 256);
+      ppm += char(stroke ? 30 : block ? 40 : (y * 3) % 256);
+      ppm += char(stroke ? 30 : block ? 90 : (x + 2 * y) % 256);
+    }
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "page.ppm", ppm);
+  const int rc = testenv::RunCommand("cjpeg -quality 85 " + options + " -outfile '" + (dir / "page.jpg").string() +
+                                     "' '" + (dir / "page.ppm").string() + "'");
+  EXPECT_EQ(rc, 0) << "cjpeg (libjpeg-turbo-progs) is needed and failed with " << options;
+  return rc == 0 ? testenv::ReadFile(dir / "page.jpg") : std::string();
+}
+
+}  // namespace
+
+// Scaling planes while they are decoded keeps only a few source rows; it must give the planes of the
+// whole decoded image scaled, sample for sample: every sampling, sizes that are not whole blocks,
+// enlarging, a target less than half the source (kept whole and halved), one scaler for every image.
+TEST(PageScaler, PlanesScaledWhileDecodedAreThoseOfTheWholeImage) {
+  TPlaneBandScaler scaler;
+  for (const char* options : {"-sample 2x2", "-sample 2x1", "-sample 1x1", "-grayscale"}) {
+    for (const auto& [w, h] : {std::pair{1700, 2200}, std::pair{1123, 1587}, std::pair{203, 99}}) {
+      const std::string jpeg = PageJpeg(w, h, options);
+      ASSERT_FALSE(jpeg.empty());
+      platform::YCbCrImage whole;
+      ASSERT_TRUE(platform::DecodeJpegPlanesInto(jpeg, whole));
+      for (const auto& [tw, th, step] : {std::tuple{w * 8 / 11, h * 8 / 11, 2}, std::tuple{w * 3 / 7, h * 3 / 7, 1},
+                                         std::tuple{w + 37, h + 5, 2}, std::tuple{w, h, 2}}) {
+        SCOPED_TRACE(std::string(options) + " " + std::to_string(w) + "x" + std::to_string(h) + " -> " +
+                     std::to_string(tw) + "x" + std::to_string(th) + " step " + std::to_string(step));
+        platform::YCbCrImage expected, banded;
+        ScalePagePlanesInto(whole, tw, th, expected, step);
+        scaler.Start(tw, th, banded, step);
+        ASSERT_TRUE(platform::DecodeJpegPlaneBands(jpeg, scaler));
+        scaler.Finish();
+        EXPECT_EQ(scaler.SourceSize(), (platform::ImageSize{w, h}));
+        EXPECT_TRUE(SamePlane(banded.y, expected.y));
+        EXPECT_TRUE(SamePlane(banded.cb, expected.cb));
+        EXPECT_TRUE(SamePlane(banded.cr, expected.cr));
+        EXPECT_EQ(banded.Grey(), whole.Grey());
+        EXPECT_EQ(banded.chromaX, expected.chromaX);
+      }
+    }
+  }
+  // A file cut short raises, and the scaler serves the next image as before.
+  const std::string jpeg = PageJpeg(400, 300, "-sample 2x2");
+  platform::YCbCrImage out;
+  scaler.Start(200, 150, out);
+  EXPECT_THROW(platform::DecodeJpegPlaneBands(jpeg.substr(0, jpeg.size() / 2), scaler), platform::ImageError);
+  scaler.Start(200, 150, out);
+  ASSERT_TRUE(platform::DecodeJpegPlaneBands(jpeg, scaler));
+  EXPECT_NO_THROW(scaler.Finish());
+  EXPECT_THROW(scaler.Finish(), platform::ImageError);  // nothing decoded since
 }
