@@ -174,7 +174,18 @@ int main(int argc, char** argv) {
   }
   const fs::path book = work / "book.pdf";
   std::string command = "qpdf --empty --pages";
-  for (int pages = 0; pages < kMinPages; pages += sourcePages) command += " " + Quote(source);
+  // qpdf copies a file named again only once, so the repeats share every object; with
+  // TL_BENCH_UNSHARED set each repeat is a file of its own and shares nothing, as chapters of a real
+  // book share no pictures (nor, unlike a real book, fonts).
+  const bool unshared = std::getenv("TL_BENCH_UNSHARED") != nullptr;
+  for (int pages = 0, copy = 0; pages < kMinPages; pages += sourcePages, ++copy) {
+    fs::path repeat = source;
+    if (unshared) {
+      repeat = work / ("copy" + std::to_string(copy) + ".pdf");
+      fs::copy_file(source, repeat, fs::copy_options::overwrite_existing);
+    }
+    command += " " + Quote(repeat);
+  }
   command += " -- " + Quote(book) + " 2>/dev/null";
   if (std::system(command.c_str()) != 0 && !fs::exists(book)) {
     std::fprintf(stderr, "qpdf could not build the document\n");

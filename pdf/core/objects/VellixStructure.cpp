@@ -38,10 +38,17 @@ void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> object) {
   if (freedSlots_ > 1000 && freedSlots_ > slots_.size() / 2) Compact();
   if (GetSpareCount() < 100) {
     capacity_ += 1000 - GetSpareCount();
-    slots_.reserve(static_cast<size_t>(capacity_));
+    ReserveSlots();
   }
   object->slot_ = slots_.size();
   slots_.push_back(std::move(object));
+}
+
+// The store's capacity grows in steps of a thousand; its memory at least doubles, so a store of
+// millions of objects is not copied again at every step.
+void TPDFStructure::ReserveSlots() {
+  const size_t wanted = static_cast<size_t>(capacity_);
+  if (slots_.capacity() < wanted) slots_.reserve(std::max(wanted, slots_.capacity() * 2));
 }
 
 void TPDFStructure::Compact() {
@@ -60,7 +67,7 @@ void TPDFStructure::Compact() {
 void TPDFStructure::Reserve(int32_t n) {
   if (n > GetSpareCount()) {
     capacity_ = static_cast<int32_t>(slots_.size()) + n;
-    slots_.reserve(static_cast<size_t>(capacity_));
+    ReserveSlots();
   }
 }
 

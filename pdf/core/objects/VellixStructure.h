@@ -108,6 +108,7 @@ class TPDFStructure {
   template <typename T, typename... Args>
   T* Make(Args&&... args);
   void AddObject(std::unique_ptr<TPDFObject> object);
+  void ReserveSlots();
   void Compact();
   // Member bookkeeping of containers.
   bool Accepts(const TPDFObject* member) const;
