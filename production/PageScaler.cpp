@@ -310,6 +310,24 @@ template <int N>
   }
 }
 
+#if defined(__SSE2__)
+// Four output samples from their taps' four source samples each (16 bytes, in output order) and their
+// four weights each (zero past a sample's taps), summed in pairs by one instruction.
+[[gnu::always_inline]] inline void StoreFourTapSums(__m128i samples, const int16_t* weights, uint8_t* d) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(kOne >> 1);
+  const __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
+  const __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8));
+  const __m128 p01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(samples, zero), w01));
+  const __m128 p23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(samples, zero), w23));
+  const __m128i pairsA = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i pairsB = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i sum = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(pairsA, pairsB), half), kBits);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+  const uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes));
+  std::memcpy(d, &out, 4);
+}
+#endif
+
 // A plane's horizontal pass with at most four taps, four output samples at a time: each takes the four
 // source samples from its first as 16-bit values, multiplied by its four weights (zero past its taps)
 // and summed in pairs by one instruction. `s` must be readable three samples past its end. Returns how
@@ -317,7 +335,6 @@ template <int N>
 int BlendFourTaps(const uint8_t* s, const int* first, const int16_t* weights4, int width, uint8_t* d) {
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(kOne >> 1);
   for (; x + 4 <= width; x += 4) {
     uint32_t a, b, c, e;
     std::memcpy(&a, s + first[x], 4);
@@ -325,16 +342,7 @@ int BlendFourTaps(const uint8_t* s, const int* first, const int16_t* weights4, i
     std::memcpy(&c, s + first[x + 2], 4);
     std::memcpy(&e, s + first[x + 3], 4);
     const __m128i samples = _mm_setr_epi32(int(a), int(b), int(c), int(e));
-    const __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x));
-    const __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x + 8));
-    const __m128 p01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(samples, zero), w01));
-    const __m128 p23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(samples, zero), w23));
-    const __m128i pairsA = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i pairsB = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i sum = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(pairsA, pairsB), half), kBits);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
-    const uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes));
-    std::memcpy(d + x, &out, 4);
+    StoreFourTapSums(samples, weights4 + 4 * x, d + x);
   }
 #else
   (void)s, (void)first, (void)weights4, (void)width, (void)d;
@@ -348,22 +356,12 @@ int BlendFourTaps(const uint8_t* s, const int* first, const int16_t* weights4, i
 // their taps from first[x] (PrepareShuffledTaps). `s` must be readable 16 samples past first[x].
 __attribute__((target("ssse3"))) int BlendFourTapsShuffled(const uint8_t* s, const int* first, const int16_t* weights4,
                                                            const uint8_t* masks, int width, uint8_t* d) {
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(kOne >> 1);
   int x = 0;
   for (; x + 4 <= width; x += 4) {
     const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x]));
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 4 * x));
     const __m128i samples = _mm_shuffle_epi8(source, mask);
-    const __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x));
-    const __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * x + 8));
-    const __m128 p01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(samples, zero), w01));
-    const __m128 p23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(samples, zero), w23));
-    const __m128i pairsA = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i pairsB = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i sum = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(pairsA, pairsB), half), kBits);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
-    const uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes));
-    std::memcpy(d + x, &out, 4);
+    StoreFourTapSums(samples, weights4 + 4 * x, d + x);
   }
   return x;
 }
