@@ -113,6 +113,17 @@ TEST(CoverageFill, WritesWhatCairoWritesForAnOpaqueColourThroughAMask) {
     }
 }
 
+void ClipToRectangle(TPDFPinxel& canvas, double x0, double y0, double x1, double y1) {
+  canvas.BeginPath();
+  canvas.MoveTo(x0, y0);
+  canvas.LineTo(x1, y0);
+  canvas.LineTo(x1, y1);
+  canvas.LineTo(x0, y1);
+  canvas.ClosePath();
+  canvas.Clip(1);
+  canvas.EndPath();
+}
+
 TEST(CoverageFill, CanvasMasksComeOutAsCairoPaintsThemUnderAWholePixelClip) {
   // The canvas paints masks itself under a whole-pixel clip (the clip's rectangles taken from Cairo, the
   // page in the bitmap's own memory): as Cairo would paint them.
@@ -124,14 +135,7 @@ TEST(CoverageFill, CanvasMasksComeOutAsCairoPaintsThemUnderAWholePixelClip) {
     {
       TPDFPinxel canvas;
       ASSERT_TRUE(canvas.AttachCanvas(page, TGDIPlusSettings()));
-      canvas.BeginPath();
-      canvas.MoveTo(4, 2);
-      canvas.LineTo(30, 2);
-      canvas.LineTo(30, 20);
-      canvas.LineTo(4, 20);
-      canvas.ClosePath();
-      canvas.Clip(1);
-      canvas.EndPath();
+      ClipToRectangle(canvas, 4, 2, 30, 20);
       EXPECT_TRUE(canvas.ClipIsRegion());
       canvas.SetFillColor(RGBColor(200, 30, 90));
       for (const auto& [x, y] : {std::pair{-3, -2}, std::pair{10, 6}, std::pair{25, 16}})
@@ -214,14 +218,7 @@ TEST(CoverageFill, CanvasDrawsMasksUnderAClipAtFractionsOnlyWhereTheClipLeavesTh
   CairoSurface mask = Coverage(6, 5, random);
   TPDFPinxel canvas;
   ASSERT_TRUE(canvas.AttachCanvas(page, TGDIPlusSettings()));
-  canvas.BeginPath();
-  canvas.MoveTo(3.5, 2.5);
-  canvas.LineTo(30.5, 2.5);
-  canvas.LineTo(30.5, 20.5);
-  canvas.LineTo(3.5, 20.5);
-  canvas.ClosePath();
-  canvas.Clip(1);
-  canvas.EndPath();
+  ClipToRectangle(canvas, 3.5, 2.5, 30.5, 20.5);
   ASSERT_FALSE(canvas.ClipIsRegion());
   canvas.SetFillColor(RGBColor(0, 0, 0));
   // Inside the whole pixels 4..29 x 3..19: drawn as without a clip; across the clip's edge: refused.
