@@ -60,6 +60,10 @@ void ProgressMonitor(j_common_ptr info) {
 }
 
 struct DecodeJob {
+  DecodeJob() {
+    InstallErrorManager(err);
+    info.err = &err.pub;
+  }
   jpeg_decompress_struct info{};
   ErrorManager err{};
   jpeg_progress_mgr progress{};
@@ -73,6 +77,13 @@ struct DecodeJob {
 void CheckSource(std::string_view bytes) {
   if (bytes.empty()) throw ImageError("JPEG file is empty");
   if (bytes.size() > 0x7FFFFFFFu) throw ImageError("JPEG file too large");
+}
+
+// What a decoder's setjmp point does when the library fails: the decoder freed, the library's message
+// raised. It runs in the function that called setjmp, after the jump, so it may throw.
+[[noreturn]] void FailDecode(DecodeJob* job) {
+  if (job->created) jpeg_destroy_decompress(&job->info);
+  throw ImageError(std::string("JPEG: ") + job->err.message);
 }
 
 void StartDecode(DecodeJob* job, std::string_view bytes) {
@@ -118,12 +129,7 @@ ImageSize ReadJpegSize(std::string_view bytes) {
   CheckSource(bytes);
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
-  InstallErrorManager(job->err);
-  job->info.err = &job->err.pub;
-  if (setjmp(job->err.jump)) {
-    if (job->created) jpeg_destroy_decompress(&job->info);
-    throw ImageError(std::string("JPEG: ") + job->err.message);
-  }
+  if (setjmp(job->err.jump)) FailDecode(job);
   StartDecode(job, bytes);
   ImageSize size{int(std::min<JDIMENSION>(job->info.image_width, 0x7FFFFFFF)),
                  int(std::min<JDIMENSION>(job->info.image_height, 0x7FFFFFFF))};
@@ -135,12 +141,7 @@ JpegHeader ReadJpegHeader(std::string_view bytes) {
   CheckSource(bytes);
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
-  InstallErrorManager(job->err);
-  job->info.err = &job->err.pub;
-  if (setjmp(job->err.jump)) {
-    if (job->created) jpeg_destroy_decompress(&job->info);
-    throw ImageError(std::string("JPEG: ") + job->err.message);
-  }
+  if (setjmp(job->err.jump)) FailDecode(job);
   StartDecode(job, bytes);
   JpegHeader header;
   header.size = ImageSize{int(std::min<JDIMENSION>(job->info.image_width, 0x7FFFFFFF)),
@@ -173,12 +174,7 @@ Bitmap DecodeJpegAs(std::string_view bytes, const ScaleHint& hint, bool asStored
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
   if (into) job->target = into;
-  InstallErrorManager(job->err);
-  job->info.err = &job->err.pub;
-  if (setjmp(job->err.jump)) {
-    if (job->created) jpeg_destroy_decompress(&job->info);
-    throw ImageError(std::string("JPEG: ") + job->err.message);
-  }
+  if (setjmp(job->err.jump)) FailDecode(job);
   StartDecode(job, bytes);
   jpeg_decompress_struct& info = job->info;
   const int64_t fullW = info.image_width, fullH = info.image_height;
@@ -289,12 +285,7 @@ bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& sink) {
   CheckSource(bytes);
   auto holder = std::make_unique<DecodeJob>();
   DecodeJob* const job = holder.get();
-  InstallErrorManager(job->err);
-  job->info.err = &job->err.pub;
-  if (setjmp(job->err.jump)) {
-    if (job->created) jpeg_destroy_decompress(&job->info);
-    throw ImageError(std::string("JPEG: ") + job->err.message);
-  }
+  if (setjmp(job->err.jump)) FailDecode(job);
   StartDecode(job, bytes);
   jpeg_decompress_struct& info = job->info;
   if (!HasPlainPlanes(info)) {

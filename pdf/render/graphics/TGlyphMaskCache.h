@@ -69,20 +69,6 @@ class TGlyphMaskCache {
     return true;
   }
 
-  // The same for a glyph given by its outline alone: its first point stands for its origin.
-  template <typename Painter>
-  bool Draw(const void* font, std::string_view glyph, const TPDFMatrix& glyphToDevice, const TPDFGenericShape& outline,
-            bool antiAlias, Painter&& draw) {
-    TPDFPoint origin{0, 0};
-    for (int i = 0; i < outline.Count(); ++i)
-      if (const TPDFShapeCommand& c = outline.Command(i); c.kind >= sckMoveTo && c.kind <= sckQuadCurveTo) {
-        origin = {c.coords[0], c.coords[1]};
-        break;
-      }
-    return Draw(
-        font, glyph, glyphToDevice, origin, antiAlias, [&outline] { return &outline; }, std::forward<Painter>(draw));
-  }
-
   // The side in device pixels of the em under the matrix (the mean of its two axes' scales).
   static double EmPixels(const TPDFMatrix& glyphToDevice);
 

@@ -25,6 +25,30 @@ std::vector<Bytes> Rows(const TVLXJBIG2Decoder& d) {
   return rows;
 }
 
+// A page of the picture's size holding it as one arithmetic generic region (template 0, the usual
+// adaptive pixels, no typical prediction) written by the tests' encoder, and the end of the page.
+Bytes Template0Page(const jbig2test::Bitmap& picture) {
+  using namespace jbig2test;
+  MQEncoder mq;
+  Stats stats(65536, 0);
+  EncodeGenericTemplate0(mq, stats, picture);
+  Bytes region;
+  Put32(region, static_cast<uint32_t>(picture.width));
+  Put32(region, static_cast<uint32_t>(picture.height));
+  Put32(region, 0);
+  Put32(region, 0);
+  region.push_back(0);  // OR
+  region.push_back(0);  // arithmetic, template 0, no typical prediction
+  for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
+  const Bytes coded = mq.Finish();
+  region.insert(region.end(), coded.begin(), coded.end());
+  Bytes stream =
+      Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height)));
+  for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
+    stream.insert(stream.end(), part.begin(), part.end());
+  return stream;
+}
+
 // An arithmetic generic region (template 0, the usual adaptive pixels, which the decoder reads from
 // its sliding windows) written by the tests' encoder decodes to its picture, as jbig2dec does.
 TEST(TRegionSegment, ArithmeticGenericRegionOfTheTestEncoder) {
@@ -39,22 +63,7 @@ TEST(TRegionSegment, ArithmeticGenericRegionOfTheTestEncoder) {
       const bool mark = (x / 9 + y / 7) % 3 == 0;
       picture.Set(x, y, mark ? (seed >> 20) % 8 != 0 : (seed >> 20) % 50 == 0);
     }
-  MQEncoder mq;
-  Stats stats(65536, 0);
-  EncodeGenericTemplate0(mq, stats, picture);
-  Bytes region;
-  Put32(region, static_cast<uint32_t>(picture.width));
-  Put32(region, static_cast<uint32_t>(picture.height));
-  Put32(region, 0);
-  Put32(region, 0);
-  region.push_back(0);  // OR
-  region.push_back(0);  // arithmetic, template 0, no typical prediction
-  for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
-  const Bytes coded = mq.Finish();
-  region.insert(region.end(), coded.begin(), coded.end());
-  Bytes stream = Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(picture.width), 61));
-  for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
-    stream.insert(stream.end(), part.begin(), part.end());
+  const Bytes stream = Template0Page(picture);
   bool ok = false;
   EXPECT_EQ(Picture(Decoded(stream, &ok)), Picture(picture));
   EXPECT_TRUE(ok);
@@ -75,22 +84,7 @@ TEST(TRegionSegment, ArithmeticGenericRegionsOfEveryRowEnd) {
         seed = seed * 1103515245u + 12345u;
         picture.Set(x, y, (seed >> 20) % 3 == 0);
       }
-    MQEncoder mq;
-    Stats stats(65536, 0);
-    EncodeGenericTemplate0(mq, stats, picture);
-    Bytes region;
-    Put32(region, static_cast<uint32_t>(width));
-    Put32(region, static_cast<uint32_t>(height));
-    Put32(region, 0);
-    Put32(region, 0);
-    region.push_back(0);  // OR
-    region.push_back(0);  // arithmetic, template 0, no typical prediction
-    for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
-    const Bytes coded = mq.Finish();
-    region.insert(region.end(), coded.begin(), coded.end());
-    Bytes stream = Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
-    for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
-      stream.insert(stream.end(), part.begin(), part.end());
+    const Bytes stream = Template0Page(picture);
     bool ok = false;
     EXPECT_EQ(Picture(Decoded(stream, &ok)), Picture(picture)) << width << " x " << height;
     EXPECT_TRUE(ok) << width << " x " << height;

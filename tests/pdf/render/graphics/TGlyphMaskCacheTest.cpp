@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/render/graphics/TPDFPinxel.h"
@@ -29,6 +31,21 @@ TPDFGenericShape Ring(double x, double y) {
   s.LineTo(x + 6, y + 8);
   s.ClosePath();
   return s;
+}
+
+// The cache's look-up for a glyph given by its outline alone: its first point stands for its origin,
+// as the outline the device builds on demand is anchored.
+template <typename Painter>
+bool DrawOutline(TGlyphMaskCache& cache, const void* font, std::string_view glyph, const TPDFMatrix& m,
+                 const TPDFGenericShape& outline, bool antiAlias, Painter&& draw) {
+  TPDFPoint origin{0, 0};
+  for (int i = 0; i < outline.Count(); ++i)
+    if (const TPDFShapeCommand& c = outline.Command(i); c.kind >= sckMoveTo && c.kind <= sckQuadCurveTo) {
+      origin = {c.coords[0], c.coords[1]};
+      break;
+    }
+  return cache.Draw(
+      font, glyph, m, origin, antiAlias, [&outline] { return &outline; }, std::forward<Painter>(draw));
 }
 
 platform::Bitmap WhitePage() {
@@ -68,8 +85,8 @@ TEST(TGlyphMaskCache, DrawsWhatFillingTheOutlineDraws) {
       canvas.SetFillColor(RGBColor(0, 0, 128));
       TGlyphMaskCache cache;
       bool drew = false;
-      ASSERT_TRUE(cache.Draw(this, "O", kGlyphMatrix, glyph, true,
-                             [&](cairo_surface_t* mask, int mx, int my) { drew = canvas.FillMask(mask, mx, my); }));
+      ASSERT_TRUE(DrawOutline(cache, this, "O", kGlyphMatrix, glyph, true,
+                              [&](cairo_surface_t* mask, int mx, int my) { drew = canvas.FillMask(mask, mx, my); }));
       EXPECT_TRUE(drew);
     }
     // A position rounded to the nearest 32nd moves the edges by at most a 64th of a pixel each way.
@@ -84,7 +101,7 @@ TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndPositionInThePixel) {
   TGlyphMaskCache cache;
   auto draw = [&](const void* font, const char* name, const TPDFMatrix& m, double x, double y) {
     int at[2] = {0, 0};
-    EXPECT_TRUE(cache.Draw(font, name, m, Ring(x, y), true, [&](cairo_surface_t*, int mx, int my) {
+    EXPECT_TRUE(DrawOutline(cache, font, name, m, Ring(x, y), true, [&](cairo_surface_t*, int mx, int my) {
       at[0] = mx;
       at[1] = my;
     }));
@@ -128,10 +145,11 @@ TEST(TGlyphMaskCache, GlyphsFoundByTheirOriginAreBuiltOnlyForANewMask) {
       drawn = mask;
       at[0] = x, at[1] = y;
     }));
-    EXPECT_TRUE(byOutline.Draw(font, name, m, Ring(ox + 3.3, oy - 0.7), aa, [&](cairo_surface_t* mask, int x, int y) {
-      expectedMask = mask;
-      expected[0] = x, expected[1] = y;
-    }));
+    EXPECT_TRUE(
+        DrawOutline(byOutline, font, name, m, Ring(ox + 3.3, oy - 0.7), aa, [&](cairo_surface_t* mask, int x, int y) {
+          expectedMask = mask;
+          expected[0] = x, expected[1] = y;
+        }));
     EXPECT_EQ(at[0], expected[0]);
     EXPECT_EQ(at[1], expected[1]);
     return drawn;
@@ -179,7 +197,7 @@ TEST(TGlyphMaskCache, ThumbnailSizeGlyphsTakeQuarterPixelPositions) {
       dot.LineTo(x + 2, y);
       dot.LineTo(x, y + 2);
       dot.ClosePath();
-      ASSERT_TRUE(cache.Draw(this, "v", tiny, dot, true, [&](cairo_surface_t*, int left, int) { mx = left; }));
+      ASSERT_TRUE(DrawOutline(cache, this, "v", tiny, dot, true, [&](cairo_surface_t*, int left, int) { mx = left; }));
       EXPECT_NEAR(mx, std::floor(x) - 1, 1.0);
     }
   EXPECT_LE(cache.Count(), 16u);
@@ -194,19 +212,19 @@ TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBoun
   large.LineTo(TGlyphMaskCache::kMaxGlyphSide + 10, 0);
   large.LineTo(0, 20);
   large.ClosePath();
-  EXPECT_FALSE(cache.Draw(this, "big", kGlyphMatrix, large, true, never));
+  EXPECT_FALSE(DrawOutline(cache, this, "big", kGlyphMatrix, large, true, never));
   // Under a matrix of an em wider than the bound, upright or turned, even a small outline is left to
   // the caller.
   for (const TPDFMatrix& m : {TPDFMatrix{0.017, 0, 0, -0.017, 0, 0}, TPDFMatrix{0, 0.02, 0.02, 0, 0, 0}}) {
     EXPECT_GT(TGlyphMaskCache::EmPixels(m), TGlyphMaskCache::kMaxEmPixels);
-    EXPECT_FALSE(cache.Draw(this, "O", m, Ring(20, 10), true, never));
+    EXPECT_FALSE(DrawOutline(cache, this, "O", m, Ring(20, 10), true, never));
   }
   TPDFGenericShape broken;
   broken.MoveTo(std::nan(""), 0);
   broken.LineTo(5, 5);
-  EXPECT_FALSE(cache.Draw(this, "nan", kGlyphMatrix, broken, true, never));
+  EXPECT_FALSE(DrawOutline(cache, this, "nan", kGlyphMatrix, broken, true, never));
   // A glyph without an outline (a space) is drawn as nothing.
-  EXPECT_TRUE(cache.Draw(this, "space", kGlyphMatrix, TPDFGenericShape(), true, never));
+  EXPECT_TRUE(DrawOutline(cache, this, "space", kGlyphMatrix, TPDFGenericShape(), true, never));
 
   // Many large glyphs: the oldest masks go, the bytes stay within the bound.
   TPDFGenericShape block;
@@ -216,8 +234,8 @@ TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBoun
   block.LineTo(0, 250);
   block.ClosePath();
   for (int i = 0; i < 700; ++i)
-    ASSERT_TRUE(
-        cache.Draw(this, "g" + std::to_string(i), kGlyphMatrix, block, true, [](cairo_surface_t*, int, int) {}));
+    ASSERT_TRUE(DrawOutline(cache, this, "g" + std::to_string(i), kGlyphMatrix, block, true,
+                            [](cairo_surface_t*, int, int) {}));
   EXPECT_LE(cache.Bytes(), TGlyphMaskCache::kMaxBytes);
   EXPECT_LT(cache.Count(), 700u);
 }

@@ -106,6 +106,13 @@ bool Inked(const platform::Bitmap& picture) {
   return false;
 }
 
+// The content drawn with the glyph masks allowed and with every glyph filled from its outline.
+void DrawBothWays(const char* content, TextPicture& masked, TextPicture& filled) {
+  masked.Draw(content, true);
+  filled.Draw(content, false);
+  EXPECT_TRUE(Inked(filled.bitmap));
+}
+
 TEST(GlyphMasks, TextOfBodySizeIsDrawnExactlyAsItsOutlinesFill) {
   // Sizes of 17 to 40 pixels an em, every string starting between pixels.
   const char* const cases[] = {
@@ -122,9 +129,7 @@ TEST(GlyphMasks, TextOfBodySizeIsDrawnExactlyAsItsOutlinesFill) {
   for (const char* content : cases) {
     SCOPED_TRACE(content);
     TextPicture masked, filled;
-    masked.Draw(content, true);
-    filled.Draw(content, false);
-    EXPECT_TRUE(Inked(filled.bitmap));
+    DrawBothWays(content, masked, filled);
     EXPECT_EQ(MaxDifference(masked.bitmap, filled.bitmap), 0);
     EXPECT_EQ(masked.fonts.GlyphMasks.Count(), 0u);
   }
@@ -140,9 +145,7 @@ TEST(GlyphMasks, SmallTextComesFromMasksCloseToTheFill) {
   for (const char* content : cases) {
     SCOPED_TRACE(content);
     TextPicture masked, filled;
-    masked.Draw(content, true);
-    filled.Draw(content, false);
-    EXPECT_TRUE(Inked(filled.bitmap));
+    DrawBothWays(content, masked, filled);
     EXPECT_GT(masked.fonts.GlyphMasks.Count(), 0u);
     // Cairo finds a pixel's coverage from 15 rows of samples, so a 64th of a pixel can move a level edge
     // across a row: a 15th of the coverage, a few times on the rows of a curve's top. Nothing moves by
