@@ -35,6 +35,14 @@ cairo_t* TLocalCanvas::Measure() {
   if (!measure_) {
     measureSurface_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     measure_.reset(cairo_create(measureSurface_.get()));
+    // Advances as the font file gives them, scaled: hinted ones are rounded per glyph by whatever
+    // rendering defaults the process's font set-up left, so a text's width would hang on what was
+    // drawn before it.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(measure_.get(), options);
+    cairo_font_options_destroy(options);
     SetFont(font_);
   }
   return measure_.get();
