@@ -670,17 +670,8 @@ void TPlaneBandScaler::Begin(platform::ImageSize size, int chromaX, int chromaY,
   s.grey = grey;
   s.begun = true;
   s.whole = size.width >= 2 * s.width && size.height >= 2 * s.height;
-  const platform::ImageSize chroma = platform::ChromaSize(size, chromaX, chromaY);
   if (s.whole) {
-    s.wholeImage.y.Reshape(size.width, size.height);
-    s.wholeImage.chromaX = grey ? 1 : chromaX;
-    s.wholeImage.chromaY = grey ? 1 : chromaY;
-    if (grey) {
-      s.wholeImage.cb.width = s.wholeImage.cb.height = s.wholeImage.cr.width = s.wholeImage.cr.height = 0;
-    } else {
-      s.wholeImage.cb.Reshape(chroma.width, chroma.height);
-      s.wholeImage.cr.Reshape(chroma.width, chroma.height);
-    }
+    s.wholeImage.Reshape(size, chromaX, chromaY, grey);
     return;
   }
   // As ScalePagePlanesInto scales an image it does not halve.
@@ -694,6 +685,7 @@ void TPlaneBandScaler::Begin(platform::ImageSize size, int chromaX, int chromaY,
     out.cb.width = out.cb.height = out.cr.width = out.cr.height = 0;
     return;
   }
+  const platform::ImageSize chroma = platform::ChromaSize(size, chromaX, chromaY);
   const platform::ImageSize colour = platform::ChromaSize({s.width, s.height}, s.colourStep, s.colourStep);
   for (int c = 1; c < 3; ++c) {
     State::PlaneStream& p = s.planes[c];
@@ -705,7 +697,7 @@ void TPlaneBandScaler::Begin(platform::ImageSize size, int chromaX, int chromaY,
 
 uint8_t* TPlaneBandScaler::RowFor(int plane, int row) {
   State& s = *state_;
-  if (s.whole) return (plane == 0 ? s.wholeImage.y : plane == 1 ? s.wholeImage.cb : s.wholeImage.cr).Row(row);
+  if (s.whole) return s.wholeImage.Plane(plane).Row(row);
   State::PlaneStream& p = s.planes[plane];
   return p.ring.Row(row % p.ringRows);
 }

@@ -253,21 +253,9 @@ class WholePlanes : public JpegPlaneSink {
  public:
   explicit WholePlanes(YCbCrImage& out) : out_(out) {}
   void Begin(ImageSize size, int chromaX, int chromaY, bool grey) override {
-    out_.y.Reshape(size.width, size.height);
-    if (grey) {
-      out_.cb.width = out_.cb.height = out_.cr.width = out_.cr.height = 0;  // memory kept for the next image
-      out_.chromaX = out_.chromaY = 1;
-      return;
-    }
-    out_.chromaX = chromaX;
-    out_.chromaY = chromaY;
-    const ImageSize chroma = ChromaSize(size, chromaX, chromaY);
-    out_.cb.Reshape(chroma.width, chroma.height);
-    out_.cr.Reshape(chroma.width, chroma.height);
+    out_.Reshape(size, chromaX, chromaY, grey);
   }
-  uint8_t* RowFor(int plane, int row) override {
-    return (plane == 0 ? out_.y : plane == 1 ? out_.cb : out_.cr).Row(row);
-  }
+  uint8_t* RowFor(int plane, int row) override { return out_.Plane(plane).Row(row); }
   void Decoded(int, int) override {}
 
  private:
@@ -293,8 +281,6 @@ bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& sink) {
     return false;
   }
   const bool grey = info.num_components == 1;
-  // Any exception from here on leaves through this, which frees the decoder.
-  auto failed = [&info] { jpeg_destroy_decompress(&info); };
   try {
     // The same bounds as the decoded image's; the planes are no larger.
     CheckImageSize(info.image_width, info.image_height, PixelFormat::Bgr24);
@@ -323,7 +309,8 @@ bool DecodeJpegPlaneBands(std::string_view bytes, JpegPlaneSink& sink) {
       sink.Decoded(int(std::min(info.output_scanline, info.output_height)), chromaRows);
     }
   } catch (...) {
-    failed();
+    // Also an exception from the sink: the decoder is freed before it passes on.
+    jpeg_destroy_decompress(&info);
     throw;
   }
   jpeg_finish_decompress(&info);
@@ -433,18 +420,6 @@ void Guarded(WriterJob* const job, const Step& step) {
   step();
 }
 
-// Repeats the last sample of each of rows [from, to) of a plane into the room to its right, and the
-// last row into the rows below it up to `to`.
-void PadRows(SamplePlane& plane, int from, int to) {
-  for (int y = from; y < to; ++y) {
-    uint8_t* row = plane.Row(y);
-    if (y < plane.height)
-      std::memset(row + plane.width, row[plane.width - 1], plane.stride - size_t(plane.width));
-    else
-      std::memcpy(row, plane.Row(plane.height - 1), plane.stride);
-  }
-}
-
 }  // namespace
 
 JpegPlanesWriter::JpegPlanesWriter() = default;
@@ -511,13 +486,13 @@ void JpegPlanesWriter::Write(YCbCrImage& image, int lumaRows, int chromaRows) {
     const bool last = band + 1 == job->bands;
     if (last ? !(lumaDone && chromaDone) : (16 * band + 16 > lumaRows || (!job->grey && 8 * band + 8 > chromaRows)))
       break;
-    PadRows(image.y, 16 * band, 16 * band + 16);
+    image.y.PadRows(16 * band, 16 * band + 16);
     for (int i = 0; i < 16; ++i) job->rows[0][size_t(i)] = image.y.Row(16 * band + i);
     if (!job->grey)
-      for (SamplePlane* plane : {&image.cb, &image.cr}) {
-        PadRows(*plane, 8 * band, 8 * band + 8);
-        std::vector<JSAMPROW>& rows = job->rows[plane == &image.cb ? 1 : 2];
-        for (int i = 0; i < 8; ++i) rows[size_t(i)] = plane->Row(8 * band + i);
+      for (int c = 1; c < 3; ++c) {
+        SamplePlane& plane = image.Plane(c);
+        plane.PadRows(8 * band, 8 * band + 8);
+        for (int i = 0; i < 8; ++i) job->rows[c][size_t(i)] = plane.Row(8 * band + i);
       }
     Guarded(job, [job] {
       JSAMPARRAY planes[3] = {job->rows[0].data(), job->rows[1].data(), job->rows[2].data()};

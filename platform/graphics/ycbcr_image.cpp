@@ -48,14 +48,29 @@ void SamplePlane::Reshape(int w, int h) {
   if (samples.size() < bytes) samples.resize(bytes);
 }
 
-void SamplePlane::PadEdges() {
+void SamplePlane::PadRows(int from, int to) {
   if (width <= 0 || height <= 0) return;
-  const int rows = PaddedHeight();
-  for (int y = 0; y < height; ++y) {
+  for (int y = from; y < to; ++y) {
     uint8_t* row = Row(y);
-    std::memset(row + width, row[width - 1], stride - size_t(width));
+    if (y < height)
+      std::memset(row + width, row[width - 1], stride - size_t(width));
+    else
+      std::memcpy(row, Row(height - 1), stride);
   }
-  for (int y = height; y < rows; ++y) std::memcpy(Row(y), Row(height - 1), stride);
+}
+
+void YCbCrImage::Reshape(ImageSize size, int across, int down, bool grey) {
+  y.Reshape(size.width, size.height);
+  if (grey) {
+    cb.width = cb.height = cr.width = cr.height = 0;  // memory kept for the next image
+    chromaX = chromaY = 1;
+    return;
+  }
+  chromaX = across;
+  chromaY = down;
+  const ImageSize chroma = ChromaSize(size, across, down);
+  cb.Reshape(chroma.width, chroma.height);
+  cr.Reshape(chroma.width, chroma.height);
 }
 
 Bitmap YCbCrToBgr(const YCbCrImage& image) {

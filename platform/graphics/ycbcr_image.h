@@ -26,8 +26,9 @@ struct SamplePlane {
   // Makes this a width x height plane whose caller writes every sample: memory already held is reused
   // where it is large enough and not cleared. Raises ImageError when the size is out of bounds.
   void Reshape(int width, int height);
-  // Repeats the last sample of each row and the last row into the room beyond them.
-  void PadEdges();
+  // Repeats, for rows [From, To) (To at most PaddedHeight()), the last sample of each row into the room
+  // to its right and the last row into the rows below it.
+  void PadRows(int From, int To);
 };
 
 struct YCbCrImage {
@@ -37,6 +38,11 @@ struct YCbCrImage {
 
   bool Grey() const { return cb.width == 0; }
   ImageSize Size() const { return {y.width, y.height}; }
+  // Plane 0 (luma), 1 (Cb) or 2 (Cr).
+  SamplePlane& Plane(int index) { return index == 0 ? y : index == 1 ? cb : cr; }
+  // Makes this an image of `size` whose colour planes are sampled down by chromaX x chromaY (no colour
+  // planes when grey), its memory reused as SamplePlane::Reshape reuses it.
+  void Reshape(ImageSize size, int chromaX, int chromaY, bool grey);
 };
 
 // The size of the colour planes of a width x height image with the given luma samples per colour sample.
