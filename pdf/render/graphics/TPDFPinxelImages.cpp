@@ -19,6 +19,12 @@ bool Usable(const TPDFMatrix& m) {
   return InvertMatrix(m, inverse);
 }
 
+// The matrix that puts a w x h picture's corners at (X1, Y1) (top left), (X2, Y2) (top right) and
+// (X3, Y3) (bottom left).
+TPDFMatrix PlacedAt(double w, double h, double X1, double Y1, double X2, double Y2, double X3, double Y3) {
+  return {(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1};
+}
+
 // Decodes an encoded picture; false with the reason when it cannot be.
 bool Decode(std::string_view stream, platform::Bitmap& picture, std::string& why) {
   try {
@@ -95,7 +101,7 @@ bool TPDFPinxel::DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColo
   if (!cr_) return Fail("the canvas has no bitmap");
   const int w = bits ? cairo_image_surface_get_width(bits) : 0, h = bits ? cairo_image_surface_get_height(bits) : 0;
   if (w <= 0 || h <= 0) return true;
-  const TPDFMatrix m{(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1};
+  const TPDFMatrix m = PlacedAt(w, h, X1, Y1, X2, Y2, X3, Y3);
   if (m.a * m.d - m.b * m.c == 0) return true;
   if (!Usable(m)) return Fail("picture placement out of range");
   const TPDFQualityModes modes = ImageModes(settings_);
@@ -176,9 +182,7 @@ bool TPDFPinxel::DrawImageStream(std::string_view Stream, bool UseICM, double X,
 
 bool TPDFPinxel::DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
                                  double Y3, const std::optional<ColorKey>& key) {
-  const double w = picture.Width();
-  const double h = picture.Height();
-  return DrawPicture(picture, {(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1},
+  return DrawPicture(picture, PlacedAt(picture.Width(), picture.Height(), X1, Y1, X2, Y2, X3, Y3),
                      ImageModes(settings_), key);
 }
 
@@ -190,7 +194,7 @@ bool TPDFPinxel::DrawPictureSurfaceOnto(cairo_surface_t* picture, double X1, dou
   const int h = picture ? cairo_image_surface_get_height(picture) : 0;
   if (w <= 0 || h <= 0) return true;
   // The same checks as DrawPicture makes before it converts a picture.
-  const TPDFMatrix m{(X2 - X1) / w, (Y2 - Y1) / w, (X3 - X1) / h, (Y3 - Y1) / h, X1, Y1};
+  const TPDFMatrix m = PlacedAt(w, h, X1, Y1, X2, Y2, X3, Y3);
   if (m.a * m.d - m.b * m.c == 0) return true;
   if (!Usable(m)) return Fail("picture placement out of range");
   return DrawSurface(picture, w, h, m, ImageModes(settings_));
@@ -227,10 +231,8 @@ bool TPDFPinxel::DrawImageStreamColorKey(std::string_view Stream, int SourceWidt
       for (int x = 0; x < part.Width(); ++x) part.SetPixel(x, y, picture.GetPixel(x, y));
     picture = std::move(part);
   }
-  const double sw = SourceWidth;
-  const double sh = SourceHeight;
-  return DrawPicture(picture, {(X2 - X1) / sw, (Y2 - Y1) / sw, (X3 - X1) / sh, (Y3 - Y1) / sh, X1, Y1},
-                     ImageModes(settings_), ColorKey{ColorLow, ColorHigh});
+  return DrawPicture(picture, PlacedAt(SourceWidth, SourceHeight, X1, Y1, X2, Y2, X3, Y3), ImageModes(settings_),
+                     ColorKey{ColorLow, ColorHigh});
 }
 
 bool TPDFPinxel::ConvertImageStream(std::string_view Source, std::string& Dest, const TPDFImageEncoder& Encoder) {
