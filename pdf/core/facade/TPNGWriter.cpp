@@ -63,12 +63,21 @@ uint32_t UpdateCRC32(uint32_t c, std::string_view bytes) {
   return c;
 }
 
-// Length, type, data and CRC of one chunk, written without joining type and data first.
-void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
-  PutUInt32(out, static_cast<uint32_t>(data.size()));
+// A chunk is its length and type, its data, and the CRC of type and data: the parts before and after the
+// data apart, for data written out on its own.
+void AppendChunkHead(std::string& out, std::string_view type, size_t size) {
+  PutUInt32(out, static_cast<uint32_t>(size));
   out += type;
-  out += data;
+}
+
+void AppendChunkTail(std::string& out, std::string_view type, std::string_view data) {
   PutUInt32(out, UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, type), data) ^ 0xFFFFFFFFu);
+}
+
+void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
+  AppendChunkHead(out, type, data.size());
+  out += data;
+  AppendChunkTail(out, type, data);
 }
 
 }  // namespace
@@ -225,10 +234,9 @@ bool TPNGWriter::SaveToStream(TVellixStream& stream) const {
     iccp += iccProfile_;
     AppendChunk(file, "iCCP", iccp);
   }
-  PutUInt32(file, static_cast<uint32_t>(packed.size()));
-  file += "IDAT";
+  AppendChunkHead(file, "IDAT", packed.size());
   std::string tail;
-  PutUInt32(tail, UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, "IDAT"), packed) ^ 0xFFFFFFFFu);
+  AppendChunkTail(tail, "IDAT", packed);
   AppendChunk(tail, "IEND", "");
   return stream.WriteBytes(file) && (packed.empty() || stream.WriteBytes(packed)) && stream.WriteBytes(tail);
 }
