@@ -72,18 +72,6 @@ struct TDeviceImage {
   bool inlineImage = false;
 };
 
-// A glyph's outline in output space, built when asked for (through a callable that outlives the call
-// it is given to; nothing is allocated per glyph).
-struct TDeviceGlyphOutline {
-  const TPDFGenericShape* (*build)(void*) = nullptr;
-  void* context = nullptr;
-  const TPDFGenericShape* operator()() const { return build ? build(context) : nullptr; }
-  template <typename Build>
-  static TDeviceGlyphOutline Of(Build& build) {
-    return {[](void* c) -> const TPDFGenericShape* { return (*static_cast<Build*>(c))(); }, &build};
-  }
-};
-
 // One glyph of a text string, for devices that keep glyphs rasterized.
 struct TDeviceGlyph {
   // Identifies the font for as long as the font collection lives.
@@ -95,7 +83,7 @@ struct TDeviceGlyph {
   TPDFPoint origin;
   // Builds (once) and gives the glyph's outline in output space; a device that has the glyph
   // rasterized already need not ask.
-  TDeviceGlyphOutline outline;
+  TShapeOnDemand outline;
 };
 
 // A transparency group: its content is drawn apart and then composited with the alpha and blend mode.

@@ -173,7 +173,7 @@ bool TGlyphMaskCache::MakeMask(const TPDFGenericShape& outline, double phaseX, d
 }
 
 const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view name, const TPDFMatrix& m, TPDFPoint origin,
-                                        bool antiAlias, OutlineFunction outline, void* context, int& x, int& y) {
+                                        bool antiAlias, const TShapeOnDemand& outline, int& x, int& y) {
   static const TGlyphMask kEmpty;
   if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d)) return nullptr;
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return nullptr;
@@ -199,7 +199,7 @@ const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view name,
   }
   if (!index) {
     if (glyphs_.size() >= kMaxGlyphs) Clear();
-    built = outline(context);
+    built = outline();
     Glyph g{font, std::string(name), m.a, m.b, m.c, m.d, antiAlias, Glyph::kEmpty, 0, 0, hash};
     const Extent e = built ? ExtentOf(*built) : Extent();
     if (!e.finite || (e.any && (e.maxX - e.minX > kMaxGlyphSide || e.maxY - e.minY > kMaxGlyphSide)))
@@ -240,7 +240,7 @@ const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view name,
       if (masks_[maskSlots_[slot] - 1].key == key) return &masks_[maskSlots_[slot] - 1].mask;
   }
 
-  if (!built) built = outline(context);
+  if (!built) built = outline();
   TGlyphMask mask;
   if (!built || !MakeMask(*built, double(phaseX) / steps, double(phaseY) / steps, antiAlias, mask)) return nullptr;
   const size_t bytes = size_t(cairo_image_surface_get_stride(mask.surface.get())) *

@@ -58,8 +58,12 @@ class TGlyphMaskCache {
   bool Draw(const void* font, std::string_view glyph, const TPDFMatrix& glyphToDevice, TPDFPoint origin, bool antiAlias,
             Outline&& outline, Painter&& draw) {
     int x = 0, y = 0;
-    const TGlyphMask* mask = Find(font, glyph, glyphToDevice, origin, antiAlias, &CallOutline<Outline>,
-                                  const_cast<void*>(static_cast<const void*>(&outline)), x, y);
+    TShapeOnDemand shape;
+    if constexpr (std::is_same_v<std::decay_t<Outline>, TShapeOnDemand>)
+      shape = outline;
+    else
+      shape = TShapeOnDemand::Of(outline);
+    const TGlyphMask* mask = Find(font, glyph, glyphToDevice, origin, antiAlias, shape, x, y);
     if (!mask) return false;
     if (!mask->surface) return true;
     // A painter may answer whether it drew (false: the caller fills the outline after all).
@@ -78,12 +82,6 @@ class TGlyphMaskCache {
   void Clear();
 
  private:
-  using OutlineFunction = const TPDFGenericShape* (*)(void*);
-  template <typename Outline>
-  static const TPDFGenericShape* CallOutline(void* outline) {
-    return (*static_cast<std::remove_reference_t<Outline>*>(outline))();
-  }
-
   // One glyph of one font under one matrix.
   struct Glyph {
     const void* font;
@@ -101,7 +99,7 @@ class TGlyphMaskCache {
   };
 
   const TGlyphMask* Find(const void* font, std::string_view glyph, const TPDFMatrix& m, TPDFPoint origin,
-                         bool antiAlias, OutlineFunction outline, void* context, int& x, int& y);
+                         bool antiAlias, const TShapeOnDemand& outline, int& x, int& y);
   // Makes the mask of the outline with its anchor at the phase; false when Cairo cannot fill it.
   bool MakeMask(const TPDFGenericShape& outline, double phaseX, double phaseY, bool antiAlias, TGlyphMask& mask);
   template <typename HashOf>

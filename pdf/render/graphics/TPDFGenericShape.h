@@ -59,3 +59,15 @@ class TPDFGenericShape {
 // command's points transformed by the matrix. Kinds above 8 are skipped. Replay neither begins nor
 // paints a path by itself: the caller does both.
 void ReplayShape(TPDFGenericCanvas& Canvas, const TPDFGenericShape& Shape, const TPDFMatrix& Matrix);
+
+// A shape built when first asked for, through a callable that outlives every call made of it (nothing
+// is allocated per shape): a glyph's outline, which a cached mask of the glyph makes unnecessary.
+struct TShapeOnDemand {
+  const TPDFGenericShape* (*build)(void*) = nullptr;
+  void* context = nullptr;
+  const TPDFGenericShape* operator()() const { return build ? build(context) : nullptr; }
+  template <typename Build>
+  static TShapeOnDemand Of(Build& build) {
+    return {[](void* c) -> const TPDFGenericShape* { return (*static_cast<Build*>(c))(); }, &build};
+  }
+};

@@ -378,7 +378,7 @@ void TContentRun::ShowText() {
         return &oneGlyph;
       };
       const TDeviceGlyph glyph{font, glyphName, glyphSpace, TransformPoint(glyphSpace, x, y),
-                               TDeviceGlyphOutline::Of(outline)};
+                               TShapeOnDemand::Of(outline)};
       if (!device_.FillGlyph(glyph, glyphPaint)) {
         outline();
         for (int i = 0; i < oneGlyph.Count(); ++i) glyphs.Append(oneGlyph.Command(i));
