@@ -48,14 +48,25 @@ CairoSurface Coverage(int width, int height, std::mt19937& random) {
   return mask;
 }
 
+uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
+  uint32_t p = 0;
+  std::memcpy(&p, cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4, 4);
+  return p;
+}
+
+// A white page for the canvas to draw on, in the bitmap's own memory.
+platform::Bitmap WhitePage() {
+  platform::Bitmap page(kWidth, kHeight, platform::PixelFormat::Argb32);
+  page.Fill(0xFFFFFFFFu);
+  return page;
+}
+
 // Pixels compared on their colour channels (and alpha on ARGB32: RGB24's fourth byte means nothing).
 std::string FirstDifference(cairo_surface_t* a, cairo_surface_t* b) {
   const uint32_t keep = cairo_image_surface_get_format(a) == CAIRO_FORMAT_RGB24 ? 0x00FFFFFF : 0xFFFFFFFF;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      uint32_t p = 0, q = 0;
-      std::memcpy(&p, cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a) + x * 4, 4);
-      std::memcpy(&q, cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b) + x * 4, 4);
+      const uint32_t p = PixelAt(a, x, y), q = PixelAt(b, x, y);
       if ((p & keep) != (q & keep))
         return "pixel " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(p & keep) + " vs " +
                std::to_string(q & keep);
@@ -129,8 +140,7 @@ TEST(CoverageFill, CanvasMasksComeOutAsCairoPaintsThemUnderAWholePixelClip) {
   // page in the bitmap's own memory): as Cairo would paint them.
   std::mt19937 random(11);
   {
-    platform::Bitmap page(kWidth, kHeight, platform::PixelFormat::Argb32);
-    page.Fill(0xFFFFFFFFu);
+    platform::Bitmap page = WhitePage();
     CairoSurface mask = Coverage(12, 9, random);
     {
       TPDFPinxel canvas;
@@ -155,11 +165,7 @@ TEST(CoverageFill, CanvasMasksComeOutAsCairoPaintsThemUnderAWholePixelClip) {
     cairo_surface_flush(expected.get());
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        uint32_t want = 0;
-        std::memcpy(
-            &want,
-            cairo_image_surface_get_data(expected.get()) + y * cairo_image_surface_get_stride(expected.get()) + x * 4,
-            4);
+        const uint32_t want = PixelAt(expected.get(), x, y);
         const uint32_t got = page.GetPixel(x, y);
         ASSERT_EQ(got & 0xFFFFFF, want & 0xFFFFFF) << "pixel " << x << ", " << y;
       }
@@ -213,8 +219,7 @@ TEST(CoverageFill, ClipsOfRectanglesTellTheWholePixelsInsideThem) {
 
 TEST(CoverageFill, CanvasDrawsMasksUnderAClipAtFractionsOnlyWhereTheClipLeavesThemWhole) {
   std::mt19937 random(5);
-  platform::Bitmap page(kWidth, kHeight, platform::PixelFormat::Argb32);
-  page.Fill(0xFFFFFFFFu);
+  platform::Bitmap page = WhitePage();
   CairoSurface mask = Coverage(6, 5, random);
   TPDFPinxel canvas;
   ASSERT_TRUE(canvas.AttachCanvas(page, TGDIPlusSettings()));
