@@ -109,6 +109,10 @@
   function bindAction(node, action, viewer) {
     if (!action) return;
     node.classList.add("tl-link");
+    // The address a click here opens: a program showing the book opens it only when the user's
+    // click landed on an element that names it.
+    if (action.url && typeof viewer.linkAddress === "function")
+      node.setAttribute("data-link", viewer.linkAddress(action));
     node.addEventListener("click", function (ev) {
       ev.stopPropagation();
       viewer.follow(action);

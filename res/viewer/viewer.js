@@ -513,6 +513,7 @@
       var titleUrl = String(skin.title.url || "").trim();
       if (/^(https?:\/\/.+|mailto:.+)$/i.test(titleUrl)) {
         title.classList.add("tl-link");
+        title.setAttribute("data-link", titleUrl);
         title.addEventListener("click", function () {
           self.follow({ url: titleUrl, target: "_blank" });
         });
@@ -638,6 +639,7 @@
     var url = String(logo.url || "").trim();
     if (/^(https?:\/\/.+|mailto:.+)$/i.test(url)) {
       img.classList.add("tl-link");
+      img.setAttribute("data-link", url);
       img.addEventListener("click", function () {
         self.follow({ url: url, target: "_blank" });
       });
@@ -2084,11 +2086,17 @@
 
   // --- links and the end ----------------------------------------------------------------------
 
+  // The address a link opens: a book file, or a web address opened in this window, through the book's base.
+  Viewer.prototype.linkAddress = function (action) {
+    var here = action.target === "_self" && !/^mailto:/i.test(action.url);
+    return action.local || here ? this.url(action.url) : action.url;
+  };
+
   Viewer.prototype.follow = function (action) {
     if (action.page !== undefined) return this.goPage(action.page, "link");
     if (action.url) {
-      if (action.target === "_self" && !/^mailto:/i.test(action.url)) location.href = this.url(action.url);
-      else window.open(action.local ? this.url(action.url) : action.url, action.target === "_self" ? "_self" : "_blank", "noopener");
+      if (action.target === "_self" && !/^mailto:/i.test(action.url)) location.href = this.linkAddress(action);
+      else window.open(this.linkAddress(action), action.target === "_self" ? "_self" : "_blank", "noopener");
     }
   };
 

@@ -16,18 +16,16 @@
 #include <vector>
 
 #include "local_http_server.h"
-#include "model/SWFStreamReader.h"
-#include "platform/launcher.h"
-#include "platform/paths.h"
-#include "qt/ShockwaveEx.h"
 #include "qt/WebMovieHost.h"
-#include "qt_test_app.h"
-#include "swf_builder.h"
-#include "test_env.h"
+#include "web_host_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using webhost::Movie;
+using webhost::Seen;
+using webhost::Watch;
 
 // A stand-in editor page: it echoes every call back as a FlashCall and as an FSCommand "log", counts
 // the mouse presses and keys it gets, and reports itself once it runs.
@@ -48,44 +46,12 @@ TurnleafHost.flashCall('<invoke name="ready" returntype="xml"><arguments></argum
 </script></body></html>
 )HTML";
 
-struct Seen {
-  std::vector<std::string> calls;
-  std::vector<std::pair<std::string, std::string>> commands;
-  std::vector<int> states;
-};
-
-void Watch(TShockwaveFlashEx& swf, Seen& seen) {
-  swf.OnFlashCall = [&seen](const std::string& r) { seen.calls.push_back(r); };
-  swf.OnFSCommand = [&seen](const std::string& c, const std::string& a) { seen.commands.emplace_back(c, a); };
-  swf.OnReadyStateChange = [&seen](int s) { seen.states.push_back(s); };
-}
-
-std::string Movie(const fs::path& folder, const char* name) {
-  TSWFMovieOptions options;
-  options.Width = 400;
-  options.Height = 300;
-  const fs::path file = folder / name;
-  WriteMinimalSWF(file.string(), options);
-  return platform::FromNativePath(file, '\\');
-}
-
-class WebMovieHostTest : public ::testing::Test {
+class WebMovieHostTest : public webhost::WebMovieHostTest {
  protected:
   void SetUp() override {
-    TestApp();
+    webhost::WebMovieHostTest::SetUp();
     testenv::WriteFile(testenv::Home() / "res/editor/index.html", kEchoPage);
-    // The desktop's opener records what it is given.
-    opener_ = dir_ / "opener";
-    testenv::WriteFile(opener_, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir_ / "opened").string() + "'\n");
-    fs::permissions(opener_, fs::perms::owner_all);
-    platform::SetDesktopOpenProgram(opener_.string());
   }
-  void TearDown() override { platform::SetDesktopOpenProgram(""); }
-  std::string Opened() const {
-    return fs::exists(dir_ / "opened") ? testenv::ReadFile(dir_ / "opened") : std::string();
-  }
-  fs::path opener_;
-  testenv::TempDir dir_;
 };
 
 TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
