@@ -22,6 +22,7 @@
 #include "model/uPathGetter.h"
 #include "pdf_words.h"
 #include "platform/files.h"
+#include "platform/launcher.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -283,5 +284,50 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
     form.close();
     form.Cleanup();
   }
+  InitializePathGetter();
+}
+
+// A web link of the PDF, clicked in the player's reader, goes to the desktop's browser; a click beside
+// it opens nothing.
+TEST(PlayerReader, AClickOnAWebLinkOfThePdfOpensItOnTheDesktop) {
+  TestApp();
+  InitializeAppLog();
+  testenv::TempDir out;
+  const fs::path opened = out.path() / "opened";
+  const fs::path opener = out.path() / "opener";
+  testenv::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  platform::SetDesktopOpenProgram(opener.string());
+  const auto openedText = [&] { return fs::exists(opened) ? testenv::ReadFile(opened) : std::string(); };
+  const fs::path exe = PublishExe(out.path(), "pdf/libre-office-link.pdf");
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    form.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return form.Playing() || form.Failed(); }));
+    ASSERT_FALSE(form.Failed());
+    TWebMovieHost& view = *form.SWF->WebView();
+    ASSERT_TRUE(RunEventsUntil([&] {
+      return Js(view,
+                "!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy && "
+                "document.querySelector('.tl-slot .tl-pdflink'))")
+          .toBool();
+    }));
+    const QString url = Js(view, "Turnleaf.viewer.book.pages[0].links[0].url").toString();
+    EXPECT_EQ(url, QStringLiteral("https://martin-thoma.com/"));
+    const QVariantMap link =
+        Js(view,
+           "(function(){var r=document.querySelector('.tl-slot .tl-pdflink').getBoundingClientRect();"
+           "return {x:r.left+r.width/2, y:r.top+r.height/2, below:r.bottom+20};})()")
+            .toMap();
+    ASSERT_FALSE(link.isEmpty());
+    ClickAt(view, QPointF(link["x"].toDouble(), link["below"].toDouble()));
+    ClickAt(view, QPointF(link["x"].toDouble(), link["y"].toDouble()));
+    ASSERT_TRUE(RunEventsUntil([&] { return !openedText().empty(); }));
+    EXPECT_EQ(openedText(), url.toStdString() + "\n");
+    form.close();
+    form.Cleanup();
+  }
+  platform::SetDesktopOpenProgram("");
   InitializePathGetter();
 }
