@@ -33,15 +33,17 @@ QString ScriptString(const QString& text) {
 }
 
 // Defines window.TurnleafHost at once; its reports wait in a queue until the channel to the host is
-// up (the channel's transport object may appear only after the page's first scripts ran).
+// up (the channel's transport object may appear only after the page's first scripts ran). The page
+// learns its number from the host when it connects and sends it with every report: a page that was
+// let go (it runs its timers until it is replaced) reports under an old number, and the host drops it.
 const char* const kHostScript = R"JS(
 (function () {
   "use strict";
   if (window.TurnleafHost) return;
-  var host = null, waiting = [], tries = 0;
+  var host = null, page = 0, waiting = [], tries = 0;
   function send(kind, a, b) {
     if (host) {
-      if (kind === "flashCall") host.flashCall(a); else host.fsCommand(a, b);
+      if (kind === "flashCall") host.flashCall(page, a); else host.fsCommand(page, a, b);
     } else {
       waiting.push([kind, a, b]);
     }
@@ -53,10 +55,14 @@ const char* const kHostScript = R"JS(
       return;
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
-      host = channel.objects.turnleafHost;
-      var queued = waiting;
-      waiting = [];
-      for (var i = 0; i < queued.length; i++) send(queued[i][0], queued[i][1], queued[i][2]);
+      var bridge = channel.objects.turnleafHost;
+      bridge.pageNumber(function (number) {
+        page = number;
+        host = bridge;
+        var queued = waiting;
+        waiting = [];
+        for (var i = 0; i < queued.length; i++) send(queued[i][0], queued[i][1], queued[i][2]);
+      });
     });
   }
   window.TurnleafHost = {
@@ -230,7 +236,8 @@ void PrepareWebEngine() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-void TWebMovieBridge::flashCall(const QString& request) {
+void TWebMovieBridge::flashCall(int page, const QString& request) {
+  if (page != number) return;
   if (request.size() > TWebMovieHost::kMaxReport) {
     WriteLog("[WebMovieHost]: a report of the page was too long and was dropped");
     return;
@@ -238,7 +245,8 @@ void TWebMovieBridge::flashCall(const QString& request) {
   if (onFlashCall) onFlashCall(U8(request));
 }
 
-void TWebMovieBridge::fsCommand(const QString& command, const QString& argument) {
+void TWebMovieBridge::fsCommand(int page, const QString& command, const QString& argument) {
+  if (page != number) return;
   if (command.size() > TWebMovieHost::kMaxReport || argument.size() > TWebMovieHost::kMaxReport) {
     WriteLog("[WebMovieHost]: a command of the page was too long and was dropped");
     return;
@@ -319,6 +327,7 @@ void TWebMovieHost::FollowClickedLink(const QUrl& url) {
 }
 
 void TWebMovieHost::Begin(const QUrl& expected) {
+  ++bridge_->number;
   waiting_.clear();
   loaded_ = false;
   loading_ = false;
@@ -337,6 +346,7 @@ void TWebMovieHost::ShowFile(const QUrl& file) {
 }
 
 void TWebMovieHost::ShowNothing() {
+  ++bridge_->number;
   waiting_.clear();
   loaded_ = loading_ = awaitingStart_ = false;
   // No new load: one started now could end after the next page's load has begun. The page, told to

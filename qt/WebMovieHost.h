@@ -79,15 +79,19 @@ class TWebMovieHost : public QWebEngineView {
   bool awaitingStart_ = false;
 };
 
-// The object the page reaches over the web channel as "turnleafHost".
+// The object the page reaches over the web channel as "turnleafHost". Each page given to the view
+// gets a new number, which it asks for when it connects; reports under another number (from a page
+// let go) are dropped.
 class TWebMovieBridge : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
   std::function<void(const std::string&)> onFlashCall;
   std::function<void(const std::string&, const std::string&)> onFSCommand;
+  int number = 0;
 
  public slots:
-  void flashCall(const QString& request);
-  void fsCommand(const QString& command, const QString& argument);
+  int pageNumber() const { return number; }
+  void flashCall(int page, const QString& request);
+  void fsCommand(int page, const QString& command, const QString& argument);
 };

@@ -278,6 +278,28 @@ TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   EXPECT_EQ(Opened(), "mailto:reader@example.com?subject=Hi\n");
 }
 
+// A page let go says nothing more: what the page shown before says as the next one loads (here, as
+// it is unloaded) reaches no one.
+TEST_F(WebMovieHostTest, APageLetGoReportsNothingMore) {
+  testenv::WriteFile(testenv::Home() / "res/editor/index.html", R"HTML(<!DOCTYPE html>
+<html><body><script>
+window.addEventListener("pagehide", function () { TurnleafHost.fsCommand("gone", location.href); });
+TurnleafHost.flashCall("ready");
+</script></body></html>
+)HTML");
+  TShockwaveFlashEx swf;
+  swf.resize(400, 300);
+  swf.show();
+  Seen seen;
+  Watch(swf, seen);
+  swf.SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() == 1; }));
+  swf.SetMovie(Movie(dir_.path(), "PageEditor_single.swf"));
+  // The old page is unloaded before the new one runs: its report would have come first.
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() == 2; }));
+  EXPECT_TRUE(seen.commands.empty()) << seen.commands[0].first;
+}
+
 TEST_F(WebMovieHostTest, OtherMoviesAreABlankStageOfTheirSize) {
   fs::remove(testenv::Home() / "res/editor/index.html");
   TShockwaveFlashEx swf;
