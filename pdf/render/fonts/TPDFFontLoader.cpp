@@ -498,6 +498,10 @@ void TVellixFontCollection::LoadFont(TPDFObject* FontObject) {
 void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font) {
   load.font = font;
   load.descriptor = PDFCast<TPDFDictionary>(Resolve(font->GetValue("FontDescriptor")));
+  // A Type 3 font's glyph space is its own: a code its Widths leave out has no advance, as other
+  // readers take it, not the three quarters of an em a text font's missing glyph gets.
+  if (auto* subtype = PDFCast<TPDFName>(Resolve(font->GetValue("Subtype"))); subtype && subtype->GetValue() == "Type3")
+    load.missingWidth = 0;
   if (load.descriptor) {
     if (auto* missing = PDFCast<TPDFNumeric>(Resolve(load.descriptor->GetValue("MissingWidth"))))
       load.missingWidth = missing->GetValue();

@@ -226,6 +226,22 @@ std::vector<FontCase> Cases() {
             "<0002000300040005 00FF> Tj",
             {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, usingText, usingCMap},
             "0 0 80 240", "40 225")});
+  // Type 3 glyphs, a square and a triangle, in glyph spaces of 1000 and 100 units: the spaces, which
+  // the widths leave out, have no advance.
+  for (const int units : {1000, 100}) {
+    const std::string u = std::to_string(units), q = std::to_string(units * 3 / 4);
+    cases.push_back(
+        {units == 1000 ? "Type 3 font, codes outside its widths" : "Type 3 font of 100 units, codes outside its widths",
+         Page("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 " + q + " " + q + "] /FontMatrix [" +
+                  (units == 1000 ? "0.001 0 0 0.001" : "0.01 0 0 0.01") + " 0 0] /FirstChar 97 /LastChar 98 /Widths [" +
+                  u + " " + u +
+                  "] /CharProcs << /square 6 0 R /triangle 7 0 R >> /Encoding << /Type /Encoding "
+                  "/Differences [97 /square /triangle] >> >>",
+              "(ab ba  ab) Tj 0 0 1 rg 5 Ts (b) Tj",
+              {Program(u + " 0 0 0 " + q + " " + q + " d1 0 0 " + q + " " + q + " re f"),
+               Program(u + " 0 d0 0 0 m " + std::to_string(units * 3 / 8) + " " + q + " l " + q + " 0 l f")}),
+         false});
+  }
   cases.push_back({"Symbol without a program",
                    Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
   cases.push_back(
