@@ -238,6 +238,13 @@ void TVellixFontCollection::LoadTrueTypeFamily(Loading& load, const char* progra
       parser.FindEncoding(1, 0) < 0)
     rasterizer->SetSymbolic(4);
   if (rasterizer->Symbolic()) {
+    // The names an encoding the font names gives its codes find the glyphs its maps do not, by the
+    // font's own glyph names.
+    if (!load.encodingName.empty() || load.differences) {
+      TGlyphNames names = load.glyphNames;
+      if (load.differences) ApplyDifferences(names, load.differences);
+      rasterizer->SetCodeNames(names);
+    }
     load.cidMode = true;
     for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
     load.differencesSetAside = load.differences != nullptr;

@@ -1,7 +1,9 @@
 // Pages in fonts that are easy to get wrong, each drawn by us and judged against mutool in pixels, and
 // their text against pdftotext's: glyph names that spell their character or glyph index, a symbolic
 // TrueType subset whose only map is the Windows symbol one, a font whose subtype disagrees with its
-// program, a font without /Widths, a CID-keyed OpenType CFF font, and the non-embedded symbol fonts.
+// program, a font without /Widths, a CID-keyed OpenType CFF font, subsets whose glyphs are found by a
+// trimmed Macintosh map, by their names or placed by matching points, Type 3 glyphs, and the
+// non-embedded symbol fonts.
 // The fonts are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
 #include <gtest/gtest.h>
 
@@ -226,6 +228,15 @@ std::vector<FontCase> Cases() {
             "<0002000300040005 00FF> Tj",
             {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, usingText, usingCMap},
             "0 0 80 240", "40 225")});
+  // Subset TrueType programs whose glyphs are found other than by a full character map.
+  const std::string winAnsi =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Lorem " + simple + " /Encoding /WinAnsiEncoding >>";
+  cases.push_back({"TrueType subset with only a trimmed Macintosh map",
+                   Page(winAnsi, text, {Descriptor(32, "FontFile2"), Program(FontFile("lorem-mac.ttf"))})});
+  cases.push_back({"symbolic subset whose glyph names find what its map lacks",
+                   Page(winAnsi, text, {Descriptor(4, "FontFile2"), Program(FontFile("lorem-names.ttf"))})});
+  cases.push_back({"composite glyph placed by matching points",
+                   Page(winAnsi, text, {Descriptor(32, "FontFile2"), Program(FontFile("lorem-parts.ttf"))})});
   // Type 3 glyphs, a square and a triangle, in glyph spaces of 1000 and 100 units: the spaces, which
   // the widths leave out, have no advance.
   for (const int units : {1000, 100}) {
