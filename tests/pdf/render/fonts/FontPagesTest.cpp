@@ -2,8 +2,8 @@
 // their text against pdftotext's: glyph names that spell their character or glyph index, a symbolic
 // TrueType subset whose only map is the Windows symbol one, a font whose subtype disagrees with its
 // program, a font without /Widths, a CID-keyed OpenType CFF font, subsets whose glyphs are found by a
-// trimmed Macintosh map, by their names or placed by matching points, Type 3 glyphs, and the
-// non-embedded symbol fonts.
+// trimmed Macintosh map, by their names or placed by matching points, a CFF program with glyph names
+// under a CID font, Type 3 glyphs, and the non-embedded symbol fonts.
 // The fonts are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
 #include <gtest/gtest.h>
 
@@ -237,6 +237,17 @@ std::vector<FontCase> Cases() {
                    Page(winAnsi, text, {Descriptor(4, "FontFile2"), Program(FontFile("lorem-names.ttf"))})});
   cases.push_back({"composite glyph placed by matching points",
                    Page(winAnsi, text, {Descriptor(32, "FontFile2"), Program(FontFile("lorem-parts.ttf"))})});
+  // A CFF program with glyph names under a CID font: its CIDs are glyph indexes, whatever the
+  // program's subtype claims.
+  cases.push_back({"CID font whose OpenType CFF program has glyph names, subtype Type 0C",
+                   Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCFF /Encoding /Identity-H "
+                        "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+                        "<" + Hex(cids) + "> Tj",
+                        {Descriptor(4, "FontFile3"), Program(FontFile("lorem-named.otf"), "/Subtype /CIDFontType0C"),
+                         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /LoremCFF /CIDSystemInfo << /Registry "
+                         "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R /DW 1000 /W [1 [" +
+                             widths + "]] >>",
+                         toUnicode})});
   // Type 3 glyphs, a square and a triangle, in glyph spaces of 1000 and 100 units: the spaces, which
   // the widths leave out, have no advance.
   for (const int units : {1000, 100}) {
