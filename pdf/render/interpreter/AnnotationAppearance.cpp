@@ -378,7 +378,8 @@ TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation) {
   const Border border = BorderOf(annotation);
 
   if (subtype == "Highlight" || subtype == "Underline" || subtype == "StrikeOut" || subtype == "Squiggly") {
-    if (!hasC) c = subtype == "Highlight" ? std::vector<double>{1, 1, 0} : std::vector<double>{0, 0, 0};
+    // Without /C the marks are black, highlights too, as other readers draw them.
+    if (!hasC) c = {0, 0, 0};
     if (subtype == "Highlight") out.blend = TPDFBlendMode::Multiply;
     out.content = TextMarkup(subtype, QuadsOf(annotation), ColorOperator(c, true), ColorOperator(c, false));
     return out;

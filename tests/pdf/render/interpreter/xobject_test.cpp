@@ -363,7 +363,7 @@ TEST(Annotations, AppearancesAreMappedOntoTheirRectangles) {
        corners,
        "",
        {{145, 105, kBlue}, {102, 102, kWhite}, {105, 195, kRed}}},
-      {"a direct dictionary in Annots", "", corners, "", nothing,
+      {"a direct dictionary in Annots", "", corners, "", mapped,
        "[<< /Type /Annot /Rect [100 100 300 200] /AP << /N 21 0 R >> >>]"},
   };
   for (const auto& c : cases) {
