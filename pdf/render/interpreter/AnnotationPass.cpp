@@ -137,7 +137,8 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
 }
 
 void TContentRun::DrawGeneratedAppearance(TPDFDictionary* annotation) {
-  const TGeneratedAppearance generated = GenerateAppearance(annotation);
+  auto* acroForm = renderer_.catalog ? PDFCast<TPDFDictionary>(renderer_.catalog->GetValue("AcroForm", true)) : nullptr;
+  const TGeneratedAppearance generated = GenerateAppearance(annotation, acroForm);
   if (generated.content.empty()) return;
   SaveState();
   TPDFGraphicsState start;

@@ -1,7 +1,7 @@
-// Annotations as other readers show them, each on a small page drawn through the document facade and
-// judged in pixels against mutool (at least 30 dB, or within 1 dB of pdftoppm's agreement with it):
-// annotations that bring no appearance (written in place in /Annots too) and those that do not turn
-// with their page.
+// Annotations and form fields as other readers show them, each on a small page drawn through the
+// document facade and judged in pixels against mutool (at least 30 dB, or within 1 dB of pdftoppm's
+// agreement with it): annotations that bring no appearance (written in place in /Annots too), those
+// that do not turn with their page, and text fields, combo boxes and list boxes without appearances.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,6 +130,46 @@ TEST_F(AnnotationPages, AnnotationsThatDoNotTurnWithThePage) {
     }
   }
   Judge(cases, 72);
+}
+
+// Text fields, combo boxes and list boxes without appearances: their value or options in the font,
+// size and colour of /DA (the form's when the field has none), over /MK's background and border.
+TEST_F(AnnotationPages, FormFieldsWithoutAppearancesShowTheirValues) {
+  const std::string form = "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>";
+  const std::string options = "/Opt [(Apple) (Banana) (Cherry) (Date) (Elder) (Fig) (Grape) (Honey) (Ice)]";
+  // mutool shows no selection, pdftoppm a black one, Acrobat a light blue one (ours).
+  auto field = [&](std::string name, const std::string& entries, bool agreed = true) {
+    return Case(std::move(name), form, kBox, "0 0 1 RG 10 10 m 190 10 l S", "[5 0 R]",
+                {"<< /Type /Annot /Subtype /Widget /F 4 /T (f) " + entries + " >>"}, agreed);
+  };
+  std::vector<PageCase> cases;
+  cases.push_back(field("list box", "/FT /Ch /Rect [20 40 180 160] " + options + " /DA (/Helv 12 Tf 0 0 1 rg)"));
+  cases.push_back(field("list box from a top index, background and border",
+                        "/FT /Ch /Rect [20 40 180 160] " + options +
+                            " /TI 2 /DA (/Helv 14 Tf 0 g) /MK << /BG [0.9 0.9 0.9] /BC [1 0 0] >>"));
+  cases.push_back(field("list box of export and display pairs, the form's size",
+                        "/FT /Ch /Rect [20 40 180 160] /Opt [[(a) (Apple)] [(b) (Banana)] [(c) (Cherry)]]"));
+  cases.push_back(field("list box, value selected",
+                        "/FT /Ch /Rect [20 40 180 160] " + options + " /V (Cherry) /DA (/Helv 12 Tf 0 0 1 rg)", false));
+  cases.push_back(field("list box, index selected",
+                        "/FT /Ch /Rect [20 40 180 160] " + options + " /V (Elder) /I [4] /TI 2 /DA (/Helv 14 Tf 0 g)",
+                        false));
+  cases.push_back(field("list box, several selected",
+                        "/FT /Ch /Ff 2097152 /Rect [20 40 180 160] /Opt [(Apple) (Banana) (Cherry) (Date)] "
+                        "/V [(Apple) (Date)] /DA (/TiRo 12 Tf 0 g)",
+                        false));
+  cases.push_back(field("combo box",
+                        "/FT /Ch /Ff 131072 /Rect [20 80 180 110] /Opt [(Apple) (Banana)] /V (Banana) "
+                        "/DA (/Helv 12 Tf 0 g)"));
+  cases.push_back(field("text field", "/FT /Tx /Rect [20 80 180 110] /V (Hello) /DA (/Helv 12 Tf 0 0.5 0 rg)"));
+  cases.push_back(field("text field sized to its box", "/FT /Tx /Rect [20 80 180 110] /V (HHH)"));
+  cases.push_back(field("text field centred", "/FT /Tx /Q 1 /Rect [20 80 180 110] /V (Hello) /DA (/Helv 12 Tf 0 g)"));
+  cases.push_back(
+      field("text field to the right", "/FT /Tx /Q 2 /Rect [20 80 180 110] /V (Hello) /DA (/Helv 12 Tf 0 g)"));
+  cases.push_back(field("multiline text field",
+                        "/FT /Tx /Ff 4096 /Rect [20 40 180 160] /V (Lines of text that are "
+                        "broken where they meet the border of the field) /DA (/Helv 12 Tf 0 g)"));
+  Judge(cases, 144);
 }
 
 }  // namespace
