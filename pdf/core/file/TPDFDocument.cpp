@@ -6,6 +6,7 @@
 
 #include "pdf/core/file/TPDFReaderRecords.h"
 #include "pdf/core/file/TPDFXRefReader.h"
+#include "pdf/core/file/TPDFXRefRepair.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
@@ -502,7 +503,7 @@ void TPDFDocument::RemoveIndObj(TPDFIndObj* indObj) {
 
 TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& streamObj) {
   auto* stream = PDFCast<TPDFStream>(streamObj.GetObject());
-  if (!stream || stream->GetDictionary()->GetTypeName() != "ObjStm") return nullptr;
+  if (!stream || !IsObjectStreamDictionary(stream->GetDictionary())) return nullptr;
   if (TPDFObjectStream* cached = stream->GetLinkedObject()) return cached;
   if (EncryptionState() == 1 && !AcceptedPassword().empty()) streamObj.Decrypt();
   auto parsed = std::make_unique<TPDFObjectStream>();

@@ -304,7 +304,7 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::ObjectStreamOf(int32_t num
   auto* copy = static_cast<TPDFStream*>(store_->CopyObject(stream));
   if (encrypted_ && OnObjectStreamLoaded && !OnObjectStreamLoaded(number, copy)) return nullptr;
   TPDFDictionary* dict = copy->GetDictionary();
-  if (dict->GetTypeName() != "ObjStm") return nullptr;
+  if (!IsObjectStreamDictionary(dict)) return nullptr;
   auto os = std::make_unique<ObjectStream>();
   os->n = dict->GetInteger("N", 0);
   os->first = dict->GetInteger("First", -1);
