@@ -51,13 +51,6 @@ size_t FindEndStream(std::string_view text, size_t from) {
   return from > text.size() ? std::string_view::npos : text.find("endstream", from);
 }
 
-// The data of a stream ends before the line end that precedes "endstream".
-size_t TrimLineEnd(std::string_view text, size_t start, size_t end) {
-  if (end > start && text[end - 1] == '\n') --end;
-  if (end > start && text[end - 1] == '\r') --end;
-  return end;
-}
-
 }  // namespace
 
 // ---- TPDFIndObj ----
@@ -159,9 +152,9 @@ void TPDFIndObj::Load() {
               const size_t later = FindEndStream(text, e);
               const size_t first = FindEndStream(text, d);
               if (later != std::string_view::npos)
-                dataEnd = TrimLineEnd(text, e, later);
+                dataEnd = StreamDataEndBefore(text, e, later);
               else if (first != std::string_view::npos && first < e)
-                dataEnd = TrimLineEnd(text, d, first);
+                dataEnd = StreamDataEndBefore(text, d, first);
               else
                 dataEnd = e;  // "endstream" damaged or missing: the declared bytes are the data
             }
@@ -169,7 +162,7 @@ void TPDFIndObj::Load() {
           if (dataEnd == std::string_view::npos) {
             // Length missing, not a number or too long: the data runs up to the first "endstream".
             const size_t end = FindEndStream(text, d);
-            if (end != std::string_view::npos) dataEnd = TrimLineEnd(text, d, end);
+            if (end != std::string_view::npos) dataEnd = StreamDataEndBefore(text, d, end);
           }
           // A file cut short inside the stream: the data is what is left of it.
           if (dataEnd == std::string_view::npos && !compressed &&

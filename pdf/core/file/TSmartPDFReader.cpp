@@ -377,9 +377,7 @@ TPDFStream* TSmartPDFReader::FindStreamData(std::string_view text, size_t dictio
     // No usable Length: the data runs up to the first "endstream", as the document loader reads it.
     const size_t end = text.find("endstream", d);
     if (end == std::string_view::npos) return nullptr;
-    dataEnd = end;
-    if (dataEnd > d && text[dataEnd - 1] == '\n') --dataEnd;
-    if (dataEnd > d && text[dataEnd - 1] == '\r') --dataEnd;
+    dataEnd = StreamDataEndBefore(text, d, end);
   }
   TPDFStream* stream = store.NewStreamOf(std::string(), dictionary);
   stream->SetRawData(std::string(text.substr(d, dataEnd - d)));

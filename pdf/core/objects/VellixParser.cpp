@@ -25,6 +25,13 @@ bool FindStreamDataStart(std::string_view text, size_t keyword, size_t& dataStar
   return true;
 }
 
+size_t StreamDataEndBefore(std::string_view text, size_t dataStart, size_t keyword) {
+  size_t end = std::min(keyword, text.size());
+  if (end > dataStart && text[end - 1] == '\n') --end;
+  if (end > dataStart && text[end - 1] == '\r') --end;
+  return end;
+}
+
 bool IsPDFDelimiter(char c) {
   switch (c) {
     case '(':
@@ -161,9 +168,7 @@ class TPDFParser {
     if (end == std::string_view::npos) {
       keywordAt = s_.find("endstream", start);
       if (keywordAt == std::string_view::npos) return value;
-      end = keywordAt;
-      if (end > start && s_[end - 1] == '\n') --end;
-      if (end > start && s_[end - 1] == '\r') --end;
+      end = StreamDataEndBefore(s_, start, keywordAt);
     }
     TPDFStream* stream = store_.NewStreamOf(std::string(), dictionary);
     stream->SetRawData(std::string(s_.substr(start, end - start)));
