@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/core/objects/PDFObjects.h"
@@ -14,6 +15,8 @@ namespace {
 // Points read from one list of a hostile file, at most.
 constexpr int32_t kMaxNumbers = 200000;
 constexpr int32_t kMaxStrokes = 1000;
+// Options of a choice field, and values or indexes it selects, read at most.
+constexpr int32_t kMaxOptions = 10000;
 constexpr size_t kMaxFreeTextBytes = 64 * 1024;
 
 std::string N(double v) { return FloatToPDFStr(std::isfinite(v) ? v : 0, 3) + " "; }
@@ -395,7 +398,7 @@ std::string FieldFrame(TPDFDictionary* widget, double w, double h, double& borde
 // export value each stands for.
 void ChoiceOptions(TPDFDictionary* widget, std::vector<std::string>& shown, std::vector<std::string>& exported) {
   auto* options = PDFCast<TPDFArray>(FieldEntry(widget, "Opt"));
-  const int32_t count = options ? std::min(options->GetCount(), kMaxStrokes) : 0;
+  const int32_t count = options ? std::min(options->GetCount(), kMaxOptions) : 0;
   for (int32_t i = 0; i < count; ++i) {
     TPDFObject* item = options->GetItemResolved(i);
     if (auto* pair = PDFCast<TPDFArray>(item); pair && pair->GetCount() >= 2) {
@@ -412,21 +415,20 @@ void ChoiceOptions(TPDFDictionary* widget, std::vector<std::string>& shown, std:
 std::vector<bool> SelectedOptions(TPDFDictionary* widget, const std::vector<std::string>& exported) {
   std::vector<bool> selected(exported.size(), false);
   if (auto* indexes = PDFCast<TPDFArray>(FieldEntry(widget, "I"))) {
-    for (int32_t i = 0; i < std::min(indexes->GetCount(), kMaxStrokes); ++i)
+    for (int32_t i = 0; i < std::min(indexes->GetCount(), kMaxOptions); ++i)
       if (auto* n = PDFCast<TPDFNumeric>(indexes->GetItemResolved(i)); n && std::isfinite(n->GetValue()))
         if (n->GetValue() >= 0 && n->GetValue() < double(selected.size())) selected[size_t(n->GetValue())] = true;
     return selected;
   }
   TPDFObject* value = FieldEntry(widget, "V");
-  std::vector<std::string> values;
+  std::unordered_set<std::string> values;
   if (auto* list = PDFCast<TPDFArray>(value)) {
-    for (int32_t i = 0; i < std::min(list->GetCount(), kMaxStrokes); ++i)
-      values.push_back(TextOf(list->GetItemResolved(i)));
+    for (int32_t i = 0; i < std::min(list->GetCount(), kMaxOptions); ++i)
+      values.insert(TextOf(list->GetItemResolved(i)));
   } else if (value) {
-    values.push_back(TextOf(value));
+    values.insert(TextOf(value));
   }
-  for (size_t k = 0; k < exported.size(); ++k)
-    selected[k] = std::find(values.begin(), values.end(), exported[k]) != values.end();
+  for (size_t k = 0; k < exported.size(); ++k) selected[k] = values.count(exported[k]) > 0;
   return selected;
 }
 
