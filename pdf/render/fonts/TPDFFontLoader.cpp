@@ -238,6 +238,13 @@ void TVellixFontCollection::LoadTrueTypeFamily(Loading& load, const char* progra
       parser.FindEncoding(1, 0) < 0)
     rasterizer->SetSymbolic(4);
   if (rasterizer->Symbolic()) {
+    // The names an encoding the font names gives its codes find the glyphs its maps do not, by the
+    // font's own glyph names.
+    if (!load.encodingName.empty() || load.differences) {
+      TGlyphNames names = load.glyphNames;
+      if (load.differences) ApplyDifferences(names, load.differences);
+      rasterizer->SetCodeNames(names);
+    }
     load.cidMode = true;
     for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
     load.differencesSetAside = load.differences != nullptr;
@@ -498,6 +505,10 @@ void TVellixFontCollection::LoadFont(TPDFObject* FontObject) {
 void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font) {
   load.font = font;
   load.descriptor = PDFCast<TPDFDictionary>(Resolve(font->GetValue("FontDescriptor")));
+  // A Type 3 font's glyph space is its own: a code its Widths leave out has no advance, as other
+  // readers take it, not the three quarters of an em a text font's missing glyph gets.
+  if (auto* subtype = PDFCast<TPDFName>(Resolve(font->GetValue("Subtype"))); subtype && subtype->GetValue() == "Type3")
+    load.missingWidth = 0;
   if (load.descriptor) {
     if (auto* missing = PDFCast<TPDFNumeric>(Resolve(load.descriptor->GetValue("MissingWidth"))))
       load.missingWidth = missing->GetValue();

@@ -111,7 +111,9 @@ void TVellixRenderer::RenderPage() {
   eps.reset();
   placed.BeginPage();
   const TPageGeometry g = PageGeometryOf(page);
+  pageRotation = g.rotation;
   if (outputKind == rkEPS || outputKind == rkText || outputKind == rkImageList) {
+    pageRotation = 0;
     // EPS and text work in user space and keep the page unturned; nothing is drawn on the canvas.
     CTM = BaseCTM = kIdentityMatrix;
     outputWidth = static_cast<int32_t>(std::clamp(std::nearbyint(g.x2), -1e9, 1e9)) + 1;
