@@ -26,6 +26,8 @@ struct TVellixFontCollection::Loading {
   int32_t flags = 0;
   int32_t standardIndex = 0;
   bool cidMode = false;
+  // The font is ZapfDingbats, whose glyph names (a1 ... a206) stand for its symbols.
+  bool dingbats = false;
   bool embeddedOneByte = false;
   std::unique_ptr<TEmbeddedCMap> encodingCMap;
   std::unique_ptr<TPDFFontRasterizer> rasterizer;
@@ -61,6 +63,14 @@ TProgramKind SniffProgram(std::string_view data) {
     return TProgramKind::CFF;
   if (data.substr(0, 2) == "%!" || (static_cast<uint8_t>(data[0]) == 0x80 && data[1] == 1)) return TProgramKind::Type1;
   return TProgramKind::None;
+}
+
+// ZapfDingbats by its name, also as a subset ("ABCDEF+ZapfDingbats") or under a foundry's name for
+// it ("ZapfDingbatsITC", "Dingbats").
+bool NamesDingbats(std::string_view fontName) {
+  std::string lower(fontName);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("dingbats") != std::string::npos;
 }
 
 }  // namespace
@@ -504,6 +514,7 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
   }
   load.widths.fill(load.missingWidth);
   if (auto* baseFont = PDFCast<TPDFName>(Resolve(font->GetValue("BaseFont")))) load.fontName = baseFont->GetValue();
+  load.dingbats = NamesDingbats(load.fontName);
 
   auto encodingOfName = [&load](const std::string& name) {
     load.encodingName = name;
@@ -686,7 +697,7 @@ void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& r
     ApplyDifferences(names, load.differences);
   }
   NamesToChars(names, record.WorkingTexts);
-  NamesToUnicode(names, record.UnicodeText);
+  NamesToUnicode(names, record.UnicodeText, load.dingbats);
   if (!toUnicode.empty()) {
     bool oneByte = false;
     ParseToUnicode(toUnicode, oneByte, record.ToUnicode);
