@@ -8,6 +8,7 @@
 #include "pdf/render/fonts/StandardFontTables.h"
 #include "pdf/render/fonts/TPDFType3Rasterizer.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/UnicodeAssignment.h"
 #include "pdf/render/fonts/VellixByteReader.h"
 #include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
 #include "pdf/render/fonts/VellixType1.h"
@@ -698,6 +699,8 @@ void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& r
   }
   NamesToChars(names, record.WorkingTexts);
   NamesToUnicode(names, record.UnicodeText, load.dingbats);
+  TProgramGlyphTexts program(record.Rasterizer.get());
+  KeepReadableTexts(record, program);
   if (!toUnicode.empty()) {
     bool oneByte = false;
     ParseToUnicode(toUnicode, oneByte, record.ToUnicode);
@@ -717,16 +720,33 @@ void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& r
       const size_t at = static_cast<size_t>(code);
       if (!record.WorkingTexts[at].empty() || !record.UnicodeText[at].empty()) continue;
       if (record.GlyphNames[at].empty() || record.GlyphNames[at] == ".notdef") continue;
+      // A name of a character no reader can read stays without text.
+      if (!GlyphNameText(record.GlyphNames[at], false).empty()) continue;
       record.WorkingTexts[at] = std::string(1, static_cast<char>(code));
       record.UnicodeText[at] = std::u16string(1, static_cast<char16_t>(code));
     }
   }
+  // A font none of whose codes has a text (no ToUnicode, no glyph name that names a character) shows
+  // its codes as themselves; a code that is a control character there may still be known to the
+  // font's program.
   bool allEmpty = true;
-  for (const std::string& text : record.WorkingTexts) allEmpty = allEmpty && text.empty();
+  for (size_t code = 0; code < 256; ++code)
+    allEmpty = allEmpty && record.WorkingTexts[code].empty() && record.UnicodeText[code].empty();
   if (allEmpty) {
     for (int32_t code = 0; code < 256; ++code) {
       record.WorkingTexts[static_cast<size_t>(code)] = std::string(1, static_cast<char>(code));
       record.UnicodeText[static_cast<size_t>(code)] = std::u16string(1, static_cast<char16_t>(code));
     }
+    if (!record.IsComposite) KeepReadableTexts(record, program);
+  }
+}
+
+void TVellixFontCollection::KeepReadableTexts(TPDFFontCollectionData& record, TProgramGlyphTexts& program) {
+  // A code whose name gives a character no reader can read or type (a private use or unassigned one)
+  // takes what the font's program says its glyph is, or no text at all.
+  for (size_t code = 0; code < 256; ++code) {
+    std::u16string& text = record.UnicodeText[code];
+    if (text.empty() || IsReadableText(text)) continue;
+    text = program.OfGlyphName(record.GlyphNames[code]);
   }
 }
