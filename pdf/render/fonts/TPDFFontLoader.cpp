@@ -67,11 +67,11 @@ TProgramKind SniffProgram(std::string_view data) {
 }
 
 // ZapfDingbats by its name, also as a subset ("ABCDEF+ZapfDingbats") or under a foundry's name for
-// it ("ZapfDingbatsITC", "Dingbats").
+// it ("ZapfDingbatsITC", "Dingbats", URW's "D050000L").
 bool NamesDingbats(std::string_view fontName) {
   std::string lower(fontName);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return lower.find("dingbats") != std::string::npos;
+  return lower.find("dingbats") != std::string::npos || lower.find("d050000l") != std::string::npos;
 }
 
 }  // namespace

@@ -240,11 +240,12 @@ class TVellixExtractor::Run {
     return px >= a[0] && px <= a[2] && py >= a[1] && py <= a[3];
   }
 
-  // Height of the middle of the font's glyph box above the base line, in text space.
+  // Height of the middle of the font's glyph box above the base line, in text space; metrics that
+  // would put it outside the em are not believed.
   double GlyphMiddle() const {
     const TPDFFontCollectionData& font = *fonts_.CurrentFont;
     const double middle = font.Ascent > font.Descent ? (font.Ascent + font.Descent) / 2000 : 0.25;
-    return middle * fontSize_;
+    return (std::isfinite(middle) ? std::clamp(middle, 0.0, 0.5) : 0.25) * fontSize_;
   }
 
   // Shows the codes of a string from the text matrix: each code whose glyph has its centre on the
