@@ -833,7 +833,7 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyOrLeaveOutWhatPointsOutside) {
     EXPECT_FALSE(fs::exists(F() / "res/escaped.xml"));
   }
   EXPECT_NE(Log().find("[ProSaver.Split]: Error:"), std::string::npos);
-  EXPECT_NE(Log().find("Refused the page element file name \"..\\..\\escaped.txt\""), std::string::npos);
+  EXPECT_NE(Log().find("Refused the page element file name \"../../escaped.txt\""), std::string::npos);
   EXPECT_NE(Log().find("Refused the toolbar button image name"), std::string::npos);
   // The harmless entry beside the escaping one still arrived.
   EXPECT_NE(Log().find("[UnzipAll]: The archive entry \"../escaped.xml\""), std::string::npos);
@@ -985,7 +985,7 @@ TEST_F(ContainerTest, AStoredNameThatCannotBeWrittenIsLeftOutAndTheRestLoads) {
     EXPECT_EQ(loaded.GetItem(0)->searchtxt, "");
     EXPECT_EQ(dynamic_cast<TBasicVisualPageFileElement&>(*loaded.GetItem(1)->elem().GetItem(0)).Getsrc(),
               Ftext() + "res\\pages\\page_0001.jpg");
-    EXPECT_NE(Log().find("viewer\\x.js\" of the project file could not be written; it was left out"), std::string::npos)
+    EXPECT_NE(Log().find("viewer/x.js\" of the project file could not be written; it was left out"), std::string::npos)
         << Log();
   }
 }

@@ -74,7 +74,8 @@ TEST_F(PublishedDataTest, MagazineGrowsByTheTailAndEndsWithTheBigEndianLength) {
   EXPECT_FALSE(MergeMagazineXML(xml, F));
   EXPECT_FALSE(fs::exists(dir_ / "out/res/other/mag.swf"));
   EXPECT_NE(
-      Log().find("error in MergeMagazineXML: ToFile:" + F + "res\\other\\mag.swf\r\n FromFile:" + GetResMagSWF(true)),
+      Log().find("error in MergeMagazineXML: ToFile:" + platform::ToSlashes(F) + "res/other/mag.swf\r\n FromFile:" +
+                 platform::ToSlashes(GetResMagSWF(true))),
       std::string::npos)
       << Log();
 
