@@ -1,5 +1,8 @@
 #include "qt/ShockwaveEx.h"
 
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QImage>
@@ -151,6 +154,8 @@ TWebMovieHost& TShockwaveFlashEx::Web() {
     web_->OnPageLoaded = [this](bool ok) { PageLoaded(ok); };
     // The view's input arrives at an inner widget of its own: the mouse and key rules sit there.
     web_->OnInputWidget = [this](QWidget* input) { input->installEventFilter(this); };
+    // Drags may also reach the view itself.
+    web_->installEventFilter(this);
   }
   return *web_;
 }
@@ -323,6 +328,17 @@ void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent* event) {
 bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
   if (!web_ || !watched->isWidgetType()) return QWidget::eventFilter(watched, event);
   auto* input = static_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      // A control that takes drops takes them from its page as well (the page would take none).
+      return acceptDrops() && ForwardDrag(input, event);
+    default:
+      break;
+  }
+  if (watched == web_) return QWidget::eventFilter(watched, event);
   // Returning true keeps the event from the page, as the control kept a message from the movie.
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -354,6 +370,36 @@ bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
     default:
       return QWidget::eventFilter(watched, event);
   }
+}
+
+namespace {
+
+// The drag event once more, at `at` of `to`, with the answer it gets there.
+template <class Drag>
+void ResendDrag(QWidget* to, QDropEvent& drag, QPoint at) {
+  Drag copy(at, drag.possibleActions(), drag.mimeData(), drag.buttons(), drag.modifiers());
+  QCoreApplication::sendEvent(to, &copy);
+  drag.setDropAction(copy.dropAction());
+  drag.setAccepted(copy.isAccepted());
+}
+
+}  // namespace
+
+bool TShockwaveFlashEx::ForwardDrag(QWidget* from, QEvent* event) {
+  if (event->type() == QEvent::DragLeave) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(this, &leave);
+    return true;
+  }
+  auto* drag = static_cast<QDropEvent*>(event);
+  const QPoint at = from->mapTo(this, drag->position().toPoint());
+  if (event->type() == QEvent::Drop)
+    ResendDrag<QDropEvent>(this, *drag, at);
+  else if (event->type() == QEvent::DragEnter)
+    ResendDrag<QDragEnterEvent>(this, *drag, at);
+  else
+    ResendDrag<QDragMoveEvent>(this, *drag, at);
+  return true;
 }
 
 void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent* event) {

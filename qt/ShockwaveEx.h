@@ -99,6 +99,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   // True when the movie receives the event.
   bool HandleMouse(QMouseEvent* event, QPoint at, bool press, bool doubleClick);
   bool HandleKey(QKeyEvent* event);
+  // A drag over the page handed to the control itself (its own filters and handlers decide).
+  bool ForwardDrag(QWidget* from, QEvent* event);
   void Load(const std::string& path);
   void ShowPage();
   TWebMovieHost& Web();

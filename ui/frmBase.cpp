@@ -22,18 +22,20 @@ constexpr int kEdge = 8;        // width of the frame's side pieces
 constexpr int kTopHeight = 29;  // top bar
 constexpr int kBottomHeight = 44;
 const QColor kFormColour(242, 242, 244);
-const QColor kCentreColour(48, 48, 48);
-const QColor kCentreBorder(101, 101, 101);
+// The centre panel has the main window's face, so every window of the program has one look.
+const QColor kCentreColour(255, 255, 255);
+const QColor kCentreBorder(200, 200, 206);
+const QColor kSelectionColour(0x2B, 0x63, 0xB8);
 const QColor kCommandKey(128, 128, 0);  // olive
 const QColor kCloseKey(255, 0, 255);    // fuchsia
 
-// The dark centre panel with its one-pixel border.
+// The centre panel with its one-pixel border.
 class TCentrePanel : public QFrame {
  public:
   explicit TCentrePanel(QWidget* parent) : QFrame(parent) {
     QPalette p = palette();
     p.setColor(QPalette::Window, kCentreColour);
-    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
     setAutoFillBackground(false);
   }
@@ -62,7 +64,14 @@ TBaseForm::TBaseForm(std::string className, QWidget* parent)
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   QPalette p = palette();
   p.setColor(QPalette::Window, kFormColour);
+  // Chosen rows and menu entries read white on a blue dark enough for 4.5:1 (the style's own lighter
+  // blue gives 3.6:1), in the window and in the menus and lists it opens.
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Highlight, kSelectionColour);
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+  }
   setPalette(p);
+  setAttribute(Qt::WA_WindowPropagation);
   setAutoFillBackground(true);
 
   auto* grid = new QGridLayout(this);
@@ -110,7 +119,7 @@ TBaseForm::TBaseForm(std::string className, QWidget* parent)
   titleRow->addWidget(btnClose, 0, Qt::AlignVCenter);
   top->addLayout(titleRow, 0, 0, 1, 3);
 
-  // Centre: the side pieces around the dark panel the dialog fills.
+  // Centre: the side pieces around the panel the dialog fills.
   ImgLeftM = Piece(this, "ImgLeftM", kEdge);
   pnlCenter = new TCentrePanel(this);
   pnlCenter->setObjectName(QStringLiteral("pnlCenter"));

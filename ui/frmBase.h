@@ -1,7 +1,7 @@
 #pragma once
 // The base of the authoring program's windows and dialogs. Every dialog has one look: a borderless
 // window with slightly rounded corners, a top bar (icon, title, close button) that drags the window,
-// a dark centre panel for the dialog's own controls and a bottom bar with bitmap command buttons; its
+// a centre panel with the main window's light face for the dialog's own controls and a bottom bar with bitmap command buttons; its
 // frame is drawn from the eight pieces of the skin. A form is translated into the UI language when it
 // is made (TBaseForm::Create) and skinned at every show.
 //
