@@ -1,0 +1,177 @@
+// Habits a person brings from other programs, tried on a real X server (ctest runs these as
+// MakerHabits.UnderXvfb, with a window manager): a clipart dragged from its palette with the pointer
+// lands on the page where it is dropped, and the result window stays where it is when it shows the
+// embed code. The pointer is moved by xdotool, as a person's hand would move it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDrag>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <functional>
+
+#include "../maker_fixture.h"
+#include "model/MBook.h"
+#include "model/MPageElements.h"
+#include "model/QBProjects.h"
+#include "qt/ShockwaveEx.h"
+#include "ui/MainForm.h"
+#include "ui/PageEditSheet.h"
+#include "ui/frmPublishEnd.h"
+#include "ui/logic/PageEditor.h"
+#include "walk_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MakerHabits : public MakerWindowTest {
+ protected:
+  void SetUp() override {
+    MakerWindowTest::SetUp();
+    fs::copy(testenv::StageDir() / "res", testenv::Home() / "res",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+};
+
+// Steps of pointer input, each handed to xdotool once its condition holds; the event loop keeps
+// running meanwhile (also inside the drag's own loop).
+class TPointerScript : public QObject {
+ public:
+  struct Step {
+    std::function<bool()> ready;
+    QStringList xdotool;
+  };
+  explicit TPointerScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+    connect(&timer_, &QTimer::timeout, this, [this] { Advance(); });
+    timer_.start(5);
+  }
+  bool Done() const { return next_ == steps_.size() && process_.state() == QProcess::NotRunning; }
+  std::string Failure() const { return failure_; }
+
+ private:
+  void Advance() {
+    if (process_.state() != QProcess::NotRunning || next_ == steps_.size()) return;
+    if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
+      failure_ = process_.readAllStandardError().toStdString();
+    }
+    if (!steps_[next_].ready()) return;
+    process_.start(QStringLiteral("xdotool"), steps_[next_].xdotool);
+    ++next_;
+  }
+
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  QProcess process_;
+  QTimer timer_;
+  std::string failure_;
+};
+
+QStringList MoveTo(QPoint global) {
+  return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+}
+
+// Counts the drag events a widget receives.
+struct TDragWatch : QObject {
+  int moves = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) ++moves;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(MakerHabits, AClipartDraggedFromItsPaletteLandsWhereItIsDropped) {
+  ASSERT_TRUE(testenv::HaveTool("xdotool")) << "scripts/setup installs xdotool";
+  auto form = TBaseForm::Create<TMainForm>();
+  form->show();
+  ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible() && form->Controller().Shown(); }));
+  form->ProjectCommands().miNewClick();
+  ImportOnePicture(*form, testenv::Home() / "walk");
+  ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 1);
+
+  form->btnPage->click();
+  TShockwaveFlashEx* editor = form->SWFPage;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    return editor->Movie().find("PageEditor") != std::string::npos && editor->ReadyState() == 4 && editor->isVisible();
+  }));
+  TPageEditSheet& sheet = *form->PageEdit();
+  sheet.BtnClipart->click();
+  QListWidget* palette = sheet.PVElem;
+  ASSERT_TRUE(RunEventsUntil([&] { return palette->isVisible() && palette->count() > 0; }));
+  QListWidgetItem* cell = palette->item(0);
+  palette->scrollToItem(cell);
+  QApplication::processEvents();
+  const TMPage& page = *form->Controller().CurrentChapter().Pages().GetItem(0);
+  const int before = page.elem().Count();
+
+  const QPoint from = palette->viewport()->mapToGlobal(palette->visualItemRect(cell).center());
+  const QPoint local(editor->width() / 3, editor->height() / 2);
+  const QPoint to = editor->mapToGlobal(local);
+  TDragWatch watch;
+  editor->installEventFilter(&watch);
+  const auto dragging = [palette] { return palette->findChild<QDrag*>() != nullptr; };
+  TPointerScript script({
+      {[] { return true; }, MoveTo(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}},
+      {[] { return true; }, MoveTo(from + QPoint(6, 6))},
+      {dragging, MoveTo(to - QPoint(4, 0))},
+      {[&] { return watch.moves > 0; }, MoveTo(to)},
+      {[&] { return watch.moves > 1; }, {QStringLiteral("mouseup"), QStringLiteral("1")}},
+  });
+  ASSERT_TRUE(RunEventsUntil([&] { return script.Done() && page.elem().Count() > before; }))
+      << "drag events on the editor: " << watch.moves << "; " << script.Failure();
+  editor->removeEventFilter(&watch);
+  MakerWindowTest::Screenshot(*form, "habits_clipart_dropped");
+
+  // One clipart element, at the point of the page under the pointer.
+  ASSERT_EQ(page.elem().Count(), before + 1);
+  const auto* added = dynamic_cast<const TMImg*>(page.elem().GetItem(before));
+  ASSERT_NE(added, nullptr);
+  EXPECT_TRUE(added->mouseenabled);
+  const TQBProject& project = form->Controller().Project();
+  const int x = local.x() * project.pagewidth / editor->width();
+  const int y = local.y() * project.pageheight / editor->height();
+  EXPECT_NEAR(added->left, x, project.pagewidth / 50 + 2);
+  EXPECT_NEAR(added->top, y, project.pageheight / 50 + 2);
+  form->Controller().SetModified(false);
+  form->close();
+}
+
+// Under a window manager the result window grows in place when it shows the embed code.
+TEST_F(MakerHabits, TheResultWindowGrowsInPlaceToShowTheCode) {
+  QPoint shown, after;
+  int shortHeight = 0, tallHeight = 0;
+  bool done = false;
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    auto* form = dynamic_cast<TPublishEndForm*>(QApplication::activeModalWidget());
+    if (!form || !form->isVisible() || !form->windowHandle() || !form->windowHandle()->isExposed()) return;
+    if (shown.isNull()) {
+      shown = form->pos();
+      shortHeight = form->height();
+      form->BtnShowHTMLCode->click();
+      return;
+    }
+    // The window system has answered the new size.
+    if (form->height() <= shortHeight) return;
+    after = form->pos();
+    tallHeight = form->height();
+    MakerWindowTest::Screenshot(*form, "habits_result_code");
+    timer->stop();
+    timer->deleteLater();
+    done = true;
+    form->done(2);
+  });
+  timer->start(5);
+  ShowPublishEnd((testenv::Home() / "out").string(), "magazine", 0, 900, 600);
+  ASSERT_TRUE(done);
+  EXPECT_GT(tallHeight, shortHeight);
+  EXPECT_NEAR(after.x(), shown.x(), 2);
+  EXPECT_NEAR(after.y(), shown.y(), 2);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_GT(after.x(), screen.left() + 50) << "thrown to the left edge";
+  EXPECT_GT(after.y(), screen.top() + 50) << "thrown to the top edge";
+}
