@@ -10,8 +10,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainterPath>
@@ -350,7 +350,7 @@ void TMainForm::BuildMenus() {
 
   // The desktop's keys for the commands that have one; they work wherever the focus is in the window.
   const std::pair<QAction*, QKeySequence::StandardKey> keys[] = {
-      {miNew, QKeySequence::New},   {miOpen, QKeySequence::Open},          {miSave, QKeySequence::Save},
+      {miNew, QKeySequence::New},       {miOpen, QKeySequence::Open}, {miSave, QKeySequence::Save},
       {miSaveAs, QKeySequence::SaveAs}, {miExit, QKeySequence::Quit}, {miHelpDocument, QKeySequence::HelpContents}};
   for (const auto& [action, key] : keys) {
     action->setShortcuts(StandardShortcuts(key));

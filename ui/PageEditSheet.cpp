@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -132,6 +133,9 @@ TPageEditSheet::TPageEditSheet(TMainFormController& controller, QWidget* sheet, 
   pmElem->setObjectName(QStringLiteral("pmElem"));
   miEditElem = pmElem->addAction(QStringLiteral("Edit"));
   miDeleteElem = pmElem->addAction(QStringLiteral("Delete"));
+  // The desktop's Delete key, shown in the menu; on the editor and the list the key itself deletes.
+  miDeleteElem->setShortcut(QKeySequence::Delete);
+  miDeleteElem->setShortcutContext(Qt::WidgetShortcut);
   miUpElem = pmElem->addAction(QStringLiteral("Up"));
   miDownElem = pmElem->addAction(QStringLiteral("Down"));
   miEditElem->setObjectName(QStringLiteral("miEditElem"));

@@ -16,8 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -249,9 +249,9 @@ class OwnDisplay {
   OwnDisplay() {
     display_ = 150 + static_cast<int>(::getpid() % 200);
     while (fs::exists(Socket()) || fs::exists("/tmp/.X" + std::to_string(display_) + "-lock")) ++display_;
-    server_ = std::make_unique<Child>("/usr/bin/Xvfb",
-                                      std::vector<std::string>{Name(), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                                      std::vector<std::string>{});
+    server_ = std::make_unique<Child>(
+        "/usr/bin/Xvfb", std::vector<std::string>{Name(), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+        std::vector<std::string>{});
     for (int i = 0; i < 500 && !fs::exists(Socket()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   bool Up() const { return fs::exists(Socket()); }
@@ -313,7 +313,8 @@ TEST_F(PlayerProgramTest, AWindowDestroyedFromOutsideEndsThePlayerAndItsFolder) 
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_FALSE(id.empty()) << "no window of the player";
-  const testenv::JudgeResult closed = testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "windowclose", id});
+  const testenv::JudgeResult closed =
+      testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "windowclose", id});
   ASSERT_EQ(closed.exitCode, 0) << closed.Output();
   EXPECT_EQ(player.Finish(), 0) << Joined(player.Lines());
   EXPECT_TRUE(player.Said("closed")) << Joined(player.Lines());

@@ -73,10 +73,9 @@ TEST_F(PublishedDataTest, MagazineGrowsByTheTailAndEndsWithTheBigEndianLength) {
   fs::remove(testenv::Home() / "res/other/mag.swf");
   EXPECT_FALSE(MergeMagazineXML(xml, F));
   EXPECT_FALSE(fs::exists(dir_ / "out/res/other/mag.swf"));
-  EXPECT_NE(
-      Log().find("error in MergeMagazineXML: ToFile:" + platform::ToSlashes(F) + "res/other/mag.swf\r\n FromFile:" +
-                 platform::ToSlashes(GetResMagSWF(true))),
-      std::string::npos)
+  EXPECT_NE(Log().find("error in MergeMagazineXML: ToFile:" + platform::ToSlashes(F) +
+                       "res/other/mag.swf\r\n FromFile:" + platform::ToSlashes(GetResMagSWF(true))),
+            std::string::npos)
       << Log();
 
   TMBook book;

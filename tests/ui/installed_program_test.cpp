@@ -184,12 +184,13 @@ TEST_F(InstalledProgramTest, TheDesktopKnowsAProjectFileByItsNameAndItsStart) {
   testenv::WriteFile(root_ / "book-renamed.bin", saved);
   fs::copy_file(testenv::CorpusDir() / "pdf" / "tracemonkey.pdf", root_ / "paper.pdf");
   auto typeOf = [&](const fs::path& file) {
-    const std::string command = "XDG_DATA_DIRS=" + share.string() + ":/usr/share XDG_DATA_HOME=" +
-                                (root_ / "nothing").string() + " GIO_USE_VFS=local gio info -a standard::content-type '" +
-                                file.string() + "'";
+    const std::string command = "XDG_DATA_DIRS=" + share.string() +
+                                ":/usr/share XDG_DATA_HOME=" + (root_ / "nothing").string() +
+                                " GIO_USE_VFS=local gio info -a standard::content-type '" + file.string() + "'";
     const testenv::JudgeResult r = testenv::RunJudge({"sh", "-c", command});
     const size_t at = r.Output().find("standard::content-type: ");
-    return at == std::string::npos ? r.Output() : platform::Trim(r.Output().substr(at + 24, r.Output().find('\n', at) - at - 24));
+    return at == std::string::npos ? r.Output()
+                                   : platform::Trim(r.Output().substr(at + 24, r.Output().find('\n', at) - at - 24));
   };
   EXPECT_EQ(typeOf(root_ / "book.vq"), "application/x-turnleaf-project");
   EXPECT_EQ(typeOf(root_ / "book-renamed.bin"), "application/x-turnleaf-project");

@@ -7,14 +7,14 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QTest>
-#include <QUrl>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "maker_fixture.h"
 #include "model/UILang.h"
@@ -185,6 +185,7 @@ TEST_F(MainFormCommandsTest, TheMenuCommandsHaveTheDesktopsKeys) {
     EXPECT_TRUE(action->shortcuts().contains(key)) << action->objectName().toStdString();
     EXPECT_TRUE(form_->actions().contains(action)) << action->objectName().toStdString();
   }
+  EXPECT_EQ(form_->PageEdit()->miDeleteElem->shortcut(), QKeySequence(QKeySequence::Delete));
   // A key pressed in a field of a sheet reaches its command.
   int news = 0;
   QObject::connect(form_->miNew, &QAction::triggered, [&] { ++news; });

@@ -16,11 +16,11 @@
 #include <map>
 
 #include "maker_fixture.h"
+#include "model/QBProjects.h"
 #include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
 #include "test_env.h"
-#include "model/QBProjects.h"
 #include "ui/MainForm.h"
 #include "ui/PageStrip.h"
 #include "ui/frmAddLang.h"

@@ -198,11 +198,13 @@ TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
       {"top_bar_off",
        [](TMBook&, TQBProject& p) { p.navbar().usetop = false; },
        // The whole bar goes: its buttons, the title, the search box and the zoom bar with it.
-       {{"top_gone", "__style('.tl-top','display') === 'none' && "
-                     "['.tl-title','.tl-searchbox','.tl-group[data-group=lefttop] .tl-btn'].every(function(q){"
-                     "var n=document.querySelector(q);return !n || n.getBoundingClientRect().width === 0;})"},
-        {"bottom_kept", "__style('.tl-bottom','backgroundColor') !== 'rgba(0, 0, 0, 0)' && "
-                        "document.querySelector('.tl-bottom .tl-btn').getBoundingClientRect().width > 0"}}},
+       {{"top_gone",
+         "__style('.tl-top','display') === 'none' && "
+         "['.tl-title','.tl-searchbox','.tl-group[data-group=lefttop] .tl-btn'].every(function(q){"
+         "var n=document.querySelector(q);return !n || n.getBoundingClientRect().width === 0;})"},
+        {"bottom_kept",
+         "__style('.tl-bottom','backgroundColor') !== 'rgba(0, 0, 0, 0)' && "
+         "document.querySelector('.tl-bottom .tl-btn').getBoundingClientRect().width > 0"}}},
       {"dark_bars",
        [](TMBook&, TQBProject& p) {
          p.navbar().color = 0x333333;
@@ -351,8 +353,9 @@ TEST_F(LookSettingsTest, BarsAndBackgroundShowAsSet) {
          "/res\\/navbar\\/bottom\\.png/.test(__style('.tl-bottom','backgroundImage'));})()"}}},
       {"bottom_bar_off",
        [](TMBook&, TQBProject& p) { p.navbar().usebottom = false; },
-       {{"bottom_gone", "__style('.tl-bottom','display') === 'none' && "
-                        "document.querySelector('.tl-pagenumber').getBoundingClientRect().width === 0"},
+       {{"bottom_gone",
+         "__style('.tl-bottom','display') === 'none' && "
+         "document.querySelector('.tl-pagenumber').getBoundingClientRect().width === 0"},
         {"top_kept", "__style('.tl-top','backgroundColor') !== 'rgba(0, 0, 0, 0)'"}}},
       {"bar_transparency",
        [](TMBook&, TQBProject& p) {

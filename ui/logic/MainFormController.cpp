@@ -132,9 +132,7 @@ int AskToSaveChanges(const std::string& ProjectFile) {
                                     platform::MessageIcon::Information);
 }
 
-bool IsPdfFile(const std::string& file) {
-  return platform::AsciiLowerCase(platform::ExtractFileExt(file)) == ".pdf";
-}
+bool IsPdfFile(const std::string& file) { return platform::AsciiLowerCase(platform::ExtractFileExt(file)) == ".pdf"; }
 
 void DisposePreview(IMovieHost& preview) {
   const std::string movie = preview.Movie();

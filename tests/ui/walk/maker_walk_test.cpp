@@ -23,7 +23,6 @@
 
 #include "../maker_fixture.h"
 #include "layout_checks.h"
-#include "walk_support.h"
 #include "local_http_server.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
@@ -53,6 +52,7 @@
 #include "ui/logic/ElementListLogic.h"
 #include "ui/logic/PageEditor.h"
 #include "ui/logic/ProjectCommands.h"
+#include "walk_support.h"
 
 namespace fs = std::filesystem;
 
