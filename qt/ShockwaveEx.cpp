@@ -1,6 +1,5 @@
 #include "qt/ShockwaveEx.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
@@ -326,15 +325,15 @@ void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
-  if (!web_ || !watched->isWidgetType()) return QWidget::eventFilter(watched, event);
+  if (!web_ || !watched->isWidgetType() || watched == this) return QWidget::eventFilter(watched, event);
   auto* input = static_cast<QWidget*>(watched);
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::DragLeave:
     case QEvent::Drop:
-      // A control that takes drops takes them from its page as well (the page would take none).
-      return acceptDrops() && ForwardDrag(input, event);
+      // Drops the control takes are taken from its page as well (the page would take none).
+      return HandleDrag(input, event);
     default:
       break;
   }
@@ -372,34 +371,32 @@ bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-namespace {
-
-// The drag event once more, at `at` of `to`, with the answer it gets there.
-template <class Drag>
-void ResendDrag(QWidget* to, QDropEvent& drag, QPoint at) {
-  Drag copy(at, drag.possibleActions(), drag.mimeData(), drag.buttons(), drag.modifiers());
-  QCoreApplication::sendEvent(to, &copy);
-  drag.setDropAction(copy.dropAction());
-  drag.setAccepted(copy.isAccepted());
-}
-
-}  // namespace
-
-bool TShockwaveFlashEx::ForwardDrag(QWidget* from, QEvent* event) {
-  if (event->type() == QEvent::DragLeave) {
-    QDragLeaveEvent leave;
-    QCoreApplication::sendEvent(this, &leave);
+bool TShockwaveFlashEx::HandleDrag(QWidget* from, QEvent* event) {
+  if (!OnDragOver) return false;
+  if (event->type() == QEvent::DragLeave) return true;
+  auto* drag = static_cast<QDropEvent*>(event);
+  if (!OnDragOver(drag->mimeData(), drag->source())) {
+    drag->ignore();
     return true;
   }
-  auto* drag = static_cast<QDropEvent*>(event);
-  const QPoint at = from->mapTo(this, drag->position().toPoint());
-  if (event->type() == QEvent::Drop)
-    ResendDrag<QDropEvent>(this, *drag, at);
-  else if (event->type() == QEvent::DragEnter)
-    ResendDrag<QDragEnterEvent>(this, *drag, at);
-  else
-    ResendDrag<QDragMoveEvent>(this, *drag, at);
+  drag->acceptProposedAction();
+  if (event->type() == QEvent::Drop && OnDragDrop)
+    OnDragDrop(drag->mimeData(), drag->source(), from->mapTo(this, drag->position().toPoint()));
   return true;
+}
+
+bool TShockwaveFlashEx::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      if (HandleDrag(this, event)) return true;
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
 }
 
 void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #include "ui/frmBase.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,6 +50,18 @@ class TCentrePanel : public QFrame {
   }
 };
 
+// Chosen rows and menu entries read white on a blue dark enough for 4.5:1 (the style's own lighter blue
+// gives 3.6:1), in every window and in the menus and lists they open: set once for the program.
+void UseReadableSelection() {
+  QPalette p = QApplication::palette();
+  if (p.color(QPalette::Active, QPalette::Highlight) == kSelectionColour) return;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Highlight, kSelectionColour);
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+  }
+  QApplication::setPalette(p);
+}
+
 TSkinImage* Piece(QWidget* parent, const char* name, int fixedWidth = 0) {
   auto* image = new TSkinImage(parent);
   image->setObjectName(QString::fromLatin1(name));
@@ -62,16 +75,10 @@ TBaseForm::TBaseForm(std::string className, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), className_(std::move(className)) {
   setWindowTitle(QStringLiteral("Form"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
+  UseReadableSelection();
   QPalette p = palette();
   p.setColor(QPalette::Window, kFormColour);
-  // Chosen rows and menu entries read white on a blue dark enough for 4.5:1 (the style's own lighter
-  // blue gives 3.6:1), in the window and in the menus and lists it opens.
-  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(group, QPalette::Highlight, kSelectionColour);
-    p.setColor(group, QPalette::HighlightedText, Qt::white);
-  }
   setPalette(p);
-  setAttribute(Qt::WA_WindowPropagation);
   setAutoFillBackground(true);
 
   auto* grid = new QGridLayout(this);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -152,6 +153,7 @@ TEST_F(MainFormCommandsTest, APdfGivenOrDroppedStartsANewProjectInTheImport) {
   EXPECT_EQ(watch.sizeAsked, 1);
   EXPECT_EQ(watch.shown.front(), pdf.string());
   EXPECT_EQ(form_->lbProj->text().toStdString(), GetLangConstant("LANG_UNTITLED"));
+  form_->Controller().SetModified(false);  // else the drop asks first whether to save
 
   auto drop = [&](const std::vector<QUrl>& urls) {
     QMimeData data;

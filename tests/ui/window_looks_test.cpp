@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
@@ -74,8 +76,7 @@ TEST_F(WindowLooksTest, DialogsWearTheMainWindowsFace) {
   auto main = TBaseForm::Create<TMainForm>();
   main->show();
   ASSERT_TRUE(RunEventsUntil([&] { return main->isVisible(); }));
-  const QImage mainPicture = main->grab().toImage();
-  const QColor mainFace = FaceAndInk(mainPicture, main->PcMain->geometry()).first;
+  const QColor mainFace = main->palette().color(QPalette::Window);
 
   auto size = TBaseForm::Create<TBookSizeForm>();
   TQBButtons buttons(nullptr);

@@ -8,8 +8,11 @@
 #include <QDrag>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 #include <functional>
 
 #include "../maker_fixture.h"
@@ -73,13 +76,20 @@ QStringList MoveTo(QPoint global) {
   return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
 }
 
-// Counts the drag events a widget receives.
+// Counts the drag events that reach a widget or one of its children (the page it shows).
 struct TDragWatch : QObject {
+  explicit TDragWatch(QWidget* target) : target_(target) { qApp->installEventFilter(this); }
+  ~TDragWatch() override { qApp->removeEventFilter(this); }
   int moves = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) ++moves;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) && watched->isWidgetType() &&
+        (watched == target_ || target_->isAncestorOf(static_cast<QWidget*>(watched))))
+      ++moves;
     return false;
   }
+
+ private:
+  QWidget* target_;
 };
 
 }  // namespace
@@ -111,8 +121,7 @@ TEST_F(MakerHabits, AClipartDraggedFromItsPaletteLandsWhereItIsDropped) {
   const QPoint from = palette->viewport()->mapToGlobal(palette->visualItemRect(cell).center());
   const QPoint local(editor->width() / 3, editor->height() / 2);
   const QPoint to = editor->mapToGlobal(local);
-  TDragWatch watch;
-  editor->installEventFilter(&watch);
+  TDragWatch watch(editor);
   const auto dragging = [palette] { return palette->findChild<QDrag*>() != nullptr; };
   TPointerScript script({
       {[] { return true; }, MoveTo(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}},
@@ -123,7 +132,6 @@ TEST_F(MakerHabits, AClipartDraggedFromItsPaletteLandsWhereItIsDropped) {
   });
   ASSERT_TRUE(RunEventsUntil([&] { return script.Done() && page.elem().Count() > before; }))
       << "drag events on the editor: " << watch.moves << "; " << script.Failure();
-  editor->removeEventFilter(&watch);
   MakerWindowTest::Screenshot(*form, "habits_clipart_dropped");
 
   // One clipart element, at the point of the page under the pointer.

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/ui_services.h"
+#include "qt/SkinWidgets.h"
 #include "ui/MainForm.h"
 #include "ui/frmBookSize.h"
 #include "ui/frmImport.h"
