@@ -266,6 +266,9 @@ class OwnDisplay {
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
                   "strict_string_checks=0");
+    // Mesa's GL driver, which Qt's GLX support loads and unloads again when the display closes, leaves an
+    // allocation that LeakSanitizer can no longer name at a clean end; the reader draws without GL.
+    env.push_back("QT_XCB_GL_INTEGRATION=none");
     return env;
   }
 

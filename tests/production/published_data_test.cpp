@@ -107,7 +107,7 @@ TEST_F(PublishedDataTest, PublishedMagazineCarriesTheCopiedBackgroundSound) {
   const size_t n = expected.str().size();
   EXPECT_EQ(merged.substr(merged.size() - 4 - n, n), expected.str());
   EXPECT_NE(Log().find("start merge magazine files...."), std::string::npos);
-  EXPECT_NE(Log().find("BasePath:" + F), std::string::npos);
+  EXPECT_NE(Log().find("BasePath:" + platform::ToSlashes(F)), std::string::npos);
 }
 
 TEST_F(PublishedDataTest, SearchTextJoinsThePageTextsWithFormFeeds) {
