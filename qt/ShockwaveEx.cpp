@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWebEnginePage>
@@ -372,9 +373,15 @@ bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TShockwaveFlashEx::HandleDrag(QWidget* from, QEvent* event) {
-  if (!OnDragOver) return false;
-  if (event->type() == QEvent::DragLeave) return true;
+  if (event->type() == QEvent::DragLeave) return OnDragOver != nullptr;
   auto* drag = static_cast<QDropEvent*>(event);
+  if (!OnDragOver) {
+    // Files dragged in from outside are for the window around the control (it opens them); the page
+    // would show the file in the movie's place.
+    if (!drag->mimeData() || !drag->mimeData()->hasUrls()) return false;
+    drag->ignore();
+    return true;
+  }
   if (!OnDragOver(drag->mimeData(), drag->source())) {
     drag->ignore();
     return true;

@@ -39,7 +39,7 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   std::function<void(uint16_t& key, TShiftState)> OnKeyDown;
   // Drags over the control, its page included: whether what is dragged (its data and the widget it
   // comes from) may be dropped here, and the drop at a point of the control. Unset, the control takes no
-  // drops and the page decides.
+  // drops of its own: files go to the window around it, anything else to the page.
   std::function<bool(const QMimeData* data, QObject* source)> OnDragOver;
   std::function<void(const QMimeData* data, QObject* source, QPoint at)> OnDragDrop;
 
