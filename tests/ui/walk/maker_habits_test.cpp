@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -50,6 +51,7 @@ class TPointerScript : public QObject {
   explicit TPointerScript(std::vector<Step> steps) : steps_(std::move(steps)) {
     connect(&timer_, &QTimer::timeout, this, [this] { Advance(); });
     timer_.start(5);
+    clock_.start();
   }
   bool Done() const { return next_ == steps_.size() && process_.state() == QProcess::NotRunning; }
   std::string Failure() const { return failure_; }
@@ -57,6 +59,13 @@ class TPointerScript : public QObject {
  private:
   void Advance() {
     if (process_.state() != QProcess::NotRunning || next_ == steps_.size()) return;
+    if (clock_.elapsed() > 60000) {
+      // A safety net: the button is let go, which ends a drag the program may be stuck in.
+      failure_ = "step " + std::to_string(next_) + " never became ready";
+      next_ = steps_.size();
+      process_.start(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+      return;
+    }
     if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
       failure_ = process_.readAllStandardError().toStdString();
     }
@@ -69,6 +78,7 @@ class TPointerScript : public QObject {
   size_t next_ = 0;
   QProcess process_;
   QTimer timer_;
+  QElapsedTimer clock_;
   std::string failure_;
 };
 
@@ -150,16 +160,31 @@ TEST_F(MakerHabits, AClipartDraggedFromItsPaletteLandsWhereItIsDropped) {
 
 // Under a window manager the result window grows in place when it shows the embed code.
 TEST_F(MakerHabits, TheResultWindowGrowsInPlaceToShowTheCode) {
-  QPoint shown, after;
+  QPoint shown, after, last(-1, -1);
   int shortHeight = 0, tallHeight = 0;
-  bool done = false;
+  bool clicked = false, done = false;
+  QElapsedTimer clock;
+  clock.start();
   auto* timer = new QTimer(qApp);
   QObject::connect(timer, &QTimer::timeout, [&, timer] {
     auto* form = dynamic_cast<TPublishEndForm*>(QApplication::activeModalWidget());
-    if (!form || !form->isVisible() || !form->windowHandle() || !form->windowHandle()->isExposed()) return;
-    if (shown.isNull()) {
-      shown = form->pos();
+    if (!form) return;
+    if (clock.elapsed() > 60000) {  // a safety net: the dialog ends and the checks below fail
+      timer->stop();
+      form->done(2);
+      return;
+    }
+    if (!form->isVisible() || !form->windowHandle() || !form->windowHandle()->isExposed()) return;
+    if (!clicked) {
+      // Placed by the window manager: the same place twice in a row.
+      const QPoint at = form->pos();
+      if (at != last) {
+        last = at;
+        return;
+      }
+      shown = at;
       shortHeight = form->height();
+      clicked = true;
       form->BtnShowHTMLCode->click();
       return;
     }
@@ -169,12 +194,12 @@ TEST_F(MakerHabits, TheResultWindowGrowsInPlaceToShowTheCode) {
     tallHeight = form->height();
     MakerWindowTest::Screenshot(*form, "habits_result_code");
     timer->stop();
-    timer->deleteLater();
     done = true;
     form->done(2);
   });
   timer->start(5);
   ShowPublishEnd((testenv::Home() / "out").string(), "magazine", 0, 900, 600);
+  timer->deleteLater();
   ASSERT_TRUE(done);
   EXPECT_GT(tallHeight, shortHeight);
   EXPECT_NEAR(after.x(), shown.x(), 2);
