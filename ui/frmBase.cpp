@@ -1,8 +1,10 @@
 #include "ui/frmBase.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +12,10 @@
 #include <QProgressBar>
 #include <QRegion>
 #include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
 
 #include "model/NymLog.h"
 #include "platform/program_folder.h"
@@ -197,6 +203,21 @@ void TBaseForm::SetRoundRegion() {
   QPainterPath path;
   path.addRoundedRect(QRectF(0, 0, width(), height()), 2.5, 2.5);
   setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void TBaseForm::ResizeInPlace(int width, int height) {
+  // Under an X11 window manager Qt may hold an old idea of where the window stands (it can read 0,0 once
+  // the manager has taken the window into its frame), and a resize sends that place along: the window
+  // would jump there. The X server is asked for the size alone; Qt takes it over when it is reported.
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->connection() && isVisible() && internalWinId()) {
+    const uint32_t size[] = {uint32_t(std::max(1, width)), uint32_t(std::max(1, height))};
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(internalWinId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(x11->connection());
+    return;
+  }
+  resize(width, height);
 }
 
 void TBaseForm::SkinDialog() {

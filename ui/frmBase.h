@@ -59,6 +59,8 @@ class TBaseForm : public QDialog {
   virtual void SkinDialog();
   // Makes the window's region the client rectangle with rounded corners.
   void SetRoundRegion();
+  // Gives the shown window a new size where it stands (the window manager keeps its place).
+  void ResizeInPlace(int width, int height);
 
   // Skins the dialog (a missing skin file raises here, before anything is shown), shows it modally and
   // returns its modal result.

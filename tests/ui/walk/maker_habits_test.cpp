@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <functional>
+#include <map>
 
 #include "../maker_fixture.h"
 #include "model/MBook.h"
@@ -158,10 +159,24 @@ TEST_F(MakerHabits, AClipartDraggedFromItsPaletteLandsWhereItIsDropped) {
   form->close();
 }
 
+// Where the X server has a window (Qt's own idea of it may be out of date under a window manager).
+QRect XGeometry(WId window) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"),
+                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
+  if (!xdotool.waitForFinished(30000)) return {};
+  std::map<QString, int> values;
+  for (const QString& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0) values[line.left(eq)] = line.mid(eq + 1).toInt();
+  }
+  return QRect(values[QStringLiteral("X")], values[QStringLiteral("Y")], values[QStringLiteral("WIDTH")],
+               values[QStringLiteral("HEIGHT")]);
+}
+
 // Under a window manager the result window grows in place when it shows the embed code.
 TEST_F(MakerHabits, TheResultWindowGrowsInPlaceToShowTheCode) {
-  QPoint shown, after, last(-1, -1);
-  int shortHeight = 0, tallHeight = 0;
+  QRect shown, after, last;
   bool clicked = false, done = false;
   QElapsedTimer clock;
   clock.start();
@@ -175,23 +190,21 @@ TEST_F(MakerHabits, TheResultWindowGrowsInPlaceToShowTheCode) {
       return;
     }
     if (!form->isVisible() || !form->windowHandle() || !form->windowHandle()->isExposed()) return;
+    const QRect now = XGeometry(form->winId());
     if (!clicked) {
       // Placed by the window manager: the same place twice in a row.
-      const QPoint at = form->pos();
-      if (at != last) {
-        last = at;
+      if (now != last) {
+        last = now;
         return;
       }
-      shown = at;
-      shortHeight = form->height();
+      shown = now;
       clicked = true;
       form->BtnShowHTMLCode->click();
       return;
     }
-    // The window system has answered the new size.
-    if (form->height() <= shortHeight) return;
-    after = form->pos();
-    tallHeight = form->height();
+    // The window system has made it taller.
+    if (now.height() <= shown.height()) return;
+    after = now;
     MakerWindowTest::Screenshot(*form, "habits_result_code");
     timer->stop();
     done = true;
@@ -201,9 +214,8 @@ TEST_F(MakerHabits, TheResultWindowGrowsInPlaceToShowTheCode) {
   ShowPublishEnd((testenv::Home() / "out").string(), "magazine", 0, 900, 600);
   timer->deleteLater();
   ASSERT_TRUE(done);
-  EXPECT_GT(tallHeight, shortHeight);
-  EXPECT_NEAR(after.x(), shown.x(), 2);
-  EXPECT_NEAR(after.y(), shown.y(), 2);
+  EXPECT_GT(after.height(), shown.height());
+  EXPECT_EQ(after.topLeft(), shown.topLeft());
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_GT(after.x(), screen.left() + 50) << "thrown to the left edge";
   EXPECT_GT(after.y(), screen.top() + 50) << "thrown to the top edge";
