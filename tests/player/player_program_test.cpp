@@ -16,11 +16,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "child_process.h"
+#include "judges.h"
 #include "player_book.h"
 #include "test_env.h"
 
@@ -104,6 +106,7 @@ class Child {
     throw std::runtime_error("the player did not end within two minutes");
   }
   void Signal(int signal) { ::kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
   const std::vector<std::string>& Lines() const { return all_; }
   bool Said(const std::string& key) const {
     for (const std::string& line : all_)
@@ -239,6 +242,42 @@ TEST_F(PlayerProgramTest, ClosingInTheMiddleOfALongLoadEndsCleanly) {
 // A real X display that goes away while the book loads (a logout, a killed X server): Qt's X11 platform
 // ends the program with exit(), which skips every destructor. The loader is still stopped and the
 // working folder deleted, and nothing is written anywhere else.
+// An X server of our own for one test (the first free display number from 150 on), and the player's
+// environment on it.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    display_ = 150 + static_cast<int>(::getpid() % 200);
+    while (fs::exists(Socket()) || fs::exists("/tmp/.X" + std::to_string(display_) + "-lock")) ++display_;
+    server_ = std::make_unique<Child>(
+        "/usr/bin/Xvfb", std::vector<std::string>{Name(), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+        std::vector<std::string>{});
+    for (int i = 0; i < 500 && !fs::exists(Socket()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool Up() const { return fs::exists(Socket()); }
+  std::string Name() const { return ":" + std::to_string(display_); }
+  Child& Server() { return *server_; }
+  // The player's environment, moved onto this display.
+  std::vector<std::string> On(std::vector<std::string> env) const {
+    env[0] = "QT_QPA_PLATFORM=xcb";
+    env.push_back("DISPLAY=" + Name());
+    // libxkbcommon-x11 hands strndup a name that is not zero-terminated (it stops at the length), which
+    // the strict string checks of the sanitizer build report; that library is not ours.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                  "strict_string_checks=0");
+    // Mesa's GL driver, which Qt's GLX support loads and unloads again when the display closes, leaves an
+    // allocation that LeakSanitizer can no longer name at a clean end; the reader draws without GL.
+    env.push_back("QT_XCB_GL_INTEGRATION=none");
+    return env;
+  }
+
+ private:
+  std::string Socket() const { return "/tmp/.X11-unix/X" + std::to_string(display_); }
+  int display_ = 0;
+  std::unique_ptr<Child> server_;
+};
+
 TEST_F(PlayerProgramTest, LosingTheDisplayInTheMiddleOfALoadLeavesNothingBehind) {
   ASSERT_TRUE(fs::exists("/usr/bin/Xvfb")) << "Xvfb is installed by scripts/setup";
   playertest::TBookOptions options;
@@ -246,32 +285,41 @@ TEST_F(PlayerProgramTest, LosingTheDisplayInTheMiddleOfALoadLeavesNothingBehind)
   options.bigPageBytes = 1 << 20;
   playertest::AppendBook(program_, tmp_ / "work", options);
 
-  // A display of our own: the first free number from 150 on.
-  int display = 150 + static_cast<int>(::getpid() % 200);
-  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-         fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-    ++display;
-  const std::string name = ":" + std::to_string(display);
-  Child server("/usr/bin/Xvfb", {name, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {});
-  for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display)));
-
-  std::vector<std::string> env = Env("0");
-  env[0] = "QT_QPA_PLATFORM=xcb";
-  env.push_back("DISPLAY=" + name);
-  // libxkbcommon-x11 hands strndup a name that is not zero-terminated (it stops at the length), which the
-  // strict string checks of the sanitizer build report; that library is not ours.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                "strict_string_checks=0");
-  Child player(program_, {}, env);
+  OwnDisplay display;
+  ASSERT_TRUE(display.Up());
+  Child player(program_, {}, display.On(Env("0")));
   ASSERT_TRUE(player.WaitFor("title")) << Joined(player.Lines());
-  server.Signal(SIGKILL);
-  server.Finish();
+  display.Server().Signal(SIGKILL);
+  display.Server().Finish();
   const int code = player.Finish();
   EXPECT_NE(code, 0) << Joined(player.Lines());
   EXPECT_LT(code, 128) << "ended by a signal\n" << Joined(player.Lines());
+  EXPECT_TRUE(player.Said("closed")) << Joined(player.Lines());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+// A window destroyed from outside (by the window manager or another program, not closed) ends the
+// player as a close does: it ends with 0 and leaves no folder behind.
+TEST_F(PlayerProgramTest, AWindowDestroyedFromOutsideEndsThePlayerAndItsFolder) {
+  ASSERT_TRUE(fs::exists("/usr/bin/Xvfb")) << "Xvfb is installed by scripts/setup";
+  playertest::AppendBook(program_, tmp_ / "work", {});
+  OwnDisplay display;
+  ASSERT_TRUE(display.Up());
+  Child player(program_, {}, display.On(Env("0")));
+  ASSERT_TRUE(player.WaitFor("playing")) << Joined(player.Lines());
+  // The player's shown window, found by its process, destroyed without a word to its program.
+  std::string id;
+  for (int i = 0; i < 500 && id.empty(); ++i) {
+    const testenv::JudgeResult found = testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "search",
+                                                          "--onlyvisible", "--pid", std::to_string(player.Pid())});
+    id = found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : std::string();
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(id.empty()) << "no window of the player";
+  const testenv::JudgeResult closed =
+      testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "windowclose", id});
+  ASSERT_EQ(closed.exitCode, 0) << closed.Output();
+  EXPECT_EQ(player.Finish(), 0) << Joined(player.Lines());
   EXPECT_TRUE(player.Said("closed")) << Joined(player.Lines());
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
 }

@@ -30,6 +30,7 @@ class TFakeCommands : public IProjectFileCommands {
     return saveResult;
   }
   void Open(const std::string& file) override { opened.push_back(file); }
+  bool New() override { return true; }
 };
 
 using MainFormTest = MakerWindowTest;

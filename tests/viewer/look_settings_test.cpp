@@ -198,8 +198,14 @@ TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
        {{"no_logo", "!document.querySelector('img.tl-logo')"}}},
       {"top_bar_off",
        [](TMBook&, TQBProject& p) { p.navbar().usetop = false; },
-       {{"top_bare", "__style('.tl-top','backgroundColor') === 'rgba(0, 0, 0, 0)'"},
-        {"bottom_kept", "__style('.tl-bottom','backgroundColor') !== 'rgba(0, 0, 0, 0)'"}}},
+       // The whole bar goes: its buttons, the title, the search box and the zoom bar with it.
+       {{"top_gone",
+         "__style('.tl-top','display') === 'none' && "
+         "['.tl-title','.tl-searchbox','.tl-group[data-group=lefttop] .tl-btn'].every(function(q){"
+         "var n=document.querySelector(q);return !n || n.getBoundingClientRect().width === 0;})"},
+        {"bottom_kept",
+         "__style('.tl-bottom','backgroundColor') !== 'rgba(0, 0, 0, 0)' && "
+         "document.querySelector('.tl-bottom .tl-btn').getBoundingClientRect().width > 0"}}},
       {"dark_bars",
        [](TMBook&, TQBProject& p) {
          p.navbar().color = 0x333333;
@@ -259,6 +265,7 @@ TEST_F(LookSettingsTest, TitleAndPageNumberShowAsSet) {
   const std::vector<Row> rows = {
       {"title_style",
        [](TMBook&, TQBProject& p) {
+         p.navbar().color = 0xFFFFFF;  // a light bar, on which the author's colours read as they are
          p.title().value = "Harbour Guide";
          p.title().color = 0x0000FF;
          p.title().size = 20;
@@ -275,14 +282,15 @@ TEST_F(LookSettingsTest, TitleAndPageNumberShowAsSet) {
         {"title_link", "document.querySelector('.tl-title').classList.contains('tl-link')"}}},
       {"page_number_style",
        [](TMBook&, TQBProject& p) {
+         p.navbar().color = 0xFFFFFF;
          p.pagination().usepagination = true;
-         p.pagination().color = 0xFF0000;
+         p.pagination().color = 0xC00000;
          p.pagination().size = 18;
          p.pagination().font = "DejaVu Serif";
          p.pagination().bold = true;
          p.pagination().italic = true;
        },
-       {{"counter_colour", "__style('.tl-pagenumber','color') === '" + Rgb(255, 0, 0) + "'"},
+       {{"counter_colour", "__style('.tl-pagenumber','color') === '" + Rgb(192, 0, 0) + "'"},
         {"counter_size", "__style('.tl-pagenumber','fontSize') === '18px'"},
         {"counter_font", "__style('.tl-pagenumber','fontFamily').indexOf('DejaVu Serif') >= 0"},
         {"counter_bold_italic",
@@ -290,6 +298,24 @@ TEST_F(LookSettingsTest, TitleAndPageNumberShowAsSet) {
       {"page_number_off",
        [](TMBook&, TQBProject& p) { p.pagination().usepagination = false; },
        {{"no_counter", "__style('.tl-pagenumber','display') === 'none'"}}},
+      {"green_on_dark",
+       [](TMBook&, TQBProject& p) {
+         // A theme's green title and page number, then a dark bar chosen: both stay readable (4.5:1)
+         // and green.
+         p.navbar().color = 0x333333;
+         p.navbar().alpha = 100;
+         p.title().value = "Harbour Guide";
+         p.title().color = 0x3B8452;
+         p.pagination().usepagination = true;
+         p.pagination().color = 0x3B8452;
+       },
+       {{"readable_green",
+         "(function(){function rgb(q){return __style(q,'color').match(/\\d+/g).map(Number);}"
+         "function l(c){return c.map(function(v){v/=255;return v<=0.04045?v/12.92:Math.pow((v+0.055)/1.055,2.4);})"
+         ".reduce(function(s,v,i){return s+[0.2126,0.7152,0.0722][i]*v;},0);}"
+         "var bar=l([51,51,51]);return ['.tl-title','.tl-pagenumber'].every(function(q){var c=rgb(q);"
+         "return (l(c)+0.05)/(bar+0.05)>=4.5 && c[1]>c[0] && c[1]>c[2];}) || "
+         "[__style('.tl-title','color'),__style('.tl-pagenumber','color')];})()"}}},
   };
   Check(rows);
 }
@@ -328,7 +354,9 @@ TEST_F(LookSettingsTest, BarsAndBackgroundShowAsSet) {
          "/res\\/navbar\\/bottom\\.png/.test(__style('.tl-bottom','backgroundImage'));})()"}}},
       {"bottom_bar_off",
        [](TMBook&, TQBProject& p) { p.navbar().usebottom = false; },
-       {{"bottom_bare", "__style('.tl-bottom','backgroundColor') === 'rgba(0, 0, 0, 0)'"},
+       {{"bottom_gone",
+         "__style('.tl-bottom','display') === 'none' && "
+         "document.querySelector('.tl-pagenumber').getBoundingClientRect().width === 0"},
         {"top_kept", "__style('.tl-top','backgroundColor') !== 'rgba(0, 0, 0, 0)'"}}},
       {"bar_transparency",
        [](TMBook&, TQBProject& p) {

@@ -5,9 +5,13 @@
 // stage without it).
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTime>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -269,6 +273,49 @@ window.Turnleaf = { bridge: { callFunction: function (r) {
 TurnleafHost.flashCall("ready");
 </script></body></html>
 )HTML";
+
+// A file dragged over a movie is for the window around it, which opens it; the page never takes it
+// (it would show the file in the movie's place).
+TEST_F(WebMovieHostTest, AFileDraggedOverTheMovieGoesToTheWindowAroundIt) {
+  struct TWindow : QWidget {
+    TWindow() { setAcceptDrops(true); }
+    std::vector<std::string> dropped;
+    void dragEnterEvent(QDragEnterEvent* e) override {
+      if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent* e) override {
+      dropped.push_back(e->mimeData()->urls().front().toLocalFile().toStdString());
+      e->acceptProposedAction();
+    }
+  } window;
+  window.resize(400, 300);
+  auto* swf = new TShockwaveFlashEx(&window);
+  swf->resize(400, 300);
+  window.show();
+  Seen seen;
+  Watch(*swf, seen);
+  swf->SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+  ASSERT_TRUE(RunEventsUntil([&] { return !seen.calls.empty(); }));
+  QWidget* input = swf->WebView()->focusProxy();
+  ASSERT_NE(input, nullptr);
+  const QUrl shown = swf->WebView()->page()->url();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/u/Report.pdf"))});
+  for (QWidget* target : {input, static_cast<QWidget*>(swf->WebView())}) {
+    window.dropped.clear();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(window.dropped, std::vector<std::string>{"/home/u/Report.pdf"}) << target->metaObject()->className();
+  }
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(swf->WebView()->page()->url(), shown);
+}
 
 TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   testenv::WriteFile(testenv::Home() / "res/editor/index.html", kAttackPage);

@@ -52,6 +52,7 @@
 #include "ui/logic/ElementListLogic.h"
 #include "ui/logic/PageEditor.h"
 #include "ui/logic/ProjectCommands.h"
+#include "walk_support.h"
 
 namespace fs = std::filesystem;
 
@@ -75,23 +76,6 @@ void Pump(int milliseconds) {
   clock.start();
   while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
-
-// Answers the dialogs an import opens: the book size with OK, the import with OK once it is ready.
-class TImportDriver : public QObject {
- public:
-  TImportDriver() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* size = dynamic_cast<TBookSizeForm*>(modal); size && size->isVisible()) size->BtnOK->click();
-      if (auto* import = dynamic_cast<TImportForm*>(modal); import && import->isVisible() && import->BtnOK->isEnabled())
-        import->BtnOK->click();
-    });
-    timer_.start(10);
-  }
-
- private:
-  QTimer timer_;
-};
 
 // The modal dialog the next call opens, handed to `step` as soon as it shows, with a picture of it.
 template <class Form>
@@ -148,19 +132,10 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
 
   // A page to work on: one picture imported.
   const fs::path folder = testenv::Home() / "walk";
-  fs::create_directories(folder);
+  ImportOnePicture(*form, folder);
+  ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 1);
   QImage picture(400, 500, QImage::Format_RGB32);
   picture.fill(QColor(30, 120, 200));
-  const fs::path photo = folder / "holiday photo.png";
-  ASSERT_TRUE(picture.save(QString::fromStdString(photo.string()), "PNG"));
-  {
-    platform::ScriptedUi chooser;
-    platform::ScopedUi pick(chooser);
-    chooser.QueueFiles({photo.string()});
-    TImportDriver driver;
-    form->BtnImportClick();
-  }
-  ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 1);
 
   // The chosen output type reads white on its pressed face.
   form->btnPublish->click();
