@@ -1516,7 +1516,7 @@
         self.zoom(self.zoomIndex !== self.fitIndex ? self.fitIndex - self.zoomIndex : 1, ev.clientX, ev.clientY);
     });
     // The mouse wheel zooms ("Mouse wheel zoom") or turns the pages; a zoomed book scrolls.
-    var lastWheel = 0;
+    var lastWheel = -Infinity;
     this.stage.addEventListener("wheel", function (ev) {
       if (!ev.deltaY) return;
       if (self.book.zoomwheel) {
