@@ -76,7 +76,7 @@ bool TPDFPinxel::DrawSurface(cairo_surface_t* source, int width, int height, con
   cairo_set_antialias(cr, modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_new_path(cr);
   cairo_rectangle(cr, 0, 0, width, height);
-  cairo_set_operator(cr, BlendOperator(blendMode_));
+  cairo_set_operator(cr, PaintOperator());
   if (pictureAlpha_ < 1) {
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, std::isfinite(pictureAlpha_) ? std::max(pictureAlpha_, 0.0) : 1.0);
@@ -119,7 +119,7 @@ bool TPDFPinxel::DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColo
   if (grouped)
     cairo_push_group(cr);
   else
-    cairo_set_operator(cr, BlendOperator(blendMode_));
+    cairo_set_operator(cr, PaintOperator());
   const double drawAlpha = grouped ? 1.0 : alpha;
   const cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
   cairo_transform(cr, &cm);
@@ -140,7 +140,7 @@ bool TPDFPinxel::DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColo
   if (grouped) {
     // Popping the group also undoes the picture's matrix and the clip to its area.
     cairo_pop_group_to_source(cr);
-    cairo_set_operator(cr, BlendOperator(blendMode_));
+    cairo_set_operator(cr, PaintOperator());
     cairo_paint_with_alpha(cr, alpha);
   }
   cairo_restore(cr);
