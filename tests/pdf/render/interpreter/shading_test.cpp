@@ -353,6 +353,34 @@ TEST(Shadings, SelfDrawingTilingPatternsEnd) {
   EXPECT_EQ(r.renderer.bitmap.GetPixel(3, r.renderer.bitmap.Height() - 4) & 0xFFFFFFu, 0x0000FFu);
 }
 
+// A tiling pattern whose cell fills a shape with the pattern itself: that inner fill is left out (the
+// rest of the cell is drawn), as MuPDF and Poppler leave it, and the page's note says so.
+TEST(Shadings, APatternPaintingWithItselfLeavesThatFillOut) {
+  const std::string cell =
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 /Resources << /Pattern << "
+      "/P0 5 0 R >> >>";
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"only itself", "/Pattern cs /P0 scn 0 0 12 12 re f"},
+      {"a square and itself", "1 0 0 rg 0 0 6 6 re f /Pattern cs /P0 scn 12 12 12 12 re f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fixture f{c.name,
+                    "/Pattern << /P0 5 0 R >>",
+                    "0 1 0 rg 0 0 192 192 re f /Pattern cs /P0 scn 12 12 168 168 re f",
+                    {Stream(5, cell, c.content)}};
+    Rendered r;
+    Render(r, f);
+    EXPECT_EQ(r.renderer.errorText, "A tiling pattern that paints with itself was left out");
+    const platform::Bitmap reference = MutoolAt150(FixturePdf(f));
+    ASSERT_EQ(r.renderer.bitmap.Width(), reference.Width());
+    EXPECT_GE(reference::Psnr(r.renderer.bitmap, reference), 30.0);
+  }
+}
+
 // EPS output cannot paint shadings; what it writes stays a file Ghostscript reads, and a pattern fill
 // falls back to the pattern's middle colour.
 TEST(Shadings, EpsOutputStaysReadable) {
