@@ -236,6 +236,13 @@ void TPDFImageDecoder::LoadMasks(TPDFDictionary* dict) {
     }
     mask_ = std::move(maskDecoder.work_);
     maskDecodeText_ = maskDecoder.decodeText_;
+    // A soft mask's Matte: the picture's colours were blended with this colour by the mask beforehand.
+    if (withEvents)
+      if (auto* matte = PDFCast<TPDFArray>(Resolve(stream->GetDictionary()->GetValue("Matte"))))
+        for (int32_t i = 0; i < matte->GetCount() && i < 32; ++i) {
+          auto* n = PDFCast<TPDFNumeric>(Resolve(matte->GetItem(i)));
+          matte_.push_back(n && std::isfinite(n->GetValue()) ? n->GetValue() : 0);
+        }
     return true;
   };
   if (decodeMask(dict->GetValue("SMask"), true)) {

@@ -127,6 +127,8 @@ class TPDFImageDecoder {
   void ApplyProfileToLookup();
   void MakeDrawableForm();
   bool MakeKeptStream();
+  // Takes the Matte colour back out of a picture whose colours were blended with it by its soft mask.
+  void RemoveMatte();
 
  public:
   int ComponentCount() const;
@@ -154,6 +156,8 @@ class TPDFImageDecoder {
   bool decoded_ = false;
   platform::Bitmap mask_;
   std::string maskDecodeText_;
+  // The soft mask's Matte colour in the picture's colour space (empty without one).
+  std::vector<double> matte_;
   std::vector<double> colorKey_;
   std::unique_ptr<TPDFSimpleColorManager> ownManager_;
   TPDFSimpleColorManager* manager_ = nullptr;

@@ -1,6 +1,6 @@
 // Masks of pictures on small pages judged against mutool (within 1 dB of pdftoppm where the two
-// disagree): masks and pictures wider than a bitmap may be, drawn from fewer samples; and a soft mask
-// too large even for that, which the page's note names.
+// disagree): masks and pictures wider than a bitmap may be, drawn from fewer samples; a soft mask too
+// large even for that, which the page's note names; and a soft mask's Matte colour taken back out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +90,27 @@ TEST_F(PictureMasks, ASoftMaskLeftOutIsNamedInTheNote) {
       72);
   ASSERT_TRUE(pictures.failure.empty()) << pictures.failure;
   EXPECT_EQ(pictures.note.rfind("Picture 10.0.R drawn without its soft mask (", 0), 0u) << pictures.note;
+}
+
+// A soft mask's Matte colour: the picture's colours were blended with it where the mask lets the
+// backdrop through, and are taken back out before the picture is drawn.
+TEST_F(PictureMasks, MatteColourIsTakenOut) {
+  std::string premultiplied, mask;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int a = int(std::clamp((1 - std::hypot(x - 32, y - 32) / 32) * 400, 0.0, 255.0));
+      premultiplied += {char(200 * a / 255), char(40 * a / 255), char(60 * a / 255)};
+      mask += char(a);
+    }
+  const pagejudges::Pictures pictures = pagejudges::Render(
+      pagejudges::OnePagePdf({120,
+                              120,
+                              "/XObject << /I 10 0 R >>",
+                              "0.2 0.8 0.3 rg 0 0 120 120 re f q 100 0 0 100 10 10 cm /I Do Q",
+                              {Image(premultiplied, 64, 64, "/BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 11 0 R"),
+                               Image(mask, 64, 64, "/BitsPerComponent 8 /ColorSpace /DeviceGray /Matte [0 0 0]")}}),
+      72);
+  EXPECT_TRUE(pagejudges::LikeMutool(pictures, 40));
 }
 
 }  // namespace
