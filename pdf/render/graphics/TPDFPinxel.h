@@ -217,7 +217,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
                    const std::optional<ColorKey>& key);
   // The picture's surface (`width` x `height` pixels) through the matrix onto the canvas.
-  bool DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& imageToDevice,
+  bool DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& placement,
                    const TPDFQualityModes& modes);
   bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
                        double Y3, const std::optional<ColorKey>& key);
