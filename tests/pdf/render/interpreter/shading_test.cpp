@@ -353,6 +353,45 @@ TEST(Shadings, SelfDrawingTilingPatternsEnd) {
   EXPECT_EQ(r.renderer.bitmap.GetPixel(3, r.renderer.bitmap.Height() - 4) & 0xFFFFFFu, 0x0000FFu);
 }
 
+// A stitching function whose last bound is the end of its Domain, as a shading's function (axial,
+// radial, through a shading pattern) and as a Separation's tint transform: the extended part past the
+// end and the full tint take the last sub-function's colour instead of painting nothing.
+TEST(Shadings, StitchingFunctionsEndingAtTheirDomainsEnd) {
+  const FixtureObject stitched{
+      21, "/FunctionType 3 /Domain [0 1] /Bounds [0.5 1] /Encode [0 1 0 1 0 1] /Functions [22 0 R 23 0 R 24 0 R]"};
+  const FixtureObject parts[] = {{22, "/FunctionType 2 /Domain [0 1] /C0 [0.3] /C1 [0.6] /N 1"},
+                                 {23, "/FunctionType 2 /Domain [0 1] /C0 [0.6] /C1 [0.8] /N 1"},
+                                 {24, "/FunctionType 2 /Domain [0 1] /C0 [0.8] /C1 [0.8] /N 1"}};
+  const std::string axial =
+      "/ShadingType 2 /ColorSpace /DeviceGray /Coords [24 0 144 0] /Extend [true true] "
+      "/Function 21 0 R";
+  const Fixture fixtures[] = {
+      {"axial", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh", {{5, axial}}},
+      {"radial",
+       "/Shading << /Sh0 5 0 R >>",
+       "/Sh0 sh",
+       {{5, "/ShadingType 3 /ColorSpace /DeviceGray /Coords [96 96 0 96 96 72] /Extend [true true] /Function 21 0 R"}}},
+      {"shading pattern",
+       "/Pattern << /P0 6 0 R >>",
+       "/Pattern cs /P0 scn 0 0 192 192 re f",
+       {{5, axial}, {6, "/PatternType 2 /Shading 5 0 R"}}},
+      {"Separation tint",
+       "/ColorSpace << /CS0 [/Separation /Black /DeviceGray 21 0 R] >>",
+       "/CS0 cs 1 scn 0 0 192 192 re f",
+       {}},
+  };
+  for (Fixture f : fixtures) {
+    SCOPED_TRACE(f.name);
+    f.objects.insert(f.objects.end(), {stitched, parts[0], parts[1], parts[2]});
+    Rendered r;
+    Render(r, f);
+    EXPECT_EQ(r.renderer.errorText, "");
+    const platform::Bitmap reference = MutoolAt150(FixturePdf(f));
+    ASSERT_EQ(r.renderer.bitmap.Width(), reference.Width());
+    EXPECT_GE(reference::Psnr(r.renderer.bitmap, reference), 30.0);
+  }
+}
+
 // A tiling pattern whose cell fills a shape with the pattern itself: that inner fill is left out (the
 // rest of the cell is drawn), as MuPDF and Poppler leave it, and the page's note says so.
 TEST(Shadings, APatternPaintingWithItselfLeavesThatFillOut) {
