@@ -353,6 +353,16 @@ TEST(Shadings, SelfDrawingTilingPatternsEnd) {
   EXPECT_EQ(r.renderer.bitmap.GetPixel(3, r.renderer.bitmap.Height() - 4) & 0xFFFFFFu, 0x0000FFu);
 }
 
+// The fixture drawn by us with the page note `note`, and at least 30 dB against mutool.
+void ExpectLikeMutool(const Fixture& f, const std::string& note) {
+  Rendered r;
+  Render(r, f);
+  EXPECT_EQ(r.renderer.errorText, note);
+  const platform::Bitmap reference = MutoolAt150(FixturePdf(f));
+  ASSERT_EQ(r.renderer.bitmap.Width(), reference.Width());
+  EXPECT_GE(reference::Psnr(r.renderer.bitmap, reference), 30.0);
+}
+
 // A stitching function whose last bound is the end of its Domain, as a shading's function (axial,
 // radial, through a shading pattern) and as a Separation's tint transform: the extended part past the
 // end and the full tint take the last sub-function's colour instead of painting nothing.
@@ -383,12 +393,7 @@ TEST(Shadings, StitchingFunctionsEndingAtTheirDomainsEnd) {
   for (Fixture f : fixtures) {
     SCOPED_TRACE(f.name);
     f.objects.insert(f.objects.end(), {stitched, parts[0], parts[1], parts[2]});
-    Rendered r;
-    Render(r, f);
-    EXPECT_EQ(r.renderer.errorText, "");
-    const platform::Bitmap reference = MutoolAt150(FixturePdf(f));
-    ASSERT_EQ(r.renderer.bitmap.Width(), reference.Width());
-    EXPECT_GE(reference::Psnr(r.renderer.bitmap, reference), 30.0);
+    ExpectLikeMutool(f, "");
   }
 }
 
@@ -411,12 +416,7 @@ TEST(Shadings, APatternPaintingWithItselfLeavesThatFillOut) {
                     "/Pattern << /P0 5 0 R >>",
                     "0 1 0 rg 0 0 192 192 re f /Pattern cs /P0 scn 12 12 168 168 re f",
                     {Stream(5, cell, c.content)}};
-    Rendered r;
-    Render(r, f);
-    EXPECT_EQ(r.renderer.errorText, "A tiling pattern that paints with itself was left out");
-    const platform::Bitmap reference = MutoolAt150(FixturePdf(f));
-    ASSERT_EQ(r.renderer.bitmap.Width(), reference.Width());
-    EXPECT_GE(reference::Psnr(r.renderer.bitmap, reference), 30.0);
+    ExpectLikeMutool(f, "A tiling pattern that paints with itself was left out");
   }
 }
 
