@@ -477,8 +477,8 @@ TEST_F(PdfImportTest, WithoutGhostscriptEveryPageImageComesFromTheLibrary) {
   }
 }
 
-// A page the library draws only in part (a picture too large to decode) still becomes a page image,
-// and the log says what the picture lacks.
+// A page the library draws only in part (a picture too large to decode even reduced) still becomes a
+// page image, and the log says what the picture lacks.
 TEST_F(PdfImportTest, APageTheLibraryDrawsInPartIsLogged) {
   TConverterSettings settings;
   settings.ghostscript = (dir_ / "no-gs").string();
@@ -491,7 +491,7 @@ TEST_F(PdfImportTest, APageTheLibraryDrawsInPartIsLogged) {
           "/Contents 4 0 R >>");
   pdf.Add(4, testpdf::StreamBody("0 0 1 rg 10 10 50 50 re f q 240 0 0 60 0 50 cm /Im1 Do Q\n"));
   pdf.Add(5, testpdf::StreamBody(std::string(12, '\0'),
-                                 "/Type /XObject /Subtype /Image /Width 40000 /Height 32 /ColorSpace /DeviceRGB "
+                                 "/Type /XObject /Subtype /Image /Width 400000 /Height 32 /ColorSpace /DeviceRGB "
                                  "/BitsPerComponent 8"));
   const fs::path file = dir_ / "in-part.pdf";
   testenv::WriteFile(file, pdf.Build());
