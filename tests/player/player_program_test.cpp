@@ -13,12 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "child_process.h"
 #include "player_book.h"
@@ -28,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A child process whose standard output is read line by line. Waits are bounded so that a hung
-// player fails the test instead of hanging it; the bound is a safety net, never a measured time.
+// A child process whose standard output is read line by line. Waits end at the test's bound on
+// waiting, so that a hung player fails the test (saying what it wrote last) instead of hanging it.
 class Child {
  public:
   Child(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -71,7 +69,9 @@ class Child {
       }
       if (eof_) return false;
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 120000) <= 0) throw std::runtime_error("the player wrote nothing for two minutes");
+      if (::poll(&p, 1, static_cast<int>(testenv::WaitTimeLeft().count())) <= 0)
+        throw std::runtime_error(
+            "gave up at the test's bound on waiting for the next line of the program; it wrote:\n" + Written());
       char chunk[4096];
       const ssize_t n = ::read(fd_, chunk, sizeof chunk);
       if (n <= 0)
@@ -93,18 +93,19 @@ class Child {
     while (ReadLine(line)) {
     }
     int status = 0;
-    for (int i = 0; i < 12000; ++i) {
-      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    throw std::runtime_error("the player did not end within two minutes");
+    if (!testenv::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }))
+      throw std::runtime_error("gave up at the test's bound on waiting for the program to end; it wrote:\n" +
+                               Written());
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   void Signal(int signal) { ::kill(pid_, signal); }
   const std::vector<std::string>& Lines() const { return all_; }
+  std::string Written() const {
+    std::string text;
+    for (const std::string& line : all_) text += line + "\n";
+    return text + buffer_;
+  }
   bool Said(const std::string& key) const {
     for (const std::string& line : all_)
       if (line.rfind(key + ":", 0) == 0) return true;
@@ -253,9 +254,8 @@ TEST_F(PlayerProgramTest, LosingTheDisplayInTheMiddleOfALoadLeavesNothingBehind)
     ++display;
   const std::string name = ":" + std::to_string(display);
   Child server("/usr/bin/Xvfb", {name, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {});
-  for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display)));
+  ASSERT_TRUE(testenv::WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }))
+      << "Xvfb " << name << " made no socket";
 
   std::vector<std::string> env = Env("0");
   env[0] = "QT_QPA_PLATFORM=xcb";
