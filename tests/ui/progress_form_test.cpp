@@ -24,6 +24,7 @@
 #include "swf_builder.h"
 #include "test_env.h"
 #include "ui/frmProgress.h"
+#include "ui/frmSWFHide.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +76,18 @@ TEST_F(ProgressFormTest, SwfPagePictureIsTheFrameRuffleDraws) {
   const fs::path swf = dir_ / "shape.swf";
   testenv::WriteFile(swf, testswf::RectangleMovie(400, 300, {100, 50, 200, 150}, 32, 160, 64));
   platform::MessageReceiver mainWnd([&](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  // The movie window waits for the player as long as this test waits for anything: a machine under
+  // full load can starve Ruffle for longer than the program's own minute.
+  bool bounded = false;
+  WhenModal<TProgressForm>([&](TProgressForm&) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* hidden = qobject_cast<TSWFHideForm*>(window)) {
+        hidden->WaitMilliseconds = static_cast<int>(testenv::WaitTimeLeft().count());
+        bounded = true;
+      }
+  });
   EXPECT_EQ(1, ShowProgressForm(mainWnd.Target(), {S(swf)}, project_, book_));
+  EXPECT_TRUE(bounded) << "no movie window was open while the dialog ran";
   ASSERT_EQ(1, Pages());
   const auto* page = static_cast<TMPage*>(static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().GetItem(0));
   const auto* element = static_cast<const TBasicVisualPageFileElement*>(page->elem().GetItem(0));
