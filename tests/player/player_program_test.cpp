@@ -291,7 +291,7 @@ TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
   {
     Child once(saver, {"/s"}, Env("1"));
     EXPECT_EQ(once.Finish(), 0) << Joined(once.Lines());
-    EXPECT_TRUE(once.Said("playing"));
+    EXPECT_TRUE(once.Said("playing")) << Joined(once.Lines());
   }
 
   Child first(saver, {"/S"}, Env("0"));
@@ -309,5 +309,5 @@ TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
   // The lock went with the first: a new start plays again.
   Child again(saver, {"/S"}, Env("1"));
   EXPECT_EQ(again.Finish(), 0);
-  EXPECT_TRUE(again.Said("playing"));
+  EXPECT_TRUE(again.Said("playing")) << Joined(again.Lines());
 }
