@@ -1,10 +1,13 @@
 #include "qt/ShockwaveEx.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWebEnginePage>
@@ -118,6 +121,8 @@ TWebMovieHost& TShockwaveFlashEx::Web() {
     web_->OnPageLoaded = [this](bool ok) { PageLoaded(ok); };
     // The view's input arrives at an inner widget of its own: the mouse and key rules sit there.
     web_->OnInputWidget = [this](QWidget* input) { input->installEventFilter(this); };
+    // Drags may also reach the view itself.
+    web_->installEventFilter(this);
   }
   return *web_;
 }
@@ -286,8 +291,19 @@ void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
-  if (!web_ || !watched->isWidgetType()) return QWidget::eventFilter(watched, event);
+  if (!web_ || !watched->isWidgetType() || watched == this) return QWidget::eventFilter(watched, event);
   auto* input = static_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      // Drops the control takes are taken from its page as well (the page would take none).
+      return HandleDrag(input, event);
+    default:
+      break;
+  }
+  if (watched == web_) return QWidget::eventFilter(watched, event);
   // Returning true keeps the event from the page, as the control kept a message from the movie.
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -319,6 +335,40 @@ bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
     default:
       return QWidget::eventFilter(watched, event);
   }
+}
+
+bool TShockwaveFlashEx::HandleDrag(QWidget* from, QEvent* event) {
+  if (event->type() == QEvent::DragLeave) return OnDragOver != nullptr;
+  auto* drag = static_cast<QDropEvent*>(event);
+  if (!OnDragOver) {
+    // Files dragged in from outside are for the window around the control (it opens them); the page
+    // would show the file in the movie's place.
+    if (!drag->mimeData() || !drag->mimeData()->hasUrls()) return false;
+    drag->ignore();
+    return true;
+  }
+  if (!OnDragOver(drag->mimeData(), drag->source())) {
+    drag->ignore();
+    return true;
+  }
+  drag->acceptProposedAction();
+  if (event->type() == QEvent::Drop && OnDragDrop)
+    OnDragDrop(drag->mimeData(), drag->source(), from->mapTo(this, drag->position().toPoint()));
+  return true;
+}
+
+bool TShockwaveFlashEx::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      if (HandleDrag(this, event)) return true;
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
 }
 
 void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent* event) {

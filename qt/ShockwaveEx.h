@@ -18,6 +18,7 @@
 #include "qt/FlashMouseFilter.h"
 #include "qt/MoviePage.h"
 
+class QMimeData;
 class QMenu;
 class TWebMovieHost;
 
@@ -36,6 +37,11 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   std::function<void()> OnMouseLeave;
   // A handler may change the key (a Windows virtual-key code); 0 keeps it from the movie.
   std::function<void(uint16_t& key, TShiftState)> OnKeyDown;
+  // Drags over the control, its page included: whether what is dragged (its data and the widget it
+  // comes from) may be dropped here, and the drop at a point of the control. Unset, the control takes no
+  // drops of its own: files go to the window around it, anything else to the page.
+  std::function<bool(const QMimeData* data, QObject* source)> OnDragOver;
+  std::function<void(const QMimeData* data, QObject* source, QPoint at)> OnDragDrop;
 
   void SetLockMouseClick(bool lock) { filter_.LockMouseClick = lock; }
   bool LockMouseClick() const { return filter_.LockMouseClick; }
@@ -82,6 +88,7 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // TFlashMouseSink
@@ -99,6 +106,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   // True when the movie receives the event.
   bool HandleMouse(QMouseEvent* event, QPoint at, bool press, bool doubleClick);
   bool HandleKey(QKeyEvent* event);
+  // A drag over the control or its page answered by OnDragOver and OnDragDrop; false when they are unset.
+  bool HandleDrag(QWidget* from, QEvent* event);
   void Load(const std::string& path);
   void ShowPage();
   TWebMovieHost& Web();

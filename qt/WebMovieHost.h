@@ -50,6 +50,9 @@ class TWebMovieHost : public QWebEngineView {
   // Runs the page's Turnleaf.bridge.callFunction with the request text, now or once the page has loaded.
   void Call(const std::string& request);
   bool PageLoaded() const { return loaded_; }
+  // What the view last did, for a log line or a failure message about a page that does not answer: its
+  // address and load, the page's last report, its last console lines, and how its process ended.
+  std::string Activity() const;
 
   // Raised for the page's reports and when a page given to Show* has loaded (ok: it loaded).
   std::function<void(const std::string& request)> OnFlashCall;
@@ -74,6 +77,8 @@ class TWebMovieHost : public QWebEngineView {
   QWebChannel* channel_ = nullptr;
   TWebMovieBridge* bridge_ = nullptr;
   std::vector<std::string> waiting_;
+  std::string lastReport_;
+  int progress_ = 0;
   bool loaded_ = false;
   bool loading_ = false;
   bool awaitingStart_ = false;

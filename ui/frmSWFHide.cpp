@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "model/GDIUtils.h"
 #include "model/SWFStreamReader.h"
@@ -26,6 +28,21 @@ class TSWFHideForm::TMarshal : public ISWFCapture {
     Run([&] { form_.LoadMovie(Path); });
   }
   bool CaptureFrame(const std::string& ImageFile, int Frame) override {
+    // The worker waits for the movie, asking the main thread between naps: a wait inside a handler
+    // of the main thread (a nested event loop) can hold up the web engine's load for as long as it
+    // lasts.
+    bool ready = false;
+    int bound = 0;
+    Run([&] {
+      ready = form_.MovieReady();
+      bound = form_.WaitMilliseconds;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
+    while (!ready && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Run([&] { ready = form_.MovieReady(); });
+    }
+    if (!ready) return false;
     bool result = false;
     Run([&] { result = form_.CaptureFrame(ImageFile, Frame); });
     return result;
@@ -95,7 +112,7 @@ bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
   QElapsedTimer timer;
   timer.start();
   // The control needs the main thread's events to load the movie.
-  while (!(SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4))) {
+  while (!MovieReady()) {
     if (timer.elapsed() > WaitMilliseconds) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(10);
@@ -118,4 +135,6 @@ bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
   platform::DeleteFileAt(platform::ToNativePath(bmp));
   return true;
 }
+bool TSWFHideForm::MovieReady() const { return SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4); }
+
 ISWFCapture& TSWFHideForm::Capture() { return *capture_; }

@@ -27,6 +27,7 @@ class TSWFHideForm : public TBaseForm {
 
   // Main thread only.
   void LoadMovie(const std::string& Path);
+  bool MovieReady() const;
   bool CaptureFrame(const std::string& ImageFile, int Frame);
 
   // For a worker: every call is handed to the main thread, which runs it while the worker waits.

@@ -51,33 +51,39 @@
     return m ? m[1] : "";
   }
 
-  // Asks whether a local file can be read, without reading it: missing() runs when it cannot.
-  function probe(url, missing) {
+  // Asks whether a local file can be read, without reading it: missing() runs when it cannot, and
+  // done() once the answer is known either way.
+  function probe(url, missing, done) {
     var x;
     try {
       x = new XMLHttpRequest();
       x.open("GET", url, true);
     } catch (e) {
+      done();
       return;
     }
     var settled = false;
-    x.onprogress = function () {
+    function settle(found) {
       if (settled) return;
       settled = true;
+      if (!found) missing();
+      done();
+    }
+    x.onprogress = function () {
+      if (settled) return;
+      settle(true);
       x.abort();
     };
     x.onload = function () {
-      settled = true;
+      settle(true);
     };
     x.onerror = function () {
-      if (settled) return;
-      settled = true;
-      missing();
+      settle(false);
     };
     try {
       x.send();
     } catch (e) {
-      // refused at once: nothing known
+      settle(true); // refused at once: nothing known
     }
   }
 
@@ -100,6 +106,7 @@
     this.reported = {};
     this.lost = [];
     this.lostTimer = 0;
+    this.checking = 0;
     this.nodes = [];
   }
 
@@ -113,6 +120,8 @@
     this.generation++;
     this.reported = {};
     this.lost = [];
+    this.checking = 0;
+    clearTimeout(this.lostTimer);
     this.layout();
   };
 
@@ -158,21 +167,44 @@
     return 1 / (this.scale > 0 ? this.scale : 1);
   };
 
-  // Missing files found close together are told in one report: the host shows each report to the user.
+  // The missing files of a page are told in one report (the host shows each report to the user), once
+  // every file of the page has been checked; files found missing later (a check that never ended, an
+  // element added) follow in a report of their own.
   Stage.prototype.missing = function (index, node, name) {
     if (node) node.classList.add("ed-missing");
-    var key = String(name), self = this, generation = this.generation;
+    var key = String(name), self = this;
     if (this.reported[key]) return;
     this.reported[key] = true;
     this.lost.push("page element " + index + ": " + key);
+    // Told when the last check under way ends; a check that never ends holds it back for 5 s at most.
+    var wait = function (delay, last) {
+      clearTimeout(self.lostTimer);
+      self.lostTimer = setTimeout(function () {
+        if (self.checking > 0 && !last) wait(5000, true);
+        else self.tellLost();
+      }, delay);
+    };
+    wait(0, false);
+  };
+
+  Stage.prototype.tellLost = function () {
     clearTimeout(this.lostTimer);
-    this.lostTimer = setTimeout(function () {
-      var lost = self.lost;
-      self.lost = [];
-      if (generation !== self.generation || !lost.length) return;
-      self.report("error", lost.length === 1 ? "A file of the page is missing: " + lost[0]
-        : "Files of the page are missing:\n" + lost.join("\n"));
-    }, 300);
+    var lost = this.lost;
+    this.lost = [];
+    if (!lost.length) return;
+    this.report("error", lost.length === 1 ? "A file of the page is missing: " + lost[0]
+      : "Files of the page are missing:\n" + lost.join("\n"));
+  };
+
+  // A check of one file of the page begins; the function it gives ends it.
+  Stage.prototype.check = function () {
+    var self = this, generation = this.generation, ended = false;
+    this.checking++;
+    return function () {
+      if (ended || generation !== self.generation) return;
+      ended = true;
+      if (--self.checking === 0 && self.lost.length) self.tellLost();
+    };
   };
 
   // What the reader's drawing asks of its viewer; the editor shows files from anywhere on the disk
@@ -187,9 +219,12 @@
         return address;
       },
       pictureRequested: function (img) {
+        var done = self.check();
         img.addEventListener("error", function () {
           if (generation === self.generation) self.missing(index, img.parentNode, name);
+          done();
         });
+        img.addEventListener("load", done);
       },
       pictureLoaded: function () {},
       reportError: function () {},
@@ -217,26 +252,28 @@
       node = this.frame(e, "ed-video", "YouTube: " + youTubeId(e.src));
     } else if ((e.kind === "img" || e.kind === "gif") && swf) {
       node = this.frame(e, "", "SWF: " + baseName(name));
-      if (src) probe(src, lost);
+      if (src) probe(src, lost, this.check());
       // The movie plays under its frame (through Ruffle, when the program carries it).
       if (src && T.pages.flash) T.pages.flash.play(node, src);
     } else if (e.kind === "vid") {
       node = this.frame(e, "ed-video", "Video: " + baseName(name));
       var poster = e.preview ? fileUrl(this.folder, e.preview) : null;
       if (poster) {
-        var img = el("img", "ed-preview");
+        var img = el("img", "ed-preview"), shown = this.check();
         img.alt = "";
         img.draggable = false;
         img.addEventListener("error", function () {
           self.missing(index, node, e.preview);
+          shown();
         });
+        img.addEventListener("load", shown);
         img.src = poster;
         node.insertBefore(img, node.firstChild);
       }
-      if (src) probe(src, lost);
+      if (src) probe(src, lost, this.check());
     } else if (e.kind === "snd") {
       node = this.frame(e, "ed-sound", "\u266a " + baseName(name));
-      if (src) probe(src, lost);
+      if (src) probe(src, lost, this.check());
     } else if (e.kind === "area") {
       node = this.frame(e, "ed-hotspot", "Hotspot");
       var c = T.files.colour(e.bgcolor) || "#ffffff";

@@ -43,6 +43,8 @@
   })();
   // From this width on, a side panel sits beside the book instead of over it.
   var PANEL_BESIDE = 1000, PANEL_WIDTH = 300;
+  // The buttons' ink on light and on dark bars (viewer.css).
+  var DARK_INK = [44, 51, 61], LIGHT_INK = [242, 244, 247];
 
   function el(tag, cls, text) {
     var e = document.createElement(tag);
@@ -444,9 +446,10 @@
         drawn.push(target);
         self.paintBar(target, bar);
       });
-      // A bar the author switched off leaves its buttons on the page, without a bar behind them.
-      this.top.classList.toggle("tl-bare", drawn.indexOf(this.top) < 0);
-      this.bottom.classList.toggle("tl-bare", drawn.indexOf(this.bottom) < 0);
+      // A bar the author switched off goes with everything on it: buttons, title, search, zoom bar,
+      // page number.
+      this.top.classList.toggle("tl-off", drawn.indexOf(this.top) < 0);
+      this.bottom.classList.toggle("tl-off", drawn.indexOf(this.bottom) < 0);
     }
     var groups = [];
     if (skin && skin.groups.length) {
@@ -509,7 +512,7 @@
     var titleText = skin && skin.title && skin.title.text;
     title.textContent = titleText || book.title || "";
     if (skin && skin.title) {
-      textStyle(title, skin.title);
+      textStyle(title, skin.title, this.top);
       var titleUrl = String(skin.title.url || "").trim();
       if (/^(https?:\/\/.+|mailto:.+)$/i.test(titleUrl)) {
         title.classList.add("tl-link");
@@ -557,7 +560,7 @@
     this.top.appendChild(tools);
     this.pageNumber = el("div", "tl-pagenumber");
     if (skin && skin.pagenumber === null && skin.groups.length) this.pageNumber.style.display = "none";
-    if (skin && skin.pagenumber) textStyle(this.pageNumber, skin.pagenumber);
+    if (skin && skin.pagenumber) textStyle(this.pageNumber, skin.pagenumber, this.bottom);
     this.bottom.appendChild(this.pageNumber);
     this.nav = { prev: el("button", "tl-side tl-side-left", "\u2039"), next: el("button", "tl-side tl-side-right", "\u203A") };
     this.nav.prev.addEventListener("click", function () {
@@ -574,10 +577,15 @@
     this.labels();
   };
 
-  // The author's font, size, colour and style of a bar's text (the title, the page number).
-  function textStyle(node, t) {
+  // The author's font, size, colour and style of a bar's text (the title, the page number). On a bar of
+  // the author's colour the text keeps a contrast of at least 4.5:1 (WCAG AA).
+  function textStyle(node, t, bar) {
     var c = t.color !== undefined && t.color !== "" ? F.colour(parseFloat(t.color)) : null;
-    if (c) node.style.color = c;
+    if (c) {
+      var n = parseInt(c.slice(1), 16);
+      var rgb = bar && bar.seenColour ? readableOn([n >> 16 & 255, n >> 8 & 255, n & 255], bar.seenColour) : null;
+      node.style.color = rgb ? "rgb(" + rgb.join(",") + ")" : c;
+    }
     var size = parseFloat(t.size);
     if (size > 0) node.style.fontSize = Math.min(48, size) + "px";
     var font = String(t.font || "").replace(/["\\;{}]/g, "").trim();
@@ -585,6 +593,37 @@
     if (t.bold !== undefined) node.style.fontWeight = t.bold === "true" ? "bold" : "normal";
     if (t.italic !== undefined) node.style.fontStyle = t.italic === "true" ? "italic" : "normal";
     if (t.underline !== undefined) node.style.textDecoration = t.underline === "true" ? "underline" : "none";
+  }
+
+  // Relative luminance and contrast ratio of sRGB colours, as WCAG defines them.
+  function luminance(rgb) {
+    var lin = function (c) {
+      c /= 255;
+      return c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
+  }
+  function contrast(a, b) {
+    var la = luminance(a), lb = luminance(b);
+    return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+  }
+  // The text colour where it reads on the background at 4.5:1, else the nearest one that does: mixed
+  // toward white or black (whichever reads better there), keeping its hue.
+  function readableOn(text, back) {
+    if (contrast(text, back) >= 4.5) return text;
+    var end = contrast([255, 255, 255], back) >= contrast([0, 0, 0], back) ? 255 : 0;
+    var mix = function (f) {
+      return text.map(function (c) {
+        return Math.round(c + (end - c) * f);
+      });
+    };
+    var low = 0, high = 1;
+    for (var i = 0; i < 16; i++) {
+      var mid = (low + high) / 2;
+      if (contrast(mix(mid), back) >= 4.5) high = mid;
+      else low = mid;
+    }
+    return mix(high);
   }
 
   // A bar's colour (its transparency only on the colour, so buttons and page number stay clear) or
@@ -610,11 +649,12 @@
       if (!hex) return;
       var r = n >> 16 & 255, g = n >> 8 & 255, b = n & 255;
       target.style.background = "rgba(" + r + "," + g + "," + b + "," + alpha + ")";
-      // Relative luminance of the colour as it shows over the light page around it.
-      var seen = function (c) {
-        return (c * alpha + 255 * (1 - alpha)) / 255;
-      };
-      target.classList.toggle("tl-dark", 0.2126 * seen(r) + 0.7152 * seen(g) + 0.0722 * seen(b) < 0.5);
+      // The colour as it shows over the light page around it; the buttons take the light or the dark
+      // ink, whichever reads better on it.
+      target.seenColour = [r, g, b].map(function (c) {
+        return Math.round(c * alpha + 255 * (1 - alpha));
+      });
+      target.classList.toggle("tl-dark", contrast(LIGHT_INK, target.seenColour) > contrast(DARK_INK, target.seenColour));
     } else if (m) {
       var p = F.bookPath(m[2]);
       if (p) target.style.backgroundImage = 'url("' + this.url(p) + '")';
@@ -782,7 +822,10 @@
   Viewer.prototype.scale = function () {
     var b = this.book, r = this.root.getBoundingClientRect();
     var narrow = this.single || this.mini;
-    var topH = this.mini ? 0 : this.top.offsetHeight || 40, bottomH = this.mini ? 0 : this.bottom.offsetHeight || 40;
+    var barH = function (bar) {
+      return bar.classList.contains("tl-off") ? 0 : bar.offsetHeight || 40;
+    };
+    var topH = this.mini ? 0 : barH(this.top), bottomH = this.mini ? 0 : barH(this.bottom);
     // The author's margins: from the window's edges to the book, bars included; never less than room
     // for the side arrows and a small gap beside the bars, never more than a quarter of the window.
     var m = function (v, least, most) {
@@ -1475,7 +1518,7 @@
         self.zoom(self.zoomIndex !== self.fitIndex ? self.fitIndex - self.zoomIndex : 1, ev.clientX, ev.clientY);
     });
     // The mouse wheel zooms ("Mouse wheel zoom") or turns the pages; a zoomed book scrolls.
-    var lastWheel = 0;
+    var lastWheel = -Infinity;
     this.stage.addEventListener("wheel", function (ev) {
       if (!ev.deltaY) return;
       if (self.book.zoomwheel) {

@@ -3,8 +3,10 @@
 // cancel during the second of three files.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QProgressBar>
 #include <cstdlib>
+#include <thread>
 
 #include "model/AppMessages.h"
 #include "model/MBook.h"
@@ -19,11 +21,14 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
+#include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "qt/WebMovieHost.h"
 #include "qt_test_app.h"
 #include "swf_builder.h"
 #include "test_env.h"
 #include "ui/frmProgress.h"
+#include "ui/frmSWFHide.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +47,28 @@ class ProgressFormTest : public ::testing::Test {
   }
   void TearDown() override { platform::DeleteTree(testenv::Home() / "Temp"); }
   int Pages() { return static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().Count(); }
+  // Ruffle beside the program and a movie of a green rectangle on a white stage of 400 x 300.
+  fs::path RuffleAndMovie() {
+    fs::create_directories(testenv::Home() / "res");
+    fs::copy(testenv::StageDir() / "res/ruffle", testenv::Home() / "res/ruffle",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path swf = dir_ / "shape.swf";
+    testenv::WriteFile(swf, testswf::RectangleMovie(400, 300, {100, 50, 200, 150}, 32, 160, 64));
+    return swf;
+  }
+  // The movie window waits for the player as long as this test waits for anything: a machine under
+  // full load can starve Ruffle for longer than the program's own minute. True once it was told.
+  static std::shared_ptr<bool> BoundTheMovieWindow() {
+    auto bounded = std::make_shared<bool>(false);
+    WhenModal<TProgressForm>([bounded](TProgressForm&) {
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* hidden = qobject_cast<TSWFHideForm*>(window)) {
+          hidden->WaitMilliseconds = static_cast<int>(testenv::WaitTimeLeft().count());
+          *bounded = true;
+        }
+    });
+    return bounded;
+  }
 
   testenv::TempDir dir_;
   platform::ScriptedUi ui_;
@@ -69,13 +96,11 @@ TEST_F(ProgressFormTest, SwfPageIsCapturedThroughTheHiddenMovieWindow) {
 
 TEST_F(ProgressFormTest, SwfPagePictureIsTheFrameRuffleDraws) {
   ASSERT_TRUE(fs::exists(testenv::StageDir() / "res/ruffle/ruffle.js")) << "the build stages Ruffle";
-  fs::create_directories(testenv::Home() / "res");
-  fs::copy(testenv::StageDir() / "res/ruffle", testenv::Home() / "res/ruffle",
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  const fs::path swf = dir_ / "shape.swf";
-  testenv::WriteFile(swf, testswf::RectangleMovie(400, 300, {100, 50, 200, 150}, 32, 160, 64));
+  const fs::path swf = RuffleAndMovie();
   platform::MessageReceiver mainWnd([&](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  const auto bounded = BoundTheMovieWindow();
   EXPECT_EQ(1, ShowProgressForm(mainWnd.Target(), {S(swf)}, project_, book_));
+  EXPECT_TRUE(*bounded) << "no movie window was open while the dialog ran";
   ASSERT_EQ(1, Pages());
   const auto* page = static_cast<TMPage*>(static_cast<TMChapter*>(book_.Chapters().GetItem(0))->Pages().GetItem(0));
   const auto* element = static_cast<const TBasicVisualPageFileElement*>(page->elem().GetItem(0));
@@ -100,6 +125,36 @@ TEST_F(ProgressFormTest, SwfPagePictureIsTheFrameRuffleDraws) {
     const int x = small.Width() / 2, y = small.Height() * 125 / 300;
     EXPECT_TRUE(near(small.GetPixel(x, y), 0x20A040)) << std::hex << small.GetPixel(x, y);
   }
+}
+
+// In the program the web engine runs already (the window's own pages) when an import worker asks the
+// hidden movie window for a picture: waiting for the movie must not hold up the engine's load.
+TEST_F(ProgressFormTest, AWorkersCaptureWaitsWithoutHoldingUpTheWebEngine) {
+  TWebMovieHost windowPage;
+  bool shown = false;
+  windowPage.OnPageLoaded = [&](bool) { shown = true; };
+  windowPage.ShowHtml("<p>the window's page</p>", QUrl(QStringLiteral("about:blank")));
+  ASSERT_TRUE(RunEventsUntil([&] { return shown; }, "a first page of the web engine"));
+  const fs::path swf = RuffleAndMovie();
+  auto form = TBaseForm::Create<TSWFHideForm>();
+  form->show();
+  form->WaitMilliseconds = static_cast<int>(testenv::WaitTimeLeft().count());
+  const fs::path picture = dir_ / "frame.bmp";
+  // The worker runs while a dialog's loop runs, as the import's progress dialog does.
+  QDialog progress;
+  bool captured = false;
+  std::thread worker([&] {
+    form->Capture().LoadMovie(S(swf));
+    captured = form->Capture().CaptureFrame(S(picture), 1);
+    QMetaObject::invokeMethod(
+        &progress, [&] { progress.accept(); }, Qt::QueuedConnection);
+  });
+  progress.exec();
+  platform::JoinProcessingMessages(worker);
+  EXPECT_TRUE(captured) << form->SWF->LoadError();
+  ASSERT_TRUE(fs::exists(picture));
+  const platform::Bitmap frame = platform::LoadImageFile(picture);
+  EXPECT_EQ(frame.GetPixel(200, 125) & 0xFFFFFF, 0x20A040u) << std::hex << frame.GetPixel(200, 125);
 }
 
 TEST_F(ProgressFormTest, CancelDuringTheSecondOfThreeFilesKeepsTwoPages) {

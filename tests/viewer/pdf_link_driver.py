@@ -23,24 +23,28 @@ def checks(args):
         b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
         b.size(1280, 800)
         b.open(book_url(args.mode, args.book, server) + "#/page/%d" % args.page)
-        if not b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.page, 30):
+        if not b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.page):
             report("opens", False, b.js("document.body.innerText.slice(0,200)"))
             return
-        b.pump(0.3)
-        point = b.js("(function(){var v=Turnleaf.viewer, n=v.bookNode.querySelector('.tl-slot .tl-page[data-page=\"%d\"]');"
+        point = b.settled("(function(){var v=Turnleaf.viewer, n=v.bookNode.querySelector('.tl-slot .tl-page[data-page=\"%d\"]');"
                      "if(!n) return null; var r=n.getBoundingClientRect();"
                      "return [r.left + %r * r.width / n.offsetWidth, r.top + %r * r.height / n.offsetHeight];})()"
                      % (args.page, args.x, args.y))
         if not point:
             report("link_under_text", False, "page %d is not shown" % args.page)
             return
-        under = b.js("(function(){var e=document.elementFromPoint(%r,%r); return e ? e.className : null;})()"
-                     % (point[0], point[1]))
-        report("link_under_text", bool(under) and "tl-pdflink" in under, "at %s: %s" % (point, under))
+
+        def link_under_text():
+            # The links come with the rest of the book's data, after the first spread.
+            under = b.js("(function(){var e=document.elementFromPoint(%r,%r); return e ? e.className : null;})()"
+                         % (point[0], point[1]))
+            return bool(under) and "tl-pdflink" in under, "at %s: %s" % (point, under)
+
+        report("link_under_text", *b.until_check(link_under_text))
         if args.shots:
             b.screenshot(os.path.join(args.shots, args.mode + "-pdflink.png"))
         b.click(point[0], point[1])
-        ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.target, 10)
+        ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.target)
         report("click_opens_target", ok, "shown %s" % json.dumps(b.js(SHOWN)))
     finally:
         b.close()

@@ -198,9 +198,14 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void PrepareFill();
   void PrepareStroke();
   void FinishPaint();
-  // Around one paint under a soft mask: the paint goes into a group that is then shown through the mask.
+  // Around one paint under a soft mask or in a non-separable blend mode: the paint goes into a group
+  // that is then shown through the mask or blended.
   bool BeginMasked();
   void EndMasked(bool begun);
+  // The operator a paint draws with: its blend mode's, or plain over inside such a group.
+  cairo_operator_t PaintOperator() const;
+  // Inside a group: what the soft mask hides is taken out of the group's pixels.
+  void KeepOnlyWhatTheMaskShows();
   void ApplyPendingClip();
   void RecoverContext();
   // FillMask without Cairo where the result is the same: an opaque colour, source over, no group, soft
@@ -212,7 +217,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
                    const std::optional<ColorKey>& key);
   // The picture's surface (`width` x `height` pixels) through the matrix onto the canvas.
-  bool DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& imageToDevice,
+  bool DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& placement,
                    const TPDFQualityModes& modes);
   bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
                        double Y3, const std::optional<ColorKey>& key);
@@ -238,6 +243,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
   double fillAlpha_ = 1.0;
   double pictureAlpha_ = 1.0;
   int blendMode_ = 0;
+  // The paint being drawn goes into a group for its non-separable blend mode.
+  bool blendInGroup_ = false;
   // Begun groups: true for those pushed onto the Cairo context.
   std::vector<bool> groups_;
   TPDFSoftMask softMask_;

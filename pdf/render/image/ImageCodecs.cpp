@@ -53,7 +53,18 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
   platform::Bitmap samples;
   try {
     if (oversized_) {
-      // Decoded at the smallest DCT scale that still covers the reduced size.
+      // Decoded at the smallest DCT scale that still covers the size reduced to fit a bitmap.
+      for (int factor = 2; factor <= kMaxReduction; factor *= 2) {
+        const int rw = (width_ + factor - 1) / factor, rh = (height_ + factor - 1) / factor;
+        try {
+          platform::CheckImageSize(rw, rh, platform::PixelFormat::Bgr24);
+        } catch (const std::exception&) {
+          continue;
+        }
+        width_ = rw;
+        height_ = rh;
+        break;
+      }
       const platform::ImageSize target{width_, height_};
       samples = platform::DecodeJpegSamples(data, [target](platform::ImageSize) { return target; });
     } else {
