@@ -186,9 +186,19 @@ class Browser:
                     return value
             except RuntimeError:
                 pass
+            except BrowserTimeout:
+                pass
             if self.left() <= 0:
+                self.overtime()
                 return value
             self.pump(0.05)
+
+    def overtime(self):
+        """Once the bound is reached, a little more time to ask the page what it shows, so that the check
+        that waited in vain can say so; after that, every request fails at once."""
+        if not getattr(self, "in_overtime", False):
+            self.in_overtime = True
+            self.deadline = time.monotonic() + 15
 
     def until_check(self, check):
         """Repeats check(), which gives (ok, detail), until it is ok or the driver's bound is reached;
@@ -199,7 +209,10 @@ class Browser:
                 answer = check()
             except RuntimeError as e:
                 answer = (False, str(e))
-            if answer[0] or self.left() <= 0:
+            if answer[0]:
+                return answer
+            if self.left() <= 0:
+                self.overtime()
                 return answer
             self.pump(0.05)
 
