@@ -184,9 +184,7 @@ class Browser:
                 value = predicate()
                 if value:
                     return value
-            except RuntimeError:
-                pass
-            except BrowserTimeout:
+            except (RuntimeError, BrowserTimeout):
                 pass
             if self.left() <= 0:
                 self.overtime()
@@ -207,7 +205,7 @@ class Browser:
         while True:
             try:
                 answer = check()
-            except RuntimeError as e:
+            except (RuntimeError, BrowserTimeout) as e:
                 answer = (False, str(e))
             if answer[0]:
                 return answer
