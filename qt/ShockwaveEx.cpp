@@ -7,16 +7,20 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWheelEvent>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "model/FlashParamParser.h"
 #include "model/NymLog.h"
+#include "model/SWFFrameMovie.h"
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
@@ -240,7 +244,39 @@ void TShockwaveFlashEx::resizeEvent(QResizeEvent* event) {
 void TShockwaveFlashEx::GotoFrame(int frame) {
   if (totalFrames_ <= 0) return;
   currentFrame_ = frame < 0 ? 0 : (frame >= totalFrames_ ? totalFrames_ - 1 : frame);
+  if (page_.kind == TMoviePage::Kind::Movie && web_) ShowFrame();
   update();
+}
+
+// Ruffle cannot be sent to a frame from outside: a movie made to show that frame of the movie is
+// played instead, and the control is ready again once Ruffle has drawn it.
+void TShockwaveFlashEx::ShowFrame() {
+  std::optional<TSWFFrameMovie> made;
+  try {
+    made = MakeSWFFrameMovie(platform::ReadFileBytes(platform::ToNativePath(movie_), TSWFStreamReader::kMaxMovieLength),
+                             currentFrame_);
+  } catch (const std::exception&) {
+  }
+  if (!frameFolder_) frameFolder_ = std::make_unique<QTemporaryDir>();
+  const std::filesystem::path framed = frameFolder_->isValid()
+                                           ? std::filesystem::path(frameFolder_->path().toStdString()) / "frame.swf"
+                                           : std::filesystem::path();
+  if (made && !framed.empty()) {
+    try {
+      platform::WriteFileBytes(framed, made->movie);
+    } catch (const std::exception&) {
+      made.reset();
+    }
+  }
+  if (!made) {
+    WriteLog("[ShockwaveFlashEx]: frame " + std::to_string(currentFrame_) + " of the movie cannot be shown: " + movie_);
+    return;
+  }
+  readyState_ = kReadyLoading;
+  Web().AllowFolders({page_.ruffleFolder}, {framed});
+  web_->ShowHtml(MoviePlayerHtml(web_->LocalUrl(framed).toString(QUrl::FullyEncoded).toStdString(), stageWidth_,
+                                 stageHeight_, made->reportsFrame),
+                 web_->LocalUrl(page_.ruffleFolder, true));
 }
 
 platform::Bitmap TShockwaveFlashEx::PaintToBitmap() {

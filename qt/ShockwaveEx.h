@@ -11,6 +11,7 @@
 // (ready state 4 once the header is read). Mouse and key rules apply to the web view's input too.
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "qt/MoviePage.h"
 
 class QMenu;
+class QTemporaryDir;
 class TWebMovieHost;
 
 class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouseSink {
@@ -54,6 +56,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   int ReadyState() const override { return readyState_; }
   int TotalFrames() const override { return totalFrames_; }
   int CurrentFrame() const override { return currentFrame_; }
+  // On a movie Ruffle plays, the frame is shown by loading the movie anew (the ready state is loading
+  // again until Ruffle has drawn that frame); elsewhere only the frame number changes.
   void GotoFrame(int frame) override;
   platform::Bitmap PaintToBitmap() override;
 
@@ -104,6 +108,7 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   TWebMovieHost& Web();
   bool WebShown() const;
   void PageLoaded(bool ok);
+  void ShowFrame();
   void MovieReported(const std::string& state);
 
   TFlashMouseFilter filter_;
@@ -120,4 +125,6 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   TMoviePage page_;
   TWebMovieHost* web_ = nullptr;
   int movieMessages_ = 0;
+  // Holds the movie made to show a frame (ShowFrame).
+  std::unique_ptr<QTemporaryDir> frameFolder_;
 };

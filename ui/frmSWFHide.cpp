@@ -94,14 +94,18 @@ void TSWFHideForm::LoadMovie(const std::string& Path) {
 bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
   QElapsedTimer timer;
   timer.start();
-  // The control needs the main thread's events to load the movie.
-  while (!(SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4))) {
-    if (timer.elapsed() > WaitMilliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  if (!SWF->LoadError().empty()) return false;  // the movie could not be drawn
+  // The control needs the main thread's events to load the movie, and to show another frame of it.
+  const auto waitUntil = [&](const auto& done) {
+    while (!done()) {
+      if (timer.elapsed() > WaitMilliseconds) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(10);
+    }
+    return SWF->LoadError().empty();  // else the movie could not be drawn
+  };
+  if (!waitUntil([&] { return SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4); })) return false;
   SWF->GotoFrame(std::min(Frame, SWF->TotalFrames()));
+  if (!waitUntil([&] { return SWF->ReadyState() == 4; })) return false;
   const platform::Bitmap bitmap = SWF->PaintToBitmap();
   if (platform::AsciiLowerCase(platform::ExtractFileExt(ImageFile)) == ".bmp") {
     SaveGPImage(bitmap, ImageFile);
