@@ -1,15 +1,14 @@
 #include "pdf/codecs/jpx/Jp2Boxes.h"
 
-#include <cstdint>
-
 namespace jpx {
-namespace {
 
 uint64_t BigEndian(std::string_view bytes, size_t at, int count) {
   uint64_t v = 0;
   for (int i = 0; i < count; ++i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
   return v;
 }
+
+namespace {
 
 // Calls visit(type, contents) for each box of `bytes` until visit returns true or a box is damaged;
 // at most 4096 boxes a level.

@@ -9,15 +9,6 @@
 #include "pdf/codecs/jpx/Jp2Boxes.h"
 
 namespace jpx {
-namespace {
-
-uint64_t BigEndian(std::string_view bytes, size_t at, int count) {
-  uint64_t v = 0;
-  for (int i = 0; i < count; ++i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
-  return v;
-}
-
-}  // namespace
 
 std::optional<CieLabParameters> ReadJp2CieLab(std::string_view file) {
   // Method 1 is an enumerated colour space; 14 is CIE L*a*b*.

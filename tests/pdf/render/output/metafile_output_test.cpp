@@ -17,6 +17,7 @@
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
+#include "pdf/render/output/TMetafileWriter.h"
 #include "platform/graphics/png_codec.h"
 #include "tests/pdf/render/graphics/ReferenceRender.h"
 #include "tests/pdf/render/interpreter/CorpusPages.h"
@@ -183,15 +184,17 @@ std::string ImageBody() {
          std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream";
 }
 
+// A page of `size` (320 x 320 points unless given) with the font F1, the picture Im0 and the further
+// XObjects and objects (numbered from 7) given.
 std::string PagePdf(const std::string& content, const std::string& extraResources = {},
-                    const std::vector<std::string>& extraObjects = {}) {
+                    const std::vector<std::string>& extraObjects = {}, const std::string& extraXObjects = {},
+                    const std::string& size = "320 320") {
   testpdf::PdfBuilder builder;
   builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.Add(3,
-              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 320 320] /Resources << /Font << /F1 5 0 R >> /XObject << "
-              "/Im0 6 0 R >> " +
-                  extraResources + " >> /Contents 4 0 R >>");
+  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size +
+                     "] /Resources << /Font << /F1 5 0 R >> /XObject << /Im0 6 0 R " + extraXObjects + " >> " +
+                     extraResources + " >> /Contents 4 0 R >>");
   builder.Add(4, testpdf::StreamBody(content));
   builder.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   builder.Add(6, ImageBody());
@@ -290,14 +293,15 @@ TEST_F(MetafileOutput, SoftMaskedPicturesKeepTheirShape) {
     }
   const std::string black(32 * 32 * 3, '\0');
   const fs::path pdf = dir_ / "softmask.pdf";
-  testenv::WriteFile(
-      pdf, PagePdf("0.9 0.8 0.2 rg 20 20 280 280 re f\nq 200 0 0 200 60 60 cm /Im1 Do Q\n", "/XObject << /Im1 7 0 R >>",
-                   {"<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace "
-                    "/DeviceRGB /SMask 8 0 R /Length " +
-                        std::to_string(black.size()) + " >>\nstream\n" + black + "\nendstream",
-                    "<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace "
-                    "/DeviceGray /Length " +
-                        std::to_string(ring.size()) + " >>\nstream\n" + ring + "\nendstream"}));
+  testenv::WriteFile(pdf,
+                     PagePdf("0.9 0.8 0.2 rg 20 20 280 280 re f\nq 200 0 0 200 60 60 cm /Im1 Do Q\n", "",
+                             {"<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace "
+                              "/DeviceRGB /SMask 8 0 R /Length " +
+                                  std::to_string(black.size()) + " >>\nstream\n" + black + "\nendstream",
+                              "<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace "
+                              "/DeviceGray /Length " +
+                                  std::to_string(ring.size()) + " >>\nstream\n" + ring + "\nendstream"},
+                             "/Im1 7 0 R"));
   const Pictures emf = Render(pdf, "", 1, 72, 3);
   ExpectClose(emf, 30.0, "soft-masked picture EMF");
   const std::vector<EmfRecord> records = EmfRecords(emf.bytes);
@@ -348,19 +352,14 @@ TEST_F(MetafileOutput, HugePicturesAreWrittenAtTheOutputsResolution) {
   ASSERT_TRUE(length > 0 && offset + length <= tiff.size());
   const std::string fax = tiff.substr(offset, length);
   ASSERT_LT(fax.size(), 200000u);
-  testpdf::PdfBuilder builder;
-  builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.Add(3,
-              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /St 5 0 R >> >> "
-              "/Contents 4 0 R >>");
-  builder.Add(4, testpdf::StreamBody("0.8 0.9 1 rg 0 0 612 792 re f 0.1 0.2 0.6 rg q 520 0 0 600 46 96 cm /St Do Q"));
-  builder.Add(5,
-              "<< /Type /XObject /Subtype /Image /Width 8992 /Height 10384 /ImageMask true "
-              "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 8992 /Rows 10384 >> /Length " +
-                  std::to_string(fax.size()) + " >>\nstream\n" + fax + "\nendstream");
+  const std::string page =
+      PagePdf("0.8 0.9 1 rg 0 0 612 792 re f 0.1 0.2 0.6 rg q 520 0 0 600 46 96 cm /St Do Q", "",
+              {"<< /Type /XObject /Subtype /Image /Width 8992 /Height 10384 /ImageMask true /Filter /CCITTFaxDecode "
+               "/DecodeParms << /K -1 /Columns 8992 /Rows 10384 >> /Length " +
+               std::to_string(fax.size()) + " >>\nstream\n" + fax + "\nendstream"},
+              "/St 7 0 R", "612 792");
   const fs::path pdf = dir_ / "stencil.pdf";
-  testenv::WriteFile(pdf, builder.Build());
+  testenv::WriteFile(pdf, page);
   // The page is 612 x 792 pixels: its picture at that resolution takes a few megabytes at most. WMF
   // lays the stencil's transparency on white, hiding the ground around it.
   const Pictures emf = Render(pdf, "", 1, 72, 3);
@@ -369,6 +368,48 @@ TEST_F(MetafileOutput, HugePicturesAreWrittenAtTheOutputsResolution) {
   const Pictures wmf = Render(pdf, "", 1, 72, 2, &emf.ours);
   EXPECT_LT(wmf.bytes.size(), size_t(4) << 20);
   ExpectClose(wmf, 14.0, "huge stencil WMF");
+}
+
+// A metafile stops growing at its bound: what is drawn past it is left out, and the file still ends
+// as a metafile the outside readers open.
+TEST_F(MetafileOutput, WritersStopAtTheirBoundAndEndTheFile) {
+  constexpr size_t kBound = size_t(1) << 20;
+  platform::Bitmap picture(300, 300, platform::PixelFormat::Argb32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) picture.SetPixel(x, y, 0x80000000u | uint32_t(x * 7 + y * 13) * 2654435761u >> 8);
+  TPDFGenericShape square;
+  square.MoveTo(10, 10);
+  square.LineTo(100, 10);
+  square.LineTo(100, 100);
+  square.ClosePath();
+  for (const bool enhanced : {true, false}) {
+    SCOPED_TRACE(enhanced ? "EMF" : "WMF");
+    std::unique_ptr<TMetafileWriter> writer = NewMetafileWriter(enhanced, 300, 300, 72, kBound);
+    for (int i = 0; i < 40 && !writer->Truncated(); ++i) {
+      writer->Fill(square, 1, 0x2040A0);
+      writer->Picture(picture, TPDFMatrix{300, 0, 0, -300, 0, 300});
+    }
+    EXPECT_TRUE(writer->Truncated());
+    writer->Fill(square, 1, 0x2040A0);  // past the bound: left out
+    const std::string bytes = writer->Finish();
+    EXPECT_LE(bytes.size(), kBound + 512);
+    const fs::path file = dir_ / (enhanced ? "bounded.emf" : "bounded.wmf");
+    testenv::WriteFile(file, bytes);
+    const testenv::JudgeResult read =
+        enhanced ? testenv::RunJudge({"emf2svg-conv", "-i", file.string(), "-o", (dir_ / "bounded.svg").string()})
+                 : testenv::RunJudge({"wmf2gd", "-t", "png", "-o", (dir_ / "bounded.png").string(), file.string()});
+    EXPECT_EQ(read.exitCode, 0) << read.Output();
+    if (enhanced) {
+      const std::vector<EmfRecord> records = EmfRecords(bytes);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().type, 14u);
+      EXPECT_EQ(Le32(records.front().data, 40), bytes.size());
+    } else {
+      // The header's size in words, and META_EOF last.
+      EXPECT_EQ(Le32(bytes, 22 + 6), (bytes.size() - 22) / 2);
+      EXPECT_EQ(bytes.substr(bytes.size() - 6), std::string("\x03\0\0\0\0\0", 6));
+    }
+  }
 }
 
 TEST_F(MetafileOutput, CorpusPagesMatchOurBitmap) {
