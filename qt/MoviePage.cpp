@@ -136,7 +136,18 @@ std::string MoviePlayerHtml(const std::string& movieUrl, int Width, int Height, 
       "  var settled = false;\n"
       "  function painted() {\n"
       "    var frames = 0;\n"
-      "    (function wait() { if (++frames > 3) tell(\"ready\"); else requestAnimationFrame(wait); })();\n  }\n";
+      "    (function wait() { if (++frames > 3) picture(); else requestAnimationFrame(wait); })();\n  }\n"
+      // What Ruffle's canvas holds goes to the host with the report, so that the host need not wait
+      // for the view's next picture; the host takes the view's picture when the canvas cannot be read.
+      "  function picture() {\n"
+      "    try {\n"
+      "      var canvas = player.shadowRoot && player.shadowRoot.querySelector(\"canvas\");\n"
+      "      if (canvas && canvas.width > 0 && canvas.height > 0) {\n"
+      "        var data = canvas.toDataURL(\"image/png\");\n"
+      "        if (data.length < 4000000) return tell(\"picture:\" + data);\n"
+      "      }\n"
+      "    } catch (e) {}\n"
+      "    tell(\"ready\");\n  }\n";
   if (reportsFrame) {
     // The movie's trace reaches the page only through this observer, which needs the player's instance:
     // it is set as soon as the movie's header is read, before a frame of it runs.

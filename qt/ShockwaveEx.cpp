@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "model/FlashParamParser.h"
 #include "model/NymLog.h"
@@ -99,6 +100,7 @@ void TShockwaveFlashEx::LoadMovie(int layer, const std::string& path) {
 
 void TShockwaveFlashEx::Load(const std::string& path) {
   movie_ = path;
+  moviePicture_ = QImage();
   totalFrames_ = 0;
   currentFrame_ = 0;
   stageWidth_ = stageHeight_ = 0;
@@ -212,6 +214,15 @@ void TShockwaveFlashEx::PageLoaded(bool ok) {
 
 void TShockwaveFlashEx::MovieReported(const std::string& state) {
   if (readyState_ == kReadyComplete) return;
+  static constexpr std::string_view kPicture = "picture:data:image/png;base64,";
+  if (state.compare(0, kPicture.size(), kPicture) == 0) {
+    // The frame as Ruffle drew it; a picture of another size than the stage is not taken.
+    QImage picture;
+    picture.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(state.substr(kPicture.size()))), "PNG");
+    if (!picture.isNull() && picture.width() == stageWidth_ && picture.height() == stageHeight_)
+      moviePicture_ = picture.convertToFormat(QImage::Format_ARGB32);
+    return MovieReported("ready");
+  }
   if (state != "ready") {
     loadError_ = "Ruffle could not play the movie";
     WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + movie_ + " (" + state.substr(0, 300) + ")");
@@ -273,6 +284,7 @@ void TShockwaveFlashEx::ShowFrame() {
     return;
   }
   readyState_ = kReadyLoading;
+  moviePicture_ = QImage();
   Web().AllowFolders({page_.ruffleFolder}, {framed});
   web_->ShowHtml(MoviePlayerHtml(web_->LocalUrl(framed).toString(QUrl::FullyEncoded).toStdString(), stageWidth_,
                                  stageHeight_, made->reportsFrame),
@@ -285,7 +297,12 @@ platform::Bitmap TShockwaveFlashEx::PaintToBitmap() {
   if (w <= 0 || h <= 0) return bitmap;
   QImage image(w, h, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  if (web_ && web_->isVisible()) {
+  if (!moviePicture_.isNull() && web_ && web_->isVisible()) {
+    // The picture the movie's page reported: what Ruffle drew, not what the view showed last.
+    render(&image);
+    QPainter painter(&image);
+    painter.drawImage(web_->geometry().topLeft(), moviePicture_);
+  } else if (web_ && web_->isVisible()) {
     // The web view draws through a scene of its own; grab() asks it for its current picture.
     render(&image);
     QPainter painter(&image);

@@ -9,6 +9,7 @@
 // the page-editor movies our page editor, both in a TWebMovieHost (ready state 4 once the page has
 // loaded; calls into the movie wait until then); any other movie shows a blank stage of its size
 // (ready state 4 once the header is read). Mouse and key rules apply to the web view's input too.
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -127,4 +128,6 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   int movieMessages_ = 0;
   // Holds the movie made to show a frame (ShowFrame).
   std::unique_ptr<QTemporaryDir> frameFolder_;
+  // The frame as Ruffle drew it, when its page reported it (PaintToBitmap takes it).
+  QImage moviePicture_;
 };

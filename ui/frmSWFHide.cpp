@@ -95,10 +95,13 @@ bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
   QElapsedTimer timer;
   timer.start();
   // The control needs the main thread's events to load the movie, and to show another frame of it.
+  // This wait runs inside a handler deep in the event loop, where objects Qt deletes later stay: the
+  // web view does not load its next page until what its last page left is gone, so they go here.
   const auto waitUntil = [&](const auto& done) {
     while (!done()) {
       if (timer.elapsed() > WaitMilliseconds) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       QThread::msleep(10);
     }
     return SWF->LoadError().empty();  // else the movie could not be drawn
