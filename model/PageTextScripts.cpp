@@ -43,7 +43,8 @@ bool SkipValue(const std::string& s, size_t& at) {
     } else if (depth == 0) {
       // A number, true, false or null.
       const size_t start = at;
-      while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-' || s[at] == '+' || s[at] == '.'))
+      while (at < s.size() &&
+             (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '-' || s[at] == '+' || s[at] == '.'))
         ++at;
       return at > start;
     } else {

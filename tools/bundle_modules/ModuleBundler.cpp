@@ -17,16 +17,16 @@ constexpr size_t kMaxModules = 500;
 constexpr std::uintmax_t kMaxModuleBytes = 4u << 20;
 
 struct Import {
-  fs::path module;                                     // canonical path of the module imported
-  std::string spec;                                    // as written
-  std::string space;                                   // `import * as space`
+  fs::path module;                                         // canonical path of the module imported
+  std::string spec;                                        // as written
+  std::string space;                                       // `import * as space`
   std::vector<std::pair<std::string, std::string>> names;  // imported name, local name
   int line = 0;
 };
 
 struct Module {
   fs::path path;
-  std::vector<std::string> body;                              // the lines, imports and export marks gone
+  std::vector<std::string> body;                             // the lines, imports and export marks gone
   std::vector<std::pair<std::string, std::string>> exports;  // exported name, local name
   std::vector<Import> imports;
 };
@@ -66,8 +66,8 @@ bool StartsWithWord(const std::string& line, const std::string& word) {
 }
 
 // "a, b as c" as (name, local) pairs; `exporting` reads "b as c" as local b exported as c.
-std::vector<std::pair<std::string, std::string>> NameList(const std::string& list, bool exporting,
-                                                         const fs::path& file, int line) {
+std::vector<std::pair<std::string, std::string>> NameList(const std::string& list, bool exporting, const fs::path& file,
+                                                          int line) {
   static const std::regex item(R"(^\s*([A-Za-z_$][\w$]*)(?:\s+as\s+([A-Za-z_$][\w$]*))?\s*$)");
   std::vector<std::pair<std::string, std::string>> out;
   std::string part;
@@ -95,8 +95,7 @@ fs::path Resolve(const fs::path& from, const std::string& spec, int line) {
 
 Module Parse(const fs::path& path) {
   static const std::regex named(R"(^import\s*\{([^}]*)\}\s*from\s*["']([^"']+)["']\s*;\s*(//.*)?$)");
-  static const std::regex space(
-      R"(^import\s*\*\s*as\s+([A-Za-z_$][\w$]*)\s+from\s*["']([^"']+)["']\s*;\s*(//.*)?$)");
+  static const std::regex space(R"(^import\s*\*\s*as\s+([A-Za-z_$][\w$]*)\s+from\s*["']([^"']+)["']\s*;\s*(//.*)?$)");
   static const std::regex bare(R"(^import\s*["']([^"']+)["']\s*;\s*(//.*)?$)");
   static const std::regex function(R"(^export\s+((?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)\b.*)$)");
   static const std::regex klass(R"(^export\s+(class\s+([A-Za-z_$][\w$]*)\b.*)$)");
@@ -170,8 +169,7 @@ class Bundler {
     if (done_.count(path)) return;
     if (std::find(trail.begin(), trail.end(), path) != trail.end()) {
       std::string cycle;
-      for (auto it = std::find(trail.begin(), trail.end(), path); it != trail.end(); ++it)
-        cycle += Label(*it) + " -> ";
+      for (auto it = std::find(trail.begin(), trail.end(), path); it != trail.end(); ++it) cycle += Label(*it) + " -> ";
       throw BundleError("modules import each other in a cycle: " + cycle + Label(path));
     }
     if (modules_.size() >= kMaxModules) throw BundleError("more than " + std::to_string(kMaxModules) + " modules");
@@ -207,8 +205,7 @@ class Bundler {
         for (const auto& [name, local] : import.names) {
           bool found = false;
           for (const auto& e : from.exports) found = found || e.first == name;
-          if (!found)
-            Fail(path, import.line, "\"" + import.spec + "\" exports no \"" + name + "\"");
+          if (!found) Fail(path, import.line, "\"" + import.spec + "\" exports no \"" + name + "\"");
           names += (names.empty() ? "" : ", ") + (name == local ? name : name + ": " + local);
         }
         s += "const { " + names + " } = " + source + ";\n";

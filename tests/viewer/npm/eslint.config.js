@@ -8,7 +8,7 @@ const browser = Object.fromEntries(["window", "document", "navigator", "location
   "requestAnimationFrame", "requestIdleCallback", "setTimeout", "clearTimeout", "setInterval", "clearInterval",
   "console", "fetch", "URL", "Image", "DOMParser", "TextDecoder", "Event", "localStorage", "getComputedStyle",
   "AudioContext", "HTMLElement", "XMLHttpRequest"].map((name) => [name, "readonly"]));
-const node = Object.fromEntries(["process", "console", "URL", "TextDecoder", "setTimeout", "clearTimeout",
+const node = Object.fromEntries(["process", "console", "URL", "TextDecoder", "setTimeout", "clearTimeout", "Buffer",
   "globalThis", "structuredClone"].map((name) => [name, "readonly"]));
 
 module.exports = [
