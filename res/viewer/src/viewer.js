@@ -5,7 +5,7 @@
 // few methods they share (and that a host or a test may call).
 import { answer, call, log } from "./bridge.js";
 import { hasPreloader, load, loadRest } from "./bookfiles.js";
-import { el, format, whenIdle } from "./dom.js";
+import { el, format } from "./dom.js";
 import { drawLinks } from "./pages.js";
 import * as input from "./input.js";
 import * as look from "./look.js";
@@ -298,10 +298,10 @@ export class Viewer {
         this.firstPaint = performance.now();
         if (this.book.cornerhint) look.cornerHint(this);
         call("onMagazineComplete", [String(this.book.zoominit)]);
-        // What a turn needs is made now, while nobody turns: the page sound, the spreads beside (once
-        // their pictures are in) and the rest of the book's data.
+        // The rest of the book's data now, before anybody turns; and what a turn needs: the page sound
+        // (the spreads beside come once their pictures are in).
+        this.whenComplete();
         pagesound.prepareSoon(this);
-        whenIdle(() => !this.disposed && this.whenComplete(), 500);
       }));
     });
   }
@@ -340,6 +340,10 @@ export class Viewer {
   }
   scale() {
     return stage.scale(this);
+  }
+  // The time of a turn, from the book's flip speed.
+  flipTime(hard) {
+    return turning.flipTime(this, hard);
   }
   // The turning leaf between two spreads, as turning.js builds it (tests show it halfway).
   leaf(from, to) {
