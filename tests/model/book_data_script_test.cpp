@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "model/BookDataScript.h"
-#include "model/PageTextScripts.h"
 #include "model/NymLog.h"
+#include "model/PageTextScripts.h"
 #include "model/uPathGetter.h"
 #include "platform/paths.h"
 #include "test_env.h"
@@ -114,12 +114,13 @@ TEST(BookDataScriptTest, PageTextsComeAsOneScriptPerPage) {
   EXPECT_FALSE(fs::exists(f / "res/other/pagetext/text_0007.js"));
   // The reader's side: each script hands its page's text and words to window.TurnleafPageText.
   const fs::path harness = dir / "run.js";
-  testenv::WriteFile(harness,
-                     "const fs = require('fs'), vm = require('vm'); const got = [];\n"
-                     "const window = { TurnleafPageText: (i, d) => got.push([i, d.text, JSON.parse(d.words), d.unit]) };\n"
-                     "for (let i = 0; i < 3; i++) vm.runInNewContext(fs.readFileSync(process.argv[2] + '/text_000' + i + "
-                     "'.js', 'utf8'), { window });\n"
-                     "console.log(JSON.stringify(got));\n");
+  testenv::WriteFile(
+      harness,
+      "const fs = require('fs'), vm = require('vm'); const got = [];\n"
+      "const window = { TurnleafPageText: (i, d) => got.push([i, d.text, JSON.parse(d.words), d.unit]) };\n"
+      "for (let i = 0; i < 3; i++) vm.runInNewContext(fs.readFileSync(process.argv[2] + '/text_000' + i + "
+      "'.js', 'utf8'), { window });\n"
+      "console.log(JSON.stringify(got));\n");
   std::string output;
   ASSERT_EQ(testenv::RunCommand("node '" + harness.string() + "' '" + (f / "res/other/pagetext").string() + "' 2>&1",
                                 &output),
