@@ -208,6 +208,7 @@ class PublishThreadTest : public ::testing::Test {
                                    "res/other/links.json",
                                    "res/other/pagetext/text_0000.js",
                                    "res/other/pagetext/text_0001.js",
+                                   "res/other/pagetext/text_0002.js",
                                    "res/other/searchdata.js",
                                    "res/other/searchwords.json",
                                    "res/downloads/download_0000.pdf",

@@ -4,15 +4,11 @@
 // reported once per page load.
 import { colour } from "../../viewer/src/bookfiles.js";
 import { playMovie } from "../../viewer/src/flash.js";
+import { el } from "../../viewer/src/dom.js";
 import { drawElement, place } from "../../viewer/src/pages.js";
 import * as G from "./geometry.js";
 
 
-function el(tag, cls) {
-  var e = document.createElement(tag);
-  if (cls) e.className = cls;
-  return e;
-}
 
 // The address of a file the page names: absolute names as they are, relative ones in the book's
 // files folder; web addresses and names that climb out of the folder give null. The editor loads

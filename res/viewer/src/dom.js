@@ -23,3 +23,13 @@ export function whenIdle(work, timeout) {
   if (typeof window.requestIdleCallback === "function") return window.requestIdleCallback(work, { timeout: timeout || 1000 });
   return setTimeout(() => work({ timeRemaining: () => 8, didTimeout: true }), 16);
 }
+
+// Puts `node` (or nothing) into a page slot. A node already there stays where it is: moving it would
+// make the browser lay the page out again.
+export function fillSlot(slot, node) {
+  for (const child of Array.from(slot.childNodes)) {
+    if (child !== node) slot.removeChild(child);
+  }
+  if (node && node.parentNode !== slot) slot.appendChild(node);
+  slot.classList.toggle("tl-empty", !node);
+}

@@ -3,15 +3,10 @@
 // hands in its own `viewer`, which gives the addresses of files and is told what the page asks for. The page element is made only when the page
 // is about to be shown, so a book of any length loads only the pictures in view.
 import { bookPath, colour } from "./bookfiles.js";
+import { el } from "./dom.js";
 import { playMovie } from "./flash.js";
 import { readingOrder } from "./pagelinks.js";
 import { choosePicture } from "./picturechoice.js";
-
-function el(tag, cls) {
-  var e = document.createElement(tag);
-  if (cls) e.className = cls;
-  return e;
-}
 
 // Width and height are the size shown; the scales only tell how the original was sized to it,
 // so they count only for an element that gives no size of its own.

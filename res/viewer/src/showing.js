@@ -2,7 +2,7 @@
 // beside the one shown), the slots they stand in, the move to another spread (with a turn or
 // without), the page in the address (#/page/N) and the one-page mode of narrow windows.
 import { call } from "./bridge.js";
-import { whenIdle } from "./dom.js";
+import { fillSlot as fill, whenIdle } from "./dom.js";
 import { render } from "./pages.js";
 import { build, pagesOf, spreadOfPage } from "./spreads.js";
 import { dropHint } from "./look.js";
@@ -25,16 +25,6 @@ export function pageNode(viewer, index) {
     textlayer.apply(viewer, index, node);
   }
   return node;
-}
-
-// Puts `node` (or nothing) into a slot. A node already there stays where it is: moving it would make
-// the browser lay the page out again.
-export function fill(slot, node) {
-  for (const child of Array.from(slot.childNodes)) {
-    if (child !== node) slot.removeChild(child);
-  }
-  if (node && node.parentNode !== slot) slot.appendChild(node);
-  slot.classList.toggle("tl-empty", !node);
 }
 
 export function placeSpread(viewer, index) {

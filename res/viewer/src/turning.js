@@ -2,7 +2,7 @@
 // animation, the bounce of a page that may not turn, and in one-page mode the slide and the page that
 // follows the finger. A turn touches only the leaf's transform in its frames; the pages under and on
 // the leaf are made before it starts (showing.js keeps the spreads beside the shown one ready).
-import { el } from "./dom.js";
+import { el, fillSlot as put } from "./dom.js";
 import { pagesOf } from "./spreads.js";
 
 // The time of a turn: "Flip Speed" 0 is slowest, 1 turns at once.
@@ -16,12 +16,6 @@ function turningPage(viewer, from, to) {
   const a = viewer.spreads[from], b = viewer.spreads[to];
   const toLeft = (to > from) === viewer.book.ltr;
   return { front: toLeft ? a.right : a.left, back: toLeft ? b.left : b.right, toLeft };
-}
-
-function put(slot, node) {
-  for (const child of Array.from(slot.childNodes)) if (child !== node) slot.removeChild(child);
-  if (node && node.parentNode !== slot) slot.appendChild(node);
-  slot.classList.toggle("tl-empty", !node);
 }
 
 // Builds the turning leaf between two spreads; returns its controller ({ node, set(p), remove() }),
