@@ -115,7 +115,7 @@ export function bind(viewer) {
       viewer.zoom(viewer.zoomIndex !== viewer.fitIndex ? viewer.fitIndex - viewer.zoomIndex : 1, ev.clientX, ev.clientY);
   });
   // The mouse wheel zooms ("Mouse wheel zoom") or turns the pages; a zoomed book scrolls.
-  let lastWheel = 0;
+  let lastWheel = -Infinity;
   stage.addEventListener("wheel", (ev) => {
     if (!ev.deltaY) return;
     if (viewer.book.zoomwheel) {
