@@ -22,14 +22,8 @@ bool IsFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// The reader's scripts, in the order they must run (each builds on the ones before it).
-const char* const kReaderScripts[] = {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js"};
-
-bool HasReader(const fs::path& folder) {
-  for (const char* script : kReaderScripts)
-    if (!IsFile(folder / script)) return false;
-  return IsFile(folder / "viewer.js") && IsFile(folder / "viewer.css");
-}
+// The reader: its modules bundled into one script, and its style sheet.
+bool HasReader(const fs::path& folder) { return IsFile(folder / "reader.js") && IsFile(folder / "viewer.css"); }
 
 // A text as a script literal that can stand inside an inline script element.
 std::string InlineLiteral(const std::string& text) {
@@ -103,11 +97,9 @@ std::string ViewerHostHtml(const TMoviePage& page, const std::string& host) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<link rel=\"stylesheet\" href=\"" +
       reader + "viewer.css\">\n</head>\n<body>\n<div id=\"turnleaf\" data-base=\"\"></div>\n";
-  for (const char* script : kReaderScripts) html += "<script src=\"" + reader + script + "\"></script>\n";
   html += "<script src=\"res/other/bookdata.js\"></script>\n";
   html += RelativeNamesScript(page.bookFolder);
-  html += "<script src=\"" + reader + "viewer.js\"></script>\n";
-  html += "<script src=\"" + reader + "printing.js\"></script>\n</body>\n</html>\n";
+  html += "<script src=\"" + reader + "reader.js\"></script>\n</body>\n</html>\n";
   return html;
 }
 
