@@ -375,6 +375,17 @@ void TWebMovieHost::Begin(const QUrl& expected) {
   awaitingStart_ = true;
   progress_ = 0;
   static_cast<TMoviePageObject*>(page())->expected = expected;
+  // Each page shown knows its number from its first moment (see ShowNothing).
+  ++pageNumber_;
+  QWebEngineScriptCollection& scripts = page()->scripts();
+  for (const QWebEngineScript& old : scripts.find(QStringLiteral("turnleaf-page"))) scripts.remove(old);
+  QWebEngineScript number;
+  number.setName(QStringLiteral("turnleaf-page"));
+  number.setSourceCode(QStringLiteral("window.__turnleafPage = %1;").arg(pageNumber_));
+  number.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  number.setWorldId(QWebEngineScript::MainWorld);
+  number.setRunsOnSubFrames(false);
+  scripts.insert(number);
 }
 
 void TWebMovieHost::ShowHtml(const std::string& html, const QUrl& base) {
@@ -392,8 +403,11 @@ void TWebMovieHost::ShowNothing() {
   waiting_.clear();
   loaded_ = loading_ = awaitingStart_ = false;
   // No new load: one started now could end after the next page's load has begun. The page, told to
-  // let go before it is unloaded, is emptied and its timers and sounds stop with it.
-  page()->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+  // let go before it is unloaded, is emptied and its timers and sounds stop with it; only that page:
+  // the script may come to run once the next page shown has begun, which it must leave alone.
+  page()->runJavaScript(
+      QStringLiteral("if (window.__turnleafPage === %1) { document.open(); document.close(); }").arg(pageNumber_),
+      QWebEngineScript::MainWorld);
 }
 
 void TWebMovieHost::PageFinished(bool ok) {

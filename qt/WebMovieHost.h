@@ -82,6 +82,8 @@ class TWebMovieHost : public QWebEngineView {
   bool loaded_ = false;
   bool loading_ = false;
   bool awaitingStart_ = false;
+  // The number of the page shown last (its scripts read it as window.__turnleafPage).
+  int pageNumber_ = 0;
 };
 
 // The object the page reaches over the web channel as "turnleafHost". Each page given to the view
