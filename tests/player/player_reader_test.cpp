@@ -96,6 +96,14 @@ fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-
 
 QVariant Js(TWebMovieHost& view, const QString& script) { return ViewJs(view, script); }
 
+// Whether the reader in `view` has drawn its first spread, is idle, and the script condition `more` holds.
+bool ReaderIdle(TWebMovieHost& view, const char* more = "true") {
+  return Js(view, QStringLiteral("!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && "
+                                 "!Turnleaf.viewer.busy && (%1))")
+                      .arg(QString::fromUtf8(more)))
+      .toBool();
+}
+
 // Normalised cross-correlation of the grey values of two pictures of one size: near 1 when one shows
 // the other, near 0 for a blank or shifted page.
 double Correlation(const QImage& a, const QImage& b) {
@@ -172,9 +180,7 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     EXPECT_EQ(PageChanges(calls).front(), 0);
     EXPECT_TRUE(RunEventsUntil([&] { return form.SWF->ReadyState() == IMovieHost::kReadyComplete; }));
     TWebMovieHost& view = *form.SWF->WebView();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return Js(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
-    }));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view); }));
 
     // Page 1's picture at page 1's place, once it has arrived.
     QVariantMap info;
@@ -255,12 +261,7 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
     ASSERT_FALSE(form.Failed());
     ASSERT_EQ(form.SWF->Page().kind, TMoviePage::Kind::Viewer) << form.SWF->LoadError();
     TWebMovieHost& view = *form.SWF->WebView();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return Js(view,
-                "!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && "
-                "!Turnleaf.viewer.busy)")
-          .toBool();
-    }));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view); }));
     EXPECT_EQ(Js(view, "Turnleaf.viewer.book.pages[0].links.length").toInt(), 9);
     // The contents line "5 Bar ... 3" of page 1: its title word, where pdftotext finds it, is the place
     // to click, mapped onto page 1's picture as the screen shows it.
@@ -318,12 +319,7 @@ TEST(PlayerReader, AClickOnAWebLinkOfThePdfOpensItOnTheDesktop) {
     ASSERT_TRUE(RunEventsUntil([&] { return form.Playing() || form.Failed(); }));
     ASSERT_FALSE(form.Failed());
     TWebMovieHost& view = *form.SWF->WebView();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return Js(view,
-                "!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy && "
-                "document.querySelector('.tl-slot .tl-pdflink'))")
-          .toBool();
-    }));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view, "document.querySelector('.tl-slot .tl-pdflink')"); }));
     const QString url = Js(view, "Turnleaf.viewer.book.pages[0].links[0].url").toString();
     EXPECT_EQ(url, QStringLiteral("https://martin-thoma.com/"));
     const QVariantMap link =

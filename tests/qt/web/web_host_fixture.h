@@ -51,6 +51,13 @@ class WebMovieHostTest : public ::testing::Test {
     platform::SetDesktopOpenProgram(opener_.string());
   }
   void TearDown() override { platform::SetDesktopOpenProgram(""); }
+  // `swf` at 400 x 300 and shown, its reports recorded in `seen`, playing the movie `name` of the test's folder.
+  void Play(TShockwaveFlashEx& swf, Seen& seen, const char* name) {
+    swf.resize(400, 300);
+    swf.show();
+    Watch(swf, seen);
+    swf.SetMovie(Movie(dir_.path(), name));
+  }
   std::string Opened() const {
     return std::filesystem::exists(dir_ / "opened") ? testenv::ReadFile(dir_ / "opened") : std::string();
   }

@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using webhost::Movie;
 using webhost::Seen;
-using webhost::Watch;
 
 // A UDP socket of the test on 127.0.0.1 that counts the datagrams sent to it.
 class UdpSink {
@@ -77,10 +75,7 @@ class WebHostWaysOutTest : public webhost::WebMovieHostTest {
   void Show(const char* html) {
     testenv::WriteFile(testenv::Home() / "res/editor/index.html", html);
     control_ = std::make_unique<TShockwaveFlashEx>();
-    control_->resize(400, 300);
-    control_->show();
-    Watch(*control_, seen_);
-    control_->SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+    Play(*control_, seen_, "PageEditor.swf");
     ASSERT_TRUE(RunEventsUntil([&] { return !seen_.calls.empty(); }));
   }
   // The page's one "results" report, as a JSON object.

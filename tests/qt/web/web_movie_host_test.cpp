@@ -290,11 +290,8 @@ TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   testenv::WriteFile(secret, "the secret of the author");
   testenv::LocalHttpServer server;
   TShockwaveFlashEx swf;
-  swf.resize(400, 300);
-  swf.show();
   Seen seen;
-  Watch(swf, seen);
-  swf.SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+  Play(swf, seen, "PageEditor.swf");
   ASSERT_TRUE(RunEventsUntil([&] { return !seen.calls.empty(); }));
   EXPECT_EQ(swf.WebView()->page()->url().scheme(), QStringLiteral("turnleaf"));
   EXPECT_FALSE(swf.WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
@@ -345,11 +342,8 @@ TurnleafHost.flashCall("ready");
 </script></body></html>
 )HTML");
   TShockwaveFlashEx swf;
-  swf.resize(400, 300);
-  swf.show();
   Seen seen;
-  Watch(swf, seen);
-  swf.SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+  Play(swf, seen, "PageEditor.swf");
   ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() == 1; }));
   swf.SetMovie(Movie(dir_.path(), "PageEditor_single.swf"));
   // The old page is unloaded before the new one runs: its report would have come first.
