@@ -77,8 +77,11 @@ export function preload(viewer) {
     stopPageMedia(viewer, +k);
   }
   const missing = wanted.filter((p) => !viewer.cache[p] || !viewer.cache[p].parentNode);
+  // A later call (the reader turned on) takes over: the pages this one still meant to make may be
+  // the ones that call has just let go.
+  const run = (viewer.preloadRun = (viewer.preloadRun || 0) + 1);
   const step = (deadline) => {
-    if (viewer.disposed) return;
+    if (viewer.disposed || run !== viewer.preloadRun) return;
     while (missing.length) {
       // A turn under way takes the frames; the rest waits for the next quiet moment.
       if (viewer.busy) return whenIdle(step, 500);
