@@ -20,6 +20,7 @@
 #include "platform/launcher.h"
 #include "platform/link_address.h"
 #include "qt/BookScheme.h"
+#include "qt/WebPrinting.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
   channel_ = new QWebChannel(this);
   channel_->registerObject(QStringLiteral("turnleafHost"), bridge_);
   page->setWebChannel(channel_);
+  printing_ = new TWebPrinting(page, this);
 
   // A load ends for the host only after it has started: the end of a load it replaced may come late.
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
@@ -221,6 +223,7 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
 TWebMovieHost::~TWebMovieHost() {
   // The page goes before the channel and the bridge it reports to.
   QWebEnginePage* own = page();
+  printing_->Abandon();
   setPage(nullptr);
   delete own;
   TBookFileAccess::Forget(host_);

@@ -17,6 +17,7 @@
 
 class QWebChannel;
 class TWebMovieBridge;
+class TWebPrinting;
 
 // What Qt WebEngine needs before the application object is made (a shared graphics context for the
 // views; as root, Chromium without its sandbox). Each program calls it first thing in main().
@@ -52,6 +53,9 @@ class TWebMovieHost : public QWebEngineView {
   void Call(const std::string& request);
   bool PageLoaded() const { return loaded_; }
 
+  // What answers the page's requests to print (WebPrinting.h).
+  TWebPrinting* Printing() const { return printing_; }
+
   // Raised for the page's reports and when a page given to Show* has loaded (ok: it loaded).
   std::function<void(const std::string& request)> OnFlashCall;
   std::function<void(const std::string& command, const std::string& argument)> OnFSCommand;
@@ -75,6 +79,7 @@ class TWebMovieHost : public QWebEngineView {
   QElapsedTimer lastInput_;
   QWebChannel* channel_ = nullptr;
   TWebMovieBridge* bridge_ = nullptr;
+  TWebPrinting* printing_ = nullptr;
   std::vector<std::string> waiting_;
   bool loaded_ = false;
   bool loading_ = false;

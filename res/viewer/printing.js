@@ -1,6 +1,9 @@
 // Printing: the reader's pages, one page per sheet and each page whole, never the screen. The print
 // button and Ctrl+P ask which pages (the current page, the spread shown or a range); a print the
-// browser starts from its menu prints the spread shown. Loaded after viewer.js, whose viewer it extends.
+// browser starts from its menu prints the spread shown. Sheets carry each page's largest picture: for
+// the browser's own print they are fetched a moment after a spread is shown (a print gives no time to
+// load anything), and a picture not there yet is printed from the one on the screen. Loaded after
+// viewer.js, whose viewer it extends.
 (function () {
   "use strict";
   var T = window.Turnleaf;
@@ -118,6 +121,7 @@
       }
       if (!src) return;
       img.src = src;
+      img.setAttribute("data-page", String(p));
       var w = page.wide ? b.pagewidth * 2 : b.pagewidth;
       // The sheet keeps the page's shape, so a page never spills onto a second sheet.
       img.style.aspectRatio = w + " / " + b.pageheight;
@@ -128,29 +132,80 @@
     return area;
   };
 
+  function decoded(area) {
+    return Promise.all(Array.prototype.slice.call(area.querySelectorAll("img")).map(function (i) {
+      return i.decode ? i.decode().catch(function () {}) : Promise.resolve();
+    }));
+  }
+
   V.printPages = function (pages) {
     var self = this;
     var wanted = pages.slice(0, 2000);
     this.whenComplete().then(function () {
       var area = self.printArea(wanted, false);
       area.setAttribute("data-chosen", "1");
-      var imgs = Array.prototype.slice.call(area.querySelectorAll("img"));
-      return Promise.all(imgs.map(function (i) {
-        return i.decode ? i.decode().catch(function () {}) : Promise.resolve();
-      })).then(function () {
+      return decoded(area).then(function () {
         self.printed = (self.printed || 0) + 1;
         window.print();
+        // A hosting program is only asked to print by window.print(), which returns at once; it prints
+        // the page afterwards, so the chosen sheets stay until that print of its own is over.
+        if (window.TurnleafHost && area.parentNode) area.setAttribute("data-host", "waiting");
       });
     });
   };
 
-  // A print the browser started (its menu): the pages shown, with the pictures on the screen.
+  // The sheets of the spread shown with their largest pictures, made ready for the browser's own print
+  // once the spread has stood for a moment. data-ready tells that every picture has arrived.
+  var PREPARE_DELAY = 800;
+  V.preparePrint = function () {
+    var self = this;
+    clearTimeout(this.printPrepareTimer);
+    this.printPrepareTimer = setTimeout(function () {
+      if (self.disposed || self.current < 0 || document.querySelector("body > .tl-print[data-chosen]")) return;
+      var pages = S.pagesOf(self.spreads[self.current]);
+      var key = pages.join(",");
+      var old = document.querySelector("body > .tl-print[data-shown]");
+      if (old && old.getAttribute("data-shown") === key) return;
+      var area = self.printArea(pages, false);
+      area.setAttribute("data-shown", key);
+      decoded(area).then(function () {
+        if (area.parentNode) area.setAttribute("data-ready", "1");
+      });
+    }, PREPARE_DELAY);
+  };
+  var preload = V.preload;
+  V.preload = function () {
+    var result = preload.apply(this, arguments);
+    this.preparePrint();
+    return result;
+  };
+
+  // A print the browser started (its menu): the pages shown. Sheets made ready for them print their
+  // largest pictures; a picture still on its way is swapped for the one on the screen, as are all of
+  // them when the spread changed since.
   V.beforePrint = function () {
     if (this.disposed || this.current < 0) return;
-    if (!document.querySelector("body > .tl-print[data-chosen]")) this.printArea(S.pagesOf(this.spreads[this.current]), true);
+    var chosen = document.querySelector("body > .tl-print[data-chosen]");
+    if (chosen) {
+      if (chosen.getAttribute("data-host") === "waiting") chosen.setAttribute("data-host", "printing");
+      return;
+    }
+    var pages = S.pagesOf(this.spreads[this.current]);
+    var ready = document.querySelector("body > .tl-print[data-shown]");
+    if (!ready || ready.getAttribute("data-shown") !== pages.join(",")) {
+      this.printArea(pages, true);
+      return;
+    }
+    var cache = this.cache;
+    Array.prototype.forEach.call(ready.querySelectorAll("img"), function (img) {
+      var onScreen = cache[img.getAttribute("data-page")] && cache[img.getAttribute("data-page")].tlPicture;
+      if (!(img.complete && img.naturalWidth > 0) && onScreen) img.src = onScreen.img.getAttribute("src");
+    });
   };
   V.afterPrint = function () {
     var area = document.querySelector("body > .tl-print");
-    if (area) area.parentNode.removeChild(area);
+    if (!area || area.getAttribute("data-host") === "waiting" || area.hasAttribute("data-shown")) return;
+    area.parentNode.removeChild(area);
+    this.preparePrint();
   };
 })();
