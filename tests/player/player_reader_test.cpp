@@ -11,7 +11,10 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -21,6 +24,7 @@
 #include <optional>
 #include <regex>
 
+#include "fake_ipp_printer.h"
 #include "ipp_test_printer.h"
 #include "judges.h"
 #include "model/MBook.h"
@@ -454,6 +458,69 @@ TEST(PlayerPrint, WithoutAPrinterTheUserIsTold) {
     EXPECT_TRUE(told.contains("No printer is set up")) << told.toStdString();
     ASSERT_NE(AppLog, nullptr);
     EXPECT_NE(testenv::ReadFile(AppLog->FileName()).find("[Print]: Error: no printer is set up"), std::string::npos);
+    form.close();
+    form.Cleanup();
+  }
+  unsetenv("CUPS_SERVER");
+  InitializePathGetter();
+}
+
+// Without a printer chosen beforehand, the system's print dialog asks (here over a CUPS server of the
+// test's own holding one Letter queue): Cancel prints nothing; Print with two copies sends the chosen
+// page to that queue as one job of two copies on its Letter sheet.
+TEST(PlayerPrint, TheDialogChoosesThePrinterAndCancelPrintsNothing) {
+  TestApp();
+  InitializeAppLog();
+  unsetenv("TURNLEAF_PRINTER");
+  FakeIppPrinter::Sheet letter;
+  letter.queue = "Turnleaf_Test";
+  letter.ppd = testenv::TwoSizePpd("Letter", 300);
+  FakeIppPrinter server(letter);
+  ASSERT_FALSE(server.Uri().empty()) << "the test's CUPS server could not listen";
+  setenv("CUPS_SERVER", server.Server().c_str(), 1);
+  testenv::TempDir out;
+  const fs::path exe = PublishExe(out.path());
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    ASSERT_TRUE(WaitForReader(form)) << form.SWF->LoadError();
+    bool accept = false;
+    QString printerShown;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      printerShown = dialog->printer()->printerName();
+      if (const char* shots = std::getenv("TL_PLAYER_SHOTS")) dialog->grab().save(QString(shots) + "/print-dialog.png");
+      if (!accept) {
+        dialog->reject();
+        return;
+      }
+      if (auto* copies = dialog->findChild<QSpinBox*>("copies")) copies->setValue(2);
+      dialog->accept();
+    });
+    answer.start();
+
+    TPrintOutcome outcome = PrintFromReader(form, 2, 2);
+    EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::Cancelled);
+    EXPECT_EQ(printerShown.toStdString(), letter.queue);
+    EXPECT_TRUE(server.Jobs().empty());
+
+    accept = true;
+    outcome = PrintFromReader(form, 2, 2);
+    EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::Printed) << outcome.error;
+    EXPECT_EQ(outcome.destination, letter.queue);
+    const auto jobs = server.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(jobs[0].media, "na_letter_8.5x11in");
+    const testenv::TempDir kept;
+    testenv::WriteFile(kept.path() / "job.pdf", jobs[0].document);
+    const auto fields = testenv::PdfinfoFields(kept.path() / "job.pdf");
+    ASSERT_TRUE(fields.count("Pages") && fields.count("Page size"));
+    EXPECT_EQ(fields.at("Pages"), "1");
+    EXPECT_EQ(fields.at("Page size").rfind("612 x 792 pts", 0), 0u) << fields.at("Page size");
     form.close();
     form.Cleanup();
   }
