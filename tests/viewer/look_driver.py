@@ -74,7 +74,8 @@ def run_book(b, book, checks, mode, server, shots):
                 asked = [u for u in b.requests() if text in u]
                 report(name, not asked, json.dumps(asked[:3])[:300])
                 continue
-            b.js("window.__bound = %d; true" % max(0, b.left() * 1000))
+            # A check's own waits end a little before the driver's, so that it reports what it saw.
+            b.js("window.__bound = %d; true" % max(0, (b.left() - 10) * 1000))
             gesture = expression.startswith("@gesture ")
             value = evaluate(b, expression[len("@gesture "):] if gesture else expression, gesture)
             report(name, value is True, json.dumps(value)[:300])
