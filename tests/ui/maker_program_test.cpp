@@ -139,8 +139,8 @@ TEST_F(MakerProgramTest, ASecondStartHandsItsProjectFileToTheRunningWindowAndEnd
 
   // A PDF goes to the import of a new project, not to the project opener.
   Program fourth({"Report.pdf"}, Env(), tmp_ / "docs");
-  EXPECT_EQ(fourth.WaitForExit(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(fourth.WaitForExit(), 0);
   const std::string imported = "[MainForm.CommandLine]: import " + (tmp_ / "docs" / "Report.pdf").string();
-  EXPECT_TRUE(WaitUntil([&] { return Log().find(imported) != std::string::npos; })) << Log();
+  EXPECT_TRUE(testenv::WaitUntil([&] { return Log().find(imported) != std::string::npos; })) << Log();
   EXPECT_TRUE(first.Running());
 }
