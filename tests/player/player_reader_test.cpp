@@ -171,7 +171,7 @@ TPrintOutcome PrintFromReader(player::TMainForm& form, int from, int to) {
   TWebMovieHost& view = *form.SWF->WebView();
   std::optional<TPrintOutcome> outcome;
   view.Printing()->OnFinished = [&](const TPrintOutcome& o) { outcome = o; };
-  Js(view, "Turnleaf.viewer.askPrint(); true");
+  Js(view, "document.querySelector('[data-action=print]').click(); true");
   EXPECT_TRUE(RunEventsUntil([&] { return Js(view, "!!document.querySelector('.tl-print-dialog')").toBool(); }));
   Js(view, QString("(function(){var d=document.querySelector('.tl-print-dialog');"
                    "d.querySelector('input[value=range]').checked=true; var n=d.querySelectorAll('.tl-print-number');"
@@ -380,7 +380,7 @@ TEST(PlayerPrint, ChosenPagesReachThePrinterOnItsSheet) {
     const TPrintOutcome outcome = PrintFromReader(form, 2, 3);
     EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::Printed) << outcome.error;
     EXPECT_EQ(outcome.destination, printer.Uri());
-    const auto documents = printer.Documents();
+    const auto documents = printer.WaitForDocuments(1);
     ASSERT_EQ(documents.size(), 1u);
     const auto fields = testenv::PdfinfoFields(documents[0]);
     ASSERT_TRUE(fields.count("Pages") && fields.count("Page size")) << testenv::ReadFile(documents[0]).size();

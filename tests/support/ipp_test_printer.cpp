@@ -195,4 +195,10 @@ std::vector<fs::path> IppTestPrinter::Documents() const {
   return documents;
 }
 
+std::vector<fs::path> IppTestPrinter::WaitForDocuments(size_t count) const {
+  std::vector<fs::path> documents;
+  WaitFor([&] { return (documents = Documents()).size() >= count; });
+  return documents;
+}
+
 }  // namespace testenv

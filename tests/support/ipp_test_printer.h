@@ -32,6 +32,8 @@ class IppTestPrinter {
   const std::string& Error() const { return error_; }
   // The documents the printer was sent, in the order of their jobs.
   std::vector<std::filesystem::path> Documents() const;
+  // The documents once `count` of them are in the spool folder (all there are when they never come).
+  std::vector<std::filesystem::path> WaitForDocuments(size_t count) const;
 
  private:
   bool Start(const std::string& ppdFile);

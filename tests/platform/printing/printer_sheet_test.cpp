@@ -58,7 +58,7 @@ TEST(PrinterSheet, AJobCarriesTheDocumentCopiesAndSheet) {
   ASSERT_TRUE(platform::SubmitPrintJob(printer.Uri(), "four pages", "application/pdf", document, jobId, error, options))
       << error;
   EXPECT_GT(jobId, 0);
-  const auto documents = printer.Documents();
+  const auto documents = printer.WaitForDocuments(1);
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_EQ(testenv::ReadFile(documents[0]), document);
   // The printer's own record of the job, asked by CUPS's IPP tool.
