@@ -23,6 +23,7 @@
 #include "platform/launcher.h"
 #include "platform/link_address.h"
 #include "qt/BookScheme.h"
+#include "qt/WebPrinting.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
   channel_ = new QWebChannel(this);
   channel_->registerObject(QStringLiteral("turnleafHost"), bridge_);
   page->setWebChannel(channel_);
+  printing_ = new TWebPrinting(page, this);
 
   // A load ends for the host only after it has started: the end of a load it replaced may come late.
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
@@ -320,6 +322,7 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
 TWebMovieHost::~TWebMovieHost() {
   // The page goes before the channel and the bridge it reports to.
   QWebEnginePage* own = page();
+  printing_->Abandon();
   setPage(nullptr);
   delete own;
   TBookFileAccess::Forget(host_);

@@ -18,6 +18,7 @@
 class QWebChannel;
 class QWebEngineProfile;
 class TWebMovieBridge;
+class TWebPrinting;
 
 // What Qt WebEngine needs before the application object is made (a shared graphics context for the
 // views; as root, Chromium without its sandbox). Each program calls it first thing in main().
@@ -54,6 +55,9 @@ class TWebMovieHost : public QWebEngineView {
   // address and load, the page's last report, its last console lines, and how its process ended.
   std::string Activity() const;
 
+  // What answers the page's requests to print (WebPrinting.h).
+  TWebPrinting* Printing() const { return printing_; }
+
   // Raised for the page's reports and when a page given to Show* has loaded (ok: it loaded).
   std::function<void(const std::string& request)> OnFlashCall;
   std::function<void(const std::string& command, const std::string& argument)> OnFSCommand;
@@ -76,6 +80,7 @@ class TWebMovieHost : public QWebEngineView {
   QWebEngineProfile* profile_ = nullptr;
   QWebChannel* channel_ = nullptr;
   TWebMovieBridge* bridge_ = nullptr;
+  TWebPrinting* printing_ = nullptr;
   std::vector<std::string> waiting_;
   std::string lastReport_;
   int progress_ = 0;
