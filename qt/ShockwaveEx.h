@@ -9,8 +9,10 @@
 // the page-editor movies our page editor, both in a TWebMovieHost (ready state 4 once the page has
 // loaded; calls into the movie wait until then); any other movie shows a blank stage of its size
 // (ready state 4 once the header is read). Mouse and key rules apply to the web view's input too.
+#include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 
 class QMimeData;
 class QMenu;
+class QTemporaryDir;
 class TWebMovieHost;
 
 class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouseSink {
@@ -60,6 +63,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   int ReadyState() const override { return readyState_; }
   int TotalFrames() const override { return totalFrames_; }
   int CurrentFrame() const override { return currentFrame_; }
+  // On a movie Ruffle plays, the frame is shown by loading the movie anew (the ready state is loading
+  // again until Ruffle has drawn that frame); elsewhere only the frame number changes.
   void GotoFrame(int frame) override;
   platform::Bitmap PaintToBitmap() override;
 
@@ -113,6 +118,7 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   TWebMovieHost& Web();
   bool WebShown() const;
   void PageLoaded(bool ok);
+  void ShowFrame();
   void MovieReported(const std::string& state);
 
   TFlashMouseFilter filter_;
@@ -129,4 +135,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   TMoviePage page_;
   TWebMovieHost* web_ = nullptr;
   int movieMessages_ = 0;
+  // Holds the movie made to show a frame (ShowFrame).
+  std::unique_ptr<QTemporaryDir> frameFolder_;
+  // The frame as Ruffle drew it, when its page reported it (PaintToBitmap takes it).
+  QImage moviePicture_;
 };

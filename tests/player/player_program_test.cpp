@@ -13,13 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "child_process.h"
 #include "judges.h"
@@ -30,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A child process whose standard output is read line by line. Waits are bounded so that a hung
-// player fails the test instead of hanging it; the bound is a safety net, never a measured time.
+// A child process whose standard output is read line by line. Waits end at the test's bound on
+// waiting, so that a hung player fails the test (saying what it wrote last) instead of hanging it.
 class Child {
  public:
   Child(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -73,7 +71,9 @@ class Child {
       }
       if (eof_) return false;
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 120000) <= 0) throw std::runtime_error("the player wrote nothing for two minutes");
+      if (::poll(&p, 1, static_cast<int>(testenv::WaitTimeLeft().count())) <= 0)
+        throw std::runtime_error(
+            "gave up at the test's bound on waiting for the next line of the program; it wrote:\n" + Written());
       char chunk[4096];
       const ssize_t n = ::read(fd_, chunk, sizeof chunk);
       if (n <= 0)
@@ -95,19 +95,20 @@ class Child {
     while (ReadLine(line)) {
     }
     int status = 0;
-    for (int i = 0; i < 12000; ++i) {
-      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    throw std::runtime_error("the player did not end within two minutes");
+    if (!testenv::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }))
+      throw std::runtime_error("gave up at the test's bound on waiting for the program to end; it wrote:\n" +
+                               Written());
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   void Signal(int signal) { ::kill(pid_, signal); }
   pid_t Pid() const { return pid_; }
   const std::vector<std::string>& Lines() const { return all_; }
+  std::string Written() const {
+    std::string text;
+    for (const std::string& line : all_) text += line + "\n";
+    return text + buffer_;
+  }
   bool Said(const std::string& key) const {
     for (const std::string& line : all_)
       if (line.rfind(key + ":", 0) == 0) return true;
@@ -252,7 +253,7 @@ class OwnDisplay {
     server_ = std::make_unique<Child>(
         "/usr/bin/Xvfb", std::vector<std::string>{Name(), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
         std::vector<std::string>{});
-    for (int i = 0; i < 500 && !fs::exists(Socket()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testenv::WaitUntil([this] { return fs::exists(Socket()); });
   }
   bool Up() const { return fs::exists(Socket()); }
   std::string Name() const { return ":" + std::to_string(display_); }
@@ -309,12 +310,12 @@ TEST_F(PlayerProgramTest, AWindowDestroyedFromOutsideEndsThePlayerAndItsFolder) 
   ASSERT_TRUE(player.WaitFor("playing")) << Joined(player.Lines());
   // The player's shown window, found by its process, destroyed without a word to its program.
   std::string id;
-  for (int i = 0; i < 500 && id.empty(); ++i) {
+  testenv::WaitUntil([&] {
     const testenv::JudgeResult found = testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "search",
                                                           "--onlyvisible", "--pid", std::to_string(player.Pid())});
     id = found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : std::string();
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return !id.empty();
+  });
   ASSERT_FALSE(id.empty()) << "no window of the player";
   const testenv::JudgeResult closed =
       testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "windowclose", id});
@@ -339,7 +340,7 @@ TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
   {
     Child once(saver, {"/s"}, Env("1"));
     EXPECT_EQ(once.Finish(), 0) << Joined(once.Lines());
-    EXPECT_TRUE(once.Said("playing"));
+    EXPECT_TRUE(once.Said("playing")) << Joined(once.Lines());
   }
 
   Child first(saver, {"/S"}, Env("0"));
@@ -357,5 +358,5 @@ TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
   // The lock went with the first: a new start plays again.
   Child again(saver, {"/S"}, Env("1"));
   EXPECT_EQ(again.Finish(), 0);
-  EXPECT_TRUE(again.Said("playing"));
+  EXPECT_TRUE(again.Said("playing")) << Joined(again.Lines());
 }

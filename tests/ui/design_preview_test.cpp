@@ -120,7 +120,7 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   ASSERT_NE(input, nullptr);
   form->activateWindow();
   input->setFocus();
-  RunEventsUntil([&] { return input->hasFocus(); });
+  ASSERT_TRUE(RunEventsUntil([&] { return input->hasFocus(); }));
   ASSERT_TRUE(RunEventsUntil([&] {
     return ViewJs(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
   }));

@@ -11,10 +11,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "child_process.h"
 #include "judges.h"
@@ -142,14 +140,6 @@ testenv::TempDir* InstalledProgramTest::tree_ = nullptr;
 bool InstalledProgramTest::installed_ = false;
 std::string InstalledProgramTest::installOutput_;
 
-bool WaitUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 24000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 TEST_F(InstalledProgramTest, InstallsBothProgramsTheirDataTheDesktopEntryAndTheIcon) {
   for (const char* file :
        {"bin/TurnleafMaker", "bin/TurnleafPlayer", "share/turnleaf/UILanguages/UILangCFG.xml",
@@ -219,7 +209,7 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndWritesOnlyUnderTheXdgFo
   const fs::path index = Xdg("cache") / "turnleaf" / "Temp" / "index.html";
   const fs::path config = Xdg("config") / "turnleaf" / "config.cfg";
   // The folder's files are copied one after another; wait for all of them, not only the first.
-  const bool started = WaitUntil([&] {
+  const bool started = testenv::WaitUntil([&] {
     int status = 0;
     return (fs::is_directory(languages) && fs::exists(index) && fs::exists(log) && fs::exists(config)) ||
            ::waitpid(pid, &status, WNOHANG) == pid;
@@ -232,7 +222,7 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndWritesOnlyUnderTheXdgFo
   EXPECT_TRUE(fs::exists(config));
   ::kill(pid, SIGTERM);
   int status = 0;
-  if (!WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+  if (!testenv::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
@@ -293,7 +283,7 @@ TEST_F(InstalledProgramTest, TheInstalledLayoutImportsSavesAndPublishesIntoTheUs
     platform::ScopedUi scoped(ui);
     auto form = TBaseForm::Create<TMainForm>();
     form->show();
-    RunEventsUntil([&] { return form->isVisible(); });
+    ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
     form->ProjectCommands().miNewClick();
     ui.QueueFiles({(testenv::CorpusDir() / "pdf" / "pdflatex-outline.pdf").string()});
     {

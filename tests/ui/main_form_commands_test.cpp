@@ -43,7 +43,7 @@ class MainFormCommandsTest : public MakerWindowTest {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     form_ = TBaseForm::Create<TMainForm>();
     form_->show();
-    RunEventsUntil([&] { return form_->isVisible(); });
+    ASSERT_TRUE(RunEventsUntil([&] { return form_->isVisible(); }));
     form_->ProjectCommands().miNewClick();
   }
   void TearDown() override {

@@ -169,9 +169,7 @@ std::string Press(const std::string& x, const std::string& y) {
 
 // Waits until the expression is true, for as long as the driver has time; a pause (__sleep) only shows
 // that something does not happen.
-std::string WaitFor(const std::string& expression) {
-  return "await __until(function(){return " + expression + ";});";
-}
+std::string WaitFor(const std::string& expression) { return "await __until(function(){return " + expression + ";});"; }
 
 TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
@@ -230,14 +228,13 @@ TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
          "s.backgroundImage.indexOf('rgba(255, 238, 170, 0.298)') >= 0;})()"}}},
       {"page_sound_on",
        [](TMBook& b, TQBProject&) { b.pagesounds = true; },
-       {{"sound_on_turn",
-         "(async function(){Turnleaf.viewer.action('next');" + WaitFor("Turnleaf.viewer.flipSounds === 1") +
-             "return Turnleaf.viewer.flipSounds === 1;})()"}}},
+       {{"sound_on_turn", "(async function(){Turnleaf.viewer.action('next');" +
+                              WaitFor("Turnleaf.viewer.flipSounds === 1") +
+                              "return Turnleaf.viewer.flipSounds === 1;})()"}}},
       {"page_sound_off",
        [](TMBook& b, TQBProject&) { b.pagesounds = false; },
-       {{"silent_turn",
-         "(async function(){var v=Turnleaf.viewer;v.action('next');" + WaitFor("v.current === 1 && !v.busy") +
-             "return v.current === 1 && !v.flipSounds;})()"}}},
+       {{"silent_turn", "(async function(){var v=Turnleaf.viewer;v.action('next');" +
+                            WaitFor("v.current === 1 && !v.busy") + "return v.current === 1 && !v.flipSounds;})()"}}},
       {"right_to_left",
        [](TMBook&, TQBProject& p) { p.right2left = true; },
        {{"next_mirrored", "__style('.tl-btn[data-action=next]','transform') === 'matrix(-1, 0, 0, 1, 0, 0)'"},
@@ -733,11 +730,11 @@ TEST_F(LookSettingsTest, TurningFeelFollowsTheSettings) {
                              "return Object.keys(v.cache).length === 4;})()"}}},
       {"few_pages_loaded",
        [](TMBook&, TQBProject& p) { p.maxloaded = 3; },
-       {{"far_page_let_go",
-         "(async function(){var v=Turnleaf.viewer;v.goPage(3);" + WaitFor("v.current === 2 && !v.busy") +
-             "v.goPage(0);" + WaitFor("v.current === 0 && !v.busy") +
-             WaitFor("Object.keys(v.cache).length === 3 && Object.keys(v.cache).indexOf('3') < 0") +
-             "var k=Object.keys(v.cache);return k.length === 3 && k.indexOf('3') < 0;})()"}}},
+       {{"far_page_let_go", "(async function(){var v=Turnleaf.viewer;v.goPage(3);" +
+                                WaitFor("v.current === 2 && !v.busy") + "v.goPage(0);" +
+                                WaitFor("v.current === 0 && !v.busy") +
+                                WaitFor("Object.keys(v.cache).length === 3 && Object.keys(v.cache).indexOf('3') < 0") +
+                                "var k=Object.keys(v.cache);return k.length === 3 && k.indexOf('3') < 0;})()"}}},
       {"all_pages_loaded",
        [](TMBook&, TQBProject& p) { p.maxloaded = 0; },
        {{"every_page", "(async function(){var v=Turnleaf.viewer;" +
@@ -855,9 +852,8 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
          "@gesture (async function(){var v=Turnleaf.viewer;document.dispatchEvent(new PointerEvent('pointerdown',"
          "{bubbles:true}));" +
              WaitFor("!v.music.paused") + "return !v.music.paused;})()"},
-        {"music_off",
-         "(async function(){var v=Turnleaf.viewer;v.action('mute');" + WaitFor("v.music.paused") +
-             "return v.music.paused && __style('.tl-btn[data-action=music]','display') !== 'none';})()"}}},
+        {"music_off", "(async function(){var v=Turnleaf.viewer;v.action('mute');" + WaitFor("v.music.paused") +
+                          "return v.music.paused && __style('.tl-btn[data-action=music]','display') !== 'none';})()"}}},
       {"video_skin",
        [&](TMBook& b, TQBProject& p) {
          auto video = std::make_unique<TMVid>(&b.Chapters().GetItem(0)->Pages().GetItem(0)->elem());
@@ -905,7 +901,7 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
          "(async function(){var v=Turnleaf.viewer;await v.openPanel('toc');" +
              WaitFor("document.querySelectorAll('.tl-panel-toc .tl-entry').length > 0") +
              "var e=document.querySelectorAll('.tl-panel-toc .tl-entry');"
-         "return e.length === 2 && e[0].textContent === 'Harbour walk' && e[1].textContent === 'Old pier';})()"},
+             "return e.length === 2 && e[0].textContent === 'Harbour walk' && e[1].textContent === 'Old pier';})()"},
         {"entry_opens_page",
          "(async function(){var v=Turnleaf.viewer;document.querySelectorAll('.tl-panel-toc .tl-entry')[1].click();" +
              WaitFor("v.current > 0 && !v.busy") +
@@ -917,11 +913,10 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
          downloads.SetAllPages(S(Work("res/downloads/guide.pdf")));
          p.navbtn().download = true;
        },
-       {{"whole_book_offered",
-         "(async function(){Turnleaf.viewer.action('download');" +
-             WaitFor("!!document.querySelector('.tl-panel-download a[download]')") +
-             "var a=document.querySelector('.tl-panel-download a[download]');return !!a && "
-             "/guide\\.pdf$/.test(a.href);})()"}}},
+       {{"whole_book_offered", "(async function(){Turnleaf.viewer.action('download');" +
+                                   WaitFor("!!document.querySelector('.tl-panel-download a[download]')") +
+                                   "var a=document.querySelector('.tl-panel-download a[download]');return !!a && "
+                                   "/guide\\.pdf$/.test(a.href);})()"}}},
       {"fullscreen_opened",
        [](TMBook&, TQBProject& p) { p.fullscreenopened = true; },
        {{"full_screen_at_first_click",

@@ -184,11 +184,19 @@ class Browser:
                 value = predicate()
                 if value:
                     return value
-            except RuntimeError:
+            except (RuntimeError, BrowserTimeout):
                 pass
             if self.left() <= 0:
+                self.overtime()
                 return value
             self.pump(0.05)
+
+    def overtime(self):
+        """Once the bound is reached, a little more time to ask the page what it shows, so that the check
+        that waited in vain can say so; after that, every request fails at once."""
+        if not getattr(self, "in_overtime", False):
+            self.in_overtime = True
+            self.deadline = time.monotonic() + 15
 
     def until_check(self, check):
         """Repeats check(), which gives (ok, detail), until it is ok or the driver's bound is reached;
@@ -197,9 +205,12 @@ class Browser:
         while True:
             try:
                 answer = check()
-            except RuntimeError as e:
+            except (RuntimeError, BrowserTimeout) as e:
                 answer = (False, str(e))
-            if answer[0] or self.left() <= 0:
+            if answer[0]:
+                return answer
+            if self.left() <= 0:
+                self.overtime()
                 return answer
             self.pump(0.05)
 
@@ -280,11 +291,16 @@ class Server:
 
     def __init__(self, root):
         self.paths = []
+        self.failed = []  # (path, status) of every answer that was no file
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
+
+            def log_request(self, code="-", size="-"):
+                if int(getattr(code, "value", code)) >= 400:
+                    server.failed.append((self.path, int(getattr(code, "value", code))))
 
             def do_GET(self):
                 server.paths.append(self.path)
@@ -341,6 +357,31 @@ def calls(b):
     return b.js("window.__calls.slice()") or []
 
 
+def page_texts_asked(b):
+    """The pages (numbered from 1) whose text scripts the reader asked for."""
+    pages = []
+    for u in b.requests():
+        m = re.search(r"/res/other/pagetext/text_(\d+)\.js$", u.split("?")[0])
+        if m:
+            pages.append(int(m.group(1)) + 1)
+    return pages
+
+
+def missing_files(b, server):
+    """Requests that found no file: the server's error answers, or the browser's failed loads of files."""
+    if server:
+        return ["%s (%d)" % f for f in server.failed]
+    out = []
+    for e in b.events:
+        if e.get("method") == "Network.loadingFailed" and not e["params"].get("canceled"):
+            out.append(e["params"].get("errorText", ""))
+    failed_ids = {e["params"]["requestId"] for e in b.events if e.get("method") == "Network.loadingFailed"
+                  and not e["params"].get("canceled")}
+    urls = [e["params"]["request"]["url"] for e in b.events if e.get("method") == "Network.requestWillBeSent"
+            and e["params"]["requestId"] in failed_ids]
+    return urls or out
+
+
 def page_changes(b):
     out = []
     for c in calls(b):
@@ -395,6 +436,25 @@ def checks(args):
         changes = page_changes(b)
         report("right_arrow", turned and after == [2, 3] and changes[-1:] == [1], "before %s after %s calls %s" % (before, after, changes))
         report("address", b.js("location.hash") == "#/page/2", b.js("location.hash"))
+        if args.word_page in after:
+            # The shown page's text came with it: its text layer says the word searched for below.
+            report("page_text_layer", *b.until_check(lambda: (
+                args.word.lower() in (b.js("(function(){var n=document.querySelector('.tl-slot .tl-page[data-page=\"%d\"] .tl-textlayer');"
+                                           "return n ? n.textContent : '';})()" % args.word_page) or "").lower(),
+                "page %d's text layer" % args.word_page)))
+
+        # A second turn, still without a search: only the texts of the pages shown were asked for, and
+        # no search data at all.
+        b.key("ArrowRight", "ArrowRight", 39)
+        b.wait(READY + " && Turnleaf.viewer.current === 2")
+        shown_so_far = set(before + after + b.js(SHOWN))
+        b.until(lambda: set(b.js(SHOWN)) <= set(page_texts_asked(b)))
+        b.pump(0.5)  # only to see that no other page's text is asked for
+        texts = page_texts_asked(b)
+        search_asked = [u for u in b.requests() if u.split("?")[0].split("/")[-1] in ("searchdata.js", "search.txt", "searchwords.json")]
+        report("texts_of_shown_pages_only", bool(texts) and set(texts) <= shown_so_far and set(b.js(SHOWN)) <= set(texts)
+               and not search_asked, "texts of pages %s asked, pages shown %s, search data asked: %s"
+               % (sorted(texts), sorted(shown_so_far), search_asked))
 
         # A contents entry.
         b.js("document.querySelector('[data-action=toc]').click()")
@@ -507,6 +567,9 @@ def checks(args):
         b.js("Turnleaf.bridge.callFunction('<invoke name=\"dispose\" returntype=\"xml\"><arguments></arguments></invoke>')")
         report("bridge_log_and_dispose", logged and b.js("Turnleaf.viewer.disposed && !document.querySelector('.tl-page')"),
                "log sent: %s" % logged)
+
+        # Every file the reader asked for was there (a book without a preloader asks for none).
+        report("no_missing_files", not missing_files(b, server), missing_files(b, server)[:5])
 
         # Nothing was asked from outside the book's folder.
         root = base if args.mode == "http" else "file://" + urllib.parse.quote(os.path.abspath(args.book)) + "/"

@@ -74,7 +74,7 @@ void TPDFPinxel::Flush() {
   if (!surface_ || !target_) return;
   if (!direct_) return CopySurfaceToBitmap(surface_.get(), *target_);
   cairo_surface_flush(surface_.get());
-  SetOpaque(*target_);
+  if (!keepTransparency_) SetOpaque(*target_);
 }
 
 void TPDFPinxel::SetDash(const TPDFDashArray& pattern, double phase) {

@@ -59,6 +59,10 @@ class TPDFPinxel : public TPDFGenericCanvas {
 
   // Completes the bitmap with the drawing so far.
   void Flush();
+  // An Argb32 bitmap keeps what nothing painted transparent: Flush leaves the alpha Cairo drew, with the
+  // colours premultiplied by it (layers drawn apart and laid onto something else later). Set before
+  // drawing.
+  void KeepTransparency() { keepTransparency_ = true; }
 
   // ---- Painting state ----
   void SetFillColor(TColor color) { fillColor_ = color; }
@@ -270,6 +274,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   uint64_t innerPixelsOf_ = ~uint64_t(0);
   // The surface draws on the bitmap's own memory.
   bool direct_ = false;
+  bool keepTransparency_ = false;
   CairoContext cr_;
   bool pathOpen_ = false;
   bool figureStarted_ = false;

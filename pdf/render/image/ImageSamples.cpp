@@ -6,9 +6,9 @@
 #include <exception>
 #include <vector>
 
+#include "pdf/codecs/icc/TPDFIccTransform.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixStreams.h"
-#include "pdf/render/color/TPDFIccTransform.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/image_file.h"
 #include "platform/numbers.h"

@@ -1,4 +1,4 @@
-#include "pdf/render/color/TPDFIccTransform.h"
+#include "pdf/codecs/icc/TPDFIccTransform.h"
 
 #include <lcms2.h>
 
