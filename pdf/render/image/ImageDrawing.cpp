@@ -52,7 +52,8 @@ struct TKeptPicture {
 };
 
 struct TOneBitPicture {
-  // The rows in Cairo's A1 layout, bit 1 the ink; `surface` draws from this memory.
+  // The rows in Cairo's A1 layout, bit 1 the ink, or for a stencil reduced to its drawn size the A8
+  // coverage; `surface` draws from this memory.
   platform::Bitmap bits;
   CairoSurface surface;
   TColor ink = 0;
@@ -110,26 +111,58 @@ std::shared_ptr<TOneBitPicture> MakeOneBitPicture(const std::string& kept, bool 
 
 }  // namespace
 
+void TPDFImageDecoder::MakeCoverage() {
+  oneBitTried_ = true;
+  // The kept form is for the outputs that read it; drawing takes the coverage as it is.
+  kept_ = platform::EncodeImage(work_, platform::ImageFormat::Png);
+  auto picture = std::make_shared<TOneBitPicture>();
+  picture->bits = std::move(work_);
+  work_ = platform::Bitmap();
+  platform::Bitmap& bits = picture->bits;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, bits.Width());
+  if (stride <= 0 || size_t(stride) != bits.Stride()) return;
+  picture->surface.reset(
+      cairo_image_surface_create_for_data(bits.Data(), CAIRO_FORMAT_A8, bits.Width(), bits.Height(), stride));
+  if (cairo_surface_status(picture->surface.get()) != CAIRO_STATUS_SUCCESS) return;
+  oneBit_ = std::move(picture);
+}
+
+bool TPDFImageDecoder::Masked() const { return !mask_.Empty() && (maskKind_ == mkSoft || maskKind_ == mkExplicit); }
+
+void TPDFImageDecoder::FitMaskToPicture() {
+  if (maskFitted_) return;
+  maskFitted_ = true;
+  // Picture and mask are brought to the larger width and the larger height before they merge.
+  const int w = std::max(work_.Width(), mask_.Width());
+  const int h = std::max(work_.Height(), mask_.Height());
+  if (work_.Width() != w || work_.Height() != h)
+    work_ = platform::Resample(work_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
+  if (mask_.Width() != w || mask_.Height() != h)
+    mask_ = platform::Resample(mask_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
+  if (maskKind_ == mkSoft && !matte_.empty()) RemoveMatte();
+}
+
+std::string TPDFImageDecoder::MergedPng() const {
+  TPNGWriter writer(work_);
+  writer.SetFastCompression(true);
+  writer.SetAlphaMask(&mask_, StartsFlipped(maskDecodeText_));
+  TVellixMemoryStream stream;
+  if (!writer.SaveToStream(stream)) return {};
+  return stream.DataString();
+}
+
+const std::string& TPDFImageDecoder::KeptStream() const {
+  // A masked picture is drawn without an encoded form: it is made when asked for.
+  if (kept_.empty() && maskFitted_ && Masked() && !work_.Empty()) kept_ = MergedPng();
+  return kept_;
+}
+
 bool TPDFImageDecoder::MakeKeptStream() {
   if (work_.Empty()) return false;
-  if (!mask_.Empty() && (maskKind_ == mkSoft || maskKind_ == mkExplicit)) {
-    // Picture and mask are brought to the larger width and the larger height before they merge.
-    const int w = std::max(work_.Width(), mask_.Width());
-    const int h = std::max(work_.Height(), mask_.Height());
-    if (work_.Width() != w || work_.Height() != h)
-      work_ =
-          platform::Resample(work_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
-    if (mask_.Width() != w || mask_.Height() != h)
-      mask_ =
-          platform::Resample(mask_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
-    if (maskKind_ == mkSoft && !matte_.empty()) RemoveMatte();
-    TPNGWriter writer(work_);
-    writer.SetFastCompression(true);
-    writer.SetAlphaMask(&mask_, StartsFlipped(maskDecodeText_));
-    TVellixMemoryStream stream;
-    if (!writer.SaveToStream(stream)) return false;
-    kept_ = stream.DataString();
-    return true;
+  if (Masked()) {
+    FitMaskToPicture();
+    kept_ = MergedPng();
+    return !kept_.empty();
   }
   kept_ = platform::EncodeImage(work_, platform::ImageFormat::Bmp);
   return true;
@@ -215,7 +248,23 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
     const TPDFPoint p1 = TransformPoint(Matrix, {0, 1});
     const TPDFPoint p2 = TransformPoint(Matrix, {1, 1});
     const TPDFPoint p3 = TransformPoint(Matrix, {0, 0});
-    if (kept_.empty() && !MakeKeptStream()) return false;
+    if (kept_.empty() && !picture_ && !work_.Empty() && Masked()) {
+      // A masked picture is drawn from its picture and mask merged straight into a surface (kept when
+      // small), not through an encoded form.
+      FitMaskToPicture();
+      auto kept = std::make_shared<TKeptPicture>();
+      kept->surface = MaskedPictureSurface(work_, mask_, StartsFlipped(maskDecodeText_));
+      if (!kept->surface) {
+        error_ = "the masked picture could not be made";
+        return false;
+      }
+      kept->bytes = int64_t(work_.Width()) * work_.Height() * 4;
+      const bool drawn = Canvas.DrawPictureSurfaceOnto(kept->surface.get(), p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+      if (!drawn) error_ = Canvas.LastError();
+      if (size_t(kept->bytes) <= kMaxKeptPictureBytes) picture_ = std::move(kept);
+      return drawn;
+    }
+    if (kept_.empty() && !picture_ && !MakeKeptStream()) return false;
     if (!oneBitTried_ && (maskKind_ == mkStencil || maskKind_ == mkNone)) {
       oneBitTried_ = true;
       oneBit_ = MakeOneBitPicture(kept_, maskKind_ == mkStencil);
@@ -275,7 +324,7 @@ int64_t TPDFImageDecoder::GetDataSize() const {
 }
 
 void TPDFImageDecoder::GetDataString(std::string& Data) const {
-  if (!kept_.empty()) {
+  if (!KeptStream().empty()) {
     Data = kept_;
     return;
   }
