@@ -22,6 +22,7 @@
 #include "model/uPathGetter.h"
 #include "pdf_words.h"
 #include "platform/files.h"
+#include "platform/launcher.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -94,6 +95,14 @@ fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-
 }
 
 QVariant Js(TWebMovieHost& view, const QString& script) { return ViewJs(view, script); }
+
+// Whether the reader in `view` has drawn its first spread, is idle, and the script condition `more` holds.
+bool ReaderIdle(TWebMovieHost& view, const char* more = "true") {
+  return Js(view, QStringLiteral("!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && "
+                                 "!Turnleaf.viewer.busy && (%1))")
+                      .arg(QString::fromUtf8(more)))
+      .toBool();
+}
 
 // Normalised cross-correlation of the grey values of two pictures of one size: near 1 when one shows
 // the other, near 0 for a blank or shifted page.
@@ -171,9 +180,7 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     EXPECT_EQ(PageChanges(calls).front(), 0);
     EXPECT_TRUE(RunEventsUntil([&] { return form.SWF->ReadyState() == IMovieHost::kReadyComplete; }));
     TWebMovieHost& view = *form.SWF->WebView();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return Js(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
-    }));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view); }));
 
     // Page 1's picture at page 1's place, once it has arrived.
     QVariantMap info;
@@ -254,12 +261,7 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
     ASSERT_FALSE(form.Failed());
     ASSERT_EQ(form.SWF->Page().kind, TMoviePage::Kind::Viewer) << form.SWF->LoadError();
     TWebMovieHost& view = *form.SWF->WebView();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return Js(view,
-                "!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && "
-                "!Turnleaf.viewer.busy)")
-          .toBool();
-    }));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view); }));
     EXPECT_EQ(Js(view, "Turnleaf.viewer.book.pages[0].links.length").toInt(), 9);
     // The contents line "5 Bar ... 3" of page 1: its title word, where pdftotext finds it, is the place
     // to click, mapped onto page 1's picture as the screen shows it.
@@ -294,5 +296,45 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
     form.close();
     form.Cleanup();
   }
+  InitializePathGetter();
+}
+
+// A web link of the PDF, clicked in the player's reader, goes to the desktop's browser; a click beside
+// it opens nothing.
+TEST(PlayerReader, AClickOnAWebLinkOfThePdfOpensItOnTheDesktop) {
+  TestApp();
+  InitializeAppLog();
+  testenv::TempDir out;
+  const fs::path opened = out.path() / "opened";
+  const fs::path opener = out.path() / "opener";
+  testenv::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  platform::SetDesktopOpenProgram(opener.string());
+  const auto openedText = [&] { return fs::exists(opened) ? testenv::ReadFile(opened) : std::string(); };
+  const fs::path exe = PublishExe(out.path(), "pdf/libre-office-link.pdf");
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    form.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return form.Playing() || form.Failed(); }));
+    ASSERT_FALSE(form.Failed());
+    TWebMovieHost& view = *form.SWF->WebView();
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view, "document.querySelector('.tl-slot .tl-pdflink')"); }));
+    const QString url = Js(view, "Turnleaf.viewer.book.pages[0].links[0].url").toString();
+    EXPECT_EQ(url, QStringLiteral("https://martin-thoma.com/"));
+    const QVariantMap link =
+        Js(view,
+           "(function(){var r=document.querySelector('.tl-slot .tl-pdflink').getBoundingClientRect();"
+           "return {x:r.left+r.width/2, y:r.top+r.height/2, below:r.bottom+20};})()")
+            .toMap();
+    ASSERT_FALSE(link.isEmpty());
+    ClickAt(view, QPointF(link["x"].toDouble(), link["below"].toDouble()));
+    ClickAt(view, QPointF(link["x"].toDouble(), link["y"].toDouble()));
+    ASSERT_TRUE(RunEventsUntil([&] { return !openedText().empty(); }));
+    EXPECT_EQ(openedText(), url.toStdString() + "\n");
+    form.close();
+    form.Cleanup();
+  }
+  platform::SetDesktopOpenProgram("");
   InitializePathGetter();
 }
