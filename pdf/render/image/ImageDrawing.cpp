@@ -5,11 +5,13 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "pdf/core/facade/TPNGReader.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/image/ImageReduction.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/image_file.h"
 #include "platform/graphics/resample.h"
@@ -113,18 +115,76 @@ std::shared_ptr<TOneBitPicture> MakeOneBitPicture(const std::string& kept, bool 
 
 void TPDFImageDecoder::MakeCoverage() {
   oneBitTried_ = true;
-  // The kept form is for the outputs that read it; drawing takes the coverage as it is.
-  kept_ = platform::EncodeImage(work_, platform::ImageFormat::Png);
+  // Drawing takes the coverage as it is; the kept form is made when an output asks for it.
   auto picture = std::make_shared<TOneBitPicture>();
   picture->bits = std::move(work_);
   work_ = platform::Bitmap();
   platform::Bitmap& bits = picture->bits;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, bits.Width());
-  if (stride <= 0 || size_t(stride) != bits.Stride()) return;
-  picture->surface.reset(
-      cairo_image_surface_create_for_data(bits.Data(), CAIRO_FORMAT_A8, bits.Width(), bits.Height(), stride));
-  if (cairo_surface_status(picture->surface.get()) != CAIRO_STATUS_SUCCESS) return;
+  if (stride > 0 && size_t(stride) == bits.Stride())
+    picture->surface.reset(
+        cairo_image_surface_create_for_data(bits.Data(), CAIRO_FORMAT_A8, bits.Width(), bits.Height(), stride));
+  if (!picture->surface || cairo_surface_status(picture->surface.get()) != CAIRO_STATUS_SUCCESS) {
+    kept_ = platform::EncodeImage(bits, platform::ImageFormat::Png);
+    return;
+  }
   oneBit_ = std::move(picture);
+}
+
+bool TPDFImageDecoder::ReduceWithSoftMask(std::string& data) {
+  if (oversized_ || maskKind_ != mkSoft || !matte_.empty() || bitsPerComponent_ != 8 || colorSpace_ == "Indexed")
+    return false;
+  if (mask_.Format() != platform::PixelFormat::Bgr24 || mask_.Width() != width_ || mask_.Height() != height_)
+    return false;
+  const int fx = imagereduction::FactorFor(width_, DrawnSize.across);
+  const int fy = imagereduction::FactorFor(height_, DrawnSize.down);
+  const int n = ComponentCount();
+  const size_t w = size_t(width_), h = size_t(height_), inRow = w * size_t(n);
+  if ((fx < 2 && fy < 2) || n <= 0 || data.size() < inRow * h) return false;
+  const size_t rw = (w + size_t(fx) - 1) / size_t(fx), rh = (h + size_t(fy) - 1) / size_t(fy);
+  const bool flipped = StartsFlipped(maskDecodeText_);
+  // Each block's colour is the mean of its samples weighted by their alpha, so that what the mask hides
+  // does not bleed into what it shows; its alpha is the plain mean.
+  platform::Bitmap alpha(int(rw), int(rh), platform::PixelFormat::Bgr24);
+  std::string out(rw * rh * size_t(n), '\0');
+  std::vector<uint64_t> weighted(rw * size_t(n)), plain(rw * size_t(n)), alphaSum(rw), count(rw);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  for (size_t ry = 0; ry < rh; ++ry) {
+    std::fill(weighted.begin(), weighted.end(), 0);
+    std::fill(plain.begin(), plain.end(), 0);
+    std::fill(alphaSum.begin(), alphaSum.end(), 0);
+    std::fill(count.begin(), count.end(), 0);
+    for (size_t y = ry * size_t(fy); y < std::min(h, (ry + 1) * size_t(fy)); ++y) {
+      const uint8_t* row = bytes + y * inRow;
+      const uint8_t* m = mask_.Scanline(int(y));
+      for (size_t x = 0; x < w; ++x) {
+        const uint32_t a = flipped ? 255u - m[3 * x] : m[3 * x];
+        const size_t bx = x / size_t(fx);
+        alphaSum[bx] += a;
+        ++count[bx];
+        for (size_t k = 0; k < size_t(n); ++k) {
+          weighted[bx * size_t(n) + k] += uint64_t(row[x * size_t(n) + k]) * a;
+          plain[bx * size_t(n) + k] += row[x * size_t(n) + k];
+        }
+      }
+    }
+    uint8_t* target = reinterpret_cast<uint8_t*>(out.data()) + ry * rw * size_t(n);
+    uint8_t* alphaRow = alpha.Scanline(int(ry));
+    for (size_t bx = 0; bx < rw; ++bx) {
+      for (size_t k = 0; k < size_t(n); ++k)
+        target[bx * size_t(n) + k] =
+            uint8_t(alphaSum[bx] ? (weighted[bx * size_t(n) + k] + alphaSum[bx] / 2) / alphaSum[bx]
+                                 : (plain[bx * size_t(n) + k] + count[bx] / 2) / count[bx]);
+      const uint8_t a = uint8_t((alphaSum[bx] + count[bx] / 2) / count[bx]);
+      alphaRow[3 * bx] = alphaRow[3 * bx + 1] = alphaRow[3 * bx + 2] = flipped ? uint8_t(255 - a) : a;
+    }
+  }
+  data = std::move(out);
+  mask_ = std::move(alpha);
+  width_ = int(rw);
+  height_ = int(rh);
+  reduced_ = true;
+  return true;
 }
 
 bool TPDFImageDecoder::Masked() const { return !mask_.Empty() && (maskKind_ == mkSoft || maskKind_ == mkExplicit); }
@@ -152,8 +212,11 @@ std::string TPDFImageDecoder::MergedPng() const {
 }
 
 const std::string& TPDFImageDecoder::KeptStream() const {
-  // A masked picture is drawn without an encoded form: it is made when asked for.
+  // A masked picture is drawn without an encoded form: it is made when an output asks for it.
   if (kept_.empty() && maskFitted_ && Masked() && !work_.Empty()) kept_ = MergedPng();
+  // So is a reduced stencil's coverage.
+  if (kept_.empty() && oneBit_ && oneBit_->bits.Format() == platform::PixelFormat::Indexed8)
+    kept_ = platform::EncodeImage(oneBit_->bits, platform::ImageFormat::Png);
   return kept_;
 }
 
@@ -264,7 +327,7 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
       if (size_t(kept->bytes) <= kMaxKeptPictureBytes) picture_ = std::move(kept);
       return drawn;
     }
-    if (kept_.empty() && !picture_ && !MakeKeptStream()) return false;
+    if (kept_.empty() && !picture_ && !oneBit_ && !MakeKeptStream()) return false;
     if (!oneBitTried_ && (maskKind_ == mkStencil || maskKind_ == mkNone)) {
       oneBitTried_ = true;
       oneBit_ = MakeOneBitPicture(kept_, maskKind_ == mkStencil);

@@ -32,7 +32,8 @@ bool TPDFImageDecoder::Covers(const TDrawnSize& size) const {
 
 bool TPDFImageDecoder::ReducesForDrawnSize() const {
   // Colours averaged apart from their mask's alpha would let the colour under transparent samples bleed
-  // into the visible ones: a masked picture and its mask keep their samples for the drawing's filter.
+  // into the visible ones: a masked picture keeps its samples until it can be reduced with its mask
+  // (ReduceWithSoftMask), and a mask keeps its own for that.
   return !IsMask && maskKind_ != mkSoft && maskKind_ != mkExplicit;
 }
 
@@ -48,6 +49,7 @@ bool TPDFImageDecoder::FitSamplesToBitmap(std::string& data) {
   const int n = ComponentCount();
   // What ConvertSamples cannot convert fails there.
   if (n == 0 || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)) return true;
+  if (ReduceWithSoftMask(data)) return true;
   int factor = 1;
   for (;; factor *= 2) {
     if (factor > kMaxReduction)

@@ -134,6 +134,9 @@ class TPDFImageDecoder {
   // Samples on a grid larger than a bitmap may be are reduced by the smallest power of two (at most
   // kMaxReduction) that fits; false (failed) when none does.
   bool FitSamplesToBitmap(std::string& data);
+  // A picture of 8-bit samples with a soft mask of its size, drawn far below its size: both reduced
+  // together, the colours weighted by their alpha. False (nothing changed) when that does not apply.
+  bool ReduceWithSoftMask(std::string& data);
   // Whether the samples may be reduced for DrawnSize; the whole factors by which they may (1 when not
   // drawn smaller).
   bool ReducesForDrawnSize() const;

@@ -164,9 +164,9 @@ TEST(ReducedDecoding, JbigPageDrawnSmallIsTheBoxFilteredFullPage) {
 }
 
 // A colour JPEG drawn at a sixteenth of its size is decoded at a reduced DCT scale, close to the full
-// picture box-filtered; with a soft mask it keeps its samples (colours averaged apart from their alpha
-// would bleed), and so does the mask.
-TEST(ReducedDecoding, JpegIsDecodedAtTheDrawnSizeUnlessMasked) {
+// picture box-filtered. With a soft mask it is reduced together with the mask: the colours weighted by
+// their alpha (what the mask hides does not bleed into what it shows), the alpha the plain mean.
+TEST(ReducedDecoding, JpegIsDecodedAtTheDrawnSizeAndWithItsSoftMask) {
   constexpr int kW = 960, kH = 720;
   platform::Bitmap source(kW, kH, platform::PixelFormat::Bgr24);
   std::string alpha(size_t(kW) * kH, '\0');
@@ -211,10 +211,33 @@ TEST(ReducedDecoding, JpegIsDecodedAtTheDrawnSizeUnlessMasked) {
   EXPECT_LE(worst, 12) << "largest difference from the box-filtered full picture";
 
   const auto withMask = decode(masked, {58, 43});
+  const auto maskedWhole = decode(masked, {});
   ASSERT_TRUE(withMask->Decoded()) << withMask->ErrorText();
+  ASSERT_TRUE(maskedWhole->Decoded()) << maskedWhole->ErrorText();
   EXPECT_EQ(withMask->MaskKind(), mkSoft);
-  EXPECT_EQ(withMask->WorkBitmap().Width(), kW);
-  EXPECT_EQ(withMask->MaskBitmap().Width(), kW);
+  const platform::Bitmap &colours = withMask->WorkBitmap(), &alphas = withMask->MaskBitmap();
+  const platform::Bitmap &fullColours = maskedWhole->WorkBitmap(), &fullAlphas = maskedWhole->MaskBitmap();
+  ASSERT_EQ(colours.Width(), kW / 8);
+  ASSERT_EQ(alphas.Width(), kW / 8);
+  ASSERT_EQ(fullAlphas.Width(), kW);
+  double worstColour = 0, worstAlpha = 0;
+  for (int y = 0; y < colours.Height(); ++y)
+    for (int x = 0; x < colours.Width(); ++x) {
+      double alphaSum = 0, weighted[3] = {0, 0, 0};
+      for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) {
+          const double a = platform::BlueOf(fullAlphas.GetPixel(8 * x + u, 8 * y + v));
+          alphaSum += a;
+          for (int c = 0; c < 3; ++c)
+            weighted[c] += a * ((fullColours.GetPixel(8 * x + u, 8 * y + v) >> (8 * c)) & 0xFF);
+        }
+      worstAlpha = std::max(worstAlpha, std::fabs(alphaSum / 64 - platform::BlueOf(alphas.GetPixel(x, y))));
+      for (int c = 0; c < 3; ++c)
+        worstColour =
+            std::max(worstColour, std::fabs(weighted[c] / alphaSum - ((colours.GetPixel(x, y) >> (8 * c)) & 0xFF)));
+    }
+  EXPECT_LE(worstAlpha, 1);
+  EXPECT_LE(worstColour, 2) << "largest difference from the alpha-weighted full picture";
 }
 
 }  // namespace
