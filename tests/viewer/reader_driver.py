@@ -168,6 +168,9 @@ def group_phone(b, args, server):
     actions = b.js("[getComputedStyle(document.querySelector('.tl-root')).touchAction,"
                    "getComputedStyle(Turnleaf.viewer.stage).touchAction, getComputedStyle(document.body).touchAction]")
     report("phone_pinch_allowed", all(a in ("auto", "manipulation") or "pinch-zoom" in a for a in actions), actions)
+    # The whole book data replaces the start's book object once it has come: switch the wheel zoom off
+    # on the book that stays.
+    b.wait("Turnleaf.viewer.complete")
     b.js("Turnleaf.viewer.book.zoomwheel = false")
     b.send("Input.synthesizePinchGesture", {"x": 187, "y": 333, "scaleFactor": 2.0, "gestureSourceType": "mouse"})
     pinched = b.wait("visualViewport.scale > 1.9 && /res\\/pages\\/page_0000/.test("
