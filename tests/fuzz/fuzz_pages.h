@@ -1,0 +1,21 @@
+#pragma once
+// What the import does with the pages of a PDF when its converter fails, for the harnesses that make
+// or take whole documents: the document loaded, its first pages drawn at a low resolution and their
+// text extracted, plain and through the renderer.
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+// Registers the renderer and the test fonts; once per process, before the first page.
+void PreparePages();
+// Loads the document and draws and reads up to `pages` of its pages.
+void DrawAndReadPages(std::string document, int pages);
+
+// A one-page document showing every code of one or two bytes (`codeBytes`) in font /F1, filled and
+// as a clip: `font` is the font's dictionary, which names its descriptor as 6 0 R; the descriptor holds
+// the font program under `fileKey` as 7 0 R, a stream with the further entries given.
+std::string FontPage(const std::string& font, const std::string& fileKey, std::string_view program,
+                     const std::string& programEntries, int codeBytes);
+
+}  // namespace fuzz
