@@ -63,11 +63,6 @@ std::string PageWithContent(std::string_view content) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::PreparePages();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (size_t{1} << 20)) return 0;
   fuzz::DrawAndReadPages(PageWithContent(fuzz::Bytes(data, size)), 1);

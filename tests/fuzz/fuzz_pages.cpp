@@ -13,12 +13,13 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
   return "leak:libfontconfig.so\n";
 }
 
-namespace fuzz {
-
-void PreparePages() {
-  UseTestFonts();
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::UseTestFonts();
   InstallVellixRenderServices();
+  return 0;
 }
+
+namespace fuzz {
 
 void DrawAndReadPages(std::string document, int pages) {
   TVellix facade;

@@ -1,14 +1,13 @@
 #pragma once
 // What the import does with the pages of a PDF when its converter fails, for the harnesses that make
 // or take whole documents: the document loaded, its first pages drawn at a low resolution and their
-// text extracted, plain and through the renderer.
+// text extracted, plain and through the renderer. Linking it in also gives the harness its
+// LLVMFuzzerInitialize, which registers the renderer and the test fonts.
 #include <string>
 #include <string_view>
 
 namespace fuzz {
 
-// Registers the renderer and the test fonts; once per process, before the first page.
-void PreparePages();
 // Loads the document and draws and reads up to `pages` of its pages.
 void DrawAndReadPages(std::string document, int pages);
 

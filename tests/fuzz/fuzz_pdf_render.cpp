@@ -4,11 +4,6 @@
 #include "fuzz_input.h"
 #include "fuzz_pages.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::PreparePages();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (size_t{4} << 20)) return 0;
   fuzz::DrawAndReadPages(std::string(fuzz::Bytes(data, size)), 2);
