@@ -39,7 +39,7 @@ std::string FontPage(const std::string& font, const std::string& fileKey, std::s
                      const std::string& programEntries, int codeBytes) {
   std::string codes;
   char hex[5];
-  for (int code = 0; code < 256; ++code) {
+  for (int code = 0; code < 128; ++code) {
     std::snprintf(hex, sizeof hex, codeBytes == 2 ? "%04X" : "%02X", code);
     codes += hex;
   }
@@ -49,7 +49,8 @@ std::string FontPage(const std::string& font, const std::string& fileKey, std::s
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >>"
       " /Contents 4 0 R >>",
-      Stream("BT /F1 10 Tf 12 TL 5 280 Td " + text + " Tj T* 2 Tr 1 0 0.3 1 5 200 Tm " + text + " Tj ET"),
+      Stream("BT /F1 10 Tf 12 TL 5 280 Td " + text + " Tj T* 7 Tr 1 0 0.3 1 5 200 Tm " + text +
+             " Tj ET 0 0 300 300 re f"),
       font,
       "<< /Type /FontDescriptor /FontName /Fuzz /Flags 32 /FontBBox [-100 -200 1000 900] /ItalicAngle 0"
       " /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /" +
