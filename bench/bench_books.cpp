@@ -23,9 +23,35 @@ namespace {
 
 std::string Stored(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
+// A page picture with detail everywhere, different on every page.
+platform::Bitmap PrintedPicture(int page) {
+  platform::Bitmap picture(1240, 1654, platform::PixelFormat::Bgr24);
+  uint32_t state = 2654435761u * uint32_t(page + 1);
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* row = picture.Scanline(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      // Lines of "text": dark specks on light paper, in bands.
+      const bool ink = (y / 24) % 2 == 0 && (state >> 24) < 90;
+      const uint8_t v = ink ? uint8_t(30 + (state >> 28)) : uint8_t(235 + ((state >> 20) & 15));
+      row[3 * x] = v;
+      row[3 * x + 1] = v;
+      row[3 * x + 2] = uint8_t(v - (ink ? 0 : 6));
+    }
+  }
+  return picture;
+}
+
+std::string PageText(int page, bool printed) {
+  std::string text = "the text of page " + std::to_string(page) + " with a few more words to search for";
+  if (printed)
+    for (int k = 0; k < 40; ++k) text += " and another line of the page's running text number " + std::to_string(k);
+  return text;
+}
+
 }  // namespace
 
-bool PublishBook(const fs::path& home, int pages, const fs::path& out, int mode) {
+bool PublishBook(const fs::path& home, int pages, const fs::path& out, int mode, bool printed) {
   const fs::path res = home / "res", work = home / "Temp", files = work / "files";
   platform::DeleteTree(work);
   fs::create_directories(files / "res/other");
@@ -49,7 +75,10 @@ bool PublishBook(const fs::path& home, int pages, const fs::path& out, int mode)
   for (int i = 0; i < pages; ++i) {
     const std::string n = std::to_string(i);
     platform::Bitmap picture(600, 800, platform::PixelFormat::Bgr24);
-    picture.Fill(0xFF000000u | ((i * 2654435761u) & 0xFFFFFFu));
+    if (printed)
+      picture = PrintedPicture(i);
+    else
+      picture.Fill(0xFF000000u | ((i * 2654435761u) & 0xFFFFFFu));
     platform::SaveImageFile(picture, files / "res/pages" / ("p" + n + ".jpg"), platform::ImageFormat::Jpeg);
     platform::Bitmap thumb(60, 80, platform::PixelFormat::Bgr24);
     platform::SaveImageFile(thumb, files / "res/thumbnails" / ("t" + n + ".png"), platform::ImageFormat::Png);
@@ -61,14 +90,14 @@ bool PublishBook(const fs::path& home, int pages, const fs::path& out, int mode)
     page->elem().AddItem(std::move(image));
     page->pagethumb = Stored(files / "res/thumbnails" / ("t" + n + ".png"));
     fs::path text = files / "res/pages" / ("s" + n + ".txt");
-    platform::WriteFileBytes(text, "the text of page " + n + " with a few more words to search for");
+    platform::WriteFileBytes(text, PageText(i, printed));
     page->searchtxt = Stored(text);
   }
   std::ostringstream xml;
   book.SavePublishXML(xml);
   MergeMagazineXML(xml.str(), GetWorkFilesPath(true));
   BuildSearchText(book);
-  TPublishThread thread({}, project, book, Stored(out), "book" + std::to_string(pages), mode);
+  TPublishThread thread({}, project, book, Stored(out), (printed ? "printed" : "book") + std::to_string(pages), mode);
   return bench::RunPublish(thread);
 }
 

@@ -14,6 +14,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 # The sound element dialog plays a trial of the sound: decoded by FFmpeg, resampled, played by SDL.
 pkg_check_modules(SWRESAMPLE REQUIRED IMPORTED_TARGET libswresample)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# A dialog that grows under an X11 window manager asks the X server for the new size alone.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 # The PDF renderer draws with Cairo; JPEG 2000 images are decoded by OpenJPEG.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "model/BookStartData.h"
+#include "model/LibraryFiles.h"
 #include "model/NymLog.h"
+#include "model/PageTextScripts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -164,6 +166,14 @@ TextFiles BookTexts(const std::string& F, bool all) {
   return files;
 }
 
+// What the reader needs to know before it asks for a file: whether the book has its preloader picture
+// and the texts of its pages as scripts (a request for a missing file is an error in the browser).
+std::string BookFlags(const std::string& F) {
+  const bool preloader = platform::FileExists(ToNativePath(F + "res\\other\\" + kPreloaderPicture));
+  const bool texts = platform::FileExists(ToNativePath(F + "res\\other\\pagetext\\" + PageTextFileName(0)));
+  return std::string(",\npreloader: ") + (preloader ? "true" : "false") + ", pagetexts: " + (texts ? "true" : "false");
+}
+
 std::string FilesLiteral(const TextFiles& files) {
   std::string out = "{";
   for (size_t i = 0; i < files.size(); ++i) {
@@ -177,7 +187,7 @@ std::string FilesLiteral(const TextFiles& files) {
 
 std::string BookDataScriptText(const std::string& F) {
   const std::string book = BookXmlOf(F);
-  return "window.TurnleafBookData = {version: 1, book: " + JsStringLiteral(book) +
+  return "window.TurnleafBookData = {version: 1, book: " + JsStringLiteral(book) + BookFlags(F) +
          ",\npictures: " + PictureSizesLiteral(BookPictureSizes(F, book)) +
          ",\nfiles: " + FilesLiteral(BookTexts(F, true)) + "};\n";
 }
@@ -194,7 +204,7 @@ std::string BookStartScriptText(const std::string& F) {
     return "window.TurnleafBookStart = null;\n";
   }
   return "window.TurnleafBookStart = {version: 1, first: " + std::to_string(pages.first) +
-         ", last: " + std::to_string(pages.last) + ",\nbook: " + JsStringLiteral(shortened) +
+         ", last: " + std::to_string(pages.last) + ",\nbook: " + JsStringLiteral(shortened) + BookFlags(F) +
          ",\npictures: " + PictureSizesLiteral(BookPictureSizes(F, book, pages)) +
          ",\nfiles: " + FilesLiteral(BookTexts(F, false)) + "};\n";
 }
@@ -210,6 +220,8 @@ std::string SearchDataScriptText(const std::string& F) {
 bool WriteBookDataScript(const std::string& F) {
   const std::string target = F + "res\\other\\bookdata.js";
   try {
+    // The page texts first: the data scripts tell the reader they are there.
+    WritePageTextScripts(F, BookXmlOf(F));
     const std::string script = BookDataScriptText(F);
     platform::ForceDirectories(ToNativePath(target).parent_path());
     platform::WriteFileBytes(ToNativePath(target), script);

@@ -3,6 +3,8 @@
 // reader (res/viewer): browsers refuse requests for files opened from disk, but they run a script
 // named by a script tag. The script sets window.TurnleafBookData to
 //   { version: 1, book: <the book XML of the mag.swf tail>,
+//     preloader: <whether res/other/preloader.svg is there>, pagetexts: <whether the page text scripts
+//     of PageTextScripts.h are there>,
 //     pictures: { <picture name>: [width, height], ... } (the pages' pictures, see BookStartData.h),
 //     files: { <path relative to the book folder, "/" separated>: <text>, ... } }
 // with the skin res/other/toolbar.swf, res/other/toc.xml, res/mobile/properties.json, res/other/links.json
@@ -10,7 +12,7 @@
 // same texts from the files themselves when served over HTTP.
 //
 // The first spread needs far less: res/other/bookstart.js sets window.TurnleafBookStart =
-//   { version: 1, first, last, book: <the book XML with only pages first..last in full>,
+//   { version: 1, first, last, book: <the book XML with only pages first..last in full>, preloader, pagetexts,
 //     pictures: <those pages' pictures>, files: <the skin and the language files> }
 // and the reader loads bookdata.js once the first spread shows.
 //
@@ -39,6 +41,6 @@ std::string SearchDataScriptText(const std::string& F);
 // The start script for the book files folder F.
 std::string BookStartScriptText(const std::string& F);
 
-// Writes F + res\other\bookdata.js, searchdata.js and bookstart.js. False, with a log line, when
-// they cannot be written.
+// Writes F + res\other\bookdata.js, searchdata.js and bookstart.js, and the page text scripts before
+// them. False, with a log line, when they cannot be written.
 bool WriteBookDataScript(const std::string& F);

@@ -140,6 +140,18 @@ std::vector<TBookPicture> BookPictureSizes(const std::string& F, const std::stri
   return out;
 }
 
+std::vector<bool> SimplePages(const std::string& BookXml) {
+  std::vector<bool> out;
+  try {
+    const platform::XmlDocument doc = platform::XmlDocument::Parse(BookXml, "the book XML");
+    for (const platform::XmlNode& page : PagesOf(doc.Root()))
+      out.push_back(platform::AsciiLowerCase(page.Name()) == "spreadpage");
+  } catch (const std::exception&) {
+    out.clear();
+  }
+  return out;
+}
+
 std::string PictureSizesLiteral(const std::vector<TBookPicture>& Pictures) {
   std::string out = "{";
   for (size_t i = 0; i < Pictures.size(); ++i) {

@@ -41,5 +41,9 @@ std::string ShortenedBookXml(const std::string& BookXml, TStartPages& Pages);
 std::vector<TBookPicture> BookPictureSizes(const std::string& F, const std::string& BookXml,
                                            TStartPages Pages = {0, -1});
 
+// For each page of the book XML in reading order, whether it is a simple page (a "spreadpage", which
+// fills a spread alone); empty for XML that is not well-formed.
+std::vector<bool> SimplePages(const std::string& BookXml);
+
 // The pictures as a JavaScript object literal: {'name': [width, height], ...}.
 std::string PictureSizesLiteral(const std::vector<TBookPicture>& Pictures);

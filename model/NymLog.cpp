@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,9 @@ void TNymLog::WriteLine(const std::string& text, bool isError) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::string line = FormatLogLine(local, text, isError) + "\r\n";
+  // Paths are kept with the separators the project files use (res\other\); the log shows them as the
+  // system writes them, with "/".
+  std::string line = FormatLogLine(local, platform::ToSlashes(text), isError) + "\r\n";
 
   std::lock_guard lock(writeLock);
   // A log write never fails the operation it reports on: a log file deleted during the run is made

@@ -209,9 +209,10 @@ void TMainForm::LoadFailed(const std::string& reason) {
 // ---- playback ---------------------------------------------------------------------------------
 
 void TMainForm::StartPlayback() {
-  // The reader's own files and the book's texts as the reader reads them from disk.
-  PrepareBookForReader(GetBookFilesFolder(GetWorkFolder(true)));
+  // The reader's own files and the book's texts as the reader reads them from disk; the book's data
+  // tells the reader whether a preloader picture is there, so the picture comes first.
   if (loader_) WritePreloaderPicture(GetBookFilesFolder(GetWorkFolder(true)), loader_->PreloaderName());
+  PrepareBookForReader(GetBookFilesFolder(GetWorkFolder(true)));
   SWF->SetMovie(GetWorkBookSWF(true));
   SWF->Activate();
   if (!IsScreenSaverFile(exePath_)) {

@@ -15,6 +15,7 @@
 #include "player/PlayerStart.h"
 #include "player/ScreenSaverLock.h"
 #include "player/SignalCloser.h"
+#include "player/WindowGoneWatch.h"
 #include "qt/QtMessagePump.h"
 #include "qt/WebMovieHost.h"
 
@@ -30,6 +31,7 @@ int RunPlayer(int argc, char** argv, const std::string& exePath, const std::vect
     player::TMainForm form(exePath, exePath, args);
     player::TSignalCloser stopper([&form] { form.close(); });
     player::TExitGuard guard([&form] { form.Cleanup(); });
+    player::TWindowGoneWatch gone(form, [&form] { form.close(); });
     form.show();
     result = application.exec();
     form.Cleanup();

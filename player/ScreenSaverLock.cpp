@@ -5,12 +5,25 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace player {
 
 std::string TScreenSaverLock::LockName() {
-  return std::string(kScreenSaverMutexName) + "-" + std::to_string(::getuid());
+  std::string name = std::string(kScreenSaverMutexName) + "-" + std::to_string(::getuid());
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) {
+    // libstdc++ hashes bytes with a fixed seed: every process of the program gives the same name.
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(std::hash<std::string_view>{}(std::string_view(runtime))));
+    name += std::string("-") + hex;
+  }
+  return name;
 }
 
 bool TScreenSaverLock::Acquire() {

@@ -1,8 +1,9 @@
 #pragma once
 // One running screensaver per user. The lock is a listening socket in Linux's abstract socket
-// namespace named after the screensaver's mutex ("DorvaneScreenSaver") and the user id: binding it
-// is atomic, it leaves no file behind, and the kernel releases it when the holder ends, however it
-// ends.
+// namespace named after the screensaver's mutex ("DorvaneScreenSaver"), the user id and the user's
+// runtime folder (XDG_RUNTIME_DIR, one per user; programs given a folder of their own, as tests are,
+// lock apart): binding it is atomic, it leaves no file behind, and the kernel releases it when the
+// holder ends, however it ends.
 #include <string>
 #include <utility>
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/BookDataScript.h"
+#include "model/SWFFrameMovie.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -21,14 +22,8 @@ bool IsFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// The reader's scripts, in the order they must run (each builds on the ones before it).
-const char* const kReaderScripts[] = {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js"};
-
-bool HasReader(const fs::path& folder) {
-  for (const char* script : kReaderScripts)
-    if (!IsFile(folder / script)) return false;
-  return IsFile(folder / "viewer.js") && IsFile(folder / "viewer.css");
-}
+// The reader: its modules bundled into one script, and its style sheet.
+bool HasReader(const fs::path& folder) { return IsFile(folder / "reader.js") && IsFile(folder / "viewer.css"); }
 
 // A text as a script literal that can stand inside an inline script element.
 std::string InlineLiteral(const std::string& text) {
@@ -102,44 +97,75 @@ std::string ViewerHostHtml(const TMoviePage& page, const std::string& host) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<link rel=\"stylesheet\" href=\"" +
       reader + "viewer.css\">\n</head>\n<body>\n<div id=\"turnleaf\" data-base=\"\"></div>\n";
-  for (const char* script : kReaderScripts) html += "<script src=\"" + reader + script + "\"></script>\n";
   html += "<script src=\"res/other/bookdata.js\"></script>\n";
   html += RelativeNamesScript(page.bookFolder);
-  html += "<script src=\"" + reader + "viewer.js\"></script>\n";
-  html += "<script src=\"" + reader + "printing.js\"></script>\n</body>\n</html>\n";
+  html += "<script src=\"" + reader + "reader.js\"></script>\n</body>\n</html>\n";
   return html;
 }
 
-std::string MoviePlayerHtml(const std::string& movieUrl, int Width, int Height) {
+std::string MoviePlayerHtml(const std::string& movieUrl, int Width, int Height, bool reportsFrame) {
   const std::string w = std::to_string(Width > 0 ? Width : 1), h = std::to_string(Height > 0 ? Height : 1);
-  // The movie may not reach the network or this page's script; "ready" waits for a few painted frames
-  // after the movie's data arrived, so that a picture taken then shows what Ruffle drew.
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<style>html, body { margin: 0; background: #fff; overflow: hidden; }</style>\n"
-         "<script>window.RufflePlayer = { config: { polyfills: false, autoplay: \"on\", unmuteOverlay: \"hidden\",\n"
-         "  preferredRenderer: \"canvas\",\n"
-         "  splashScreen: false, contextMenu: \"off\", letterbox: \"on\", allowScriptAccess: false,\n"
-         "  allowNetworking: \"none\", openUrlMode: \"deny\", warnOnUnsupportedContent: false,\n"
-         "  showSwfDownload: false, logLevel: \"error\" } };</script>\n"
-         "<script src=\"ruffle.js\"></script>\n</head>\n<body>\n<script>\n(function () {\n"
-         "  function tell(state) { if (window.TurnleafHost) TurnleafHost.fsCommand(\"movie\", state); }\n"
-         "  if (!window.RufflePlayer || !RufflePlayer.newest) return tell(\"failed: no Ruffle\");\n"
-         "  var player = RufflePlayer.newest().createPlayer();\n"
-         "  player.style.width = \"" +
-         w + "px\";\n  player.style.height = \"" + h +
-         "px\";\n"
-         "  player.style.display = \"block\";\n  document.body.appendChild(player);\n"
-         "  var api = typeof player.ruffle === \"function\" ? player.ruffle() : player;\n"
-         "  var settled = false;\n"
-         "  function drawn() {\n"
-         "    if (settled) return;\n    settled = true;\n    var frames = 0;\n"
-         "    (function wait() { if (++frames > 3) setTimeout(function () { tell(\"ready\"); }, 200);\n"
-         "      else requestAnimationFrame(wait); })();\n  }\n"
-         "  player.addEventListener(\"loadeddata\", drawn);\n"
-         "  Promise.resolve(api.load({ url: " +
-         InlineLiteral(movieUrl) +
-         " })).then(function () {\n"
-         "    setTimeout(drawn, 2000);\n"
-         "  }, function (e) { settled = true; tell(\"failed: \" + e); });\n"
-         "})();\n</script>\n</body>\n</html>\n";
+  // The movie may not reach the network or this page's script, only say where it stands. "ready" waits
+  // for a few painted frames after the movie's data arrived (or, for a frame movie, after it said it
+  // stands at its frame), so that a picture taken then shows what Ruffle drew.
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<style>html, body { margin: 0; background: #fff; overflow: hidden; }</style>\n"
+      "<script>window.RufflePlayer = { config: { polyfills: false, autoplay: \"on\", unmuteOverlay: \"hidden\",\n"
+      "  preferredRenderer: \"canvas\",\n"
+      "  splashScreen: false, contextMenu: \"off\", letterbox: \"on\", allowScriptAccess: false,\n"
+      "  allowNetworking: \"none\", openUrlMode: \"deny\", warnOnUnsupportedContent: false,\n"
+      "  showSwfDownload: false, logLevel: \"error\" } };</script>\n"
+      "<script src=\"ruffle.js\"></script>\n</head>\n<body>\n<script>\n(function () {\n"
+      "  function tell(state) { if (window.TurnleafHost) TurnleafHost.fsCommand(\"movie\", state); }\n"
+      "  if (!window.RufflePlayer || !RufflePlayer.newest) return tell(\"failed: no Ruffle\");\n"
+      "  var player = RufflePlayer.newest().createPlayer();\n"
+      "  player.style.width = \"" +
+      w + "px\";\n  player.style.height = \"" + h +
+      "px\";\n"
+      "  player.style.display = \"block\";\n  document.body.appendChild(player);\n"
+      "  var api = typeof player.ruffle === \"function\" ? player.ruffle() : player;\n"
+      "  var settled = false;\n"
+      "  function painted() {\n"
+      "    var frames = 0;\n"
+      "    (function wait() { if (++frames > 3) picture(); else requestAnimationFrame(wait); })();\n  }\n"
+      // What Ruffle's canvas holds goes to the host with the report, so that the host need not wait
+      // for the view's next picture; the host takes the view's picture when the canvas cannot be read.
+      "  function picture() {\n"
+      "    try {\n"
+      "      var canvas = player.shadowRoot && player.shadowRoot.querySelector(\"canvas\");\n"
+      "      if (canvas && canvas.width > 0 && canvas.height > 0) {\n"
+      "        var data = canvas.toDataURL(\"image/png\");\n"
+      "        if (data.length < 4000000) return tell(\"picture:\" + data);\n"
+      "      }\n"
+      "    } catch (e) {}\n"
+      "    tell(\"ready\");\n  }\n";
+  if (reportsFrame) {
+    // The movie's trace reaches the page only through this observer, which needs the player's instance:
+    // it is set as soon as the movie's header is read, before a frame of it runs.
+    html +=
+        "  function observe() {\n"
+        "    api.traceObserver = function (message) {\n"
+        "      if (message !== " +
+        InlineLiteral(kSWFFrameReport) +
+        " || settled) return;\n"
+        "      settled = true;\n      painted();\n    };\n  }\n"
+        "  player.addEventListener(\"loadedmetadata\", observe);\n"
+        "  Promise.resolve(api.load({ url: " +
+        InlineLiteral(movieUrl) + " })).then(observe, function (e) { settled = true; tell(\"failed: \" + e); });\n";
+  } else {
+    html +=
+        "  function drawn() {\n    if (settled) return;\n    settled = true;\n"
+        "    var frames = 0;\n"
+        "    (function wait() { if (++frames > 3) setTimeout(function () { tell(\"ready\"); }, 200);\n"
+        "      else requestAnimationFrame(wait); })();\n  }\n"
+        "  player.addEventListener(\"loadeddata\", drawn);\n"
+        "  Promise.resolve(api.load({ url: " +
+        InlineLiteral(movieUrl) +
+        " })).then(function () {\n"
+        "    setTimeout(drawn, 2000);\n"
+        "  }, function (e) { settled = true; tell(\"failed: \" + e); });\n";
+  }
+  html += "})();\n</script>\n</body>\n</html>\n";
+  return html;
 }

@@ -45,5 +45,8 @@ std::string ViewerHostHtml(const TMoviePage& page, const std::string& host = "")
 
 // The document that plays a Movie page's movie at Width x Height pixels through Ruffle, meant to be
 // loaded with Ruffle's folder as its base address; `movieUrl` names the movie. Once Ruffle has drawn
-// the movie the page reports the FSCommand "movie" with "ready" (or "failed") to its host.
-std::string MoviePlayerHtml(const std::string& movieUrl, int Width, int Height);
+// the movie the page reports the FSCommand "movie" with "ready" (or "failed") to its host. A movie that
+// `reportsFrame` (a frame movie, SWFFrameMovie.h) is drawn once it has said it stands at its frame, and
+// then reported with "picture:" and the PNG data address of what Ruffle drew ("ready" when that cannot
+// be read).
+std::string MoviePlayerHtml(const std::string& movieUrl, int Width, int Height, bool reportsFrame = false);

@@ -1,22 +1,30 @@
 #include "qt/ShockwaveEx.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWheelEvent>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "model/FlashParamParser.h"
 #include "model/NymLog.h"
+#include "model/SWFFrameMovie.h"
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
@@ -95,6 +103,7 @@ void TShockwaveFlashEx::LoadMovie(int layer, const std::string& path) {
 
 void TShockwaveFlashEx::Load(const std::string& path) {
   movie_ = path;
+  moviePicture_ = QImage();
   totalFrames_ = 0;
   currentFrame_ = 0;
   stageWidth_ = stageHeight_ = 0;
@@ -151,6 +160,8 @@ TWebMovieHost& TShockwaveFlashEx::Web() {
     web_->OnPageLoaded = [this](bool ok) { PageLoaded(ok); };
     // The view's input arrives at an inner widget of its own: the mouse and key rules sit there.
     web_->OnInputWidget = [this](QWidget* input) { input->installEventFilter(this); };
+    // Drags may also reach the view itself.
+    web_->installEventFilter(this);
   }
   return *web_;
 }
@@ -208,6 +219,15 @@ void TShockwaveFlashEx::PageLoaded(bool ok) {
 
 void TShockwaveFlashEx::MovieReported(const std::string& state) {
   if (readyState_ == kReadyComplete) return;
+  static constexpr std::string_view kPicture = "picture:data:image/png;base64,";
+  if (state.compare(0, kPicture.size(), kPicture) == 0) {
+    // The frame as Ruffle drew it; a picture of another size than the stage is not taken.
+    QImage picture;
+    picture.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(state.substr(kPicture.size()))), "PNG");
+    if (!picture.isNull() && picture.width() == stageWidth_ && picture.height() == stageHeight_)
+      moviePicture_ = picture.convertToFormat(QImage::Format_ARGB32);
+    return MovieReported("ready");
+  }
   if (state != "ready") {
     loadError_ = "Ruffle could not play the movie";
     WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + movie_ + " (" + state.substr(0, 300) + ")");
@@ -240,7 +260,40 @@ void TShockwaveFlashEx::resizeEvent(QResizeEvent* event) {
 void TShockwaveFlashEx::GotoFrame(int frame) {
   if (totalFrames_ <= 0) return;
   currentFrame_ = frame < 0 ? 0 : (frame >= totalFrames_ ? totalFrames_ - 1 : frame);
+  if (page_.kind == TMoviePage::Kind::Movie && web_) ShowFrame();
   update();
+}
+
+// Ruffle cannot be sent to a frame from outside: a movie made to show that frame of the movie is
+// played instead, and the control is ready again once Ruffle has drawn it.
+void TShockwaveFlashEx::ShowFrame() {
+  std::optional<TSWFFrameMovie> made;
+  try {
+    made = MakeSWFFrameMovie(platform::ReadFileBytes(platform::ToNativePath(movie_), TSWFStreamReader::kMaxMovieLength),
+                             currentFrame_);
+  } catch (const std::exception&) {
+  }
+  if (!frameFolder_) frameFolder_ = std::make_unique<QTemporaryDir>();
+  const std::filesystem::path framed = frameFolder_->isValid()
+                                           ? std::filesystem::path(frameFolder_->path().toStdString()) / "frame.swf"
+                                           : std::filesystem::path();
+  if (made && !framed.empty()) {
+    try {
+      platform::WriteFileBytes(framed, made->movie);
+    } catch (const std::exception&) {
+      made.reset();
+    }
+  }
+  if (!made) {
+    WriteLog("[ShockwaveFlashEx]: frame " + std::to_string(currentFrame_) + " of the movie cannot be shown: " + movie_);
+    return;
+  }
+  readyState_ = kReadyLoading;
+  moviePicture_ = QImage();
+  Web().AllowFolders({page_.ruffleFolder}, {framed});
+  web_->ShowHtml(MoviePlayerHtml(web_->LocalUrl(framed).toString(QUrl::FullyEncoded).toStdString(), stageWidth_,
+                                 stageHeight_, made->reportsFrame),
+                 web_->LocalUrl(page_.ruffleFolder, true));
 }
 
 platform::Bitmap TShockwaveFlashEx::PaintToBitmap() {
@@ -249,7 +302,12 @@ platform::Bitmap TShockwaveFlashEx::PaintToBitmap() {
   if (w <= 0 || h <= 0) return bitmap;
   QImage image(w, h, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  if (web_ && web_->isVisible()) {
+  if (!moviePicture_.isNull() && web_ && web_->isVisible()) {
+    // The picture the movie's page reported: what Ruffle drew, not what the view showed last.
+    render(&image);
+    QPainter painter(&image);
+    painter.drawImage(web_->geometry().topLeft(), moviePicture_);
+  } else if (web_ && web_->isVisible()) {
     // The web view draws through a scene of its own; grab() asks it for its current picture.
     render(&image);
     QPainter painter(&image);
@@ -321,8 +379,19 @@ void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
-  if (!web_ || !watched->isWidgetType()) return QWidget::eventFilter(watched, event);
+  if (!web_ || !watched->isWidgetType() || watched == this) return QWidget::eventFilter(watched, event);
   auto* input = static_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      // Drops the control takes are taken from its page as well (the page would take none).
+      return HandleDrag(input, event);
+    default:
+      break;
+  }
+  if (watched == web_) return QWidget::eventFilter(watched, event);
   // Returning true keeps the event from the page, as the control kept a message from the movie.
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -354,6 +423,40 @@ bool TShockwaveFlashEx::eventFilter(QObject* watched, QEvent* event) {
     default:
       return QWidget::eventFilter(watched, event);
   }
+}
+
+bool TShockwaveFlashEx::HandleDrag(QWidget* from, QEvent* event) {
+  if (event->type() == QEvent::DragLeave) return OnDragOver != nullptr;
+  auto* drag = static_cast<QDropEvent*>(event);
+  if (!OnDragOver) {
+    // Files dragged in from outside are for the window around the control (it opens them); the page
+    // would show the file in the movie's place.
+    if (!drag->mimeData() || !drag->mimeData()->hasUrls()) return false;
+    drag->ignore();
+    return true;
+  }
+  if (!OnDragOver(drag->mimeData(), drag->source())) {
+    drag->ignore();
+    return true;
+  }
+  drag->acceptProposedAction();
+  if (event->type() == QEvent::Drop && OnDragDrop)
+    OnDragDrop(drag->mimeData(), drag->source(), from->mapTo(this, drag->position().toPoint()));
+  return true;
+}
+
+bool TShockwaveFlashEx::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      if (HandleDrag(this, event)) return true;
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
 }
 
 void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent* event) {

@@ -9,8 +9,10 @@
 // the page-editor movies our page editor, both in a TWebMovieHost (ready state 4 once the page has
 // loaded; calls into the movie wait until then); any other movie shows a blank stage of its size
 // (ready state 4 once the header is read). Mouse and key rules apply to the web view's input too.
+#include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "qt/FlashMouseFilter.h"
 #include "qt/MoviePage.h"
 
+class QMimeData;
 class QMenu;
+class QTemporaryDir;
 class TWebMovieHost;
 
 class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouseSink {
@@ -36,6 +40,11 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   std::function<void()> OnMouseLeave;
   // A handler may change the key (a Windows virtual-key code); 0 keeps it from the movie.
   std::function<void(uint16_t& key, TShiftState)> OnKeyDown;
+  // Drags over the control, its page included: whether what is dragged (its data and the widget it
+  // comes from) may be dropped here, and the drop at a point of the control. Unset, the control takes no
+  // drops of its own: files go to the window around it, anything else to the page.
+  std::function<bool(const QMimeData* data, QObject* source)> OnDragOver;
+  std::function<void(const QMimeData* data, QObject* source, QPoint at)> OnDragDrop;
 
   void SetLockMouseClick(bool lock) { filter_.LockMouseClick = lock; }
   bool LockMouseClick() const { return filter_.LockMouseClick; }
@@ -54,6 +63,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   int ReadyState() const override { return readyState_; }
   int TotalFrames() const override { return totalFrames_; }
   int CurrentFrame() const override { return currentFrame_; }
+  // On a movie Ruffle plays, the frame is shown by loading the movie anew (the ready state is loading
+  // again until Ruffle has drawn that frame); elsewhere only the frame number changes.
   void GotoFrame(int frame) override;
   platform::Bitmap PaintToBitmap() override;
 
@@ -82,6 +93,7 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // TFlashMouseSink
@@ -99,11 +111,14 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   // True when the movie receives the event.
   bool HandleMouse(QMouseEvent* event, QPoint at, bool press, bool doubleClick);
   bool HandleKey(QKeyEvent* event);
+  // A drag over the control or its page answered by OnDragOver and OnDragDrop; false when they are unset.
+  bool HandleDrag(QWidget* from, QEvent* event);
   void Load(const std::string& path);
   void ShowPage();
   TWebMovieHost& Web();
   bool WebShown() const;
   void PageLoaded(bool ok);
+  void ShowFrame();
   void MovieReported(const std::string& state);
 
   TFlashMouseFilter filter_;
@@ -120,4 +135,8 @@ class TShockwaveFlashEx : public QWidget, public IMovieHost, private TFlashMouse
   TMoviePage page_;
   TWebMovieHost* web_ = nullptr;
   int movieMessages_ = 0;
+  // Holds the movie made to show a frame (ShowFrame).
+  std::unique_ptr<QTemporaryDir> frameFolder_;
+  // The frame as Ruffle drew it, when its page reported it (PaintToBitmap takes it).
+  QImage moviePicture_;
 };

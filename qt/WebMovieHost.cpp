@@ -15,6 +15,7 @@
 #include <QWebEngineSettings>
 
 #include <cstdlib>
+#include <deque>
 
 #include "model/NymLog.h"
 #include "platform/launcher.h"
@@ -42,7 +43,8 @@ const char* const kHostScript = R"JS(
   function connect() {
     if (host) return;
     if (!(window.qt && qt.webChannelTransport && window.QWebChannel)) {
-      if (++tries < 200) setTimeout(connect, 25);
+      // Looked for until it comes, however long a loaded machine takes, less often as time goes by.
+      setTimeout(connect, Math.min(250, 25 * ++tries));
       return;
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -116,9 +118,22 @@ class TMoviePageObject : public QWebEnginePage {
         WriteLog("[WebMovieHost]: a window the page opened by itself was refused: " +
                  U8(request.requestedUrl().toString().left(300)));
     });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [this](RenderProcessTerminationStatus status, int code) {
+              processEnd = (status == NormalTerminationStatus     ? "ended"
+                            : status == AbnormalTerminationStatus ? "failed"
+                            : status == CrashedTerminationStatus  ? "crashed"
+                                                                  : "was killed") +
+                           std::string(" (exit code ") + std::to_string(code) + ")";
+              if (status != NormalTerminationStatus) WriteLog("[WebMovieHost]: the page's process " + processEnd);
+            });
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { processEnd.clear(); });
   }
   // The page file the host loads (empty for a document given as text).
   QUrl expected;
+  // The page's last console lines, and how its process ended (empty while it runs).
+  std::deque<std::string> console;
+  std::string processEnd;
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -140,8 +155,12 @@ class TMoviePageObject : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
-    if (level == ErrorMessageLevel)
-      WriteLog("[WebMovieHost]: script error: " + U8(message) + " (" + U8(source) + ":" + std::to_string(line) + ")");
+    const std::string where = " (" + U8(source.left(200)) + ":" + std::to_string(line) + ")";
+    if (level == ErrorMessageLevel) WriteLog("[WebMovieHost]: script error: " + U8(message) + where);
+    constexpr size_t kKept = 6;
+    const char* kind = level == ErrorMessageLevel ? "error" : level == WarningMessageLevel ? "warning" : "info";
+    console.push_back(std::string(kind) + ": " + U8(message.left(300)) + where);
+    if (console.size() > kKept) console.pop_front();
   }
 
  private:
@@ -200,9 +219,11 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
 
   bridge_ = new TWebMovieBridge(this);
   bridge_->onFlashCall = [this](const std::string& request) {
+    lastReport_ = "FlashCall " + request.substr(0, 300);
     if (OnFlashCall) OnFlashCall(request);
   };
   bridge_->onFSCommand = [this](const std::string& command, const std::string& argument) {
+    lastReport_ = "FSCommand " + command.substr(0, 100) + " " + argument.substr(0, 300);
     if (OnFSCommand) OnFSCommand(command, argument);
   };
   channel_ = new QWebChannel(this);
@@ -216,6 +237,7 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
     loading_ = true;
   });
   connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { PageFinished(ok); });
+  connect(page, &QWebEnginePage::loadProgress, this, [this](int progress) { progress_ = progress; });
 }
 
 TWebMovieHost::~TWebMovieHost() {
@@ -239,7 +261,26 @@ void TWebMovieHost::AllowFiles(const std::vector<std::filesystem::path>& files) 
   TBookFileAccess::AllowFiles(host_, files);
 }
 
-bool TWebMovieHost::UserJustActed() const { return lastInput_.isValid() && lastInput_.elapsed() < 3000; }
+std::string TWebMovieHost::Activity() const {
+  const auto* own = static_cast<const TMoviePageObject*>(page());
+  if (!own) return "no page";
+  std::string text = "address " + U8(page()->url().toString().left(300)) + ", ";
+  if (awaitingStart_)
+    text += "its load not begun";
+  else if (loading_)
+    text += "loading (" + std::to_string(progress_) + " %)";
+  else
+    text += loaded_ ? "loaded" : "not loaded";
+  text += ", last report: " + (lastReport_.empty() ? std::string("none") : lastReport_);
+  if (!own->processEnd.empty()) text += ", its process " + own->processEnd;
+  if (!own->console.empty()) {
+    text += ", console:";
+    for (const std::string& line : own->console) text += "\n  " + line;
+  }
+  return text;
+}
+
+bool TWebMovieHost::UserJustActed() const { return lastInput_.isValid() && lastInput_.elapsed() < UserActionWindowMs; }
 
 bool TWebMovieHost::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
@@ -259,7 +300,19 @@ void TWebMovieHost::Begin(const QUrl& expected) {
   loaded_ = false;
   loading_ = false;
   awaitingStart_ = true;
+  progress_ = 0;
   static_cast<TMoviePageObject*>(page())->expected = expected;
+  // Each page shown knows its number from its first moment (see ShowNothing).
+  ++pageNumber_;
+  QWebEngineScriptCollection& scripts = page()->scripts();
+  for (const QWebEngineScript& old : scripts.find(QStringLiteral("turnleaf-page"))) scripts.remove(old);
+  QWebEngineScript number;
+  number.setName(QStringLiteral("turnleaf-page"));
+  number.setSourceCode(QStringLiteral("window.__turnleafPage = %1;").arg(pageNumber_));
+  number.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  number.setWorldId(QWebEngineScript::MainWorld);
+  number.setRunsOnSubFrames(false);
+  scripts.insert(number);
 }
 
 void TWebMovieHost::ShowHtml(const std::string& html, const QUrl& base) {
@@ -276,8 +329,11 @@ void TWebMovieHost::ShowNothing() {
   waiting_.clear();
   loaded_ = loading_ = awaitingStart_ = false;
   // No new load: one started now could end after the next page's load has begun. The page, told to
-  // let go before it is unloaded, is emptied and its timers and sounds stop with it.
-  page()->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+  // let go before it is unloaded, is emptied and its timers and sounds stop with it; only that page:
+  // the script may come to run once the next page shown has begun, which it must leave alone.
+  page()->runJavaScript(
+      QStringLiteral("if (window.__turnleafPage === %1) { document.open(); document.close(); }").arg(pageNumber_),
+      QWebEngineScript::MainWorld);
 }
 
 void TWebMovieHost::PageFinished(bool ok) {

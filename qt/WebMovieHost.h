@@ -38,8 +38,11 @@ class TWebMovieHost : public QWebEngineView {
   void AllowFiles(const std::vector<std::filesystem::path>& files);
 
   // True while a press or key of the user on the view is recent enough to be the cause of what the
-  // page asks for (a link it opens).
+  // page asks for (a link it opens): UserActionWindowMs after it.
   bool UserJustActed() const;
+  // A click reaches the page's process and comes back as its request through two processes' queues,
+  // which a machine under full load can hold up for seconds: settable for such a machine.
+  static inline int UserActionWindowMs = 3000;
 
   // Loads a document text with `base` as its address (relative names in it are found there).
   void ShowHtml(const std::string& html, const QUrl& base);
@@ -51,6 +54,9 @@ class TWebMovieHost : public QWebEngineView {
   // Runs the page's Turnleaf.bridge.callFunction with the request text, now or once the page has loaded.
   void Call(const std::string& request);
   bool PageLoaded() const { return loaded_; }
+  // What the view last did, for a log line or a failure message about a page that does not answer: its
+  // address and load, the page's last report, its last console lines, and how its process ended.
+  std::string Activity() const;
 
   // Raised for the page's reports and when a page given to Show* has loaded (ok: it loaded).
   std::function<void(const std::string& request)> OnFlashCall;
@@ -76,9 +82,13 @@ class TWebMovieHost : public QWebEngineView {
   QWebChannel* channel_ = nullptr;
   TWebMovieBridge* bridge_ = nullptr;
   std::vector<std::string> waiting_;
+  std::string lastReport_;
+  int progress_ = 0;
   bool loaded_ = false;
   bool loading_ = false;
   bool awaitingStart_ = false;
+  // The number of the page shown last (its scripts read it as window.__turnleafPage).
+  int pageNumber_ = 0;
 };
 
 // The object the page reaches over the web channel as "turnleafHost".

@@ -5,11 +5,15 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
@@ -17,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "model/AppMessages.h"
@@ -24,6 +29,7 @@
 #include "model/UILang.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
@@ -105,6 +111,31 @@ class TActionsForm : public TUIControl {
 
 }  // namespace
 
+namespace {
+
+// A standard key as this desktop binds it, or as most desktops do where this one binds none.
+QList<QKeySequence> StandardShortcuts(QKeySequence::StandardKey key) {
+  QList<QKeySequence> bound = QKeySequence::keyBindings(key);
+  if (bound.isEmpty() && key == QKeySequence::SaveAs) bound.append(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  if (bound.isEmpty() && key == QKeySequence::Quit) bound.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  if (bound.isEmpty() && key == QKeySequence::HelpContents) bound.append(QKeySequence(Qt::Key_F1));
+  return bound;
+}
+
+// The local project and PDF files of a drop, in its order.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const std::string file = url.toLocalFile().toStdString();
+    if (IsPdfFile(file) || platform::AsciiLowerCase(platform::ExtractFileExt(file)) == ".vq") files.push_back(file);
+  }
+  return files;
+}
+
+}  // namespace
+
 TMainForm::TMainForm(QWidget* parent) : TBareForm("TMainForm", parent), controller_(*this) {
   setWindowTitle(QString::fromLatin1(kProgramTitle));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -136,7 +167,10 @@ TMainForm::TMainForm(QWidget* parent) : TBareForm("TMainForm", parent), controll
   messages_.On(WM_DOWNLOAD_DONE, this, &TMainForm::WMDownloadDone);
   messages_.On(WM_PAGE_IMPORTED, this, &TMainForm::WMPageImported);
   controller_.SetProjectCommands(&projectCommands_);
+  controller_.SetFileImport(&importCommands_);
   controller_.FormCreate();
+  // A project or a PDF dropped on the window is opened as if named on the command line.
+  setAcceptDrops(true);
 }
 
 TMainForm::~TMainForm() {
@@ -313,6 +347,28 @@ void TMainForm::BuildMenus() {
   connect(miHelpDocument, &QAction::triggered, this, [this] { miHelpDocumentClick(); });
   connect(miUpdate, &QAction::triggered, this, [this] { miUpdateClick(); });
   connect(miAbout, &QAction::triggered, this, [this] { miAboutClick(); });
+
+  // The desktop's keys for the commands that have one; they work wherever the focus is in the window.
+  const std::pair<QAction*, QKeySequence::StandardKey> keys[] = {
+      {miNew, QKeySequence::New},       {miOpen, QKeySequence::Open}, {miSave, QKeySequence::Save},
+      {miSaveAs, QKeySequence::SaveAs}, {miExit, QKeySequence::Quit}, {miHelpDocument, QKeySequence::HelpContents}};
+  for (const auto& [action, key] : keys) {
+    action->setShortcuts(StandardShortcuts(key));
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files = DroppedFiles(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  // After the drag has ended: the import and the project load open dialogs of their own.
+  QTimer::singleShot(0, this, [this, files = std::move(files)] { ReceiveCommandLine(files); });
 }
 
 void TMainForm::TranslateMenus() {

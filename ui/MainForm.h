@@ -215,6 +215,8 @@ class TMainForm : public TBareForm,
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void reject() override {}  // Escape does not close the main window
 
   // The tab buttons: each shows its sheet (what a sheet prepares on opening comes with its part).

@@ -7,12 +7,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -132,6 +131,9 @@ TPageEditSheet::TPageEditSheet(TMainFormController& controller, QWidget* sheet, 
   pmElem->setObjectName(QStringLiteral("pmElem"));
   miEditElem = pmElem->addAction(QStringLiteral("Edit"));
   miDeleteElem = pmElem->addAction(QStringLiteral("Delete"));
+  // The desktop's Delete key, shown in the menu; on the editor and the list the key itself deletes.
+  miDeleteElem->setShortcut(QKeySequence::Delete);
+  miDeleteElem->setShortcutContext(Qt::WidgetShortcut);
   miUpElem = pmElem->addAction(QStringLiteral("Up"));
   miDownElem = pmElem->addAction(QStringLiteral("Down"));
   miEditElem->setObjectName(QStringLiteral("miEditElem"));
@@ -149,6 +151,16 @@ TPageEditSheet::TPageEditSheet(TMainFormController& controller, QWidget* sheet, 
   };
   movie->OnMouseEnter = [this] { movie_->setCursor(editor_->EditorCrosshair() ? Qt::CrossCursor : Qt::ArrowCursor); };
   movie->OnKeyDown = [this](uint16_t& key, TShiftState) { editor_->KeyDown(key); };
+  // Only cells of the two palettes may be dropped on the editor.
+  movie->OnDragOver = [this](const QMimeData*, QObject* source) {
+    auto* palette = qobject_cast<QListWidget*>(source);
+    return (palette == PVElem || palette == PVEffect) && !FileOf(palette->currentItem()).empty();
+  };
+  movie->OnDragDrop = [this](const QMimeData*, QObject* source, QPoint at) {
+    auto* palette = qobject_cast<QListWidget*>(source);
+    editor_->DropPaletteCell(FileOf(palette->currentItem()), palette == PVEffect, at.x(), at.y(), movie_->width(),
+                             movie_->height());
+  };
   movie->setAcceptDrops(true);
   movie->installEventFilter(this);
   LbElem->installEventFilter(this);
@@ -581,24 +593,6 @@ bool TPageEditSheet::eventFilter(QObject* watched, QEvent* event) {
     drag->setMimeData(data);
     drag->setPixmap(item->icon().pixmap(palette->iconSize()));
     drag->exec(Qt::CopyAction);
-    return true;
-  } else if (watched == movie_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
-    auto* drag = static_cast<QDragMoveEvent*>(event);
-    // Only cells of the two palettes may be dropped on the editor.
-    if (drag->source() == PVElem || drag->source() == PVEffect)
-      drag->acceptProposedAction();
-    else
-      drag->ignore();
-    return true;
-  } else if (watched == movie_ && event->type() == QEvent::Drop) {
-    auto* drop = static_cast<QDropEvent*>(event);
-    auto* palette = qobject_cast<QListWidget*>(drop->source());
-    if (palette != PVElem && palette != PVEffect) return true;
-    const std::string file = FileOf(palette->currentItem());
-    if (file.empty()) return true;
-    drop->acceptProposedAction();
-    const QPoint at = drop->position().toPoint();
-    editor_->DropPaletteCell(file, palette == PVEffect, at.x(), at.y(), movie_->width(), movie_->height());
     return true;
   } else if ((watched == LbElem || watched == movie_) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

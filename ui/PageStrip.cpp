@@ -22,8 +22,11 @@ TPageStrip::TPageStrip(QWidget* parent) : QListWidget(parent) {
   setDefaultDropAction(Qt::MoveAction);
   setWrapping(true);
   setSpacing(8);
+  // The chosen cell: an orange frame on a light face whose caption reads dark (far above 4.5:1), also
+  // while the strip has no focus.
   setStyleSheet(
-      QStringLiteral("QListWidget{background:#FDFDFD;} QListWidget::item:selected{border:3px solid #FF8000;}"));
+      QStringLiteral("QListWidget{background:#FDFDFD;} QListWidget::item:selected{border:3px solid #FF8000;"
+                     "background:#FFE9D2;color:#1A1A1A;}"));
   SetThumbPosition(10);
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
     if (OnSelectCell && row >= 0) OnSelectCell(row);

@@ -1,11 +1,13 @@
 #include "ui/frmAddLang.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "model/FormatLangText.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int kItemHeight = 20;
+constexpr int kNameLeft = 55;  // the display name's place in a row
 constexpr int kNameRole = Qt::UserRole;
 
 bool Exists(const std::string& file) { return !file.empty() && platform::FileExists(platform::ToNativePath(file)); }
@@ -43,7 +46,8 @@ class TLangItemDelegate : public QStyledItemDelegate {
     painter->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     if (!icon.isNull()) icon.paint(painter, QRect(r.left() + 30, r.top(), r.height(), r.height()));
-    painter->drawText(r.adjusted(55, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data(kNameRole).toString());
+    painter->drawText(r.adjusted(kNameLeft, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      index.data(kNameRole).toString());
   }
 };
 
@@ -113,6 +117,13 @@ void TAddLangForm::LoadCodes() {
   }
   CbxLangs->setCurrentIndex(-1);
   EdtLang->clear();
+  // The list opens as wide as its widest row needs, beside the narrow box.
+  const QFontMetrics metrics(CbxLangs->view()->font());
+  int widest = 0;
+  for (const TLanguageCode& c : Codes)
+    widest = std::max(widest, kNameLeft + metrics.horizontalAdvance(QString::fromStdString(c.name)) + 8);
+  CbxLangs->view()->setMinimumWidth(widest + CbxLangs->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                    2 * CbxLangs->view()->frameWidth());
 }
 
 void TAddLangForm::CbxLangsChange() { EdtLang->setText(CbxLangs->currentText()); }

@@ -1,7 +1,10 @@
 #include "ui/frmBase.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +12,10 @@
 #include <QProgressBar>
 #include <QRegion>
 #include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
 
 #include "model/NymLog.h"
 #include "platform/program_folder.h"
@@ -22,18 +29,20 @@ constexpr int kEdge = 8;        // width of the frame's side pieces
 constexpr int kTopHeight = 29;  // top bar
 constexpr int kBottomHeight = 44;
 const QColor kFormColour(242, 242, 244);
-const QColor kCentreColour(48, 48, 48);
-const QColor kCentreBorder(101, 101, 101);
+// The centre panel has the main window's face, so every window of the program has one look.
+const QColor kCentreColour(255, 255, 255);
+const QColor kCentreBorder(200, 200, 206);
+const QColor kSelectionColour(0x2B, 0x63, 0xB8);
 const QColor kCommandKey(128, 128, 0);  // olive
 const QColor kCloseKey(255, 0, 255);    // fuchsia
 
-// The dark centre panel with its one-pixel border.
+// The centre panel with its one-pixel border.
 class TCentrePanel : public QFrame {
  public:
   explicit TCentrePanel(QWidget* parent) : QFrame(parent) {
     QPalette p = palette();
     p.setColor(QPalette::Window, kCentreColour);
-    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
     setAutoFillBackground(false);
   }
@@ -46,6 +55,18 @@ class TCentrePanel : public QFrame {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
 };
+
+// Chosen rows and menu entries read white on a blue dark enough for 4.5:1 (the style's own lighter blue
+// gives 3.6:1), in every window and in the menus and lists they open: set once for the program.
+void UseReadableSelection() {
+  QPalette p = QApplication::palette();
+  if (p.color(QPalette::Active, QPalette::Highlight) == kSelectionColour) return;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Highlight, kSelectionColour);
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+  }
+  QApplication::setPalette(p);
+}
 
 TSkinImage* Piece(QWidget* parent, const char* name, int fixedWidth = 0) {
   auto* image = new TSkinImage(parent);
@@ -60,6 +81,7 @@ TBaseForm::TBaseForm(std::string className, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), className_(std::move(className)) {
   setWindowTitle(QStringLiteral("Form"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
+  UseReadableSelection();
   QPalette p = palette();
   p.setColor(QPalette::Window, kFormColour);
   setPalette(p);
@@ -110,7 +132,7 @@ TBaseForm::TBaseForm(std::string className, QWidget* parent)
   titleRow->addWidget(btnClose, 0, Qt::AlignVCenter);
   top->addLayout(titleRow, 0, 0, 1, 3);
 
-  // Centre: the side pieces around the dark panel the dialog fills.
+  // Centre: the side pieces around the panel the dialog fills.
   ImgLeftM = Piece(this, "ImgLeftM", kEdge);
   pnlCenter = new TCentrePanel(this);
   pnlCenter->setObjectName(QStringLiteral("pnlCenter"));
@@ -181,6 +203,21 @@ void TBaseForm::SetRoundRegion() {
   QPainterPath path;
   path.addRoundedRect(QRectF(0, 0, width(), height()), 2.5, 2.5);
   setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void TBaseForm::ResizeInPlace(int width, int height) {
+  // Under an X11 window manager Qt may hold an old idea of where the window stands (it can read 0,0 once
+  // the manager has taken the window into its frame), and a resize sends that place along: the window
+  // would jump there. The X server is asked for the size alone; Qt takes it over when it is reported.
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->connection() && isVisible() && internalWinId()) {
+    const uint32_t size[] = {uint32_t(std::max(1, width)), uint32_t(std::max(1, height))};
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(internalWinId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(x11->connection());
+    return;
+  }
+  resize(width, height);
 }
 
 void TBaseForm::SkinDialog() {

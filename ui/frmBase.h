@@ -1,9 +1,9 @@
 #pragma once
 // The base of the authoring program's windows and dialogs. Every dialog has one look: a borderless
 // window with slightly rounded corners, a top bar (icon, title, close button) that drags the window,
-// a dark centre panel for the dialog's own controls and a bottom bar with bitmap command buttons; its
-// frame is drawn from the eight pieces of the skin. A form is translated into the UI language when it
-// is made (TBaseForm::Create) and skinned at every show.
+// a centre panel with the main window's light face for the dialog's own controls and a bottom bar with bitmap command
+// buttons; its frame is drawn from the eight pieces of the skin. A form is translated into the UI language when it is
+// made (TBaseForm::Create) and skinned at every show.
 //
 // A dialog subclass passes its class name (the key of its texts in the language file, such as
 // "TImportForm") to the constructor, puts its controls into pnlCenter with object names the language
@@ -59,6 +59,8 @@ class TBaseForm : public QDialog {
   virtual void SkinDialog();
   // Makes the window's region the client rectangle with rounded corners.
   void SetRoundRegion();
+  // Gives the shown window a new size where it stands (the window manager keeps its place).
+  void ResizeInPlace(int width, int height);
 
   // Skins the dialog (a missing skin file raises here, before anything is shown), shows it modally and
   // returns its modal result.

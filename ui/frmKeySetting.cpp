@@ -21,7 +21,7 @@ TKeySettingForm::TKeySettingForm(TQBButtons& Buttons) : TBaseForm("TKeySettingFo
     auto* edit = new THotKeyEdit(pnlCenter);
     edit->setObjectName(QString::fromLatin1(row.edit));
     auto* note = new QLabel(QString::fromStdString(KeyNote(row)), pnlCenter);
-    note->setStyleSheet(QStringLiteral("color: gray"));
+    note->setStyleSheet(QStringLiteral("color: #595959"));  // grey that still reads at 7:1
     grid->addWidget(label, int(i), 0);
     grid->addWidget(edit, int(i), 1);
     grid->addWidget(note, int(i), 2);

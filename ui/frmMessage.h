@@ -1,6 +1,6 @@
 #pragma once
 // The program's message box: the skinned dialog of every other window (frame, title bar with close
-// button, dark centre panel, bitmap command buttons) holding an icon and a text. Every message the
+// button, light centre panel, bitmap command buttons) holding an icon and a text. Every message the
 // authoring program shows goes through it, so a message looks like the rest of the program.
 //
 // Texts often carry names taken from a project, a book or a page (a missing file, an error of a

@@ -127,12 +127,12 @@ void TPublishEndForm::LayOutButtons() {
 
 void TPublishEndForm::BtnShowHTMLCodeClick() {
   if (height() >= 160) {
-    resize(width(), kShortHeight);
+    ResizeInPlace(width(), kShortHeight);
     BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_SHOWHTMLCODE")));
     BtnCopyCode->hide();
     mmHTMLCode->hide();  // the short window would show a sliver of it
   } else {
-    resize(width(), kTallHeight);
+    ResizeInPlace(width(), kTallHeight);
     BtnShowHTMLCode->setText(QString::fromStdString(GetLangConstant("LANG_HIDEHTMLCODE")));
     BtnCopyCode->show();
     mmHTMLCode->show();

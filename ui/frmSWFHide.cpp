@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "model/GDIUtils.h"
 #include "model/SWFStreamReader.h"
@@ -26,9 +28,28 @@ class TSWFHideForm::TMarshal : public ISWFCapture {
     Run([&] { form_.LoadMovie(Path); });
   }
   bool CaptureFrame(const std::string& ImageFile, int Frame) override {
-    bool result = false;
-    Run([&] { result = form_.CaptureFrame(ImageFile, Frame); });
-    return result;
+    // The worker waits for the movie and then for its frame, asking the main thread between naps: a
+    // wait inside a handler of the main thread (a nested event loop) can hold up the web engine's load
+    // for as long as it lasts.
+    int bound = 0;
+    Run([&] { bound = form_.WaitMilliseconds; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
+    const auto waitFor = [&](bool (TSWFHideForm::*done)() const) {
+      bool ready = false;
+      Run([&] { ready = (form_.*done)(); });
+      while (!ready && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Run([&] { ready = (form_.*done)(); });
+      }
+      bool drawn = false;
+      Run([&] { drawn = form_.SWF->LoadError().empty(); });
+      return ready && drawn;  // else the movie could not be drawn
+    };
+    if (!waitFor(&TSWFHideForm::MovieReady)) return false;
+    Run([&] { form_.ShowFrame(Frame); });
+    if (!waitFor(&TSWFHideForm::FrameShown)) return false;
+    Run([&] { form_.SaveFrame(ImageFile); });
+    return true;
   }
 
  private:
@@ -94,18 +115,36 @@ void TSWFHideForm::LoadMovie(const std::string& Path) {
 bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
   QElapsedTimer timer;
   timer.start();
-  // The control needs the main thread's events to load the movie.
-  while (!(SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4))) {
-    if (timer.elapsed() > WaitMilliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  if (!SWF->LoadError().empty()) return false;  // the movie could not be drawn
-  SWF->GotoFrame(std::min(Frame, SWF->TotalFrames()));
+  // The control needs the main thread's events to load the movie, and to show another frame of it.
+  // This wait runs inside a handler deep in the event loop, where objects Qt deletes later stay: the
+  // web view does not load its next page until what its last page left is gone, so they go here.
+  const auto waitUntil = [&](const auto& done) {
+    while (!done()) {
+      if (timer.elapsed() > WaitMilliseconds) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QThread::msleep(10);
+    }
+    return SWF->LoadError().empty();  // else the movie could not be drawn
+  };
+  if (!waitUntil([&] { return MovieReady(); })) return false;
+  ShowFrame(Frame);
+  if (!waitUntil([&] { return FrameShown(); })) return false;
+  SaveFrame(ImageFile);
+  return true;
+}
+
+bool TSWFHideForm::MovieReady() const { return SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4); }
+
+void TSWFHideForm::ShowFrame(int Frame) { SWF->GotoFrame(std::min(Frame, SWF->TotalFrames())); }
+
+bool TSWFHideForm::FrameShown() const { return SWF->ReadyState() == 4; }
+
+void TSWFHideForm::SaveFrame(const std::string& ImageFile) {
   const platform::Bitmap bitmap = SWF->PaintToBitmap();
   if (platform::AsciiLowerCase(platform::ExtractFileExt(ImageFile)) == ".bmp") {
     SaveGPImage(bitmap, ImageFile);
-    return true;
+    return;
   }
   const std::string bmp = platform::ChangeFileExt(ImageFile, ".bmp");
   SaveGPImage(bitmap, bmp);
@@ -116,6 +155,6 @@ bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
     throw;
   }
   platform::DeleteFileAt(platform::ToNativePath(bmp));
-  return true;
 }
+
 ISWFCapture& TSWFHideForm::Capture() { return *capture_; }

@@ -25,9 +25,15 @@ class TSWFHideForm : public TBaseForm {
   // once; the wait only runs out when the player itself is starved, as on a machine under full load.
   int WaitMilliseconds = 60000;
 
-  // Main thread only.
+  // Main thread only. CaptureFrame waits for the movie, shows the frame (or the last of a shorter
+  // movie), waits until the player reports it and saves it; the steps are also there one by one, for a
+  // worker that waits between them.
   void LoadMovie(const std::string& Path);
   bool CaptureFrame(const std::string& ImageFile, int Frame);
+  bool MovieReady() const;
+  void ShowFrame(int Frame);
+  bool FrameShown() const;
+  void SaveFrame(const std::string& ImageFile);
 
   // For a worker: every call is handed to the main thread, which runs it while the worker waits.
   // A call made after the form is gone fails.

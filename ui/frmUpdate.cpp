@@ -54,7 +54,7 @@ TUpdateForm::TUpdateForm(QWidget* parent) : TBaseForm("TUpdateForm", parent) {
   link.setUnderline(true);
   lblDownloadNow->setFont(link);
   QPalette linkColour = lblDownloadNow->palette();
-  linkColour.setColor(QPalette::WindowText, QColor(120, 180, 255));
+  linkColour.setColor(QPalette::WindowText, QColor(29, 92, 184));  // a link blue that reads on the light face
   lblDownloadNow->setPalette(linkColour);
   lblDownloadNow->installEventFilter(this);
   lblDownloadNow->hide();

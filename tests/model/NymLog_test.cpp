@@ -69,11 +69,14 @@ TEST_F(LogTest, LineFormatExactBytes) {
   AppLog->Trace("never written");
   AppLog->LogError("bad \xC3\xA4");
   WriteLog("via WriteLog");
+  // A path as the project files keep it is logged as the system writes it.
+  WriteLog("BasePath:/home/u/Vemra Output\\magazine\\files\\");
   std::string text = testenv::ReadFile(LogFile(1));
   std::regex expected(
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    abc\r\n"
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  bad \xC3\xA4\r\n"
-      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    via WriteLog\r\n");
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    via WriteLog\r\n"
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    BasePath:/home/u/Vemra Output/magazine/files/\r\n");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 

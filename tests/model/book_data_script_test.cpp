@@ -1,9 +1,11 @@
 // The book's texts as a script for the web reader: string literals that any text survives, the
-// book XML taken from the tail of mag.swf with its length checked, and the files gathered.
+// book XML taken from the tail of mag.swf with its length checked, the files gathered, and the page
+// texts as one script per page (node runs them as the reader would).
 #include <gtest/gtest.h>
 
 #include "model/BookDataScript.h"
 #include "model/NymLog.h"
+#include "model/PageTextScripts.h"
 #include "model/uPathGetter.h"
 #include "platform/paths.h"
 #include "test_env.h"
@@ -75,6 +77,64 @@ TEST(BookDataScriptTest, GathersTheBookFiles) {
   ASSERT_TRUE(WriteBookDataScript(folder));
   EXPECT_NE(testenv::ReadFile(f / "res/other/searchdata.js").find("words: '{\"pages\":[[[\"it\\'s\",1,2,3,4]]]}'"),
             std::string::npos);
+}
+
+TEST(BookDataScriptTest, SearchTextAndWordBoxesSplitPerPage) {
+  // A simple page (one that fills a spread) takes two parts of the search text, a simple first page one
+  // more in front.
+  EXPECT_EQ(SplitSearchText("\fa\f\fb\fc\f\fd\f\r\n", {true, false, true, false}),
+            (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitSearchText("", {false, false}), (std::vector<std::string>{"", ""}));
+  int unit = 0;
+  const std::string words = "{\"version\":1,\"unit\":500,\"pages\":[[[\"a]\\\"[\",1,2,3,4]],[],[[\"b\",5,6,7,8]]]}";
+  EXPECT_EQ(SplitPageWords(words, 4, unit),
+            (std::vector<std::string>{"[[\"a]\\\"[\",1,2,3,4]]", "[]", "[[\"b\",5,6,7,8]]", "[]"}));
+  EXPECT_EQ(unit, 500);
+  EXPECT_EQ(SplitPageWords(words, 1, unit), (std::vector<std::string>{"[[\"a]\\\"[\",1,2,3,4]]"}));
+  for (const std::string bad : {"", "{\"pages\":[[[\"open", "[1,2]", "{\"pages\":[[]", "{\"unit\":-3,\"pages\":7}"}) {
+    EXPECT_EQ(SplitPageWords(bad, 2, unit), (std::vector<std::string>{"[]", "[]"})) << bad;
+    EXPECT_EQ(unit, 10000) << bad;
+  }
+}
+
+TEST(BookDataScriptTest, PageTextsComeAsOneScriptPerPage) {
+  ASSERT_TRUE(testenv::HaveTool("node")) << "scripts/setup installs nodejs";
+  InitializePathGetter();
+  InitializeAppLog();
+  testenv::TempDir dir;
+  const fs::path f = dir / "files";
+  const std::string xml = "<book><chapter><page/><spreadpage/><page/></chapter></book>";
+  testenv::WriteFile(f / "res/other/mag.swf", Tail(xml, static_cast<uint32_t>(xml.size())));
+  testenv::WriteFile(f / "res/other/search.txt", "first 'page'\fthe wide one\f\f</script>\f\r\n");
+  testenv::WriteFile(f / "res/other/searchwords.json",
+                     "{\"unit\":10000,\"pages\":[[[\"first\",1,2,3,4]],[],[[\"</script>\",5,6,7,8]]]}");
+  testenv::WriteFile(f / "res/other/pagetext/text_0007.js", "left from a longer book");
+  const std::string folder = platform::FromNativePath(f, '\\') + "\\";
+  ASSERT_TRUE(WriteBookDataScript(folder));
+  EXPECT_FALSE(fs::exists(f / "res/other/pagetext/text_0007.js"));
+  // The reader's side: each script hands its page's text and words to window.TurnleafPageText.
+  const fs::path harness = dir / "run.js";
+  testenv::WriteFile(
+      harness,
+      "const fs = require('fs'), vm = require('vm'); const got = [];\n"
+      "const window = { TurnleafPageText: (i, d) => got.push([i, d.text, JSON.parse(d.words), d.unit]) };\n"
+      "for (let i = 0; i < 3; i++) vm.runInNewContext(fs.readFileSync(process.argv[2] + '/text_000' + i + "
+      "'.js', 'utf8'), { window });\n"
+      "console.log(JSON.stringify(got));\n");
+  std::string output;
+  ASSERT_EQ(testenv::RunCommand("node '" + harness.string() + "' '" + (f / "res/other/pagetext").string() + "' 2>&1",
+                                &output),
+            0)
+      << output;
+  EXPECT_EQ(output,
+            "[[0,\"first 'page'\",[[\"first\",1,2,3,4]],10000],[1,\"the wide one\",[],10000],"
+            "[2,\"</script>\",[[\"</script>\",5,6,7,8]],10000]]\n");
+  // The data scripts tell the reader the texts are there, and that the preloader picture is not.
+  const std::string start = testenv::ReadFile(f / "res/other/bookstart.js");
+  EXPECT_NE(start.find("preloader: false, pagetexts: true"), std::string::npos) << start;
+  testenv::WriteFile(f / "res/other/preloader.svg", "<svg/>");
+  ASSERT_TRUE(WriteBookDataScript(folder));
+  EXPECT_NE(testenv::ReadFile(f / "res/other/bookdata.js").find("preloader: true, pagetexts: true"), std::string::npos);
 }
 
 }  // namespace

@@ -59,15 +59,11 @@ const char* const kManifest[] = {
     "res/files/mobile/index.html",
     "res/files/turnleaf.app/Contents/Info.plist",
     "res/files/turnleaf.app/Contents/Resources",
-    // the web reader the published pages load
-    "res/viewer/bridge.js",
-    "res/viewer/bookfiles.js",
-    "res/viewer/spreads.js",
-    "res/viewer/geometry.js",
-    "res/viewer/pages.js",
-    "res/viewer/viewer.js",
-    "res/viewer/printing.js",
+    // the web reader the published pages load (its modules bundled into one script) and the page editor
+    "res/viewer/reader.js",
     "res/viewer/viewer.css",
+    "res/editor/index.html",
+    "res/editor/pageeditor.js",
     // single files of the book and the editors
     "res/other/PageEditor.swf",
     "res/other/PageEditor_single.swf",
@@ -241,14 +237,14 @@ TEST(DataManifest, PageTemplatesCarryEveryPlaceholder) {
   const std::string index = testenv::ReadFile(Stage() / "res/files/index.html");
   for (const char* field : {"###Title###", "###Keywords###", "###Description###", "###Generator###", "###HomePage###",
                             "###WMODE###", "charset=utf-8", "UA-xxxx-yy", "<!-- ga -->", "<!-- ga end -->",
-                            "files/viewer/viewer.js", "files/res/other/bookstart.js"})
+                            "files/viewer/reader.js", "files/res/other/bookstart.js"})
     EXPECT_NE(index.find(field), std::string::npos) << field;
   EXPECT_LT(index.find("<!-- ga -->"), index.find("UA-xxxx-yy"));
   EXPECT_LT(index.find("UA-xxxx-yy"), index.find("<!-- ga end -->"));
   const std::string mobile = testenv::ReadFile(Stage() / "res/files/mobile/index.html");
   EXPECT_NE(mobile.find("###Title###"), std::string::npos);
   EXPECT_NE(mobile.find("charset=utf-8"), std::string::npos);
-  EXPECT_NE(mobile.find("../viewer/viewer.js"), std::string::npos);
+  EXPECT_NE(mobile.find("../viewer/reader.js"), std::string::npos);
 }
 
 TEST(DataManifest, LayoutTemplateHasEveryBlockAndField) {

@@ -559,7 +559,7 @@ TEST_F(ContainerTest, WriterNamesLogsAndLeavesMissingSourcesUnstored) {
         "Page.download dont exist: \"" + Ftext() + "res\\downloads\\\"", std::string("Page.searchtxt dont exist: \"\""),
         std::string("Page.print dont exist: \"\""),
         "Failed to merge file: \"" + Ftext() + "res\\languages\\langs.zip\""})
-    EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_NE(log.find(platform::ToSlashes(line)), std::string::npos) << line;  // the log shows "/"
 }
 
 TEST_F(ContainerTest, ALogoLargerThanItsBoxTravelsAsAShrunkCopy) {
@@ -833,7 +833,7 @@ TEST_F(ContainerTest, CraftedContainersFailCleanlyOrLeaveOutWhatPointsOutside) {
     EXPECT_FALSE(fs::exists(F() / "res/escaped.xml"));
   }
   EXPECT_NE(Log().find("[ProSaver.Split]: Error:"), std::string::npos);
-  EXPECT_NE(Log().find("Refused the page element file name \"..\\..\\escaped.txt\""), std::string::npos);
+  EXPECT_NE(Log().find("Refused the page element file name \"../../escaped.txt\""), std::string::npos);
   EXPECT_NE(Log().find("Refused the toolbar button image name"), std::string::npos);
   // The harmless entry beside the escaping one still arrived.
   EXPECT_NE(Log().find("[UnzipAll]: The archive entry \"../escaped.xml\""), std::string::npos);
@@ -888,7 +888,7 @@ TEST_F(ContainerTest, NamesPointingOutsideAreBlankedAndTheNextSaveReadsNothingOu
   auto& loadedVideo = dynamic_cast<TMVid&>(*loadedPage.elem().GetItem(1));
   EXPECT_EQ(loadedVideo.Getsrc(), "https://example.org/clip.mp4");  // a web address is no file
   EXPECT_EQ(loadedVideo.preview, "");
-  EXPECT_NE(Log().find("Refused the background name \"" + outside + "\""), std::string::npos);
+  EXPECT_NE(Log().find("Refused the background name \"" + platform::ToSlashes(outside) + "\""), std::string::npos);
   EXPECT_NE(Log().find("Refused the search file name"), std::string::npos);
 
   // Saved again from what was loaded: nothing of the outside file travels.
@@ -985,7 +985,7 @@ TEST_F(ContainerTest, AStoredNameThatCannotBeWrittenIsLeftOutAndTheRestLoads) {
     EXPECT_EQ(loaded.GetItem(0)->searchtxt, "");
     EXPECT_EQ(dynamic_cast<TBasicVisualPageFileElement&>(*loaded.GetItem(1)->elem().GetItem(0)).Getsrc(),
               Ftext() + "res\\pages\\page_0001.jpg");
-    EXPECT_NE(Log().find("viewer\\x.js\" of the project file could not be written; it was left out"), std::string::npos)
+    EXPECT_NE(Log().find("viewer/x.js\" of the project file could not be written; it was left out"), std::string::npos)
         << Log();
   }
 }

@@ -6,6 +6,7 @@
 #include "model/NymLog.h"
 #include "model/ZipRoutines.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "test_env.h"
 
 using testenv::TempDir;
@@ -189,7 +190,7 @@ TEST(ZipRoutines, UnzipAllSkipsOnlyTheEntriesLeavingTheDestination) {
     EXPECT_FALSE(fs::exists(absolute));
     EXPECT_FALSE(fs::exists(dest / "link"));
     // The log says which entry was refused.
-    std::string quoted = "\"" + c.names.back().substr(0, c.names.back().find('=')) + "\"";
+    std::string quoted = "\"" + platform::ToSlashes(c.names.back().substr(0, c.names.back().find('='))) + "\"";
     EXPECT_NE(testenv::ReadFile(AppLog->FileName()).find("[UnzipAll]: The archive entry " + quoted), std::string::npos);
     fs::remove_all(dir / "dest");
   }

@@ -13,14 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "child_process.h"
+#include "judges.h"
 #include "player_book.h"
 #include "test_env.h"
 
@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A child process whose standard output is read line by line. Waits are bounded so that a hung
-// player fails the test instead of hanging it; the bound is a safety net, never a measured time.
+// A child process whose standard output is read line by line. Waits end at the test's bound on
+// waiting, so that a hung player fails the test (saying what it wrote last) instead of hanging it.
 class Child {
  public:
   Child(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -71,7 +71,9 @@ class Child {
       }
       if (eof_) return false;
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 120000) <= 0) throw std::runtime_error("the player wrote nothing for two minutes");
+      if (::poll(&p, 1, static_cast<int>(testenv::WaitTimeLeft().count())) <= 0)
+        throw std::runtime_error(
+            "gave up at the test's bound on waiting for the next line of the program; it wrote:\n" + Written());
       char chunk[4096];
       const ssize_t n = ::read(fd_, chunk, sizeof chunk);
       if (n <= 0)
@@ -93,18 +95,20 @@ class Child {
     while (ReadLine(line)) {
     }
     int status = 0;
-    for (int i = 0; i < 12000; ++i) {
-      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    throw std::runtime_error("the player did not end within two minutes");
+    if (!testenv::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }))
+      throw std::runtime_error("gave up at the test's bound on waiting for the program to end; it wrote:\n" +
+                               Written());
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   void Signal(int signal) { ::kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
   const std::vector<std::string>& Lines() const { return all_; }
+  std::string Written() const {
+    std::string text;
+    for (const std::string& line : all_) text += line + "\n";
+    return text + buffer_;
+  }
   bool Said(const std::string& key) const {
     for (const std::string& line : all_)
       if (line.rfind(key + ":", 0) == 0) return true;
@@ -239,6 +243,42 @@ TEST_F(PlayerProgramTest, ClosingInTheMiddleOfALongLoadEndsCleanly) {
 // A real X display that goes away while the book loads (a logout, a killed X server): Qt's X11 platform
 // ends the program with exit(), which skips every destructor. The loader is still stopped and the
 // working folder deleted, and nothing is written anywhere else.
+// An X server of our own for one test (the first free display number from 150 on), and the player's
+// environment on it.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    display_ = 150 + static_cast<int>(::getpid() % 200);
+    while (fs::exists(Socket()) || fs::exists("/tmp/.X" + std::to_string(display_) + "-lock")) ++display_;
+    server_ = std::make_unique<Child>(
+        "/usr/bin/Xvfb", std::vector<std::string>{Name(), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+        std::vector<std::string>{});
+    testenv::WaitUntil([this] { return fs::exists(Socket()); });
+  }
+  bool Up() const { return fs::exists(Socket()); }
+  std::string Name() const { return ":" + std::to_string(display_); }
+  Child& Server() { return *server_; }
+  // The player's environment, moved onto this display.
+  std::vector<std::string> On(std::vector<std::string> env) const {
+    env[0] = "QT_QPA_PLATFORM=xcb";
+    env.push_back("DISPLAY=" + Name());
+    // libxkbcommon-x11 hands strndup a name that is not zero-terminated (it stops at the length), which
+    // the strict string checks of the sanitizer build report; that library is not ours.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                  "strict_string_checks=0");
+    // Mesa's GL driver, which Qt's GLX support loads and unloads again when the display closes, leaves an
+    // allocation that LeakSanitizer can no longer name at a clean end; the reader draws without GL.
+    env.push_back("QT_XCB_GL_INTEGRATION=none");
+    return env;
+  }
+
+ private:
+  std::string Socket() const { return "/tmp/.X11-unix/X" + std::to_string(display_); }
+  int display_ = 0;
+  std::unique_ptr<Child> server_;
+};
+
 TEST_F(PlayerProgramTest, LosingTheDisplayInTheMiddleOfALoadLeavesNothingBehind) {
   ASSERT_TRUE(fs::exists("/usr/bin/Xvfb")) << "Xvfb is installed by scripts/setup";
   playertest::TBookOptions options;
@@ -246,32 +286,41 @@ TEST_F(PlayerProgramTest, LosingTheDisplayInTheMiddleOfALoadLeavesNothingBehind)
   options.bigPageBytes = 1 << 20;
   playertest::AppendBook(program_, tmp_ / "work", options);
 
-  // A display of our own: the first free number from 150 on.
-  int display = 150 + static_cast<int>(::getpid() % 200);
-  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-         fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-    ++display;
-  const std::string name = ":" + std::to_string(display);
-  Child server("/usr/bin/Xvfb", {name, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {});
-  for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display)));
-
-  std::vector<std::string> env = Env("0");
-  env[0] = "QT_QPA_PLATFORM=xcb";
-  env.push_back("DISPLAY=" + name);
-  // libxkbcommon-x11 hands strndup a name that is not zero-terminated (it stops at the length), which the
-  // strict string checks of the sanitizer build report; that library is not ours.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                "strict_string_checks=0");
-  Child player(program_, {}, env);
+  OwnDisplay display;
+  ASSERT_TRUE(display.Up());
+  Child player(program_, {}, display.On(Env("0")));
   ASSERT_TRUE(player.WaitFor("title")) << Joined(player.Lines());
-  server.Signal(SIGKILL);
-  server.Finish();
+  display.Server().Signal(SIGKILL);
+  display.Server().Finish();
   const int code = player.Finish();
   EXPECT_NE(code, 0) << Joined(player.Lines());
   EXPECT_LT(code, 128) << "ended by a signal\n" << Joined(player.Lines());
+  EXPECT_TRUE(player.Said("closed")) << Joined(player.Lines());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+// A window destroyed from outside (by the window manager or another program, not closed) ends the
+// player as a close does: it ends with 0 and leaves no folder behind.
+TEST_F(PlayerProgramTest, AWindowDestroyedFromOutsideEndsThePlayerAndItsFolder) {
+  ASSERT_TRUE(fs::exists("/usr/bin/Xvfb")) << "Xvfb is installed by scripts/setup";
+  playertest::AppendBook(program_, tmp_ / "work", {});
+  OwnDisplay display;
+  ASSERT_TRUE(display.Up());
+  Child player(program_, {}, display.On(Env("0")));
+  ASSERT_TRUE(player.WaitFor("playing")) << Joined(player.Lines());
+  // The player's shown window, found by its process, destroyed without a word to its program.
+  std::string id;
+  testenv::WaitUntil([&] {
+    const testenv::JudgeResult found = testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "search",
+                                                          "--onlyvisible", "--pid", std::to_string(player.Pid())});
+    id = found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : std::string();
+    return !id.empty();
+  });
+  ASSERT_FALSE(id.empty()) << "no window of the player";
+  const testenv::JudgeResult closed =
+      testenv::RunJudge({"env", "DISPLAY=" + display.Name(), "xdotool", "windowclose", id});
+  ASSERT_EQ(closed.exitCode, 0) << closed.Output();
+  EXPECT_EQ(player.Finish(), 0) << Joined(player.Lines());
   EXPECT_TRUE(player.Said("closed")) << Joined(player.Lines());
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
 }
@@ -291,7 +340,7 @@ TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
   {
     Child once(saver, {"/s"}, Env("1"));
     EXPECT_EQ(once.Finish(), 0) << Joined(once.Lines());
-    EXPECT_TRUE(once.Said("playing"));
+    EXPECT_TRUE(once.Said("playing")) << Joined(once.Lines());
   }
 
   Child first(saver, {"/S"}, Env("0"));
@@ -309,5 +358,5 @@ TEST_F(PlayerProgramTest, AsAScreenSaverOnlySlashSPlaysAndOnlyOnce) {
   // The lock went with the first: a new start plays again.
   Child again(saver, {"/S"}, Env("1"));
   EXPECT_EQ(again.Finish(), 0);
-  EXPECT_TRUE(again.Said("playing"));
+  EXPECT_TRUE(again.Said("playing")) << Joined(again.Lines());
 }

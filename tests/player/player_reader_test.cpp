@@ -175,14 +175,18 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
       return Js(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
     }));
 
-    // Page 1's picture at page 1's place.
-    const QVariantMap info =
-        Js(view,
-           "(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
-           "if(!i||!i.complete) return null; var r=i.getBoundingClientRect();"
-           "return {src:i.src, x:r.left, y:r.top, w:r.width, h:r.height};})()")
-            .toMap();
-    ASSERT_FALSE(info.isEmpty()) << "no picture of page 1 on the screen";
+    // Page 1's picture at page 1's place, once it has arrived.
+    QVariantMap info;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+          info = Js(view,
+                    "(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
+                    "if(!i||!i.complete) return null; var r=i.getBoundingClientRect();"
+                    "return {src:i.src, x:r.left, y:r.top, w:r.width, h:r.height};})()")
+                     .toMap();
+          return !info.isEmpty();
+        },
+        "a picture of page 1 on the screen"));
     const QRect place(qRound(info["x"].toDouble()), qRound(info["y"].toDouble()), qRound(info["w"].toDouble()),
                       qRound(info["h"].toDouble()));
     ASSERT_GT(place.width(), 50);
@@ -194,15 +198,17 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     QImage reference(picture);
     ASSERT_FALSE(reference.isNull()) << picture.toStdString();
     reference = reference.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage shot;
     double ncc = 0;
     // The first frames may still be on their way: the picture is taken again until it fits.
-    for (int attempt = 0; attempt < 50 && ncc < 0.7; ++attempt) {
-      shot = view.grab().toImage().copy(place).convertToFormat(QImage::Format_RGB32);
-      ncc = shot.size() == reference.size() ? Correlation(shot, reference) : 0;
-      if (ncc < 0.7) RunEventsUntil([t = QTime::currentTime()] { return t.msecsTo(QTime::currentTime()) > 100; });
-    }
-    EXPECT_GT(ncc, 0.7) << "at " << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    EXPECT_TRUE(RunEventsUntil(
+        [&] {
+          const QImage shot = view.grab().toImage().copy(place).convertToFormat(QImage::Format_RGB32);
+          ncc = shot.size() == reference.size() ? Correlation(shot, reference) : 0;
+          return ncc > 0.7;
+        },
+        "the view to show page 1's picture"))
+        << "correlation " << ncc << " at " << place.x() << "," << place.y() << " " << place.width() << "x"
+        << place.height();
     if (const char* shots = std::getenv("TL_PLAYER_SHOTS")) view.grab().save(QString(shots) + "/player.png");
 
     // The Right key turns the page; the reader reports the new page.
@@ -210,7 +216,7 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     ASSERT_NE(input, nullptr);
     form.activateWindow();
     input->setFocus();
-    RunEventsUntil([&] { return input->hasFocus(); });
+    ASSERT_TRUE(RunEventsUntil([&] { return input->hasFocus(); }));
     const size_t before = PageChanges(calls).size();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QCoreApplication::sendEvent(input, &press);
@@ -262,16 +268,21 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
     for (size_t i = 0; i + 1 < words.words.size(); ++i)
       if (words.words[i].text == "5" && words.words[i + 1].text == "Bar") title = &words.words[i + 1];
     ASSERT_TRUE(title && words.width > 0) << "pdftotext found no \"5 Bar\" on page 1 (poppler-utils)";
-    const QVariantMap at =
-        Js(view,
-           QString("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
-                   "if(!i) return null; var r=i.getBoundingClientRect();"
-                   "var x=r.left+%1*r.width, y=r.top+%2*r.height, e=document.elementFromPoint(x,y);"
-                   "return {x:x, y:y, under:e?e.className:''};})()")
-               .arg(title->cx() / words.width, 0, 'f', 6)
-               .arg(title->cy() / words.height, 0, 'f', 6))
-            .toMap();
-    ASSERT_FALSE(at.isEmpty());
+    // Once page 1's picture has arrived, so it has its size on the screen.
+    QVariantMap at;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+          at = Js(view, QString("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] "
+                                "img.tl-picture');"
+                                "if(!i||!i.complete) return null; var r=i.getBoundingClientRect();"
+                                "var x=r.left+%1*r.width, y=r.top+%2*r.height, e=document.elementFromPoint(x,y);"
+                                "return {x:x, y:y, under:e?e.className:''};})()")
+                            .arg(title->cx() / words.width, 0, 'f', 6)
+                            .arg(title->cy() / words.height, 0, 'f', 6))
+                   .toMap();
+          return !at.isEmpty();
+        },
+        "a picture of page 1 on the screen"));
     EXPECT_TRUE(at["under"].toString().split(' ').contains("tl-pdflink")) << at["under"].toString().toStdString();
     ClickAt(view, QPointF(at["x"].toDouble(), at["y"].toDouble()));
     EXPECT_TRUE(RunEventsUntil([&] {

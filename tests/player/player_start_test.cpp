@@ -1,7 +1,9 @@
 // The player's start rules: which starts play, which end at once, the one-screensaver lock and the
 // events that end a screensaver, and the preloader animation it puts beside the reader.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -51,6 +53,19 @@ TEST(PlayerStart, OneHolderOfTheScreenSaverLockAtATime) {
   first.Release();
   EXPECT_TRUE(second.Acquire());
   EXPECT_EQ(player::TScreenSaverLock::LockName().rfind("DorvaneScreenSaver-", 0), 0u);
+
+  // One lock per runtime folder of the user: the same folder gives the same name, another another.
+  const char* outer = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = outer ? outer : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+  const std::string own = player::TScreenSaverLock::LockName();
+  EXPECT_EQ(player::TScreenSaverLock::LockName(), own);
+  setenv("XDG_RUNTIME_DIR", "/tmp/another-runtime", 1);
+  EXPECT_NE(player::TScreenSaverLock::LockName(), own);
+  if (outer)
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(PlayerStart, KeysButtonsAndTwoAxisMovesEndTheScreenSaver) {

@@ -141,7 +141,6 @@ TEST_F(PlayerWindowTest, AScreenSaverIgnoresAOneAxisMoveAndEndsOnAKey) {
   const QPoint saved = QCursor::pos();
   MoveTo(form.SWF, saved + QPoint(0, 40));
   MoveTo(form.SWF, saved + QPoint(25, 0));
-  RunEventsUntil([] { return true; });
   QCoreApplication::processEvents();
   EXPECT_TRUE(form.isVisible());
 

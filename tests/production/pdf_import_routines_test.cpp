@@ -186,7 +186,8 @@ TEST_F(ImportRoutinesTest, AGhostscriptRunCountsOnlyWhenItsImageDecodes) {
     importtest::WriteScript(dir / "fake-gs", c.script);
     TConverterSettings settings;
     settings.ghostscript = (dir / "fake-gs").string();
-    settings.timeout = std::chrono::milliseconds(c.name == "hang" ? 1000 : 30000);
+    // The hanging one runs into a short timeout; the others end by themselves.
+    settings.timeout = c.name == "hang" ? std::chrono::milliseconds(1000) : testenv::WaitTimeLeft();
     SetConverterSettings(settings);
     const fs::path jpg = dir / "page.jpg";
     EXPECT_FALSE(RenderPageWithGhostscriptTo((dir / "in.pdf").string(), "secret pw", 1, 200, jpg.string()));
@@ -195,9 +196,13 @@ TEST_F(ImportRoutinesTest, AGhostscriptRunCountsOnlyWhenItsImageDecodes) {
     EXPECT_NE(log.find("Ghostscript failed on page 1 (" + c.reason), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
     EXPECT_NE(log.find("-sPDFPassword=***"), std::string::npos) << log;
-    if (c.name == "hang") {
-      const int pid = std::stoi(testenv::ReadFile(dir / "pid"));
-      EXPECT_NE(::kill(pid, 0), 0) << "the hanging converter is still running";
+    if (c.name == "hang" && fs::exists(dir / "pid")) {
+      // On a loaded machine the timeout may come before the script has written its number (then it
+      // ended before anything of it ran).
+      const std::string pid = testenv::ReadFile(dir / "pid");
+      if (!pid.empty()) {
+        EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "the hanging converter is still running";
+      }
     }
   }
   TConverterSettings missing;

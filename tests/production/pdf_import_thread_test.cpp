@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "judges.h"
 #include "model/AppMessages.h"
@@ -477,8 +476,8 @@ TEST_F(PdfImportTest, WithoutGhostscriptEveryPageImageComesFromTheLibrary) {
   }
 }
 
-// A page the library draws only in part (a picture too large to decode) still becomes a page image,
-// and the log says what the picture lacks.
+// A page the library draws only in part (a picture too large to decode even reduced) still becomes a
+// page image, and the log says what the picture lacks.
 TEST_F(PdfImportTest, APageTheLibraryDrawsInPartIsLogged) {
   TConverterSettings settings;
   settings.ghostscript = (dir_ / "no-gs").string();
@@ -491,7 +490,7 @@ TEST_F(PdfImportTest, APageTheLibraryDrawsInPartIsLogged) {
           "/Contents 4 0 R >>");
   pdf.Add(4, testpdf::StreamBody("0 0 1 rg 10 10 50 50 re f q 240 0 0 60 0 50 cm /Im1 Do Q\n"));
   pdf.Add(5, testpdf::StreamBody(std::string(12, '\0'),
-                                 "/Type /XObject /Subtype /Image /Width 40000 /Height 32 /ColorSpace /DeviceRGB "
+                                 "/Type /XObject /Subtype /Image /Width 400000 /Height 32 /ColorSpace /DeviceRGB "
                                  "/BitsPerComponent 8"));
   const fs::path file = dir_ / "in-part.pdf";
   testenv::WriteFile(file, pdf.Build());
@@ -575,11 +574,14 @@ std::vector<std::string> FilesIn(const std::string& storedFolder) {
   return names;
 }
 
-// Ghostscript replaced by the stand-in script, with its switch files in `tools`.
+// Ghostscript replaced by the stand-in script, with its switch files in `tools`. Its waits for other
+// runs, and the import's wait for a page, last as long as the test may wait.
 TConverterSettings WithFakeGhostscript(const testenv::TempDir& tools, TConverterSettings settings) {
   importtest::WriteScript(tools / "gs",
                           testenv::ReadFile(testenv::SourceDir() / "tests/production/fixtures/fake_gs.sh"));
+  testenv::WriteFile(tools / "bound", std::to_string(testenv::WaitSecondsLeft()));
   settings.ghostscript = (tools / "gs").string();
+  settings.timeout = std::max(settings.timeout, testenv::WaitTimeLeft());
   return settings;
 }
 
@@ -684,9 +686,9 @@ TEST_F(PdfImportTest, AWorkerThatIsDoneTakesOverHalfOfALongRun) {
   testenv::WriteFile(dir_ / "long.pdf", importtest::PlainPagesFixture(16));
   testenv::WriteFile(tools / "after-2", "run 6-8 ");
   // Page 6 waits for the first run's worker, busy with page 5's pictures when page 6 is announced, to
-  // end the run; the end cuts the wait short, the bound only matters on a very loaded machine. The
-  // run that takes page 6 over begins with it and does not wait.
-  testenv::WriteFile(tools / "slow-6", "30");
+  // end the run; the end cuts the wait short. The run that takes page 6 over begins with it and does
+  // not wait.
+  testenv::WriteFile(tools / "slow-6", std::to_string(testenv::WaitSecondsLeft()));
   book_.Chapters().Add();
   auto worker = NewWorker();
   ASSERT_TRUE(worker->OpenPdf((dir_ / "long.pdf").string()));
@@ -719,15 +721,13 @@ TEST_F(PdfImportTest, CancelKillsTheRunningConvertersAndLeavesOnlyTheAddedPages)
   ASSERT_TRUE(worker->OpenPdf(pdf_.string()));
   worker->SetFormat(1);
   worker->ImageWorkers = 2;
-  // Cancel once page 2 is in and both runs hang.
+  // Cancel once page 2 is in and both runs hang with their half images written.
   onDialog_ = [&](const Message& m) {
     if (m.id == WM_IMPORT_IMAGE_PROGRESS && m.w == 1) {
-      for (int tries = 0; tries < 500; ++tries) {
+      EXPECT_TRUE(testenv::WaitUntil([&] {
         const std::string log = testenv::ReadFile(tools / "runs.log");
-        if (log.find("\n3 start") != std::string::npos && log.find("\n5 start") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the half images are written
+        return log.find("\n3 hung") != std::string::npos && log.find("\n5 hung") != std::string::npos;
+      })) << testenv::ReadFile(tools / "runs.log");
       worker_->Terminate();
     }
   };

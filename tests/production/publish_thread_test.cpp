@@ -201,18 +201,14 @@ class PublishThreadTest : public ::testing::Test {
                                    "js/swfaddress.js",
                                    "js/swfobject.js",
                                    "mobile/index.html",
-                                   "viewer/bookfiles.js",
-                                   "viewer/bridge.js",
-                                   "viewer/pages.js",
-                                   "viewer/search.js",
-                                   "viewer/spreads.js",
-                                   "viewer/geometry.js",
+                                   "viewer/reader.js",
                                    "viewer/viewer.css",
-                                   "viewer/viewer.js",
-                                   "viewer/printing.js",
                                    "res/other/bookdata.js",
                                    "res/other/bookstart.js",
                                    "res/other/links.json",
+                                   "res/other/pagetext/text_0000.js",
+                                   "res/other/pagetext/text_0001.js",
+                                   "res/other/pagetext/text_0002.js",
                                    "res/other/searchdata.js",
                                    "res/other/searchwords.json",
                                    "res/downloads/download_0000.pdf",
@@ -492,7 +488,7 @@ TEST_F(PublishThreadTest, AppTreeHasTheBundleAndTheBookInItsResources) {
   const std::string index = files.at("index.html");
   EXPECT_EQ(index.find("###"), std::string::npos) << index;
   EXPECT_EQ(index.find("\"files/"), std::string::npos) << index;
-  EXPECT_NE(index.find("src=\"viewer/viewer.js\""), std::string::npos) << index;
+  EXPECT_NE(index.find("src=\"viewer/reader.js\""), std::string::npos) << index;
   EXPECT_NE(index.find("data-base=\"./\""), std::string::npos) << index;
   EXPECT_EQ(ReadFile(resources / "mobile/index.html").find("###Title###"), std::string::npos);
   int w = 0, h = 0;

@@ -73,9 +73,9 @@ TEST_F(PublishedDataTest, MagazineGrowsByTheTailAndEndsWithTheBigEndianLength) {
   fs::remove(testenv::Home() / "res/other/mag.swf");
   EXPECT_FALSE(MergeMagazineXML(xml, F));
   EXPECT_FALSE(fs::exists(dir_ / "out/res/other/mag.swf"));
-  EXPECT_NE(
-      Log().find("error in MergeMagazineXML: ToFile:" + F + "res\\other\\mag.swf\r\n FromFile:" + GetResMagSWF(true)),
-      std::string::npos)
+  EXPECT_NE(Log().find("error in MergeMagazineXML: ToFile:" + platform::ToSlashes(F) +
+                       "res/other/mag.swf\r\n FromFile:" + platform::ToSlashes(GetResMagSWF(true))),
+            std::string::npos)
       << Log();
 
   TMBook book;
@@ -107,7 +107,7 @@ TEST_F(PublishedDataTest, PublishedMagazineCarriesTheCopiedBackgroundSound) {
   const size_t n = expected.str().size();
   EXPECT_EQ(merged.substr(merged.size() - 4 - n, n), expected.str());
   EXPECT_NE(Log().find("start merge magazine files...."), std::string::npos);
-  EXPECT_NE(Log().find("BasePath:" + F), std::string::npos);
+  EXPECT_NE(Log().find("BasePath:" + platform::ToSlashes(F)), std::string::npos);
 }
 
 TEST_F(PublishedDataTest, SearchTextJoinsThePageTextsWithFormFeeds) {

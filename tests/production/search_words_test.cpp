@@ -76,6 +76,40 @@ TEST_F(SearchWordsTest, BoxesSitWherePdftotextFindsTheWords) {
   }
 }
 
+// The words the search marks come from the same page text: figures named with a suffix, a colour bar
+// printed beside the crop box and a word broken into runs at its ligature read as pdftotext reads them.
+TEST_F(SearchWordsTest, WordsOfNamedFiguresBrokenLigaturesAndTheCropBox) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is needed as the judge of word boxes";
+  // Widths every reader takes alike: 500 for codes 32 to 129, and 556 for the ligature fi (code 2).
+  std::string widths, ligatureWidths = "556";
+  for (int code = 32; code <= 129; ++code) widths += " 500";
+  for (int code = 3; code < 32; ++code) ligatureWidths += " 0";
+  testpdf::PdfBuilder pdf;
+  pdf.AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [36 36 576 756] "
+              "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>",
+              testpdf::StreamBody("BT /F1 20 Tf 0 16 Td (XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX) Tj ET "
+                                  "BT /F1 20 Tf 72 600 Td (Version ) Tj <808180> Tj ET "
+                                  "q 1 0 0 -1 100 500 cm BT 20 0 0 -20 0 0 Tm /F2 1 Tf <02> Tj ET Q "
+                                  "q 1 0 0 -1 100 500 cm BT 20 0 0 -20 11.12 0 Tm /F2 1 Tf (nish) Tj ET Q"),
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 129 /Widths [" + widths +
+                  "] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [128 /one.os /period.sc] >> >>",
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 2 /LastChar 129 /Widths [" +
+                  ligatureWidths + widths + "] /Encoding << /Differences [2 /fi] >> >>"});
+  const fs::path file = dir_ / "mended.pdf";
+  testenv::WriteFile(file, pdf.Build());
+  const std::vector<TPageWord> ours = PdfFileWords(file.string());
+  const std::vector<testenv::PdfWord> judge = PdftotextBoxes(file);
+  ASSERT_EQ(judge.size(), 3u);
+  ASSERT_EQ(ours.size(), judge.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(judge[i].text);
+    EXPECT_EQ(ours[i].text, judge[i].text);
+    EXPECT_NEAR(ours[i].x0 / 10000.0, judge[i].x0 / 540, 0.01);
+    EXPECT_NEAR(ours[i].x1 / 10000.0, judge[i].x1 / 540, 0.01);
+  }
+}
+
 TEST_F(SearchWordsTest, TurnedPagesAndTheBookFile) {
   // A page turned a quarter clockwise shows its top-left corner at the top right.
   const fs::path turned = WritePage(dir_ / "turned.pdf", "/Rotate 90");

@@ -12,9 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void Reader(const fs::path& folder) {
-  for (const char* name :
-       {"bridge.js", "bookfiles.js", "spreads.js", "geometry.js", "pages.js", "viewer.js", "printing.js", "viewer.css"})
-    testenv::WriteFile(folder / name, "//");
+  for (const char* name : {"reader.js", "viewer.css"}) testenv::WriteFile(folder / name, "//");
 }
 
 std::string Stored(const fs::path& path) { return platform::FromNativePath(path, '\\'); }
@@ -86,8 +84,8 @@ TEST(MoviePage, EachMovieGetsItsPage) {
   EXPECT_EQ(player.find("\"x\"</script>"), std::string::npos) << "the address cannot end the script";
   EXPECT_NE(player.find("allowNetworking: \"none\""), std::string::npos);
 
-  // A reader folder that lacks one of its scripts is no reader.
-  fs::remove(published / "viewer/spreads.js");
+  // A reader folder that lacks its script is no reader.
+  fs::remove(published / "viewer/reader.js");
   EXPECT_EQ(ChooseMoviePage(Stored(published / "book.swf"), dir / "nowhere").kind, K::Stage);
 }
 
@@ -100,10 +98,9 @@ TEST(MoviePage, AddressesInTheStartPageAreEscaped) {
   page.viewerFolder = "/opt/turn leaf/\"res\"/viewer";
   const std::string html = ViewerHostHtml(page);
   EXPECT_NE(html.find("href=\"file:///opt/turn%20leaf/%22res%22/viewer/viewer.css\""), std::string::npos) << html;
-  // The reader's scripts come in their order, the book's data before the reader starts.
+  // The book's data comes before the reader starts.
   size_t at = 0;
-  for (const char* script : {"/bridge.js\"", "/bookfiles.js\"", "/spreads.js\"", "/geometry.js\"", "/pages.js\"",
-                             "\"res/other/bookdata.js\"", "/viewer.js\"", "/printing.js\""}) {
+  for (const char* script : {"\"res/other/bookdata.js\"", "/reader.js\""}) {
     const size_t next = html.find(script, at);
     ASSERT_NE(next, std::string::npos) << script;
     at = next;
@@ -116,5 +113,5 @@ TEST(MoviePage, AddressesInTheStartPageAreEscaped) {
   EXPECT_NE(named.find("'\\\\w\\\\Temp\\\\files\\u003C\\\\script>\\\\'"), std::string::npos) << named;
   EXPECT_NE(named.find("'/w/Temp/files\\u003C/script>/'"), std::string::npos) << named;
   EXPECT_EQ(named.find("</script>/"), std::string::npos);
-  EXPECT_LT(named.find("d.book.split("), named.find("/viewer.js"));
+  EXPECT_LT(named.find("d.book.split("), named.find("/reader.js"));
 }

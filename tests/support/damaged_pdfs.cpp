@@ -22,13 +22,20 @@ std::string PageContent(int page) {
   return c;
 }
 
+// The content of a page as a stream written in place (not as an object of its own).
+std::string InPlaceContent(int page) {
+  const std::string data = PageContent(page);
+  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 PdfBuilder BaseBuilder(const std::string& kids = "[ 3 0 R 4 0 R 5 0 R ]", int count = 3,
-                       const std::vector<int>& lengthErrors = {0, 0, 0}) {
+                       const std::vector<int>& lengthErrors = {0, 0, 0},
+                       const std::vector<std::string>& contents = {"6 0 R", "7 0 R", "8 0 R"}) {
   PdfBuilder b;
   b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Add(2, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(count) + " /MediaBox [ 0 0 300 200 ] >>");
   for (int p = 0; p < 3; ++p)
-    b.Add(3 + p, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(6 + p) + " 0 R /Resources << >> >>");
+    b.Add(3 + p, "<< /Type /Page /Parent 2 0 R /Contents " + contents[static_cast<size_t>(p)] + " /Resources << >> >>");
   for (int p = 0; p < 3; ++p) {
     const std::string data = PageContent(p + 1);
     const long length = static_cast<long>(data.size()) + lengthErrors[static_cast<size_t>(p)];
@@ -137,6 +144,19 @@ std::vector<DamagedCase> DamagedCases(const std::filesystem::path& work) {
     const std::string packed = Qpdf(work, {"--object-streams=generate"});
     Add(cases, "object streams with a broken cross-reference stream", Replace(packed, "/Type /XRef", "/Type /XRaf"),
         packed);
+    // An object stream known by its /N and /First under another /Type, as readers take it.
+    const std::string mistyped = Replace(packed, "/Type /ObjStm", "/Type /XObject");
+    Add(cases, "object stream under another /Type", mistyped, packed, "", false);
+    Add(cases, "object stream under another /Type, broken cross-reference stream",
+        Replace(mistyped, "/Type /XRef", "/Type /XRaf"), packed, "", true, true);
+  }
+  {
+    // Content streams written in place: as the value of a page's /Contents and as an item of its
+    // /Contents array. mutool reads the pages but does not draw them.
+    const std::string damaged = BaseBuilder("[ 3 0 R 4 0 R 5 0 R ]", 3, {0, 0, 0},
+                                            {InPlaceContent(1), "[ " + InPlaceContent(2) + " ]", "8 0 R"})
+                                    .Build();
+    Add(cases, "content streams written in place", damaged, base, "", false, true);
   }
   {
     const std::string encrypted =

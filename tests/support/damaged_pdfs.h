@@ -2,8 +2,9 @@
 // Damaged PDF files made from one good three-page file, one kind of damage each, the way damaged files
 // are met in the wild: a line inserted after the header, startxref pointing into an object, wrong
 // table entries, a wrong /Size, a broken cross-reference stream, a file cut short, wrong stream
-// lengths, /Kids naming missing objects, an unusable page tree, damaged encrypted files. Shared by the
-// loader's tests (page counts, saving) and the renderer's (pictures).
+// lengths, /Kids naming missing objects, an unusable page tree, an object stream under another /Type,
+// content streams written in place, damaged encrypted files. Shared by the loader's tests (page
+// counts, saving) and the renderer's (pictures).
 #include <filesystem>
 #include <string>
 #include <vector>

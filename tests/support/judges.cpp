@@ -7,15 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+
+#include "test_env.h"
 
 extern char** environ;
 
 namespace testenv {
 namespace {
 
+// A judge may run two minutes, or as long as the test case may still wait when that is longer (a
+// machine under full load).
 constexpr auto kJudgeTimeout = std::chrono::minutes(2);
 
 JudgeResult Spawn(const std::vector<std::string>& argv, int inputFile, int outputFile) {
@@ -46,7 +51,7 @@ JudgeResult Spawn(const std::vector<std::string>& argv, int inputFile, int outpu
   close(errPipe[1]);
   if (spawned == 0) {
     result.started = true;
-    const auto deadline = std::chrono::steady_clock::now() + kJudgeTimeout;
+    const auto deadline = std::max(std::chrono::steady_clock::now() + kJudgeTimeout, WaitDeadline());
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;

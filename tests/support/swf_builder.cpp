@@ -1,5 +1,6 @@
 #include "swf_builder.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace testswf {
@@ -49,9 +50,8 @@ std::string Tag(unsigned code, const std::string& data) {
   return U16((code << 6) | 63) + U32(static_cast<uint32_t>(data.size())) + data;
 }
 
-}  // namespace
-
-std::string RectangleMovie(int Width, int Height, Box Shape, uint8_t R, uint8_t G, uint8_t B) {
+// DefineShape (tag 2) of one rectangle filled with a colour, as character `id`.
+std::string RectangleShape(unsigned id, Box Shape, uint8_t R, uint8_t G, uint8_t B) {
   const int x = Shape.x * 20, y = Shape.y * 20, w = Shape.w * 20, h = Shape.h * 20;
   BitWriter bounds;
   Rect(bounds, x, x + w, y, y + h);
@@ -73,15 +73,38 @@ std::string RectangleMovie(int Width, int Height, Box Shape, uint8_t R, uint8_t 
     records.PutSigned(dy, 16);
   }
   records.Put(0, 6);  // end of the shape
-  const std::string shape = U16(1) + bounds.Bytes() +
+  const std::string shape = U16(id) + bounds.Bytes() +
                             std::string{1, 0x00, static_cast<char>(R), static_cast<char>(G), static_cast<char>(B), 0} +
                             records.Bytes();
-  const std::string body = Tag(69, std::string(4, '\0')) + Tag(9, std::string(3, '\xFF')) + Tag(2, shape) +
-                           Tag(26, std::string{0x02} + U16(1) + U16(1)) + Tag(1, "") + Tag(0, "");
+  return Tag(2, shape);
+}
+
+std::string Movie(int Width, int Height, int Frames, const std::string& tags) {
+  const std::string body = Tag(69, std::string(4, '\0')) + Tag(9, std::string(3, '\xFF')) + tags + Tag(0, "");
   BitWriter stage;
   Rect(stage, 0, Width * 20, 0, Height * 20);
-  const std::string rest = stage.Bytes() + U16(24 << 8) + U16(1) + body;
+  const std::string rest = stage.Bytes() + U16(24 << 8) + U16(static_cast<unsigned>(Frames)) + body;
   return std::string("FWS\x0A", 4) + U32(static_cast<uint32_t>(8 + rest.size())) + rest;
+}
+
+}  // namespace
+
+std::string RectangleMovie(int Width, int Height, Box Shape, uint8_t R, uint8_t G, uint8_t B) {
+  return Movie(Width, Height, 1,
+               RectangleShape(1, Shape, R, G, B) + Tag(26, std::string{0x02} + U16(1) + U16(1)) + Tag(1, ""));
+}
+
+std::string FramesMovie(int Width, int Height, const std::vector<Box>& Frames) {
+  std::string tags;
+  for (size_t k = 0; k < Frames.size(); ++k) {
+    const unsigned id = static_cast<unsigned>(k + 1);
+    // Each frame a colour of its own: red rising, blue falling.
+    const uint8_t red = static_cast<uint8_t>(k * 255 / std::max<size_t>(1, Frames.size() - 1));
+    tags += RectangleShape(id, Frames[k], red, 64, static_cast<uint8_t>(255 - red));
+    if (k > 0) tags += Tag(28, U16(1));                                  // RemoveObject2 at depth 1
+    tags += Tag(26, std::string{0x02} + U16(1) + U16(id)) + Tag(1, "");  // PlaceObject2, ShowFrame
+  }
+  return Movie(Width, Height, static_cast<int>(Frames.size()), tags);
 }
 
 }  // namespace testswf

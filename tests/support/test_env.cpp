@@ -1,11 +1,16 @@
 #include "test_env.h"
 
 #include <sys/wait.h>
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +79,51 @@ std::string PatternBytes(size_t size, uint32_t seed) {
     c = static_cast<char>(x);
   }
   return bytes;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration WaitBound() {
+  constexpr double kDefaultSeconds = 420;
+  const char* text = std::getenv("TL_TEST_WAIT_BOUND");
+  const std::string_view given = text ? text : "";
+  double seconds = kDefaultSeconds;
+  // Read as written, whatever the locale of the test.
+  const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), seconds);
+  if (given.empty() || error != std::errc() || end != given.data() + given.size() || !(seconds > 0) || seconds > 86400)
+    seconds = kDefaultSeconds;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Read by worker threads of a test as well: the deadline in clock ticks.
+std::atomic<Clock::rep>& Deadline() {
+  static std::atomic<Clock::rep> deadline{(Clock::now() + WaitBound()).time_since_epoch().count()};
+  return deadline;
+}
+
+}  // namespace
+
+void StartWaitBound() { Deadline() = (Clock::now() + WaitBound()).time_since_epoch().count(); }
+
+Clock::time_point WaitDeadline() { return Clock::time_point(Clock::duration(Deadline().load())); }
+
+std::chrono::milliseconds WaitTimeLeft() {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(WaitDeadline() - Clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+int WaitSecondsLeft() {
+  return std::max(1, static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(WaitTimeLeft()).count()));
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    if (Clock::now() >= WaitDeadline()) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace testenv

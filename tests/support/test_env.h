@@ -1,8 +1,10 @@
 #pragma once
 // Helpers every test program shares.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testenv {
@@ -42,5 +44,19 @@ int RunCommand(const std::string& commandLine, std::string* output = nullptr);
 
 // True when the named program is on PATH.
 bool HaveTool(const std::string& name);
+
+// Every wait of a test case for an event it needs ends at one bound: TL_TEST_WAIT_BOUND seconds (420
+// unless set) after the case began, below ctest's limit on a test, so a case that gives up still says
+// what it waited for. The bound only stops a program that hangs; it is never a measured time.
+// The test entry starts it again as each case begins.
+void StartWaitBound();
+std::chrono::steady_clock::time_point WaitDeadline();
+// What is left of the bound (zero once it has passed).
+std::chrono::milliseconds WaitTimeLeft();
+// Whole seconds left of the bound, at least 1: for programs and scripts a test starts.
+int WaitSecondsLeft();
+// Looks at `done` every few milliseconds until it returns true or the bound has passed; returns its
+// last answer. For waits outside an event loop (child processes, worker threads, files).
+bool WaitUntil(const std::function<bool()>& done);
 
 }  // namespace testenv

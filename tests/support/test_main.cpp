@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_env.h"
+
 namespace fs = std::filesystem;
 
 // fontconfig keeps what it reads of the system's configuration until the process ends, which
@@ -42,12 +44,14 @@ void RemoveHome(const std::string& home) {
   fs::remove_all(home, ec);
 }
 
-// Gives every test case its own TURNLEAF_HOME, from before its fixture is made until after it is gone.
+// Gives every test case its own TURNLEAF_HOME, from before its fixture is made until after it is gone,
+// and its own bound on waiting (testenv::WaitDeadline).
 class FreshHomePerTest : public ::testing::EmptyTestEventListener {
  public:
   explicit FreshHomePerTest(std::string processHome) : processHome_(std::move(processHome)) {}
 
   void OnTestStart(const ::testing::TestInfo&) override {
+    testenv::StartWaitBound();
     caseHome_ = MakeHome();
     if (caseHome_.empty()) {
       ADD_FAILURE() << "no fresh program folder could be made under " << fs::temp_directory_path();

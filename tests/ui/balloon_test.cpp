@@ -174,7 +174,7 @@ TEST(BalloonPopup, TextOnlyBalloonKeepsOpenOnTheBoxAndClosesOnTheText) {
     balloon->grab().save(QString::fromUtf8(shots) + "/balloon.png");
 
   Press(balloon->CbxNoShow);
-  RunEventsUntil([] { return true; });
+  QCoreApplication::processEvents();
   ASSERT_TRUE(tip.Last());
   EXPECT_TRUE(balloon->CbxNoShow->isChecked());
   Press(balloon->Text);

@@ -231,7 +231,7 @@ TEST_F(BaseFormTest, PictureOfASkinnedDialog) {
   if (const char* folder = std::getenv("TL_SCREENSHOT_DIR")) {
     EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/skinned_dialog.png")));
     // As the screen shows it, with the window's rounded region cut out of the desktop behind it.
-    RunEventsUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); });
+    EXPECT_TRUE(RunEventsUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
     const QRect area = form->frameGeometry().adjusted(-4, -4, 4, 4);
     const QPixmap screen = form->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     EXPECT_TRUE(screen.save(QString::fromLocal8Bit(folder) + QStringLiteral("/skinned_dialog_screen.png")));

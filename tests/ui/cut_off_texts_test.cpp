@@ -131,7 +131,7 @@ TEST_F(CutOffTextsTest, EveryDialogPanelAndSheetInEveryShippedLanguage) {
     // The main window's sheets at the smallest screen it is made for, and every group of the look editor.
     auto form = TBaseForm::Create<TMainForm>();
     form->show();
-    RunEventsUntil([&] { return form->isVisible(); });
+    ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
     form->resize(1366 * 9 / 10, 768 * 9 / 10);
     Collect(*form->tsFile, "tsFile", cut);
     form->ProjectCommands().miNewClick();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-#include <QTime>
 #include <QWebEnginePage>
 
 #include "maker_fixture.h"
@@ -104,13 +103,16 @@ TEST_F(DesignPreviewLibraryTest, ClipartMovingBackgroundAndPreloaderReachThePrev
     return pixels;
   };
   const std::vector<uint32_t> before = strip();
-  const QTime until = QTime::currentTime().addMSecs(900);
-  RunEventsUntil([&] { return QTime::currentTime() >= until; });
-  const std::vector<uint32_t> after = strip();
-  ASSERT_EQ(before.size(), after.size());
   size_t changed = 0;
-  for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i] ? 1 : 0;
-  EXPECT_GT(changed, 20u);
+  EXPECT_TRUE(RunEventsUntil(
+      [&] {
+        const std::vector<uint32_t> after = strip();
+        changed = 0;
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i) changed += before[i] != after[i] ? 1 : 0;
+        return after.size() == before.size() && changed > 20;
+      },
+      "the background to roll"))
+      << changed << " pixels changed";
   MakerWindowTest::Screenshot(*form, "design_preview_library");
   ui.QueueMessageResult(platform::kIdNo);
   form->ProjectCommands().miNewClick();

@@ -120,7 +120,7 @@ TEST_F(DesignPreviewTest, ShowsTheWorkingBookTakesTheFirstZoomAndFollowsPages) {
   ASSERT_NE(input, nullptr);
   form->activateWindow();
   input->setFocus();
-  RunEventsUntil([&] { return input->hasFocus(); });
+  ASSERT_TRUE(RunEventsUntil([&] { return input->hasFocus(); }));
   ASSERT_TRUE(RunEventsUntil([&] {
     return ViewJs(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
   }));
@@ -292,8 +292,8 @@ TEST_F(DesignPreviewTest, ShowsTheLookSettingsSetOnTheDesignTab) {
   EXPECT_EQ(js("document.querySelector('.tl-title').textContent").toString(), QStringLiteral("Harbour Guide"));
   EXPECT_EQ(js("getComputedStyle(document.querySelector('.tl-pagenumber')).display").toString(),
             QStringLiteral("none"));
-  EXPECT_EQ(js("getComputedStyle(document.querySelector('.tl-bottom')).backgroundColor").toString(),
-            QStringLiteral("rgba(0, 0, 0, 0)"));
+  // The bar switched off is gone with all on it.
+  EXPECT_EQ(js("getComputedStyle(document.querySelector('.tl-bottom')).display").toString(), QStringLiteral("none"));
   EXPECT_NE(js("getComputedStyle(document.querySelector('.tl-top')).backgroundColor").toString(),
             QStringLiteral("rgba(0, 0, 0, 0)"));
   EXPECT_TRUE(

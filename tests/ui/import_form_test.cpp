@@ -192,7 +192,7 @@ TEST_F(ImportFormTest, OkRunsTheImportWithProgressAndEndsWithOne) {
     });
     poll->start(5);
     // A run that ends without finishing leaves the dialog open: fail instead of waiting forever.
-    QTimer::singleShot(60000, &form, [&form] {
+    QTimer::singleShot(static_cast<int>(testenv::WaitTimeLeft().count()), &form, [&form] {
       ADD_FAILURE() << "no end of the import; status: " << form.lbStatus->text().toStdString();
       form.BtnCancel->click();
     });
@@ -240,13 +240,18 @@ TEST_F(ImportFormTest, WithoutGhostscriptThePreviewIsTheLibrarysPicture) {
 
 TEST_F(ImportFormTest, AMissingProposedFileLeavesOkDisabled) {
   std::string pdf = (testenv::CorpusDir() / "pdf" / "no-such-file.pdf").string();
+  // Once the dialog's first look for the file is over, OK stays disabled.
   WhenModal<TImportForm>([](TImportForm& form) {
-    QTimer::singleShot(100, &form, [&form] {
+    auto* poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, &form, [poll, &form] {
+      if (form.TmLoad->isActive()) return;
+      poll->stop();
       EXPECT_FALSE(form.BtnOK->isEnabled());
       form.BtnOK->click();  // nothing to import: no run starts
       EXPECT_FALSE(form.Thread->Started());
       form.btnClose->click();
     });
+    poll->start(5);
   });
   std::vector<std::string> pages;
   EXPECT_EQ(ShowImportDialog(book_, project_, pages, pdf, suffix_, main_.Target()), 2);

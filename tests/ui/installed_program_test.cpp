@@ -11,19 +11,19 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "child_process.h"
 #include "judges.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
+#include "model/QBProjects.h"
 #include "model/UILang.h"
 #include "model/uPathConfig.h"
 #include "model/uPathGetter.h"
 #include "platform/program_folder.h"
+#include "platform/text.h"
 #include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
@@ -140,25 +140,51 @@ testenv::TempDir* InstalledProgramTest::tree_ = nullptr;
 bool InstalledProgramTest::installed_ = false;
 std::string InstalledProgramTest::installOutput_;
 
-bool WaitUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 24000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 TEST_F(InstalledProgramTest, InstallsBothProgramsTheirDataTheDesktopEntryAndTheIcon) {
   for (const char* file :
        {"bin/TurnleafMaker", "bin/TurnleafPlayer", "share/turnleaf/UILanguages/UILangCFG.xml",
         "share/turnleaf/UILanguages/English.xml", "share/turnleaf/res/viewer", "share/turnleaf/res/editor",
         "share/turnleaf/skin/en/common/qbm.ico", "share/applications/turnleaf-maker.desktop",
-        "share/icons/hicolor/scalable/apps/turnleaf-maker.svg"})
+        "share/icons/hicolor/scalable/apps/turnleaf-maker.svg", "share/mime/packages/turnleaf-maker.xml"})
     EXPECT_TRUE(fs::exists(Prefix() / file)) << file;
   const testenv::JudgeResult desktop =
       testenv::RunJudge({"desktop-file-validate", (Prefix() / "share/applications/turnleaf-maker.desktop").string()});
   EXPECT_EQ(desktop.exitCode, 0) << desktop.Output();
   EXPECT_TRUE(testenv::XmlWellFormed(Prefix() / "share/icons/hicolor/scalable/apps/turnleaf-maker.svg"));
+  // The entry offers the program for both kinds of file it opens.
+  const std::string entry = testenv::ReadFile(Prefix() / "share/applications/turnleaf-maker.desktop");
+  EXPECT_NE(entry.find("MimeType=application/x-turnleaf-project;application/pdf;"), std::string::npos) << entry;
+}
+
+// The desktop's file type database, built from the installed tree as a package's trigger builds it, knows
+// a project by its extension and, renamed, by its start; a PDF stays a PDF.
+TEST_F(InstalledProgramTest, TheDesktopKnowsAProjectFileByItsNameAndItsStart) {
+  const fs::path share = root_ / "share";
+  fs::create_directories(share / "mime");
+  fs::copy(Prefix() / "share/mime/packages", share / "mime/packages", fs::copy_options::recursive);
+  const testenv::JudgeResult update = testenv::RunJudge({"update-mime-database", "-V", (share / "mime").string()});
+  ASSERT_EQ(update.exitCode, 0) << update.Output();
+  EXPECT_EQ(update.Output().find("Error"), std::string::npos) << update.Output();
+  EXPECT_NE(testenv::ReadFile(share / "mime/globs2").find("application/x-turnleaf-project:*.vq"), std::string::npos);
+
+  // A project as the program saves it: its settings XML first, then the container's blocks.
+  TQBProject project;
+  const std::string saved = project.SaveToXMLText() + std::string("\0\1\2blocks", 9);
+  testenv::WriteFile(root_ / "book.vq", saved);
+  testenv::WriteFile(root_ / "book-renamed.bin", saved);
+  fs::copy_file(testenv::CorpusDir() / "pdf" / "tracemonkey.pdf", root_ / "paper.pdf");
+  auto typeOf = [&](const fs::path& file) {
+    const std::string command = "XDG_DATA_DIRS=" + share.string() +
+                                ":/usr/share XDG_DATA_HOME=" + (root_ / "nothing").string() +
+                                " GIO_USE_VFS=local gio info -a standard::content-type '" + file.string() + "'";
+    const testenv::JudgeResult r = testenv::RunJudge({"sh", "-c", command});
+    const size_t at = r.Output().find("standard::content-type: ");
+    return at == std::string::npos ? r.Output()
+                                   : platform::Trim(r.Output().substr(at + 24, r.Output().find('\n', at) - at - 24));
+  };
+  EXPECT_EQ(typeOf(root_ / "book.vq"), "application/x-turnleaf-project");
+  EXPECT_EQ(typeOf(root_ / "book-renamed.bin"), "application/x-turnleaf-project");
+  EXPECT_EQ(typeOf(root_ / "paper.pdf"), "application/pdf");
 }
 
 TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndWritesOnlyUnderTheXdgFolders) {
@@ -183,7 +209,7 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndWritesOnlyUnderTheXdgFo
   const fs::path index = Xdg("cache") / "turnleaf" / "Temp" / "index.html";
   const fs::path config = Xdg("config") / "turnleaf" / "config.cfg";
   // The folder's files are copied one after another; wait for all of them, not only the first.
-  const bool started = WaitUntil([&] {
+  const bool started = testenv::WaitUntil([&] {
     int status = 0;
     return (fs::is_directory(languages) && fs::exists(index) && fs::exists(log) && fs::exists(config)) ||
            ::waitpid(pid, &status, WNOHANG) == pid;
@@ -196,7 +222,7 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndWritesOnlyUnderTheXdgFo
   EXPECT_TRUE(fs::exists(config));
   ::kill(pid, SIGTERM);
   int status = 0;
-  if (!WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+  if (!testenv::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
@@ -257,7 +283,7 @@ TEST_F(InstalledProgramTest, TheInstalledLayoutImportsSavesAndPublishesIntoTheUs
     platform::ScopedUi scoped(ui);
     auto form = TBaseForm::Create<TMainForm>();
     form->show();
-    RunEventsUntil([&] { return form->isVisible(); });
+    ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
     form->ProjectCommands().miNewClick();
     ui.QueueFiles({(testenv::CorpusDir() / "pdf" / "pdflatex-outline.pdf").string()});
     {

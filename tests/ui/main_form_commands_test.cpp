@@ -4,15 +4,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "maker_fixture.h"
+#include "model/UILang.h"
 #include "platform/ui_services.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
@@ -20,6 +26,8 @@
 #include "ui/MainForm.h"
 #include "ui/PageEditSheet.h"
 #include "ui/ThemeLists.h"
+#include "ui/frmBookSize.h"
+#include "ui/frmImport.h"
 #include "ui/frmSaveAsTemplate.h"
 #include "ui/logic/ProjectCommands.h"
 
@@ -35,7 +43,7 @@ class MainFormCommandsTest : public MakerWindowTest {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     form_ = TBaseForm::Create<TMainForm>();
     form_->show();
-    RunEventsUntil([&] { return form_->isVisible(); });
+    ASSERT_TRUE(RunEventsUntil([&] { return form_->isVisible(); }));
     form_->ProjectCommands().miNewClick();
   }
   void TearDown() override {
@@ -45,6 +53,31 @@ class MainFormCommandsTest : public MakerWindowTest {
     MakerWindowTest::TearDown();
   }
   std::unique_ptr<TMainForm> form_;
+};
+
+// Answers the dialogs a PDF import opens: the book size with OK; the import dialog is looked at (the
+// file it shows, a picture) and cancelled.
+class TPdfImportWatch : public QObject {
+ public:
+  TPdfImportWatch() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* size = dynamic_cast<TBookSizeForm*>(modal); size && size->isVisible()) {
+        ++sizeAsked;
+        size->BtnOK->click();
+      } else if (auto* import = dynamic_cast<TImportForm*>(modal); import && import->isVisible()) {
+        shown.push_back(import->EdtFileName->text().toStdString());
+        MakerWindowTest::Screenshot(*import, "import_from_command_line");
+        import->BtnCancel->click();
+      }
+    });
+    timer_.start(5);
+  }
+  int sizeAsked = 0;
+  std::vector<std::string> shown;
+
+ private:
+  QTimer timer_;
 };
 
 double Lightness(const QImage& picture, QPoint at) { return QColor(picture.pixel(at)).lightnessF(); }
@@ -107,6 +140,63 @@ TEST_F(MainFormCommandsTest, ASavedThemeShowsInTheCustomCategory) {
   ASSERT_EQ(themes.PVTheme->count(), 1);
   EXPECT_EQ(form_->LookEditor->PcTemplate->currentWidget(), form_->LookEditor->tsViewer);
   EXPECT_TRUE(form_->LookEditor->BtnStyle->isChecked());
+}
+
+// A PDF named on the command line (or handed over by a later start) or dropped on the window starts a
+// new project and opens the import with it; a dropped file of another kind is refused.
+TEST_F(MainFormCommandsTest, APdfGivenOrDroppedStartsANewProjectInTheImport) {
+  const fs::path pdf = testenv::CorpusDir() / "pdf" / "tracemonkey.pdf";
+  TPdfImportWatch watch;
+  form_->Controller().SetModified(false);
+  form_->ReceiveCommandLine({pdf.string()});
+  ASSERT_TRUE(RunEventsUntil([&] { return watch.shown.size() == 1; }));
+  EXPECT_EQ(watch.sizeAsked, 1);
+  EXPECT_EQ(watch.shown.front(), pdf.string());
+  EXPECT_EQ(form_->lbProj->text().toStdString(), GetLangConstant("LANG_UNTITLED"));
+  form_->Controller().SetModified(false);  // else the drop asks first whether to save
+
+  auto drop = [&](const std::vector<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(QList<QUrl>(urls.begin(), urls.end()));
+    const QPointF at(form_->width() / 2, form_->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &dropped);
+    return dropped.isAccepted();
+  };
+  EXPECT_FALSE(drop({QUrl::fromLocalFile(QString::fromStdString((testenv::Home() / "notes.txt").string()))}));
+  EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.com/book.pdf"))}));
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(QString::fromStdString(pdf.string()))}));
+  ASSERT_TRUE(RunEventsUntil([&] { return watch.shown.size() == 2; }));
+  EXPECT_EQ(watch.shown.back(), pdf.string());
+  EXPECT_EQ(watch.sizeAsked, 2);
+}
+
+// The menu commands answer the desktop's standard keys, wherever the focus is in the window.
+TEST_F(MainFormCommandsTest, TheMenuCommandsHaveTheDesktopsKeys) {
+  const std::vector<std::pair<QAction*, QKeySequence>> keys = {
+      {form_->miNew, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {form_->miOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {form_->miSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {form_->miSaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {form_->miExit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {form_->miHelpDocument, QKeySequence(Qt::Key_F1)}};
+  for (const auto& [action, key] : keys) {
+    EXPECT_TRUE(action->shortcuts().contains(key)) << action->objectName().toStdString();
+    EXPECT_TRUE(form_->actions().contains(action)) << action->objectName().toStdString();
+  }
+  EXPECT_EQ(form_->PageEdit()->miDeleteElem->shortcut(), QKeySequence(QKeySequence::Delete));
+  // A key pressed in a field of a sheet reaches its command.
+  int news = 0;
+  QObject::connect(form_->miNew, &QAction::triggered, [&] { ++news; });
+  form_->activateWindow();
+  form_->PcMain->setCurrentWidget(form_->tsPublish);
+  form_->EdtFileName->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(form_->EdtFileName, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(news, 1);
 }
 
 }  // namespace

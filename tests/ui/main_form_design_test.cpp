@@ -38,7 +38,7 @@ class MainFormDesignTest : public MakerWindowTest {
 std::unique_ptr<TMainForm> ShownMainForm() {
   auto form = TBaseForm::Create<TMainForm>();
   form->show();
-  RunEventsUntil([&] { return form->isVisible(); });
+  EXPECT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
   return form;
 }
 

@@ -42,7 +42,7 @@ class MainFormOptionsTest : public MakerWindowTest {
 std::unique_ptr<TMainForm> ShownMainForm() {
   auto form = TBaseForm::Create<TMainForm>();
   form->show();
-  RunEventsUntil([&] { return form->isVisible(); });
+  EXPECT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
   return form;
 }
 
@@ -163,7 +163,7 @@ TEST_F(MainFormOptionsTest, HintBoxWritesTheOppositeIntoConfig) {
     ASSERT_NE(balloon, nullptr);
     const bool onBox = std::string(step.click) == "box";
     uitest::ClickAt(onBox ? static_cast<QWidget*>(balloon->CbxNoShow) : balloon->Text, QPoint(3, 3));
-    RunEventsUntil([] { return true; });
+    QCoreApplication::processEvents();
     EXPECT_EQ(ShowChangeHint(), step.written);
     EXPECT_EQ(form->ChangeHintSuppressed(), step.suppressed);
     if (!onBox) {
@@ -172,7 +172,7 @@ TEST_F(MainFormOptionsTest, HintBoxWritesTheOppositeIntoConfig) {
   }
   // Switched off, the hint stays away.
   if (TToolTipForm* open = editor.ToolTip->Last()) open->close();
-  RunEventsUntil([&] { return editor.ToolTip->Last() == nullptr; });
+  ASSERT_TRUE(RunEventsUntil([&] { return editor.ToolTip->Last() == nullptr; }));
   editor.ShowApplyChangeHint();
   EXPECT_EQ(editor.ToolTip->Last(), nullptr);
   // And a restart starts it switched off.

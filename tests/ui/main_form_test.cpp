@@ -30,6 +30,7 @@ class TFakeCommands : public IProjectFileCommands {
     return saveResult;
   }
   void Open(const std::string& file) override { opened.push_back(file); }
+  bool New() override { return true; }
 };
 
 using MainFormTest = MakerWindowTest;
@@ -37,7 +38,7 @@ using MainFormTest = MakerWindowTest;
 std::unique_ptr<TMainForm> ShownMainForm() {
   auto form = TBaseForm::Create<TMainForm>();
   form->show();
-  RunEventsUntil([&] { return form->isVisible(); });
+  EXPECT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
   return form;
 }
 
@@ -129,7 +130,9 @@ TEST_F(MainFormTest, CloseQuestionKeepsTheWindowUnlessNoOrASuccessfulSave) {
     form->OnClosed = [&] { closedTold = true; };
     EXPECT_EQ(form->close(), c.closes) << c.what;
     EXPECT_EQ(form->isVisible(), !c.closes) << c.what;
-    if (c.closes) RunEventsUntil([&] { return closedTold; });
+    if (c.closes) {
+      EXPECT_TRUE(RunEventsUntil([&] { return closedTold; })) << c.what;
+    }
     EXPECT_EQ(closedTold, c.closes) << c.what;
     EXPECT_EQ(ui.Messages().size(), 1u) << c.what;
     form->Controller().SetModified(false);

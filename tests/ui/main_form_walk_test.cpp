@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,10 +20,13 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "production/TocFile.h"
+#include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "qt/WebMovieHost.h"
 #include "qt_test_app.h"
 #include "ui/LookEditor.h"
 #include "ui/MainForm.h"
+#include "ui/MainFormPreview.h"
 #include "ui/OutlineView.h"
 #include "ui/PageStrip.h"
 #include "ui/frmBookSize.h"
@@ -53,7 +55,7 @@ class MainFormWalkTest : public MakerWindowTest {
 std::unique_ptr<TMainForm> ShownMainForm() {
   auto form = TBaseForm::Create<TMainForm>();
   form->show();
-  RunEventsUntil([&] { return form->isVisible(); });
+  EXPECT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
   return form;
 }
 
@@ -83,10 +85,17 @@ class TImportDriver : public QObject {
   QWidget* lastImport_ = nullptr;
 };
 
-void Pump(int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+// What a tab shows once it is up: the page editor's page, the design preview's first report.
+::testing::AssertionResult TabIsUp(TMainForm& form, TBitmapButton* tab) {
+  if (tab == form.btnPage)
+    return RunEventsUntil(
+        [&] {
+          return form.SWFPage->Movie().find("PageEditor") != std::string::npos && form.SWFPage->WebView() &&
+                 form.SWFPage->WebView()->PageLoaded();
+        },
+        "the page editor's page");
+  if (tab == form.BtnDesign) return RunEventsUntil([&] { return form.Preview().Bridge().ZoomTaken(); }, "the preview");
+  return ::testing::AssertionSuccess();
 }
 
 // The book XML a project file carries: [...][book XML][LB u32][settings XML][LS u32], little-endian.
@@ -201,7 +210,7 @@ TEST_F(MainFormWalkTest, NewImportReorderSaveReopen) {
     MakerWindowTest::Screenshot(*form, "walk_file");
     for (TBitmapButton* tab : {form->btnPage, form->BtnDesign, form->btnPublish}) {
       tab->click();
-      Pump(300);
+      EXPECT_TRUE(TabIsUp(*form, tab));
       MakerWindowTest::Screenshot(*form, "walk_" + tab->objectName().toStdString());
     }
     form->BtnAddFile->click();

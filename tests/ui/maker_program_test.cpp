@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 #include "child_process.h"
 #include "platform/text.h"
@@ -43,19 +42,18 @@ class Program {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  // The exit code once the program has ended on its own, or -1 when it still runs after `bound`
-  // (a safety net for a hung program, not a measured time).
-  int WaitForExit(std::chrono::milliseconds bound) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < until) {
+  // The exit code once the program has ended on its own, or -1 when it still runs at the test's
+  // bound on waiting (a safety net for a hung program, not a measured time).
+  int WaitForExit() {
+    int code = -1;
+    testenv::WaitUntil([&] {
       int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
+      if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      reaped_ = true;
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    });
+    return code;
   }
   bool Running() {
     int status = 0;
@@ -97,15 +95,6 @@ class MakerProgramTest : public ::testing::Test {
     const fs::path log = home() / "Log" / "log1.txt";
     return fs::exists(log) ? testenv::ReadFile(log) : std::string();
   }
-  // Waits (bounded, as a safety net) until `done` holds.
-  static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 24000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-
   testenv::TempDir tmp_;
 };
 
@@ -114,7 +103,8 @@ class MakerProgramTest : public ::testing::Test {
 TEST_F(MakerProgramTest, ASecondStartHandsItsProjectFileToTheRunningWindowAndEnds) {
   Program first({}, Env(), tmp_ / "docs");
   // The main window has been shown once its working folder stands.
-  ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(home() / "Temp" / "files" / "res" / "languages"); })) << Log();
+  ASSERT_TRUE(testenv::WaitUntil([&] { return fs::is_directory(home() / "Temp" / "files" / "res" / "languages"); }))
+      << Log();
   ASSERT_TRUE(first.Running());
 
   // The log begins with the system information block.
@@ -130,21 +120,27 @@ TEST_F(MakerProgramTest, ASecondStartHandsItsProjectFileToTheRunningWindowAndEnd
 
   const auto started = std::chrono::steady_clock::now();
   Program second({"some.vq"}, Env(), tmp_ / "docs");
-  EXPECT_EQ(second.WaitForExit(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(second.WaitForExit(), 0);
   std::printf(
       "the second start ended after %lld ms\n",
       static_cast<long long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
   const std::string received = "[MainForm.CommandLine]: open " + (tmp_ / "docs" / "some.vq").string();
-  EXPECT_TRUE(WaitUntil([&] { return Log().find(received) != std::string::npos; })) << Log();
+  EXPECT_TRUE(testenv::WaitUntil([&] { return Log().find(received) != std::string::npos; })) << Log();
 
   // A start without arguments hands nothing over.
   Program third({}, Env(), tmp_.path());
-  EXPECT_EQ(third.WaitForExit(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(third.WaitForExit(), 0);
   size_t handed = 0;
   for (size_t at = Log().find("[MainForm.CommandLine]: open"); at != std::string::npos;
        at = Log().find("[MainForm.CommandLine]: open", at + 1))
     ++handed;
   EXPECT_EQ(handed, 1u);
+
+  // A PDF goes to the import of a new project, not to the project opener.
+  Program fourth({"Report.pdf"}, Env(), tmp_ / "docs");
+  EXPECT_EQ(fourth.WaitForExit(), 0);
+  const std::string imported = "[MainForm.CommandLine]: import " + (tmp_ / "docs" / "Report.pdf").string();
+  EXPECT_TRUE(testenv::WaitUntil([&] { return Log().find(imported) != std::string::npos; })) << Log();
   EXPECT_TRUE(first.Running());
 }

@@ -46,7 +46,7 @@ class PageEditSheetTest : public MakerWindowTest {
 std::unique_ptr<TMainForm> WindowWithPages() {
   auto form = TBaseForm::Create<TMainForm>();
   form->show();
-  RunEventsUntil([&] { return form->isVisible(); });
+  EXPECT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
   TMainFormController& controller = form->Controller();
   controller.Project().pagewidth = 400;
   controller.Project().pageheight = 500;
@@ -76,7 +76,7 @@ std::unique_ptr<TMainForm> WindowWithPages() {
 
 void OpenPageSheet(TMainForm& form) {
   form.btnPage->click();
-  RunEventsUntil([&] { return form.SWFPage->Movie().find("PageEditor") != std::string::npos; });
+  EXPECT_TRUE(RunEventsUntil([&] { return form.SWFPage->Movie().find("PageEditor") != std::string::npos; }));
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ TEST_F(PageEditSheetTest, ChoosingAPageLoadsItAndFillsThePanels) {
   EXPECT_TRUE(sheet.CbxSimplePage->isHidden());  // the first page is never a landscape page
 
   form->PvPage->setCurrentRow(1);
-  RunEventsUntil([&] { return form->CurrentPage() == 1; });
+  ASSERT_TRUE(RunEventsUntil([&] { return form->CurrentPage() == 1; }));
   ASSERT_EQ(1, sheet.LbElem->count());
   EXPECT_EQ("Text:Hello", sheet.LbElem->item(0)->text());
   EXPECT_EQ(sheet.tsPageProp, sheet.pcPageElems->currentWidget());
@@ -125,7 +125,7 @@ TEST_F(PageEditSheetTest, ChoosingAPageLoadsItAndFillsThePanels) {
   form->SWFPage->OnFlashCall(moved.GetXML());
   form->PvPage->setCurrentRow(2);
   form->PvPage->setCurrentRow(1);
-  RunEventsUntil([&] { return sheet.EdtPageWd->text() == "200"; });
+  EXPECT_TRUE(RunEventsUntil([&] { return sheet.EdtPageWd->text() == "200"; }));
   EXPECT_EQ("5", sheet.EdtPageLeft->text());
 }
 
@@ -134,7 +134,7 @@ TEST_F(PageEditSheetTest, PropertiesAndToolsForwardToTheRules) {
   OpenPageSheet(*form);
   TPageEditSheet& sheet = *form->PageEdit();
   form->PvPage->setCurrentRow(2);
-  RunEventsUntil([&] { return form->CurrentPage() == 2; });
+  ASSERT_TRUE(RunEventsUntil([&] { return form->CurrentPage() == 2; }));
   form->Controller().SetModified(false);
 
   // Keep aspect: the other field follows without running its own handler.
@@ -183,15 +183,17 @@ TEST_F(PageEditSheetTest, PropertiesAndToolsForwardToTheRules) {
 TEST_F(PageEditSheetTest, YouTubeWaitEndsByAnswerCancelOrTimeout) {
   auto form = WindowWithPages();
   TPageEditSheet& sheet = *form->PageEdit();
+  // Ended by the answer or by Cancel long before the test's bound, the wait's own end.
+  const int bound = static_cast<int>(testenv::WaitTimeLeft().count());
   QTimer::singleShot(0, [&] { sheet.CloseYouTubeWait(true); });
-  EXPECT_TRUE(sheet.WaitForYouTubeCheck(60000));
+  EXPECT_TRUE(sheet.WaitForYouTubeCheck(bound));
   QTimer::singleShot(0, [&] { sheet.CloseYouTubeWait(false); });
-  EXPECT_FALSE(sheet.WaitForYouTubeCheck(60000));
+  EXPECT_FALSE(sheet.WaitForYouTubeCheck(bound));
   QTimer::singleShot(0, [&] {
     ASSERT_NE(nullptr, sheet.YouTubeWait);
     sheet.YouTubeWait->findChild<QPushButton*>("BtnCancel")->click();
   });
-  EXPECT_FALSE(sheet.WaitForYouTubeCheck(60000));
+  EXPECT_FALSE(sheet.WaitForYouTubeCheck(bound));
   EXPECT_FALSE(sheet.WaitForYouTubeCheck(10));
   EXPECT_EQ(nullptr, sheet.YouTubeWait);
 }

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -86,7 +85,7 @@ T& AddElement(TMPage& page, int left, int top, int width, int height) {
 std::unique_ptr<TMainForm> WindowWithPages() {
   auto form = TBaseForm::Create<TMainForm>();
   form->show();
-  RunEventsUntil([&] { return form->isVisible(); });
+  EXPECT_TRUE(RunEventsUntil([&] { return form->isVisible(); }));
   // Larger than the offscreen screen, so the editor shows the page at more than its own size.
   form->resize(1800, 1500);
   TMainFormController& controller = form->Controller();
@@ -122,21 +121,21 @@ std::unique_ptr<TMainForm> WindowWithPages() {
   return form;
 }
 
-void Wait(int ms) {
-  const QTime until = QTime::currentTime().addMSecs(ms);
-  RunEventsUntil([&] { return QTime::currentTime() >= until; });
-}
-
 QVariant Js(TWebMovieHost& view, const QString& script) { return ViewJs(view, script); }
 
 // The editor shows a page of `count` elements.
-bool EditorShows(TWebMovieHost& view, int count) {
-  return RunEventsUntil([&] {
-    return Js(view,
-              "window.Turnleaf && Turnleaf.editor && Turnleaf.editor.state.loaded ?"
-              " Turnleaf.editor.state.elements.length : -1")
-               .toInt() == count;
-  });
+::testing::AssertionResult EditorShows(TWebMovieHost& view, int count) {
+  int shown = -1;
+  auto result = RunEventsUntil(
+      [&] {
+        shown = Js(view,
+                   "window.Turnleaf && Turnleaf.editor && Turnleaf.editor.state.loaded ?"
+                   " Turnleaf.editor.state.elements.length : -1")
+                    .toInt();
+        return shown == count;
+      },
+      "the editor to show " + std::to_string(count) + " elements");
+  return result ? result : result << " (it showed " << shown << ")";
 }
 
 // A page point as a point of the view.
@@ -151,16 +150,50 @@ void Mouse(QWidget* input, QEvent::Type type, QPoint at, Qt::MouseButtons held) 
   QApplication::sendEvent(input, &event);
 }
 
+// The pointer events that reached the page so far, as "downs,ups,x,y" (x, y: the last one's place):
+// each step of a drag is sent once the page has seen the one before, as a hand moves.
+QString PageInput(TWebMovieHost& view) {
+  return Js(view,
+            "(function () {"
+            "  var s = window.__tlInput;"
+            "  if (!s) {"
+            "    s = window.__tlInput = {downs: 0, ups: 0, x: -1, y: -1};"
+            "    var note = function (e) { s.x = Math.round(e.clientX); s.y = Math.round(e.clientY); };"
+            "    addEventListener('pointerdown', function (e) { s.downs++; note(e); }, true);"
+            "    addEventListener('pointermove', note, true);"
+            "    addEventListener('pointerup', function (e) { s.ups++; note(e); }, true);"
+            "  }"
+            "  return [s.downs, s.ups, s.x, s.y].join(',');"
+            "})()")
+      .toString();
+}
+
 void Drag(TWebMovieHost& view, QPoint from, QPoint to) {
   QWidget* input = view.focusProxy();
+  const QStringList before = PageInput(view).split(',');
+  ASSERT_EQ(before.size(), 4);
+  const int downs = before[0].toInt(), ups = before[1].toInt();
+  const auto seen = [&](int wantDowns, int wantUps, QPoint at, const std::string& what) {
+    QString last;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+          last = PageInput(view);
+          const QStringList s = last.split(',');
+          return s.size() == 4 && s[0].toInt() == wantDowns && s[1].toInt() == wantUps &&
+                 std::abs(s[2].toInt() - at.x()) <= 1 && std::abs(s[3].toInt() - at.y()) <= 1;
+        },
+        "the page to see the " + what))
+        << "the page's input (downs, ups, x, y): " << last.toStdString();
+  };
   Mouse(input, QEvent::MouseButtonPress, from, Qt::LeftButton);
-  Wait(30);
+  seen(downs + 1, ups, from, "press");
   for (int i = 1; i <= 5; ++i) {
-    Mouse(input, QEvent::MouseMove, from + (to - from) * i / 5, Qt::LeftButton);
-    Wait(20);
+    const QPoint at = from + (to - from) * i / 5;
+    Mouse(input, QEvent::MouseMove, at, Qt::LeftButton);
+    seen(downs + 1, ups, at, "move " + std::to_string(i));
   }
   Mouse(input, QEvent::MouseButtonRelease, to, Qt::NoButton);
-  Wait(150);
+  seen(downs + 1, ups + 1, to, "release");
 }
 
 uint32_t PixelAt(TShockwaveFlashEx& swf, QPoint at) {
@@ -185,7 +218,7 @@ std::vector<std::string> Named(const std::vector<std::string>& calls, const std:
 
 void OpenPageSheet(TMainForm& form) {
   form.btnPage->click();
-  RunEventsUntil([&] { return form.SWFPage->Movie().find("PageEditor") != std::string::npos; });
+  EXPECT_TRUE(RunEventsUntil([&] { return form.SWFPage->Movie().find("PageEditor") != std::string::npos; }));
 }
 
 }  // namespace
@@ -213,9 +246,9 @@ TEST_F(PageEditorMovieTest, MouseAndKeysOnTheEditorChangeTheModel) {
   // Element 1 dragged by (+50, +20) page pixels: one report, and the model follows.
   form->Controller().SetModified(false);
   const QPoint start = At(view, 100, 85);
-  Drag(view, start, At(view, 150, 105));
+  ASSERT_NO_FATAL_FAILURE(Drag(view, start, At(view, 150, 105)));
   ASSERT_TRUE(RunEventsUntil([&] { return !Named(calls, "f_onElemChanged").empty(); }));
-  Wait(200);
+  RunEventsFor(200);  // no second report follows
   EXPECT_EQ(Named(calls, "f_onElemChanged").size(), 1u);
   EXPECT_EQ(picture.left, 100);
   EXPECT_EQ(picture.top, 80);
@@ -224,7 +257,7 @@ TEST_F(PageEditorMovieTest, MouseAndKeysOnTheEditorChangeTheModel) {
 
   // The bottom right corner dragged: width and scale change.
   calls.clear();
-  Drag(view, At(view, 200, 130), At(view, 240, 130));
+  ASSERT_NO_FATAL_FAILURE(Drag(view, At(view, 200, 130), At(view, 240, 130)));
   ASSERT_TRUE(RunEventsUntil([&] { return !Named(calls, "f_onElemChanged").empty(); }));
   EXPECT_NEAR(picture.width, 140, 1);
   EXPECT_EQ(picture.height, 50);
@@ -251,7 +284,7 @@ TEST_F(PageEditorMovieTest, MouseAndKeysOnTheEditorChangeTheModel) {
     dialog->BtnOK->click();
   });
   poll.start(20);
-  Drag(view, At(view, 40, 300), At(view, 240, 360));
+  ASSERT_NO_FATAL_FAILURE(Drag(view, At(view, 40, 300), At(view, 240, 360)));
   ASSERT_TRUE(RunEventsUntil([&] { return page.elem().Count() == 2; })) << ::testing::PrintToString(calls);
   poll.stop();
   const auto* text = dynamic_cast<const TMTxt*>(page.elem().GetItem(1));
@@ -269,7 +302,7 @@ TEST_F(PageEditorMovieTest, AClickInTheRightHalfOfALandscapePageSelectsTheElemen
   auto form = WindowWithPages();
   OpenPageSheet(*form);
   form->PvPage->setCurrentRow(1);
-  RunEventsUntil([&] { return form->CurrentPage() == 1; });
+  ASSERT_TRUE(RunEventsUntil([&] { return form->CurrentPage() == 1; }));
   TShockwaveFlashEx& swf = *form->SWFPage;
   EXPECT_EQ(swf.Movie(), GetWorkPageEditorSingleSWF(true));
   TWebMovieHost& view = *swf.WebView();
@@ -284,7 +317,7 @@ TEST_F(PageEditorMovieTest, AClickInTheRightHalfOfALandscapePageSelectsTheElemen
 
   // Only the missing file is reported, once: an error message for the user.
   EXPECT_TRUE(RunEventsUntil([&] { return !ui_.Messages().empty(); }));
-  Wait(500);
+  RunEventsFor(500);  // no second one follows
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_NE(ui_.Messages()[0].text.find("clip.mp4"), std::string::npos) << ui_.Messages()[0].text;
   EXPECT_EQ(ui_.Messages()[0].icon, platform::MessageIcon::Error);
@@ -318,7 +351,6 @@ TEST_F(PageEditorMovieTest, PaletteClipartAndEffectShowOnTheEditor) {
   // The effect covers the page and moves by itself.
   emit sheet.PVEffect->itemDoubleClicked(sheet.PVEffect->item(0));
   ASSERT_TRUE(EditorShows(view, 4));
-  Wait(500);
   const QPoint topLeft = At(view, 0, 120), bottomRight = At(view, 400, 500);
   auto area = [&] {
     const platform::Bitmap picture = swf.PaintToBitmap();
@@ -329,14 +361,26 @@ TEST_F(PageEditorMovieTest, PaletteClipartAndEffectShowOnTheEditor) {
         pixels.push_back(picture.GetPixel(x, y) & 0xFFFFFF);
     return pixels;
   };
-  const std::vector<uint32_t> before = area();
+  std::vector<uint32_t> before;
   size_t notBlue = 0;
-  for (uint32_t p : before) notBlue += Near(p, kBlue) ? 0 : 1;
-  EXPECT_GT(notBlue, 20u) << "the effect draws over the page";
-  Wait(900);
-  const std::vector<uint32_t> after = area();
+  EXPECT_TRUE(RunEventsUntil(
+      [&] {
+        before = area();
+        notBlue = 0;
+        for (uint32_t p : before) notBlue += Near(p, kBlue) ? 0 : 1;
+        return notBlue > 20;
+      },
+      "the effect to draw over the page"))
+      << notBlue << " pixels not blue";
   size_t changed = 0;
-  for (size_t i = 0; i < before.size() && i < after.size(); ++i) changed += Near(before[i], after[i]) ? 0 : 1;
-  EXPECT_GT(changed, 20u) << "the effect moves";
+  EXPECT_TRUE(RunEventsUntil(
+      [&] {
+        const std::vector<uint32_t> after = area();
+        changed = 0;
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i) changed += Near(before[i], after[i]) ? 0 : 1;
+        return changed > 20;
+      },
+      "the effect to move"))
+      << changed << " pixels changed";
   MakerWindowTest::Screenshot(*form, "page_editor_palette");
 }

@@ -272,7 +272,7 @@ TEST(QtUiServices, MessageBoxesAreTheSkinnedDialogWithTheirDefaultAndEscapeAnswe
         EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
         const QImage face = box.grab().toImage();
         const QPoint centre = box.pnlCenter->mapTo(&box, QPoint(4, box.pnlCenter->height() - 4));
-        EXPECT_EQ(QColor(face.pixel(centre)), QColor(48, 48, 48));
+        EXPECT_EQ(QColor(face.pixel(centre)), QColor(Qt::white));  // the main window's face
         if (std::string(way) == "close") {
           box.btnClose->click();
           return;

@@ -54,12 +54,21 @@ def not_colour(picture, rgb):
         return -1
 
 
-def changes(b, rect, work, name):
-    first, second = os.path.join(work, name + "-1.png"), os.path.join(work, name + "-2.png")
-    b.screenshot(first)
-    b.pump(0.9)
-    b.screenshot(second)
-    return differing(crop(first, rect, first + ".crop.png"), crop(second, rect, second + ".crop.png"))
+def moves(b, rect, work, name, first=None):
+    """Whether the screen changes inside rect (more than 50 pixels), looked at until it does; the
+    first picture may be given as a crop already taken."""
+    if first is None:
+        shot = os.path.join(work, name + "-1.png")
+        b.screenshot(shot)
+        first = crop(shot, rect, shot + ".crop.png")
+    later = os.path.join(work, name + "-2.png")
+
+    def changed():
+        b.screenshot(later)
+        n = differing(first, crop(later, rect, later + ".crop.png"))
+        return n > 50, "%d pixels changed" % n
+
+    return b.until_check(changed)
 
 
 def check_files(args, work):
@@ -77,15 +86,13 @@ def check_files(args, work):
     try:
         b.size(1120, 10 + 220 * ((len(files) + 4) // 5))
         b.open("file://" + urllib.parse.quote(page))
-        b.wait("Array.prototype.every.call(document.images, function(i){return i.complete;})", 15)
-        b.pump(0.5)
+        # Every picture decoded (or refused by the browser), so that the screen can show it.
+        b.js("Promise.all(Array.prototype.map.call(document.images, function(i){"
+             "return i.decode().catch(function(){});})).then(function(){return true;})")
         shot = os.path.join(work, "still.png")
         b.screenshot(shot)
         if args.shots:
             shutil.copy(shot, os.path.join(args.shots, "assets.png"))
-        later = os.path.join(work, "later.png")
-        b.pump(0.9)
-        b.screenshot(later)
         for i, (f, moving) in enumerate(files):
             name = os.path.basename(f)
             rect = b.js("(function(){var i=document.getElementById('a%d'); if(!i.naturalWidth) return null;"
@@ -94,12 +101,16 @@ def check_files(args, work):
                 report("drawn:" + name, False, "the browser could not show the file")
                 continue
             one = crop(shot, rect, os.path.join(work, "c%d-1.png" % i))
-            drawn = max(not_colour(one, BACKDROP), not_colour(crop(later, rect, os.path.join(work, "c%d-2.png" % i)),
-                                                              BACKDROP))
-            report("drawn:" + name, drawn > 200, "%d pixels drawn of %dx%d" % (drawn, rect[2], rect[3]))
+
+            def drawn():
+                # An animation may start empty: looked at again until it has drawn something.
+                b.screenshot(shot)
+                n = not_colour(crop(shot, rect, os.path.join(work, "c%d-d.png" % i)), BACKDROP)
+                return n > 200, "%d pixels drawn of %dx%d" % (n, rect[2], rect[3])
+
+            report("drawn:" + name, *b.until_check(drawn))
             if moving:
-                moved = differing(one, os.path.join(work, "c%d-2.png" % i))
-                report("moves:" + name, moved > 50, "%d pixels changed in 0.9 s" % moved)
+                report("moves:" + name, *moves(b, rect, work, "c%d" % i, one))
     finally:
         b.close()
 
@@ -118,14 +129,19 @@ def check_book(args, work):
         b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
         b.size(1280, 800)
         b.open("file://" + urllib.parse.quote(os.path.abspath(args.page)))
-        ready = b.wait(READY, 30)
+        ready = b.wait(READY)
         report("opens", ready, b.js("document.body.innerText.slice(0,200)") if not ready else "")
         if not ready:
             return
         page = args.elements_page
         b.js("location.hash = '#/page/%d'" % page)
-        b.wait(READY + " && !!document.querySelector('.tl-slot .tl-page[data-page=\"%d\"]')" % page, 15)
-        b.pump(1.0)
+        b.wait(READY + " && !!document.querySelector('.tl-slot .tl-page[data-page=\"%d\"]')" % page)
+        for ending in (args.still_src, args.moving_src):
+            if ending:
+                b.wait("(function(){var l=document.querySelectorAll('.tl-slot .tl-page[data-page=\"%d\"] img');"
+                       "for(var k=0;k<l.length;k++){var i=l[k]; if(i.src.slice(-%d)===%s)"
+                       "return i.decode().then(function(){return true;}, function(){return false;});} return false;})()"
+                       % (page, len(ending), json.dumps(ending)))
         shot = os.path.join(work, "book.png")
         b.screenshot(shot)
         if args.shots:
@@ -141,15 +157,14 @@ def check_book(args, work):
             drawn = not_colour(crop(shot, rect, os.path.join(work, what + ".png")), (255, 255, 255))
             report(what + "_drawn", drawn > 200, "%d pixels drawn in %s" % (drawn, rect))
             if moving:
-                moved = changes(b, rect, work, what)
-                report(what + "_moves", moved > 50, "%d pixels changed in 0.9 s" % moved)
+                report(what + "_moves", *moves(b, rect, work, what))
         if args.background_moves:
             # The left part of the lower half, where the waves roll (the book lies in the middle).
             rect = b.js("(function(){var r=document.querySelector('.tl-background').getBoundingClientRect();"
                         "return [r.left,r.top+r.height*0.45,Math.min(r.width*0.3,400),r.height*0.4];})()")
             image = b.js("getComputedStyle(document.querySelector('.tl-background')).backgroundImage")
-            moved = changes(b, rect, work, "background")
-            report("background_moves", moved > 50, "%d pixels changed in 0.9 s; %s" % (moved, image))
+            moved, detail = moves(b, rect, work, "background")
+            report("background_moves", moved, "%s; %s" % (detail, image))
         if args.preloader:
             src = b.js("Turnleaf.viewer.preloaderSource ? Turnleaf.viewer.preloaderSource() : ''") or ""
             path = urllib.parse.unquote(src[len("file://"):]) if src.startswith("file://") else ""

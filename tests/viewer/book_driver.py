@@ -22,7 +22,7 @@ import subprocess
 import tempfile
 import urllib.parse
 
-from viewer_driver import Browser, HOST_SCRIPT, READY, Server, picture_matches, report
+from viewer_driver import Browser, HOST_SCRIPT, PICTURES_DRAWN, READY, Server, page_picture_shown, report
 
 
 def pixel(shot, x, y):
@@ -33,7 +33,7 @@ def pixel(shot, x, y):
 
 
 def shown(b, page):
-    return b.wait(READY + " && !!document.querySelector('.tl-slot .tl-page[data-page=\"%d\"]')" % page, 15)
+    return b.wait(READY + " && !!document.querySelector('.tl-slot .tl-page[data-page=\"%d\"]')" % page)
 
 
 def check_flash(b, args, work):
@@ -43,22 +43,26 @@ def check_flash(b, args, work):
         return report("flash_plays", False, "page %d is not shown" % page)
     box = ".tl-slot .tl-page[data-page=\"%d\"] .tl-standin" % page
     ok = b.wait("(function(){var n=document.querySelector(%s); return n && n.getAttribute('data-flash')==='playing';})()"
-                % json.dumps(box), 30)
+                % json.dumps(box))
     state = b.js("(function(){var n=document.querySelector(%s); return n && n.getAttribute('data-flash');})()" % json.dumps(box))
     if not ok:
         return report("flash_plays", False, "the movie's state is %s" % state)
-    b.pump(1.5)  # the first frames
-    rect = b.js("(function(){var r=document.querySelector(%s).getBoundingClientRect(); return [r.left,r.top,r.width,r.height];})()"
-                % json.dumps(box))
     shot = os.path.join(work, "flash.png")
-    b.screenshot(shot)
-    if args.shots:
-        shutil.copy(shot, os.path.join(args.shots, "book-flash.png"))
     fx, fy = (float(v) for v in args.flash_at.split(","))
     want = tuple(int(v) for v in args.flash_colour.split(","))
-    got = pixel(shot, rect[0] + fx * rect[2], rect[1] + fy * rect[3])
-    close = got is not None and all(abs(a - b_) <= 24 for a, b_ in zip(got, want))
-    report("flash_plays", close, "colour %s at %s of %s, expected %s" % (got, args.flash_at, rect, want))
+
+    def drawn():
+        # The movie's first frames come when the player gets to them: looked at until they show.
+        rect = b.js("(function(){var r=document.querySelector(%s).getBoundingClientRect(); return [r.left,r.top,r.width,r.height];})()"
+                    % json.dumps(box))
+        b.screenshot(shot)
+        got = pixel(shot, rect[0] + fx * rect[2], rect[1] + fy * rect[3])
+        close = got is not None and all(abs(a - b_) <= 24 for a, b_ in zip(got, want))
+        return close, "colour %s at %s of %s, expected %s" % (got, args.flash_at, rect, want)
+
+    report("flash_plays", *b.until_check(drawn))
+    if args.shots:
+        shutil.copy(shot, os.path.join(args.shots, "book-flash.png"))
 
 
 def check_video(b, args):
@@ -69,7 +73,7 @@ def check_video(b, args):
     video = "document.querySelector('.tl-slot .tl-page[data-page=\"%d\"] video')" % page
     src = b.js("(function(v){return v && v.currentSrc || (v && v.src);})(%s)" % video) or ""
     b.js("(function(v){if(!v) return; v.muted=true; v.preload='auto'; v.play().catch(function(){});})(%s)" % video)
-    ok = b.wait("(function(v){return !!v && !v.error && v.currentTime > 0.2;})(%s)" % video, 20)
+    ok = b.wait("(function(v){return !!v && !v.error && v.currentTime > 0.2;})(%s)" % video)
     error = b.js("(function(v){return v && v.error && v.error.code;})(%s)" % video)
     report("video_plays", ok and src.endswith(".mp4"), "src %s error %s time %s"
            % (src[-60:], error, b.js("(function(v){return v && v.currentTime;})(%s)" % video)))
@@ -85,29 +89,22 @@ def check_page(args):
         b.size(1280, 800)
         root = server.base if server else "file://" + urllib.parse.quote(folder) + "/"
         b.open(root + urllib.parse.quote(os.path.basename(args.page)))
-        ready = b.wait(READY, 30)
+        ready = b.wait(READY)
         report("opens", ready, b.js("document.body.innerText.slice(0,200)") if not ready else "")
         if not ready:
             return
-        b.pump(0.5)
         shot = os.path.join(work, "page.png")
-        b.screenshot(shot)
+        if args.picture:
+            b.wait(PICTURES_DRAWN)
+            report("page1_pixels", *b.until_check(lambda: page_picture_shown(b, shot, work, 1, lambda src: args.picture)))
+        else:
+            b.screenshot(shot)
         if args.shots:
             shutil.copy(shot, os.path.join(args.shots, "book-page.png"))
         if args.flash_page:
             check_flash(b, args, work)
         if args.video_page:
             check_video(b, args)
-        if not args.picture:
-            return
-        info = b.js("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
-                    "if(!i) return null; var r=i.getBoundingClientRect(); return {src:i.src, rect:[r.left,r.top,r.width,r.height]};})()")
-        if not info:
-            report("page1_pixels", False, "no picture of page 1 on the screen")
-        else:
-            path = urllib.parse.unquote(info["src"][len(root):]) if info["src"].startswith(root) else info["src"]
-            ok, detail = picture_matches(shot, info["rect"], args.picture, work)
-            report("page1_pixels", ok, detail + " " + path)
     finally:
         try:
             outside = [u for u in b.requests()

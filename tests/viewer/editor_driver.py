@@ -114,7 +114,7 @@ class Editor:
     def open(self, width, height):
         self.b.size(width, height)
         self.b.open(self.url)
-        return self.b.wait("window.Turnleaf && Turnleaf.editor && document.readyState === 'complete'", 20)
+        return self.b.wait("window.Turnleaf && Turnleaf.editor && document.readyState === 'complete'")
 
     def call(self, name, *args):
         return self.b.js("Turnleaf.bridge.callFunction(%s)" % json.dumps(request(name, *args)))
@@ -128,6 +128,10 @@ class Editor:
     def calls(self):
         self.b.pump(0.05)
         return viewer_driver.calls(self.b)
+
+    def errors_told(self):
+        """The error reports of the page once at least one has come."""
+        return self.b.until(lambda: [c for c in self.calls() if c.startswith("fs:error:")]) or []
 
     def named(self, name):
         out = []
@@ -190,24 +194,23 @@ def checks(args):
         folder = files + "\\"  # the host's text: a native folder with a Windows-style ending
         ed.call("d_loadPDFPage", portrait_page(red).replace("</page>",
                 '<img src="res/images/gone2.png" left="0" top="0" width="5" height="5"/></page>'), folder, 400, 500)
-        b.pump(1.0)
-        errors = [c for c in ed.calls() if c.startswith("fs:error:")]
+        errors = ed.errors_told()
         report("missing_files_told_together", len(errors) == 1 and "gone.png" in errors[0] and "gone2.png" in errors[0],
                errors)
         ed.clear()
         ed.call("d_loadPDFPage", portrait_page(red), folder, 400, 500)
-        b.pump(1.0)
         count = ed.state("s.elements.length")
         kinds = ed.state("s.elements.map(function(e){return e.kind;}).join(',')")
         report("opens", count == 9, "%s elements: %s" % (count, kinds))
 
-        errors = [c for c in ed.calls() if c.startswith("fs:error:")]
+        errors = ed.errors_told()
         marked = b.js("Array.prototype.map.call(document.querySelectorAll('.ed-missing'),"
                       "function(n){return n.getAttribute('data-index');})")
         report("missing_file_marked_and_reported", len(errors) == 1 and "gone.png" in errors[0] and marked == ["6"],
                "errors %s marked %s" % (errors, marked))
 
         shot = os.path.join(work, "portrait.png")
+        b.wait("Array.prototype.every.call(document.querySelectorAll('img'), function(i){return i.complete;})")
         b.screenshot(shot)
         if args.shots:
             shutil.copy(shot, os.path.join(args.shots, "editor-portrait.png"))
@@ -317,7 +320,7 @@ def checks(args):
         ed.clear()
         ed.call("d_addImgElem", '<img yt="true" src="http://www.youtube.com/v/dQw4w9WgXcQ?version=3" width="10" height="10"/>')
         ed.call("d_addImgElem", '<img yt="true" src="http://www.youtube.com/v/?version=3" width="10" height="10"/>')
-        b.pump(0.2)
+        b.until(lambda: len(ed.named("f_youtubeEnd")) >= 2)
         report("youtube_check", ed.named("f_youtubeEnd") == [["0"], ["1"]], ed.calls())
 
         ed.call("d_propChanged", 4278255360, 400, 500, 10, 20, 380, 460, 0.95, 0.92)
@@ -338,9 +341,9 @@ def checks(args):
 
         # Landscape: twice the page width; a click in the right half picks the element there.
         ed.b.size(1000, 500)
-        b.pump(0.2)
+        b.wait("window.innerWidth === 1000")
         ed.call("d_loadPDFPage", landscape_page(), folder, 800, 500)
-        b.pump(0.5)
+        b.settled("Turnleaf.editor.toClient(0, 0)")
         ed.clear()
         ed.click(550, 150)
         left_of_page = ed.client(0, 0)[0]

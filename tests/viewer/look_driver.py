@@ -21,13 +21,21 @@ import json
 import os
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_driver import HOST_SCRIPT, READY, Browser, Server, book_url, report  # noqa: E402
+from viewer_driver import HOST_SCRIPT, SETTLED, WAIT_BOUND, Browser, Server, book_url, report  # noqa: E402
 
-# Helpers the expressions may use: a wait, and an element's computed style.
+# Helpers the expressions may use: a pause (only to see that something does NOT happen), a wait until a
+# test function gives a true value (bounded by what is left of the driver's time, which the driver sets
+# before each check), and an element's computed style.
 HELPERS = """
 window.__sleep = function (ms) { return new Promise(function (r) { setTimeout(r, ms); }); };
+window.__until = async function (test) {
+  var end = Date.now() + (window.__bound || 60000), value;
+  while (!(value = test()) && Date.now() < end) await __sleep(50);
+  return value;
+};
 window.__style = function (selector, name, pseudo) {
   var e = document.querySelector(selector); return e ? getComputedStyle(e, pseudo || null)[name] : null;
 };
@@ -43,25 +51,31 @@ def evaluate(b, expression, gesture=False):
 
 
 def run_book(b, book, checks, mode, server, shots):
+    # Each book has the driver's whole time: the books of a plan are checks of their own.
+    b.deadline = time.monotonic() + WAIT_BOUND
     b.events = []
     b.open("about:blank")
-    b.wait("location.href === 'about:blank'", 10)
+    b.wait("location.href === 'about:blank'")
     b.open(book_url(mode, book, server))
-    if not b.wait(READY, 30):
+    if not b.wait(SETTLED):
         report(os.path.basename(os.path.normpath(book)) + "/opens", False, b.js("document.body.innerText.slice(0,200)"))
         return
-    b.pump(0.5)
     if shots:
         b.screenshot(os.path.join(shots, os.path.basename(os.path.normpath(book)) + ".png"))
     for name, expression in checks:
         try:
-            if expression.startswith("@requested ") or expression.startswith("@unrequested "):
-                b.pump(0.2)
+            if expression.startswith("@requested "):
+                text = expression.split(" ", 1)[1]
+                asked = b.until(lambda: [u for u in b.requests() if text in u])
+                report(name, bool(asked), json.dumps(asked[:3] if asked else b.requests()[-5:])[:300])
+                continue
+            if expression.startswith("@unrequested "):
                 text = expression.split(" ", 1)[1]
                 asked = [u for u in b.requests() if text in u]
-                wanted = expression.startswith("@requested ")
-                report(name, bool(asked) == wanted, json.dumps(asked[:3] or b.requests()[-5:])[:300])
+                report(name, not asked, json.dumps(asked[:3])[:300])
                 continue
+            # A check's own waits end a little before the driver's, so that it reports what it saw.
+            b.js("window.__bound = %d; true" % max(0, (b.left() - 10) * 1000))
             gesture = expression.startswith("@gesture ")
             value = evaluate(b, expression[len("@gesture "):] if gesture else expression, gesture)
             report(name, value is True, json.dumps(value)[:300])

@@ -167,10 +167,9 @@ std::string Press(const std::string& x, const std::string& y) {
          x + ",clientY:" + y + ",button:0,pointerId:1,isPrimary:true,pointerType:'mouse'}));});";
 }
 
-// Waits (up to 15 s) until the expression is true; the result is the expression's last value.
-std::string WaitFor(const std::string& expression) {
-  return "for (let i = 0; i < 75 && !(" + expression + "); i++) await __sleep(200);";
-}
+// Waits until the expression is true, for as long as the driver has time; a pause (__sleep) only shows
+// that something does not happen.
+std::string WaitFor(const std::string& expression) { return "await __until(function(){return " + expression + ";});"; }
 
 TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
@@ -197,8 +196,14 @@ TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
        {{"no_logo", "!document.querySelector('img.tl-logo')"}}},
       {"top_bar_off",
        [](TMBook&, TQBProject& p) { p.navbar().usetop = false; },
-       {{"top_bare", "__style('.tl-top','backgroundColor') === 'rgba(0, 0, 0, 0)'"},
-        {"bottom_kept", "__style('.tl-bottom','backgroundColor') !== 'rgba(0, 0, 0, 0)'"}}},
+       // The whole bar goes: its buttons, the title, the search box and the zoom bar with it.
+       {{"top_gone",
+         "__style('.tl-top','display') === 'none' && "
+         "['.tl-title','.tl-searchbox','.tl-group[data-group=lefttop] .tl-btn'].every(function(q){"
+         "var n=document.querySelector(q);return !n || n.getBoundingClientRect().width === 0;})"},
+        {"bottom_kept",
+         "__style('.tl-bottom','backgroundColor') !== 'rgba(0, 0, 0, 0)' && "
+         "document.querySelector('.tl-bottom .tl-btn').getBoundingClientRect().width > 0"}}},
       {"dark_bars",
        [](TMBook&, TQBProject& p) {
          p.navbar().color = 0x333333;
@@ -223,14 +228,13 @@ TEST_F(LookSettingsTest, EachSettingShowsInThePublishedBook) {
          "s.backgroundImage.indexOf('rgba(255, 238, 170, 0.298)') >= 0;})()"}}},
       {"page_sound_on",
        [](TMBook& b, TQBProject&) { b.pagesounds = true; },
-       {{"sound_on_turn",
-         "(async function(){Turnleaf.viewer.action('next'); await __sleep(1500);"
-         "return Turnleaf.viewer.flipSounds === 1;})()"}}},
+       {{"sound_on_turn", "(async function(){Turnleaf.viewer.action('next');" +
+                              WaitFor("Turnleaf.viewer.flipSounds === 1") +
+                              "return Turnleaf.viewer.flipSounds === 1;})()"}}},
       {"page_sound_off",
        [](TMBook& b, TQBProject&) { b.pagesounds = false; },
-       {{"silent_turn",
-         "(async function(){Turnleaf.viewer.action('next'); await __sleep(1500);"
-         "return Turnleaf.viewer.current === 1 && !Turnleaf.viewer.flipSounds;})()"}}},
+       {{"silent_turn", "(async function(){var v=Turnleaf.viewer;v.action('next');" +
+                            WaitFor("v.current === 1 && !v.busy") + "return v.current === 1 && !v.flipSounds;})()"}}},
       {"right_to_left",
        [](TMBook&, TQBProject& p) { p.right2left = true; },
        {{"next_mirrored", "__style('.tl-btn[data-action=next]','transform') === 'matrix(-1, 0, 0, 1, 0, 0)'"},
@@ -258,6 +262,7 @@ TEST_F(LookSettingsTest, TitleAndPageNumberShowAsSet) {
   const std::vector<Row> rows = {
       {"title_style",
        [](TMBook&, TQBProject& p) {
+         p.navbar().color = 0xFFFFFF;  // a light bar, on which the author's colours read as they are
          p.title().value = "Harbour Guide";
          p.title().color = 0x0000FF;
          p.title().size = 20;
@@ -274,14 +279,15 @@ TEST_F(LookSettingsTest, TitleAndPageNumberShowAsSet) {
         {"title_link", "document.querySelector('.tl-title').classList.contains('tl-link')"}}},
       {"page_number_style",
        [](TMBook&, TQBProject& p) {
+         p.navbar().color = 0xFFFFFF;
          p.pagination().usepagination = true;
-         p.pagination().color = 0xFF0000;
+         p.pagination().color = 0xC00000;
          p.pagination().size = 18;
          p.pagination().font = "DejaVu Serif";
          p.pagination().bold = true;
          p.pagination().italic = true;
        },
-       {{"counter_colour", "__style('.tl-pagenumber','color') === '" + Rgb(255, 0, 0) + "'"},
+       {{"counter_colour", "__style('.tl-pagenumber','color') === '" + Rgb(192, 0, 0) + "'"},
         {"counter_size", "__style('.tl-pagenumber','fontSize') === '18px'"},
         {"counter_font", "__style('.tl-pagenumber','fontFamily').indexOf('DejaVu Serif') >= 0"},
         {"counter_bold_italic",
@@ -289,6 +295,24 @@ TEST_F(LookSettingsTest, TitleAndPageNumberShowAsSet) {
       {"page_number_off",
        [](TMBook&, TQBProject& p) { p.pagination().usepagination = false; },
        {{"no_counter", "__style('.tl-pagenumber','display') === 'none'"}}},
+      {"green_on_dark",
+       [](TMBook&, TQBProject& p) {
+         // A theme's green title and page number, then a dark bar chosen: both stay readable (4.5:1)
+         // and green.
+         p.navbar().color = 0x333333;
+         p.navbar().alpha = 100;
+         p.title().value = "Harbour Guide";
+         p.title().color = 0x3B8452;
+         p.pagination().usepagination = true;
+         p.pagination().color = 0x3B8452;
+       },
+       {{"readable_green",
+         "(function(){function rgb(q){return __style(q,'color').match(/\\d+/g).map(Number);}"
+         "function l(c){return c.map(function(v){v/=255;return v<=0.04045?v/12.92:Math.pow((v+0.055)/1.055,2.4);})"
+         ".reduce(function(s,v,i){return s+[0.2126,0.7152,0.0722][i]*v;},0);}"
+         "var bar=l([51,51,51]);return ['.tl-title','.tl-pagenumber'].every(function(q){var c=rgb(q);"
+         "return (l(c)+0.05)/(bar+0.05)>=4.5 && c[1]>c[0] && c[1]>c[2];}) || "
+         "[__style('.tl-title','color'),__style('.tl-pagenumber','color')];})()"}}},
   };
   Check(rows);
 }
@@ -327,7 +351,9 @@ TEST_F(LookSettingsTest, BarsAndBackgroundShowAsSet) {
          "/res\\/navbar\\/bottom\\.png/.test(__style('.tl-bottom','backgroundImage'));})()"}}},
       {"bottom_bar_off",
        [](TMBook&, TQBProject& p) { p.navbar().usebottom = false; },
-       {{"bottom_bare", "__style('.tl-bottom','backgroundColor') === 'rgba(0, 0, 0, 0)'"},
+       {{"bottom_gone",
+         "__style('.tl-bottom','display') === 'none' && "
+         "document.querySelector('.tl-pagenumber').getBoundingClientRect().width === 0"},
         {"top_kept", "__style('.tl-top','backgroundColor') !== 'rgba(0, 0, 0, 0)'"}}},
       {"bar_transparency",
        [](TMBook&, TQBProject& p) {
@@ -438,8 +464,8 @@ TEST_F(LookSettingsTest, TurningAndOpeningFollowTheSettings) {
          p.pwstart = 2;
        },
        {{"asks_for_password",
-         "(async function(){Turnleaf.viewer.action('next'); await __sleep(800);"
-         "return !!document.querySelector('.tl-password') && Turnleaf.viewer.current === 0;})()"}}},
+         "(async function(){Turnleaf.viewer.action('next');" + WaitFor("!!document.querySelector('.tl-password')") +
+             "return !!document.querySelector('.tl-password') && Turnleaf.viewer.current === 0;})()"}}},
       {"hard_pages",
        [](TMBook&, TQBProject& p) {
          p.hardcover = false;
@@ -464,8 +490,7 @@ TEST_F(LookSettingsTest, TurningAndOpeningFollowTheSettings) {
        },
        // One second a page; a loaded machine may start the show late, so the check waits for the turn.
        {{"turns_by_itself",
-         "(async function(){for (let i = 0; i < 75; i++) {if (Turnleaf.viewer.current >= 1) return true;"
-         " await __sleep(200);} return false;})()"}}},
+         "(async function(){" + WaitFor("Turnleaf.viewer.current >= 1") + "return Turnleaf.viewer.current >= 1;})()"}}},
   };
   Check(rows);
 }
@@ -484,8 +509,8 @@ TEST_F(LookSettingsTest, ZoomButtonsAndKeysFollowTheSettings) {
          "var r=Math.abs(v.pixelScale/s-2)<0.01;v.action('zoomin');r=r&&Math.abs(v.pixelScale/s-2)<0.01;"
          "v.zoom(-5);return r;})()"},
         {"double_click_zooms",
-         "(async function(){var v=Turnleaf.viewer;v.stage.dispatchEvent(new MouseEvent('dblclick',{bubbles:true}));"
-         "await __sleep(100);var z=v.zoomIndex===1;v.zoom(-5);return z;})()"}}},
+         "(async function(){var v=Turnleaf.viewer;v.stage.dispatchEvent(new MouseEvent('dblclick',{bubbles:true}));" +
+             WaitFor("v.zoomIndex === 1") + "var z=v.zoomIndex===1;v.zoom(-5);return z;})()"}}},
       {"hidden_buttons",
        [](TMBook&, TQBProject& p) {
          p.navbtn().previous = false;
@@ -546,8 +571,8 @@ TEST_F(LookSettingsTest, ZoomButtonsAndKeysFollowTheSettings) {
        },
        {{"n_turns",
          "(async function(){var e=new KeyboardEvent('keydown',{bubbles:true,key:'n'});"
-         "Object.defineProperty(e,'keyCode',{get:function(){return 78;}});document.dispatchEvent(e);"
-         "await __sleep(1500);return Turnleaf.viewer.current === 1;})()"}}},
+         "Object.defineProperty(e,'keyCode',{get:function(){return 78;}});document.dispatchEvent(e);" +
+             WaitFor("Turnleaf.viewer.current === 1") + "return Turnleaf.viewer.current === 1;})()"}}},
       {"hot_keys_off",
        [](TMBook&, TQBProject& p) {
          p.navbtn().usekey = false;
@@ -669,9 +694,13 @@ TEST_F(LookSettingsTest, TurningFeelFollowsTheSettings) {
          p.dragrange = "auto";
        },
        {{"slow_turn",
+         // A leaf drawn while the reader is busy with the turn, however late the frames come.
          "(async function(){var v=Turnleaf.viewer;if (v.flipTime(false) !== 832) return v.flipTime(false);"
-         "v.action('next');await __sleep(50);var turning=v.busy && !!document.querySelector('.tl-leaf');" +
-             WaitFor("v.current === 1 && !v.busy") + "return turning && v.current === 1;})()"},
+         "var turning=false,seen=new MutationObserver(function(){"
+         "turning=turning||(v.busy && !!document.querySelector('.tl-leaf'));});"
+         "seen.observe(document.body,{childList:true,subtree:true});"
+         "v.action('next');turning=turning||(v.busy && !!document.querySelector('.tl-leaf'));" +
+             WaitFor("v.current === 1 && !v.busy") + "seen.disconnect();return turning && v.current === 1;})()"},
         {"bottom_corner_turns", "(async function(){var v=Turnleaf.viewer;" + box + Press("r.right-10", "r.bottom-10") +
                                     WaitFor("v.current === 2 && !v.busy") + "return v.current === 2;})()"}}},
       {"corner_hint",
@@ -697,14 +726,15 @@ TEST_F(LookSettingsTest, TurningFeelFollowsTheSettings) {
         // Four pages, all kept once seen.
         {"visited_kept", "(async function(){var v=Turnleaf.viewer;v.goPage(3);" +
                              WaitFor("v.current === 2 && !v.busy") + "v.goPage(0);" +
-                             WaitFor("v.current === 0 && !v.busy") +
-                             "await __sleep(300);return Object.keys(v.cache).length === 4;})()"}}},
+                             WaitFor("v.current === 0 && !v.busy") + WaitFor("Object.keys(v.cache).length === 4") +
+                             "return Object.keys(v.cache).length === 4;})()"}}},
       {"few_pages_loaded",
        [](TMBook&, TQBProject& p) { p.maxloaded = 3; },
-       {{"far_page_let_go",
-         "(async function(){var v=Turnleaf.viewer;v.goPage(3);" + WaitFor("v.current === 2 && !v.busy") +
-             "v.goPage(0);" + WaitFor("v.current === 0 && !v.busy") +
-             "await __sleep(300);var k=Object.keys(v.cache);return k.length === 3 && k.indexOf('3') < 0;})()"}}},
+       {{"far_page_let_go", "(async function(){var v=Turnleaf.viewer;v.goPage(3);" +
+                                WaitFor("v.current === 2 && !v.busy") + "v.goPage(0);" +
+                                WaitFor("v.current === 0 && !v.busy") +
+                                WaitFor("Object.keys(v.cache).length === 3 && Object.keys(v.cache).indexOf('3') < 0") +
+                                "var k=Object.keys(v.cache);return k.length === 3 && k.indexOf('3') < 0;})()"}}},
       {"all_pages_loaded",
        [](TMBook&, TQBProject& p) { p.maxloaded = 0; },
        {{"every_page", "(async function(){var v=Turnleaf.viewer;" +
@@ -742,8 +772,8 @@ TEST_F(LookSettingsTest, ZoomControlsFollowTheSettings) {
          b.zoomwheel = true;
          b.autoMove = false;
        },
-       {{"wheel_zoom", "(async function(){var v=Turnleaf.viewer;" + Wheel("-100") +
-                           "await __sleep(100);return v.zoomIndex === 1 && v.current === 0;})()"},
+       {{"wheel_zoom", "(async function(){var v=Turnleaf.viewer;" + Wheel("-100") + WaitFor("v.zoomIndex === 1") +
+                           "return v.zoomIndex === 1 && v.current === 0;})()"},
         {"drag_pans_only", "(async function(){var s=Turnleaf.viewer.stage,x=s.scrollLeft;" + move +
                                "await __sleep(100);return s.scrollLeft === x;})()"}}},
       {"wheel_turns_fill_stage",
@@ -765,10 +795,10 @@ TEST_F(LookSettingsTest, ZoomControlsFollowTheSettings) {
        {{"smaller_than_stage",
          "(function(){var v=Turnleaf.viewer,s=v.pixelScale;v.zoom(-1);var r=Math.abs(v.pixelScale/s-0.5)<0.01;"
          "v.zoom(1);return r && Math.abs(v.pixelScale/s-1)<0.01;})()"},
-        {"page_follows_mouse", "(async function(){var v=Turnleaf.viewer,s=v.stage;v.zoom(1);await __sleep(100);" +
-                                   move +
-                                   "await __sleep(100);return s.scrollLeft > 0 && "
-                                   "Math.abs(s.scrollLeft - (s.scrollWidth - s.clientWidth)) < 30;})()"}}},
+        {"page_follows_mouse",
+         "(async function(){var v=Turnleaf.viewer,s=v.stage;v.zoom(1);" + WaitFor("s.scrollWidth > s.clientWidth") +
+             move + WaitFor("s.scrollLeft > 0 && Math.abs(s.scrollLeft - (s.scrollWidth - s.clientWidth)) < 30") +
+             "return s.scrollLeft > 0 && Math.abs(s.scrollLeft - (s.scrollWidth - s.clientWidth)) < 30;})()"}}},
       {"zoom_bar",
        [](TMBook&, TQBProject& p) { p.navbtn().zoombar = true; },
        {{"bar_zooms",
@@ -822,9 +852,8 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
          "@gesture (async function(){var v=Turnleaf.viewer;document.dispatchEvent(new PointerEvent('pointerdown',"
          "{bubbles:true}));" +
              WaitFor("!v.music.paused") + "return !v.music.paused;})()"},
-        {"music_off",
-         "(async function(){var v=Turnleaf.viewer;v.action('mute');await __sleep(100);return v.music.paused && "
-         "__style('.tl-btn[data-action=music]','display') !== 'none';})()"}}},
+        {"music_off", "(async function(){var v=Turnleaf.viewer;v.action('mute');" + WaitFor("v.music.paused") +
+                          "return v.music.paused && __style('.tl-btn[data-action=music]','display') !== 'none';})()"}}},
       {"video_skin",
        [&](TMBook& b, TQBProject& p) {
          auto video = std::make_unique<TMVid>(&b.Chapters().GetItem(0)->Pages().GetItem(0)->elem());
@@ -858,9 +887,9 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
        },
        {{"no_tags", "!document.querySelector('.tl-tag')"},
         {"listed_in_box",
-         "(async function(){Turnleaf.viewer.openPanel('bookmarks');await __sleep(100);"
-         "var p=document.querySelector('.tl-panel-bookmarks');return !!p && p.innerText.indexOf('Harbour') >= 0 && "
-         "p.innerText.indexOf('Lighthouse') >= 0;})()"}}},
+         "(async function(){Turnleaf.viewer.openPanel('bookmarks');var p;" +
+             WaitFor("(p=document.querySelector('.tl-panel-bookmarks')) && p.innerText.indexOf('Harbour') >= 0") +
+             "return !!p && p.innerText.indexOf('Harbour') >= 0 && p.innerText.indexOf('Lighthouse') >= 0;})()"}}},
       {"table_of_contents",
        [&](TMBook&, TQBProject&) {
          // The outline as the Table of contents panel writes it.
@@ -869,9 +898,10 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
                             "walk\">\r\n    <item page=\"3\" value=\"Old pier\"/>\r\n  </item>\r\n</toc>\r\n");
        },
        {{"contents_listed",
-         "(async function(){var v=Turnleaf.viewer;await v.openPanel('toc');await __sleep(100);"
-         "var e=document.querySelectorAll('.tl-panel-toc .tl-entry');"
-         "return e.length === 2 && e[0].textContent === 'Harbour walk' && e[1].textContent === 'Old pier';})()"},
+         "(async function(){var v=Turnleaf.viewer;await v.openPanel('toc');" +
+             WaitFor("document.querySelectorAll('.tl-panel-toc .tl-entry').length > 0") +
+             "var e=document.querySelectorAll('.tl-panel-toc .tl-entry');"
+             "return e.length === 2 && e[0].textContent === 'Harbour walk' && e[1].textContent === 'Old pier';})()"},
         {"entry_opens_page",
          "(async function(){var v=Turnleaf.viewer;document.querySelectorAll('.tl-panel-toc .tl-entry')[1].click();" +
              WaitFor("v.current > 0 && !v.busy") +
@@ -883,10 +913,10 @@ TEST_F(LookSettingsTest, MediaAndServicesFollowTheSettings) {
          downloads.SetAllPages(S(Work("res/downloads/guide.pdf")));
          p.navbtn().download = true;
        },
-       {{"whole_book_offered",
-         "(async function(){Turnleaf.viewer.action('download');await __sleep(100);"
-         "var a=document.querySelector('.tl-panel-download a[download]');return !!a && "
-         "/guide\\.pdf$/.test(a.href);})()"}}},
+       {{"whole_book_offered", "(async function(){Turnleaf.viewer.action('download');" +
+                                   WaitFor("!!document.querySelector('.tl-panel-download a[download]')") +
+                                   "var a=document.querySelector('.tl-panel-download a[download]');return !!a && "
+                                   "/guide\\.pdf$/.test(a.href);})()"}}},
       {"fullscreen_opened",
        [](TMBook&, TQBProject& p) { p.fullscreenopened = true; },
        {{"full_screen_at_first_click",

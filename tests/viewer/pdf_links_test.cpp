@@ -2,9 +2,11 @@
 // shown as 565 x 800 book pages) is imported and published. Each link box of the published book must
 // cover the text the PDF's link annotation covers (qpdf gives the annotation rectangles, pdftotext
 // -bbox the words), and must lead to the page the contents line names. Clicking the visible text of a
-// contents line in Chromium (from disk and over HTTP) opens that page.
+// contents line in Chromium (from disk and over HTTP) opens that page, and Tab walks the contents
+// links in reading order, each named by its text and the page it leads to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -119,6 +121,48 @@ class PdfLinksTest : public ::testing::Test {
     return {p.left + x / page.width * p.width, p.top + y / page.height * p.height};
   }
 
+  // A link annotation of the PDF page with index k: its rectangle (points from the top left) and the
+  // words whose middle lies in it.
+  struct Annotation {
+    nlohmann::json json;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<const Word*> text;
+  };
+  static std::vector<Annotation> LinkAnnotations(const nlohmann::json& qpdf, int k, const PageWords& words) {
+    std::vector<Annotation> out;
+    for (const nlohmann::json& annotation : testjson::PageAnnotations(qpdf, k + 1)) {
+      if (annotation.value("/Subtype", "") != "/Link") continue;
+      const double r0 = annotation["/Rect"][0], r1 = annotation["/Rect"][1], r2 = annotation["/Rect"][2],
+                   r3 = annotation["/Rect"][3];
+      Annotation a{annotation,
+                   std::min(r0, r2),
+                   words.height - std::max(r1, r3),
+                   std::max(r0, r2),
+                   words.height - std::min(r1, r3),
+                   {}};
+      for (const Word& w : words.words)
+        if (w.cx() > a.x0 && w.cx() < a.x1 && w.cy() > a.y0 && w.cy() < a.y1) a.text.push_back(&w);
+      out.push_back(std::move(a));
+    }
+    return out;
+  }
+
+  // The published box that holds the middle of every word of `text`, on the book page.
+  static const nlohmann::json* PublishedLinkOver(const std::vector<nlohmann::json>& links, int k,
+                                                 const PageWords& words, const std::vector<const Word*>& text) {
+    const nlohmann::json* found = nullptr;
+    for (const nlohmann::json& link : links) {
+      const double lx = link["x"], ly = link["y"], lw = link["width"], lh = link["height"];
+      bool all = true;
+      for (const Word* w : text) {
+        const auto [bx, by] = OnBookPage(k, words, w->cx(), w->cy());
+        all = all && bx > lx && bx < lx + lw && by > ly && by < ly + lh;
+      }
+      if (all) found = &link;
+    }
+    return found;
+  }
+
   static inline fs::path home_;
   static inline testenv::TempDir* out_ = nullptr;
   static inline bool published_ = false;
@@ -146,36 +190,18 @@ TEST_F(PdfLinksTest, EachLinkBoxCoversItsTextAndLeadsWhereTheContentsLineSays) {
     ASSERT_GT(words.height, 0);
     std::vector<nlohmann::json> links = PublishedLinks(k);
     int onPage = 0;
-    for (const nlohmann::json& annotation : testjson::PageAnnotations(json, k + 1)) {
-      if (annotation.value("/Subtype", "") != "/Link") continue;
+    for (const Annotation& a : LinkAnnotations(json, k, words)) {
       ++onPage;
-      const double r0 = annotation["/Rect"][0], r1 = annotation["/Rect"][1], r2 = annotation["/Rect"][2],
-                   r3 = annotation["/Rect"][3];
-      const double x0 = std::min(r0, r2), x1 = std::max(r0, r2);
-      const double y0 = words.height - std::max(r1, r3), y1 = words.height - std::min(r1, r3);
-      // The link's text: the words whose middle lies in the annotation's rectangle.
-      std::vector<const Word*> text;
-      for (const Word& w : words.words)
-        if (w.cx() > x0 && w.cx() < x1 && w.cy() > y0 && w.cy() < y1) text.push_back(&w);
-      ASSERT_FALSE(text.empty()) << "annotation " << annotation.dump();
+      const std::vector<const Word*>& text = a.text;
+      ASSERT_FALSE(text.empty()) << "annotation " << a.json.dump();
       std::string said;
       for (const Word* w : text) said += w->text + " ";
       SCOPED_TRACE("link text: " + said);
-      // The published box that holds the middle of every word of that text, on the book page.
-      const nlohmann::json* found = nullptr;
-      for (const nlohmann::json& link : links) {
-        const double lx = link["x"], ly = link["y"], lw = link["width"], lh = link["height"];
-        bool all = true;
-        for (const Word* w : text) {
-          const auto [bx, by] = OnBookPage(k, words, w->cx(), w->cy());
-          all = all && bx > lx && bx < lx + lw && by > ly && by < ly + lh;
-        }
-        if (all) found = &link;
-      }
+      const nlohmann::json* found = PublishedLinkOver(links, k, words, text);
       ASSERT_NE(found, nullptr) << "no published link box covers the text";
       // It is no larger than the annotation (a box of another line would be).
       const double lh = (*found)["height"];
-      EXPECT_LE(lh, (y1 - y0) / words.height * pictures_[size_t(k)].height + 1.5);
+      EXPECT_LE(lh, (a.y1 - a.y0) / words.height * pictures_[size_t(k)].height + 1.5);
       // The contents line ends with the page it names; the link leads there.
       double lineRight = 0;
       std::string last;
@@ -212,6 +238,49 @@ TEST_F(PdfLinksTest, ClickingTheTextOfAContentsLineOpensItsPage) {
                         &output);
     EXPECT_NE(output.find("CHECK link_under_text PASS"), std::string::npos) << output;
     EXPECT_NE(output.find("CHECK click_opens_target PASS"), std::string::npos) << output;
+  }
+}
+
+// On the contents page a keyboard walks the links as the page reads, from the top, and a screen reader
+// names each by the text it covers (pdftotext's words in the PDF's annotation rectangle), then the
+// page it leads to; Chromium's accessibility tree is the judge of role and name.
+TEST_F(PdfLinksTest, TabWalksTheContentsLinksInReadingOrderNamedByTheirText) {
+  ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext") && testenv::HaveJudge("qpdf"))
+      << "scripts/setup installs poppler-utils and qpdf";
+  const fs::path pdf = testenv::CorpusDir() / kPdf;
+  const PageWords words = WordsOf(pdf, 1);
+  const std::vector<nlohmann::json> links = PublishedLinks(0);
+  std::vector<Annotation> annotations = LinkAnnotations(testjson::QpdfJson(pdf.string()), 0, words);
+  ASSERT_GE(annotations.size(), 2u);
+  // Reading order: lines from the top (the file lists them otherwise), each line from the left.
+  std::sort(annotations.begin(), annotations.end(), [](const Annotation& a, const Annotation& b) {
+    const double line = std::min(a.y1 - a.y0, b.y1 - b.y0) / 2;
+    const double ya = (a.y0 + a.y1) / 2, yb = (b.y0 + b.y1) / 2;
+    return std::abs(ya - yb) > line ? ya < yb : a.x0 < b.x0;
+  });
+  std::vector<std::string> expected;
+  for (const Annotation& a : annotations) {
+    std::string text;
+    for (const Word* w : a.text)
+      if (w->text.find_first_not_of(".") != std::string::npos) text += (text.empty() ? "" : " ") + w->text;
+    const nlohmann::json* link = PublishedLinkOver(links, 0, words, a.text);
+    ASSERT_NE(link, nullptr) << text;
+    expected.push_back("link\t" + text + ", page " + std::to_string(int((*link)["page"])));
+  }
+  for (const char* mode : {"file", "http"}) {
+    SCOPED_TRACE(mode);
+    std::string output;
+    const fs::path script = testenv::SourceDir() / "tests/viewer/pdf_link_driver.py";
+    testenv::RunCommand(
+        "python3 '" + script.string() + "' --book '" + Book().string() + "' --mode " + mode + " --page 1 --tab 2>&1",
+        &output);
+    std::vector<std::string> walked;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("TAB ", 0) == 0) walked.push_back(line.substr(4));
+    EXPECT_NE(output.find("CHECK page_text_and_links PASS"), std::string::npos) << output;
+    EXPECT_EQ(walked, expected) << output;
   }
 }
 

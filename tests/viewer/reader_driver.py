@@ -30,6 +30,7 @@ vd.CHROMIUM_FLAGS.append("--autoplay-policy=no-user-gesture-required")
 
 READY = vd.READY
 SHOWN = vd.SHOWN
+SETTLED = vd.SETTLED
 report = vd.report
 PICTURE = re.compile(r"/res/(pages/page_(\d{4})\.jpg|mobile/page(\d{4})_i[12]\.jpg|thumbnails/thumb_(\d+)\.png)$")
 
@@ -63,12 +64,12 @@ class Reader(vd.Browser):
         points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
         self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
-    def goto(self, url, ready=True, timeout=30):
+    def goto(self, url, ready=True):
         self.open("about:blank")
-        self.wait("document.readyState === 'complete'", 5)
+        self.wait("document.readyState === 'complete'")
         start = len(self.events)
         self.open(url)
-        ok = self.wait(READY, timeout) if ready else True
+        ok = self.wait(READY) if ready else True
         return ok, start
 
     def requests_since(self, start):
@@ -137,7 +138,6 @@ def group_phone(b, args, server):
     report("phone_opens", ok and b.js("Turnleaf.viewer.single"), b.js("document.body.innerText.slice(0,200)"))
     if not ok:
         return
-    b.pump(1.5)
     if args.shots:
         b.screenshot(os.path.join(args.shots, "reader-phone-%s.png" % args.mode))
     width = b.js("document.querySelector('.tl-slot .tl-page').getBoundingClientRect().width")
@@ -158,7 +158,7 @@ def group_phone(b, args, server):
     start = len(b.events)
     b.js("Turnleaf.viewer.zoom(2)")
     sharper = b.wait("(function(){var i=document.querySelector('.tl-slot .tl-page img.tl-picture');"
-                     "return i && /res\\/pages\\/page_/.test(i.src) && i.complete && i.naturalWidth > 0;})()", 10)
+                     "return i && /res\\/pages\\/page_/.test(i.src) && i.complete && i.naturalWidth > 0;})()")
     report("phone_zoom_sharper", sharper, [r["request"]["url"].split("/res/")[-1] for r in b.requests_since(start)])
 
     # The browser's own pinch zoom is not blocked, and the pinched page gets a sharper picture. (Headless
@@ -169,10 +169,9 @@ def group_phone(b, args, server):
                    "getComputedStyle(Turnleaf.viewer.stage).touchAction, getComputedStyle(document.body).touchAction]")
     report("phone_pinch_allowed", all(a in ("auto", "manipulation") or "pinch-zoom" in a for a in actions), actions)
     b.js("Turnleaf.viewer.book.zoomwheel = false")
-    b.send("Input.synthesizePinchGesture", {"x": 187, "y": 333, "scaleFactor": 2.0, "gestureSourceType": "mouse"},
-           timeout=20)
+    b.send("Input.synthesizePinchGesture", {"x": 187, "y": 333, "scaleFactor": 2.0, "gestureSourceType": "mouse"})
     pinched = b.wait("visualViewport.scale > 1.9 && /res\\/pages\\/page_0000/.test("
-                     "document.querySelector('.tl-slot img.tl-picture').src)", 10)
+                     "document.querySelector('.tl-slot img.tl-picture').src)")
     report("phone_pinch_sharper", pinched, b.js("[visualViewport.scale, document.querySelector('.tl-slot img.tl-picture').src]"))
 
 
@@ -203,25 +202,35 @@ def group_start(b, args, server):
     late = [n for n in big_names if re.search(r"(bookdata|searchdata)\.js$|mag\.swf$|links\.json$|search\.txt$", n)]
     report("start_without_whole_book", not late, late)
     rest = b.wait("Turnleaf.viewer.complete && Turnleaf.viewer.book.pages.length === 300 && "
-                  "Turnleaf.viewer.data.toc.length > 0 && !Turnleaf.viewer.book.pages[250].pending", 30)
+                  "Turnleaf.viewer.data.toc.length > 0 && !Turnleaf.viewer.book.pages[250].pending")
     report("rest_arrives", rest, "")
     ok, _ = b.goto(url_of(args.mode, args.book300, server) + "#/page/200")
-    shown = b.wait(SHOWN + ".indexOf(200) >= 0", 30)
+    shown = b.wait(SHOWN + ".indexOf(200) >= 0")
     report("far_page_opens", ok and shown, b.js(SHOWN) if ok else "")
     # The spread's own pictures are asked for before those of the pages beside it.
     ok, start = b.goto(url_of(args.mode, args.book9, server) + "#/page/4")
-    b.pump(1.5)
-    order = [page_of(r["request"]["url"]) for r in b.requests_since(start)]
-    order = [k for k in order if k is not None]
     shown = [p - 1 for p in b.js(SHOWN)]
+
+    def asked_order():
+        pages = [page_of(r["request"]["url"]) for r in b.requests_since(start)]
+        return [k for k in pages if k is not None]
+
+    # The pages beside the spread follow once it is shown.
+    b.until(lambda: len(asked_order()) > len(shown))
+    order = asked_order()
     first = order[:len(shown)]
     report("visible_first", ok and sorted(first) == sorted(shown) and len(order) > len(shown),
            "asked in order %s, shown %s" % (order, shown))
 
 
+def page_rect(page):
+    return ("(function(){var r=document.querySelector('.tl-slot .tl-page[data-page=\"%d\"]').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height];})()" % page)
+
+
 def page_fraction(b, page, x, y):
-    r = b.js("(function(){var r=document.querySelector('.tl-slot .tl-page[data-page=\"%d\"]').getBoundingClientRect();"
-             "return [r.left, r.top, r.width, r.height];})()" % page)
+    """Where (x, y) of the window lies on the page, once the page has stopped moving."""
+    r = b.settled(page_rect(page))
     return ((x - r[0]) / r[2], (y - r[1]) / r[3])
 
 
@@ -231,24 +240,21 @@ def group_zoom(b, args, server):
     report("zoom_opens", ok and b.js(SHOWN) == [2, 3], b.js(SHOWN) if ok else "")
     if not ok:
         return
-    b.pump(0.5)
-    r = b.js("(function(){var r=document.querySelector('.tl-slot .tl-page[data-page=\"3\"]').getBoundingClientRect();"
-             "return [r.left, r.top, r.width, r.height];})()")
+    r = b.settled(page_rect(3))
     x, y = r[0] + 0.7 * r[2], r[1] + 0.35 * r[3]
     before = page_fraction(b, 3, x, y)
     src0 = b.js("document.querySelector('.tl-slot .tl-page[data-page=\"3\"] img.tl-picture').src")
     b.wheel(x, y, -120)
-    b.wait("Turnleaf.viewer.zoomIndex === 1", 5)
-    b.pump(0.3)
+    b.wait("Turnleaf.viewer.zoomIndex === 1")
     after = page_fraction(b, 3, x, y)
     report("zoom_point_kept", max(abs(after[0] - before[0]), abs(after[1] - before[1])) < 0.01,
            "page point %s before, %s after" % (before, after))
     b.wheel(x, y, -120)
-    b.wait("Turnleaf.viewer.zoomIndex === 2", 5)
+    b.wait("Turnleaf.viewer.zoomIndex === 2")
     sharp = ("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"3\"] img.tl-picture');"
              "var r=i.getBoundingClientRect(); return i.complete && i.naturalWidth >= r.width * 0.97 && i.src !== %s;})()"
              % json.dumps(src0))
-    ok = b.wait(sharp, 10)
+    ok = b.wait(sharp)
     info = b.js("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"3\"] img.tl-picture');"
                 "return [i.src.split('/res/')[1], i.naturalWidth, i.getBoundingClientRect().width];})()")
     report("zoom_sharper", ok and info[0] == "pages/page_0002.jpg", "%s from %s" % (info, src0.split("/res/")[-1]))
@@ -256,15 +262,14 @@ def group_zoom(b, args, server):
     b.js("Turnleaf.viewer.stage.focus()")
     left0 = b.js("Turnleaf.viewer.stage.scrollLeft")
     b.press("ArrowRight", "ArrowRight", 39)
-    b.pump(0.2)
-    left1 = b.js("Turnleaf.viewer.stage.scrollLeft")
+    b.wait("Turnleaf.viewer.stage.scrollLeft > %s" % json.dumps(left0))
+    left1 = b.settled("Turnleaf.viewer.stage.scrollLeft")
     report("zoom_pan_keys", left1 > left0 and b.js(SHOWN) == [2, 3], "scroll %s -> %s" % (left0, left1))
     b.press("ArrowLeft", "ArrowLeft", 37)
-    b.pump(0.2)
+    b.wait("Turnleaf.viewer.stage.scrollLeft < %s" % json.dumps(left1))
     mid = page_fraction(b, 3, x, y)
     b.wheel(x, y, 120)
-    b.wait("Turnleaf.viewer.zoomIndex === 1", 5)
-    b.pump(0.3)
+    b.wait("Turnleaf.viewer.zoomIndex === 1")
     out = page_fraction(b, 3, x, y)
     report("zoom_out_point_kept", max(abs(out[0] - mid[0]), abs(out[1] - mid[1])) < 0.01, "%s -> %s" % (mid, out))
 
@@ -291,7 +296,7 @@ def group_access(b, args, server):
     report("axe_loaded", ok, "")
     if not ok:
         return
-    b.pump(0.5)
+    b.wait(SETTLED)
     audit(b, axe, "axe_spread")
     names = b.js("Array.prototype.filter.call(document.querySelectorAll('.tl-root button'), function(x){"
                  "return x.offsetParent !== null && !(x.getAttribute('aria-label') || x.textContent.trim());}).length")
@@ -304,52 +309,52 @@ def group_access(b, args, server):
     # Space turns, Shift+Space turns back; each turn is announced.
     b.js("Turnleaf.viewer.stage.focus()")
     b.press(" ", "Space", 32, " ")
-    turned = b.wait(READY + " && Turnleaf.viewer.current === 1", 10)
+    turned = b.wait(READY + " && Turnleaf.viewer.current === 1")
     said = b.js("document.querySelector('.tl-sr[aria-live]').textContent")
     report("announces", "Page 2" in said and "Page 3" in said, said)
     b.press(" ", "Space", 32, " ", modifiers=8)
-    back = b.wait(READY + " && Turnleaf.viewer.current === 0", 10)
+    back = b.wait(READY + " && Turnleaf.viewer.current === 0")
     report("space_turns", turned and back, "")
 
     # The page's text from the book's page texts (the heading of page 3).
     b.press("PageDown", "PageDown", 34)
-    b.wait(READY + " && Turnleaf.viewer.current === 1", 10)
+    b.wait(READY + " && Turnleaf.viewer.current === 1")
     text = b.wait("(function(){var t=document.querySelector('.tl-slot .tl-page[data-page=\"3\"] .tl-textlayer');"
-                  "return t && /Motivation/.test(t.textContent);})()", 15)
+                  "return t && /Motivation/.test(t.textContent);})()")
     report("text_layer", text, "")
 
     # A panel takes the focus and gives it back.
     b.js("document.querySelector('[data-action=toc]').focus()")
     b.press("Enter", "Enter", 13, "\r")
-    inside = b.wait("!!document.querySelector('.tl-panel') && document.querySelector('.tl-panel').contains(document.activeElement)", 5)
+    inside = b.wait("!!document.querySelector('.tl-panel') && document.querySelector('.tl-panel').contains(document.activeElement)")
     report("panel_focus", inside, b.js("document.activeElement.outerHTML.slice(0,120)"))
     audit(b, axe, "axe_panel")
     b.press("Escape", "Escape", 27)
-    back = b.wait("!document.querySelector('.tl-panel') && document.activeElement === document.querySelector('[data-action=toc]')", 5)
+    back = b.wait("!document.querySelector('.tl-panel') && document.activeElement === document.querySelector('[data-action=toc]')")
     report("escape_returns_focus", back, b.js("document.activeElement.outerHTML.slice(0,120)"))
 
     # A link on the page is reached by Tab and followed by Enter.
     b.press("Home", "Home", 36)
-    b.wait(READY + " && Turnleaf.viewer.current === 0", 10)
+    b.wait(READY + " && Turnleaf.viewer.current === 0")
     b.js("Turnleaf.viewer.stage.focus()")
     b.press("Tab", "Tab", 9)
     focused = b.js("document.activeElement.classList.contains('tl-link') && document.activeElement.getAttribute('aria-label')")
     b.press("Enter", "Enter", 13, "\r")
-    followed = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.link_page, 10)
+    followed = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.link_page)
     report("link_by_tab", focused == "Page %d" % args.link_page and followed, "focused %s" % focused)
 
     b.press("p", "KeyP", 80, modifiers=2)
-    b.wait("!!document.querySelector('.tl-print-dialog')", 5)
+    b.wait("!!document.querySelector('.tl-print-dialog')")
     audit(b, axe, "axe_print_dialog")
     b.press("Escape", "Escape", 27)
 
     b.phone()
     b.goto(url_of(args.mode, args.book9, server))
-    b.pump(0.5)
+    b.wait(SETTLED)
     audit(b, axe, "axe_phone")
     b.desktop()
     b.goto(url_of(args.mode, args.locked, server) + "#/page/%d" % args.locked_from, ready=False)
-    b.wait("!!document.querySelector('.tl-password')", 20)
+    b.wait("!!document.querySelector('.tl-password')")
     audit(b, axe, "axe_password")
 
 
@@ -401,12 +406,12 @@ def group_print(b, args, server):
         b.js("window.__prints = 0; window.print = function () { window.__prints++; }; true")
         b.js("Turnleaf.viewer.stage.focus()")
         b.press("p", "KeyP", 80, modifiers=2)
-        dialog = b.wait("!!document.querySelector('.tl-print-dialog')", 5)
+        dialog = b.wait("!!document.querySelector('.tl-print-dialog')")
         choice = b.js("(document.querySelector('.tl-print-dialog input[name=tl-print]:checked')||{}).value")
         report("ctrl_p_dialog", dialog and choice == "spread", choice)
         picture = picture_size(os.path.join(args.book9, "files/res/pages/page_0001.jpg"))
         b.press("Enter", "Enter", 13, "\r")
-        printed = b.wait("window.__prints === 1", 15)
+        printed = b.wait("window.__prints === 1")
         sheets = b.js("document.querySelectorAll('body > .tl-print .tl-print-sheet').length")
         data = base64.b64decode(b.send("Page.printToPDF", {"printBackground": True})["data"])
         pages, sheet, images = pdf_facts(data, work, "spread")
@@ -416,11 +421,11 @@ def group_print(b, args, server):
         b.js("window.dispatchEvent(new Event('afterprint'))")
 
         b.js("document.querySelector('[data-action=print]').click()")
-        b.wait("!!document.querySelector('.tl-print-dialog')", 5)
+        b.wait("!!document.querySelector('.tl-print-dialog')")
         b.js("(function(){var d=document.querySelector('.tl-print-dialog');"
              "d.querySelector('input[value=range]').checked=true; var n=d.querySelectorAll('.tl-print-number');"
              "n[0].value='4'; n[1].value='2'; d.querySelector('.tl-ok').click();})()")
-        printed = b.wait("window.__prints === 2", 15)
+        printed = b.wait("window.__prints === 2")
         data = base64.b64decode(b.send("Page.printToPDF", {"printBackground": True})["data"])
         pages, sheet, images = pdf_facts(data, work, "range")
         faults = whole_on_sheet(images, pages, (sheet[0] - 2 * 22.6, sheet[1] - 2 * 22.6), picture)
@@ -441,28 +446,35 @@ def group_finger(b, args, server):
     report("finger_opens", ok and b.js(SHOWN) == [2], b.js(SHOWN) if ok else "")
     if not ok:
         return
-    b.pump(1.0)
-    r = b.js("(function(){var r=Turnleaf.viewer.bookNode.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];})()")
+    book_rect = "(function(){var r=Turnleaf.viewer.bookNode.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];})()"
+    r = b.settled(book_rect)
     x, y = r[0] + 0.7 * r[2], r[1] + 0.5 * r[3]
     b.touch("touchStart", x, y)
     for step in range(1, 7):
         b.touch("touchMove", x - 20 * step, y)
-    b.pump(0.1)
-    moved = b.js("Turnleaf.viewer.bookNode.getBoundingClientRect().left") - r[0]
-    peek = b.js("(function(){var p=document.querySelector('.tl-peek .tl-page'); return p && +p.getAttribute('data-page');})()")
-    report("page_follows", abs(moved + 120) < 12 and peek == 3, "moved %.1f, next page beside: %s" % (moved, peek))
+
+    def follows():
+        moved = b.js("Turnleaf.viewer.bookNode.getBoundingClientRect().left") - r[0]
+        peek = b.js("(function(){var p=document.querySelector('.tl-peek .tl-page'); return p && +p.getAttribute('data-page');})()")
+        return abs(moved + 120) < 12 and peek == 3, "moved %.1f, next page beside: %s" % (moved, peek)
+
+    report("page_follows", *b.until_check(follows))
     b.touch("touchEnd")
-    turned = b.wait(READY + " && " + SHOWN + ".length === 1 && " + SHOWN + "[0] === 3", 10)
+    turned = b.wait(READY + " && " + SHOWN + ".length === 1 && " + SHOWN + "[0] === 3")
     report("turn_on_release", turned, b.js(SHOWN))
-    b.pump(0.5)
+    b.settled(book_rect)
     b.touch("touchStart", x, y)
     b.touch("touchMove", x - 10, y)
     b.touch("touchMove", x - 20, y)
     b.touch("touchEnd")
-    b.pump(0.6)
-    left = b.js("Turnleaf.viewer.bookNode.getBoundingClientRect().left") - r[0]
-    report("short_drag_returns", b.js(SHOWN) == [3] and abs(left) < 2 and not b.js("!!document.querySelector('.tl-peek')"),
-           "shown %s, offset %.1f" % (b.js(SHOWN), left))
+
+    def returned():
+        left = b.js("Turnleaf.viewer.bookNode.getBoundingClientRect().left") - r[0]
+        shown = b.js(SHOWN)
+        return (shown == [3] and abs(left) < 2 and not b.js("!!document.querySelector('.tl-peek')"),
+                "shown %s, offset %.1f" % (shown, left))
+
+    report("short_drag_returns", *b.until_check(returned))
 
 
 def group_features(b, args, server):
@@ -473,19 +485,19 @@ def group_features(b, args, server):
         return
     b.js("localStorage.clear(); true")
     b.js("document.querySelector('[data-action=bookmarks]').click()")
-    b.wait("!!document.querySelector('.tl-panel-bookmarks .tl-add')", 5)
+    b.wait("!!document.querySelector('.tl-panel-bookmarks .tl-add')")
     b.js("document.querySelector('.tl-panel-bookmarks .tl-add').click()")
     added = b.js("Array.prototype.map.call(document.querySelectorAll('.tl-panel-bookmarks .tl-own'), function(a){return a.getAttribute('href');})")
     report("bookmark_added", added == ["#/page/4"], added)
     b.goto(url_of(args.mode, args.book9, server))
     b.js("document.querySelector('[data-action=bookmarks]').click()")
-    b.wait("!!document.querySelector('.tl-panel-bookmarks')", 5)
+    b.wait("!!document.querySelector('.tl-panel-bookmarks')")
     b.js("(document.querySelector('.tl-panel-bookmarks .tl-own')||document.body).click()")
-    kept = b.wait(READY + " && " + SHOWN + ".indexOf(4) >= 0", 10)
+    kept = b.wait(READY + " && " + SHOWN + ".indexOf(4) >= 0")
     report("bookmark_kept", kept, b.js(SHOWN))
 
     b.js("document.querySelector('[data-action=share]').click()")
-    b.wait("!!document.querySelector('.tl-panel-share input')", 5)
+    b.wait("!!document.querySelector('.tl-panel-share input')")
     link = b.js("document.querySelector('.tl-panel-share input').value")
     mail = b.js("document.querySelector('.tl-panel-share a').href")
     report("share_link", link.endswith("#/page/4") and urllib.parse.quote(link, safe="") in mail.replace("%2F", "%2F"),
@@ -493,7 +505,7 @@ def group_features(b, args, server):
     b.js("Turnleaf.viewer.closePanel()")
 
     b.js("document.querySelector('[data-action=download]') && document.querySelector('[data-action=download]').click()")
-    b.wait("!!document.querySelector('.tl-panel-download')", 5)
+    b.wait("!!document.querySelector('.tl-panel-download')")
     hrefs = b.js("Array.prototype.map.call(document.querySelectorAll('.tl-panel-download a[download]'), function(a){return a.href;})") or []
     missing = [h for h in hrefs if not os.path.isfile(local_file(h, args.book9, server) or "")]
     report("download_links", len(hrefs) >= 2 and not missing, "links %s, missing %s" % (hrefs, missing))
@@ -501,26 +513,26 @@ def group_features(b, args, server):
 
     b.js("document.querySelector('[data-action=play]').click()")
     started = b.js("Turnleaf.viewer.current")
-    turned = b.wait("Turnleaf.viewer.current > %d" % started, 6)
+    turned = b.wait("Turnleaf.viewer.current > %d" % started)
     report("slideshow_turns", turned, "from spread %s to %s" % (started, b.js("Turnleaf.viewer.current")))
     b.js("document.querySelector('[data-action=stop]').click()")
-    b.wait(READY, 5)
+    b.wait(READY)
     at = b.js("Turnleaf.viewer.current")
     b.pump(1.6)
     report("slideshow_stops", b.js("Turnleaf.viewer.current") == at and b.js("!Turnleaf.viewer.timer"), "")
 
     b.goto(url_of(args.mode, args.book9, server) + "#/page/%d" % args.sound_page)
     playing = b.wait("(function(){var a=document.querySelector('.tl-slot .tl-page[data-page=\"%d\"] audio');"
-                     "window.__sound = a; return a && !a.paused && a.currentTime > 0;})()" % args.sound_page, 10)
+                     "window.__sound = a; return a && !a.paused && a.currentTime > 0;})()" % args.sound_page)
     report("media_plays", playing, "")
     b.press("End", "End", 35)
-    b.wait(READY + " && Turnleaf.viewer.current === Turnleaf.viewer.spreads.length - 1", 10)
+    b.wait(READY + " && Turnleaf.viewer.current === Turnleaf.viewer.spreads.length - 1")
     paused = b.js("!!window.__sound && window.__sound.paused")
     report("media_pauses", paused, "")
 
     ok, _ = b.goto(url_of(args.mode, args.locked, server))
     b.press("End", "End", 35)
-    asked = b.wait("!!document.querySelector('.tl-password input')", 10)
+    asked = b.wait("!!document.querySelector('.tl-password input')")
     report("password_asked", ok and asked and b.js(SHOWN) == [1], b.js(SHOWN))
     b.js("(function(){var f=document.querySelector('.tl-password'); f.querySelector('input').value='wrong';"
          "f.querySelector('.tl-ok').click();})()")
@@ -528,7 +540,7 @@ def group_features(b, args, server):
     report("password_wrong", bool(wrong) and b.js(SHOWN) == [1], wrong)
     b.js("(function(){var f=document.querySelector('.tl-password'); f.querySelector('input').value=%s;"
          "f.querySelector('.tl-ok').click();})()" % json.dumps(args.password))
-    opened = b.wait(READY + " && !document.querySelector('.tl-password') && " + SHOWN + ".indexOf(9) >= 0", 10)
+    opened = b.wait(READY + " && !document.querySelector('.tl-password') && " + SHOWN + ".indexOf(9) >= 0")
     report("password_opens", opened, b.js(SHOWN))
 
 

@@ -28,7 +28,7 @@ def search(b, text, whole=False):
     b.js("(function(){var i=document.querySelector('.tl-searchbox input'); i.value=%s;"
          "i.form.dispatchEvent(new Event('submit',{cancelable:true}));})()" % json.dumps(text))
     if not b.wait("!!document.querySelector('.tl-panel-search .tl-count') && "
-                  "!/\\.\\.\\.$/.test(document.querySelector('.tl-panel-search .tl-count').textContent)", 20):
+                  "!/\\.\\.\\.$/.test(document.querySelector('.tl-panel-search .tl-count').textContent)"):
         return None
     return b.js("Array.prototype.map.call(document.querySelectorAll('.tl-panel-search .tl-hit'),"
                 "function(a){return +a.getAttribute('href').split('/').pop();})")
@@ -55,7 +55,7 @@ def checks(args):
         b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
         b.size(1280, 800)
         b.open(book_url(args.mode, args.book, server))
-        if not b.wait(READY, 30):
+        if not b.wait(READY):
             report("opens", False, b.js("document.body.innerText.slice(0,200)"))
             return
         b.pump(0.5)
@@ -88,9 +88,8 @@ def checks(args):
 
         b.click_element(".tl-panel-search .tl-hit")
         shown = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0 && !!document.querySelector('.tl-found-word')"
-                       % expected[0], 15)
-        b.pump(0.5)
-        marks = b.js("(function(){var m=document.querySelector('.tl-page[data-page=\"%d\"] .tl-found-word'),"
+                       % expected[0])
+        marks = b.settled("(function(){var m=document.querySelector('.tl-page[data-page=\"%d\"] .tl-found-word'),"
                      "p=document.querySelector('.tl-page[data-page=\"%d\"] img.tl-picture');"
                      "if(!m||!p) return null; var r=m.getBoundingClientRect(), q=p.getBoundingClientRect();"
                      "return {mark:[r.left,r.top,r.width,r.height], page:[q.left,q.top,q.width,q.height]};})()"

@@ -82,7 +82,6 @@ def shaded_stage(p):
 
 def judge(b, name, work, shots, check_spine, narrow=False, short=False, turning=False):
     b.js(PAINTED)
-    b.pump(0.2)
     png = os.path.join(work, name + ".png")
     b.screenshot(png)
     if shots:
@@ -135,19 +134,18 @@ def main():
         b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
         b.size(1280, 800)
         b.open(book_url("file", args.book, None))
-        ok = b.wait(READY, 30)
+        ok = b.wait(READY)
         report("opens", ok, "" if ok else b.js("document.body.innerText.slice(0,200)"))
         if not ok:
             return
         for index in range(4):
             b.js("Turnleaf.viewer.go(%d, 'test')" % index)
-            b.wait(READY + " && Turnleaf.viewer.current === %d" % index, 15)
-            b.pump(0.6)
+            b.wait(READY + " && Turnleaf.viewer.current === %d" % index)
+            b.settled(GEOMETRY)
             judge(b, "spread%d" % index, work, args.shots, index in (1, 2), narrow=index == 1, short=index == 2)
             if index == 1:
                 # Halfway through the turn from the narrow pages to the short ones.
                 b.js("window.__leaf = Turnleaf.viewer.leaf(1, 2); window.__leaf.set(0.3); true")
-                b.pump(0.3)
                 judge(b, "turning", work, args.shots, False, turning=True)
                 b.js("window.__leaf.remove(); Turnleaf.viewer.placeSpread(1); Turnleaf.viewer.layout(); true")
     except Exception as e:  # a driver that could not run fails with its reason

@@ -16,6 +16,7 @@ import http.server
 import json
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -30,11 +31,24 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
                   "--allow-file-access-from-files=false", "--remote-debugging-pipe"]
 
 
+# How long one driver may wait for the browser in all. No step has a time of its own: on a loaded
+# machine any step may take long, and a wait ends as soon as what it waits for is there. A driver that
+# reaches the bound reports what the browser last did.
+WAIT_BOUND = float(os.environ.get("TL_BROWSER_WAIT_BOUND", "420"))
+
+
+class BrowserTimeout(TimeoutError):
+    pass
+
+
 class Browser:
     """One Chromium process and one page of it."""
 
     def __init__(self, chromium):
+        self.deadline = time.monotonic() + WAIT_BOUND
         self.profile = tempfile.mkdtemp(prefix="tl-chromium-")
+        self.log = os.path.join(self.profile, "chromium.log")
+        self.story = []  # the last requests and events, told when the browser stops answering
         to_child_r, self.to_child = os.pipe()
         self.from_child, from_child_w = os.pipe()
         os.set_inheritable(to_child_r, True)
@@ -50,9 +64,10 @@ class Browser:
                 if fd not in (3, 4):
                     os.close(fd)
 
-        self.proc = subprocess.Popen([chromium] + CHROMIUM_FLAGS + ["--user-data-dir=" + self.profile, "about:blank"],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     preexec_fn=wire, close_fds=False)
+        with open(self.log, "wb") as err:
+            self.proc = subprocess.Popen([chromium] + CHROMIUM_FLAGS + ["--user-data-dir=" + self.profile, "about:blank"],
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                         preexec_fn=wire, close_fds=False)
         os.close(to_child_r)
         os.close(from_child_w)
         self.buffer = b""
@@ -65,8 +80,10 @@ class Browser:
             self.send(domain + ".enable")
 
     def close(self):
+        # Closing is not a check: a browser that does not end soon is killed.
+        self.deadline = time.monotonic() + 10
         try:
-            self.send("Browser.close", browser=True, timeout=5)
+            self.send("Browser.close", browser=True)
         except Exception:
             pass
         try:
@@ -81,32 +98,51 @@ class Browser:
                 pass
         shutil.rmtree(self.profile, ignore_errors=True)
 
-    def _read(self, deadline):
+    def left(self):
+        return self.deadline - time.monotonic()
+
+    def _remember(self, what):
+        self.story = (self.story + [what])[-12:]
+
+    def what_it_last_did(self):
+        tail = ""
+        try:
+            with open(self.log, "rb") as f:
+                tail = f.read()[-600:].decode("utf-8", "replace")
+        except OSError:
+            pass
+        alive = "running" if self.proc.poll() is None else "ended with %s" % self.proc.returncode
+        return "Chromium %s; last messages: %s; its log ends: %s" % (alive, " | ".join(self.story), tail)
+
+    def _read(self):
         while b"\0" not in self.buffer:
-            import select
-            left = deadline - time.time()
+            left = self.left()
             if left <= 0:
-                raise TimeoutError("no answer from Chromium")
-            ready, _, _ = select.select([self.from_child], [], [], left)
+                raise BrowserTimeout("no answer from Chromium within %.0f s. %s" % (WAIT_BOUND, self.what_it_last_did()))
+            ready, _, _ = select.select([self.from_child], [], [], min(left, 1.0))
             if not ready:
                 continue
             chunk = os.read(self.from_child, 1 << 20)
             if not chunk:
-                raise RuntimeError("Chromium ended")
+                raise RuntimeError("Chromium ended. " + self.what_it_last_did())
             self.buffer += chunk
         message, self.buffer = self.buffer.split(b"\0", 1)
-        return json.loads(message)
+        message = json.loads(message)
+        if "method" in message:
+            self._remember("event " + message["method"])
+        return message
 
-    def send(self, method, params=None, browser=False, timeout=30):
+    def send(self, method, params=None, browser=False):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params or {}}
         if not browser:
             message["sessionId"] = self.session
+        self._remember("sent " + method)
         os.write(self.to_child, json.dumps(message).encode() + b"\0")
-        deadline = time.time() + timeout
         while True:
-            answer = self._read(deadline)
+            answer = self._read()
             if answer.get("id") == self.next_id:
+                self._remember("answered " + method)
                 if "error" in answer:
                     raise RuntimeError(method + ": " + json.dumps(answer["error"]))
                 return answer.get("result", {})
@@ -114,12 +150,24 @@ class Browser:
                 self.events.append(answer)
 
     def pump(self, seconds):
-        deadline = time.time() + seconds
-        try:
-            while True:
-                self.events.append(self._read(deadline))
-        except TimeoutError:
-            pass
+        """Collects events for a span of time. Only for checks that something does NOT happen within
+        that span (a slow machine cannot make those fail); a wait for something uses wait()."""
+        deadline = min(time.monotonic() + seconds, self.deadline)
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            if b"\0" not in self.buffer:
+                ready, _, _ = select.select([self.from_child], [], [], left)
+                if not ready:
+                    return
+                chunk = os.read(self.from_child, 1 << 20)
+                if not chunk:
+                    raise RuntimeError("Chromium ended. " + self.what_it_last_did())
+                self.buffer += chunk
+                continue
+            message, self.buffer = self.buffer.split(b"\0", 1)
+            self.events.append(json.loads(message))
 
     def js(self, expression):
         r = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": True})
@@ -127,16 +175,56 @@ class Browser:
             raise RuntimeError("script failed: " + json.dumps(r["exceptionDetails"])[:400])
         return r["result"].get("value")
 
-    def wait(self, expression, timeout=15):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+    def until(self, predicate):
+        """Waits until predicate() gives a true value and returns it; at the driver's bound, the last
+        value it gave. Errors of the page's script count as not yet."""
+        value = None
+        while True:
             try:
-                if self.js(expression):
-                    return True
-            except RuntimeError:
+                value = predicate()
+                if value:
+                    return value
+            except (RuntimeError, BrowserTimeout):
                 pass
+            if self.left() <= 0:
+                self.overtime()
+                return value
             self.pump(0.05)
-        return False
+
+    def overtime(self):
+        """Once the bound is reached, a little more time to ask the page what it shows, so that the check
+        that waited in vain can say so; after that, every request fails at once."""
+        if not getattr(self, "in_overtime", False):
+            self.in_overtime = True
+            self.deadline = time.monotonic() + 15
+
+    def until_check(self, check):
+        """Repeats check(), which gives (ok, detail), until it is ok or the driver's bound is reached;
+        returns its last answer."""
+        answer = (False, "not checked")
+        while True:
+            try:
+                answer = check()
+            except (RuntimeError, BrowserTimeout) as e:
+                answer = (False, str(e))
+            if answer[0]:
+                return answer
+            if self.left() <= 0:
+                self.overtime()
+                return answer
+            self.pump(0.05)
+
+    def wait(self, expression):
+        """Waits until the page's expression is true; False only at the driver's bound."""
+        return bool(self.until(lambda: self.js(expression)))
+
+    def settled(self, expression):
+        """Waits until the expression gives the same value over two animation frames of the page (a
+        layout that has stopped moving) and returns that value."""
+        script = ("new Promise(function(done){var a=JSON.stringify(%s); requestAnimationFrame(function(){"
+                  "requestAnimationFrame(function(){var b=JSON.stringify(%s); done(a === b ? b : null);});});})")
+        text = self.until(lambda: self.js(script % (expression, expression)))
+        return json.loads(text) if text else None
 
     def size(self, width, height):
         self.send("Emulation.setDeviceMetricsOverride",
@@ -156,9 +244,12 @@ class Browser:
                       {"type": kind, "x": x, "y": y, "button": "left", "buttons": 1, "clickCount": 1})
 
     def click_element(self, selector):
-        rect = self.js("(function(){var e=document.querySelector(%s); if(!e) return null; e.scrollIntoView({block:'center'});"
-                       "var r=e.getBoundingClientRect(); return [r.left+r.width/2, r.top+r.height/2];})()"
-                       % json.dumps(selector))
+        # Clicked where it stays: a panel that is still sliding in would take the click elsewhere.
+        self.js("(function(){var e=document.querySelector(%s); if(e) e.scrollIntoView({block:'center'});})()"
+                % json.dumps(selector))
+        rect = self.settled("(function(){var e=document.querySelector(%s); if(!e) return null;"
+                            "var r=e.getBoundingClientRect(); return [r.left+r.width/2, r.top+r.height/2];})()"
+                            % json.dumps(selector))
         if not rect:
             return False
         self.click(rect[0], rect[1])
@@ -185,6 +276,14 @@ READY = "window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 &&
 SHOWN = ("(function(){var v=Turnleaf.viewer; return Array.prototype.map.call("
          "v.bookNode.querySelectorAll('.tl-slot .tl-page'), function(n){return +n.getAttribute('data-page');})"
          ".sort(function(a,b){return a-b;});})()")
+# The book has settled: its first spread is shown, the rest of its data has arrived, and every picture
+# and font of the page has loaded, so that a check reads what the reader will keep showing.
+SETTLED = (READY + " && Turnleaf.viewer.complete && Array.prototype.every.call(document.images,"
+           " function(i){return i.complete;}) && document.fonts.status === 'loaded'")
+# The pictures of the pages shown have arrived and can be drawn.
+PICTURES_DRAWN = ("Promise.all(Array.prototype.map.call(document.querySelectorAll('.tl-slot img.tl-picture'),"
+                  "function(i){return i.decode().then(function(){return i.naturalWidth > 0;}, function(){return false;});}))"
+                  ".then(function(l){return l.length > 0 && l.every(Boolean);})")
 
 
 class Server:
@@ -192,11 +291,16 @@ class Server:
 
     def __init__(self, root):
         self.paths = []
+        self.failed = []  # (path, status) of every answer that was no file
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
+
+            def log_request(self, code="-", size="-"):
+                if int(getattr(code, "value", code)) >= 400:
+                    server.failed.append((self.path, int(getattr(code, "value", code))))
 
             def do_GET(self):
                 server.paths.append(self.path)
@@ -236,8 +340,46 @@ def picture_matches(shot, rect, picture, work):
     return ncc > 0.7 and rmse < 0.1, "ncc %.3f rmse %.4f at %dx%d+%d+%d" % (ncc, rmse, w, h, x, y)
 
 
+def page_picture_shown(b, shot, work, page, picture_of):
+    """A screenshot shows the picture of the page at its place; picture_of(src) names the file the
+    page's picture should show."""
+    b.screenshot(shot)
+    info = b.js("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"%d\"] img.tl-picture');"
+                "if(!i) return null; var r=i.getBoundingClientRect(); return {src:i.src, rect:[r.left,r.top,r.width,r.height]};})()"
+                % page)
+    if not info:
+        return False, "no picture of page %d on the screen" % page
+    ok, detail = picture_matches(shot, info["rect"], picture_of(info["src"]), work)
+    return ok, detail + " " + info["src"]
+
+
 def calls(b):
     return b.js("window.__calls.slice()") or []
+
+
+def page_texts_asked(b):
+    """The pages (numbered from 1) whose text scripts the reader asked for."""
+    pages = []
+    for u in b.requests():
+        m = re.search(r"/res/other/pagetext/text_(\d+)\.js$", u.split("?")[0])
+        if m:
+            pages.append(int(m.group(1)) + 1)
+    return pages
+
+
+def missing_files(b, server):
+    """Requests that found no file: the server's error answers, or the browser's failed loads of files."""
+    if server:
+        return ["%s (%d)" % f for f in server.failed]
+    out = []
+    for e in b.events:
+        if e.get("method") == "Network.loadingFailed" and not e["params"].get("canceled"):
+            out.append(e["params"].get("errorText", ""))
+    failed_ids = {e["params"]["requestId"] for e in b.events if e.get("method") == "Network.loadingFailed"
+                  and not e["params"].get("canceled")}
+    urls = [e["params"]["request"]["url"] for e in b.events if e.get("method") == "Network.requestWillBeSent"
+            and e["params"]["requestId"] in failed_ids]
+    return urls or out
 
 
 def page_changes(b):
@@ -271,40 +413,52 @@ def checks(args):
         b.size(1280, 800)
         base = book_url(args.mode, args.book, server, "")
         b.open(book_url(args.mode, args.book, server))
-        ready = b.wait(READY, 30)
+        ready = b.wait(READY)
         report("opens", ready, b.js("document.body.innerText.slice(0,200)") if not ready else "")
         if not ready:
             return
-        b.pump(0.3)
+        b.wait(PICTURES_DRAWN)
         shot = os.path.join(work, "spread.png")
-        b.screenshot(shot)
+
+        # Page 1: the pixels of its picture at its place, once the screen shows them.
+        report("page1_pixels", *b.until_check(lambda: page_picture_shown(
+            b, shot, work, 1, lambda src: os.path.join(args.book, urllib.parse.unquote(src[len(base):])))))
         if args.shots:
             shutil.copy(shot, os.path.join(args.shots, args.mode + "-spread.png"))
-
-        # Page 1: the pixels of its picture at its place.
-        info = b.js("(function(){var i=document.querySelector('.tl-slot .tl-page[data-page=\"1\"] img.tl-picture');"
-                    "if(!i) return null; var r=i.getBoundingClientRect(); return {src:i.src, rect:[r.left,r.top,r.width,r.height]};})()")
-        if not info:
-            report("page1_pixels", False, "no picture of page 1 on the screen")
-        else:
-            path = urllib.parse.unquote(info["src"][len(base):])
-            ok, detail = picture_matches(shot, info["rect"], os.path.join(args.book, path), work)
-            report("page1_pixels", ok, detail + " " + path)
         calls0 = calls(b)
         report("magazine_complete", any('name="onMagazineComplete"' in c for c in calls0), calls0[:3])
 
         # Right Arrow: the next spread and onPageChange.
         before = b.js(SHOWN)
         b.key("ArrowRight", "ArrowRight", 39)
-        turned = b.wait(READY + " && Turnleaf.viewer.current === 1", 10)
+        turned = b.wait(READY + " && Turnleaf.viewer.current === 1")
         after = b.js(SHOWN)
         changes = page_changes(b)
         report("right_arrow", turned and after == [2, 3] and changes[-1:] == [1], "before %s after %s calls %s" % (before, after, changes))
         report("address", b.js("location.hash") == "#/page/2", b.js("location.hash"))
+        if args.word_page in after:
+            # The shown page's text came with it: its text layer says the word searched for below.
+            report("page_text_layer", *b.until_check(lambda: (
+                args.word.lower() in (b.js("(function(){var n=document.querySelector('.tl-slot .tl-page[data-page=\"%d\"] .tl-textlayer');"
+                                           "return n ? n.textContent : '';})()" % args.word_page) or "").lower(),
+                "page %d's text layer" % args.word_page)))
+
+        # A second turn, still without a search: only the texts of the pages shown were asked for, and
+        # no search data at all.
+        b.key("ArrowRight", "ArrowRight", 39)
+        b.wait(READY + " && Turnleaf.viewer.current === 2")
+        shown_so_far = set(before + after + b.js(SHOWN))
+        b.until(lambda: set(b.js(SHOWN)) <= set(page_texts_asked(b)))
+        b.pump(0.5)  # only to see that no other page's text is asked for
+        texts = page_texts_asked(b)
+        search_asked = [u for u in b.requests() if u.split("?")[0].split("/")[-1] in ("searchdata.js", "search.txt", "searchwords.json")]
+        report("texts_of_shown_pages_only", bool(texts) and set(texts) <= shown_so_far and set(b.js(SHOWN)) <= set(texts)
+               and not search_asked, "texts of pages %s asked, pages shown %s, search data asked: %s"
+               % (sorted(texts), sorted(shown_so_far), search_asked))
 
         # A contents entry.
         b.js("document.querySelector('[data-action=toc]').click()")
-        b.wait("!!document.querySelector('.tl-panel-toc .tl-entry')", 5)
+        b.wait("!!document.querySelector('.tl-panel-toc .tl-entry')")
         if args.shots:
             b.screenshot(os.path.join(args.shots, args.mode + "-contents.png"))
         entries = b.js("Array.prototype.map.call(document.querySelectorAll('.tl-panel-toc .tl-entry'), function(a){return a.getAttribute('href');})") or []
@@ -319,14 +473,14 @@ def checks(args):
         else:
             b.js("document.querySelectorAll('.tl-panel-toc .tl-entry')[%d].setAttribute('data-test','1')" % target[0])
             b.click_element(".tl-panel-toc .tl-entry[data-test='1']")
-            ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % target[1], 10)
+            ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % target[1])
             report("toc_entry", ok, "entry to page %d, shown %s" % (target[1], b.js(SHOWN)))
 
         # A search hit.
         b.js("Turnleaf.viewer.closePanel()")
         b.js("(function(){var i=document.querySelector('.tl-searchbox input'); i.value=%s;"
              "i.form.dispatchEvent(new Event('submit',{cancelable:true}));})()" % json.dumps(args.word))
-        b.wait("!!document.querySelector('.tl-panel-search .tl-hit')", 5)
+        b.wait("!!document.querySelector('.tl-panel-search .tl-hit')")
         if args.shots:
             b.screenshot(os.path.join(args.shots, args.mode + "-search.png"))
         hit = b.js("(function(){var h=document.querySelector('.tl-panel-search .tl-hit'); return h && h.getAttribute('href');})()")
@@ -334,48 +488,41 @@ def checks(args):
             report("search_hit", False, "first hit %s, expected page %d" % (hit, args.word_page))
         else:
             b.click_element(".tl-panel-search .tl-hit")
-            ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.word_page, 10)
+            ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.word_page)
             report("search_hit", ok, "shown %s" % b.js(SHOWN))
         b.js("Turnleaf.viewer.closePanel()")
 
         # Thumbnails (a picture only).
         b.js("document.querySelector('[data-action=thumbnail]').click()")
-        b.wait("!!document.querySelector('.tl-panel-thumbnails img') && document.querySelector('.tl-panel-thumbnails img').complete", 5)
-        b.pump(0.3)
+        b.wait("!!document.querySelector('.tl-panel-thumbnails img') && document.querySelector('.tl-panel-thumbnails img').complete")
         if args.shots:
             b.screenshot(os.path.join(args.shots, args.mode + "-thumbnails.png"))
         b.js("Turnleaf.viewer.closePanel()")
 
         # A link area on page 1 opens its target page.
         b.key("Home", "Home", 36)
-        b.wait(READY + " && Turnleaf.viewer.current === 0", 10)
+        b.wait(READY + " && Turnleaf.viewer.current === 0")
         # The spread may still be settling after the turn: click only once the area stays put.
         where = ("(function(){var a=document.querySelector('.tl-slot .tl-area.tl-link'); if(!a) return null;"
                  "var r=a.getBoundingClientRect(); return [r.left+r.width/2, r.top+r.height/2];})()")
-        area = b.js(where)
-        for _ in range(20):
-            b.pump(0.15)
-            again = b.js(where)
-            if again == area:
-                break
-            area = again
+        area = b.settled(where)
         if not area:
             report("link_area", False, "no link area on the first spread")
         else:
             b.click(area[0], area[1])
-            ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.link_page, 10)
+            ok = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0" % args.link_page)
             report("link_area", ok, "shown %s" % b.js(SHOWN))
 
         # Back in the browser's history returns to the page before.
         b.js("history.back()")
-        ok = b.wait(READY + " && Turnleaf.viewer.current === 0", 10)
+        ok = b.wait(READY + " && Turnleaf.viewer.current === 0")
         report("history_back", ok, "hash %s shown %s" % (b.js("location.hash"), b.js(SHOWN)))
 
         # #/page/5 opens page 5.
         b.open("about:blank")
-        b.wait("document.readyState === 'complete'", 5)
+        b.wait("document.readyState === 'complete'")
         b.open(book_url(args.mode, args.book, server) + "#/page/5")
-        ok = b.wait(READY, 20) and b.wait(SHOWN + ".indexOf(5) >= 0", 5)
+        ok = b.wait(READY) and b.wait(SHOWN + ".indexOf(5) >= 0")
         report("hash_page5", ok, "shown %s" % b.js(SHOWN) if ok else "")
 
         # Over HTTP the files themselves give the same book as the data script.
@@ -384,11 +531,11 @@ def checks(args):
                        "elements:d.book.pages.map(function(p){return p.elements.length+':'+(p.elements[0]&&p.elements[0].src);}),"
                        "toc:d.toc, search:d.search, codes:d.codes, texts:d.texts, skin:d.skin, links:d.book.pages.map(function(p){return p.links.length;})};})(Turnleaf.viewer.data))")
             # The script road opens from the start data; the whole book follows the first spread.
-            b.wait("Turnleaf.viewer.complete", 20)
+            b.wait("Turnleaf.viewer.complete")
             by_script = b.js(summary)
             b.open(book_url(args.mode, args.book, server) + "?road=files")
-            b.wait(READY, 20)
-            b.wait("Turnleaf.viewer.complete", 20)
+            b.wait(READY)
+            b.wait("Turnleaf.viewer.complete")
             try:
                 by_files = b.js(summary)
             except RuntimeError as e:
@@ -400,11 +547,9 @@ def checks(args):
         # A 400 px wide window shows one page.
         b.size(400, 800)
         b.open("about:blank")
-        b.wait("document.readyState === 'complete'", 5)
+        b.wait("document.readyState === 'complete'")
         b.open(book_url(args.mode, args.book, server) + "#/page/3")
-        b.wait(READY, 20)
-        b.wait(SHOWN + ".length === 1", 5)
-        b.pump(0.3)
+        b.wait(READY + " && " + SHOWN + ".length === 1 && document.querySelector('.tl-root').classList.contains('tl-single')")
         shown = b.js(SHOWN)
         single = b.js("document.querySelector('.tl-root').classList.contains('tl-single')")
         if args.shots:
@@ -413,7 +558,7 @@ def checks(args):
 
         # The mobile page: the same reader with the mobile pictures.
         b.open(book_url(args.mode, args.book, server, "files/mobile/index.html"))
-        b.wait(READY, 20)
+        b.wait(READY)
         src = b.js("(function(){var i=document.querySelector('.tl-slot img.tl-picture'); return i && i.src;})()") or ""
         report("mobile_page", "/res/mobile/" in src and b.js(SHOWN) == [1], src)
 
@@ -422,6 +567,9 @@ def checks(args):
         b.js("Turnleaf.bridge.callFunction('<invoke name=\"dispose\" returntype=\"xml\"><arguments></arguments></invoke>')")
         report("bridge_log_and_dispose", logged and b.js("Turnleaf.viewer.disposed && !document.querySelector('.tl-page')"),
                "log sent: %s" % logged)
+
+        # Every file the reader asked for was there (a book without a preloader asks for none).
+        report("no_missing_files", not missing_files(b, server), missing_files(b, server)[:5])
 
         # Nothing was asked from outside the book's folder.
         root = base if args.mode == "http" else "file://" + urllib.parse.quote(os.path.abspath(args.book)) + "/"
@@ -442,7 +590,7 @@ def run_damaged(args):
         b.size(1280, 800)
         if args.damaged:
             b.open(book_url("file", args.damaged, None))
-            ready = b.wait(READY, 20)
+            ready = b.wait(READY)
             text = b.js("Array.prototype.map.call(document.querySelectorAll('.tl-message'), function(m){return m.innerText;}).join(' | ')") or ""
             errors = [c for c in calls(b) if 'name="flash_error"' in c]
             missing = any("missing" in c for c in errors)
@@ -450,7 +598,7 @@ def run_damaged(args):
             report("missing_picture_reported", missing and b.js(SHOWN) == [1], errors[:2])
         if args.broken:
             b.open(book_url("file", args.broken, None))
-            shown = b.wait("!!document.querySelector('.tl-message.tl-fatal')", 20)
+            shown = b.wait("!!document.querySelector('.tl-message.tl-fatal')")
             text = b.js("(document.querySelector('.tl-message')||{}).innerText || document.body.innerText") or ""
             report("broken_book_message", shown and "mag.swf" in text, text[:200])
     finally:
@@ -467,10 +615,10 @@ def run_bench(args):
         for run in range(args.runs):
             for book in args.bench:
                 b.open("about:blank")
-                b.wait("document.readyState === 'complete'", 5)
+                b.wait("document.readyState === 'complete'")
                 start = len(b.events)
                 b.open(book_url("file", book, None) + "?run=%d" % run)
-                if not b.wait("window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0", 60):
+                if not b.wait("window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0"):
                     print("BENCH-FAIL %s did not open" % book, flush=True)
                     return
                 ms = b.js("Turnleaf.viewer.firstPaint")

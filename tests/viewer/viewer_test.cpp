@@ -1,8 +1,9 @@
 // The web reader (res/viewer) on a book that the publishing run made from a corpus PDF, driven in
 // headless Chromium by viewer_driver.py: opened from disk and from a local web server, it shows the
-// first page's picture, turns pages by key, follows contents entries, search hits and link areas,
-// opens the page named in the address, shows one page in a narrow window and asks for nothing
-// outside the book's folder. Damaged books show their fault in the page.
+// first page's picture, turns pages by key (asking only for the texts of the pages it shows, and for
+// no search data before a search), follows contents entries, search hits and link areas, opens the
+// page named in the address, shows one page in a narrow window, asks for no file that is not there
+// and for nothing outside the book's folder. Damaged books show their fault in the page.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -144,8 +145,9 @@ class ViewerTest : public ::testing::Test {
 };
 
 TEST_F(ViewerTest, PublishedFolderCarriesTheReaderAndItsData) {
-  for (const char* file : {"index.html", "files/viewer/viewer.js", "files/viewer/viewer.css", "files/viewer/bridge.js",
-                           "files/res/other/bookdata.js", "files/mobile/index.html"})
+  for (const char* file :
+       {"index.html", "files/viewer/reader.js", "files/viewer/viewer.css", "files/res/other/bookdata.js",
+        "files/res/other/pagetext/text_0000.js", "files/mobile/index.html"})
     EXPECT_TRUE(fs::exists(Book() / file)) << file;
   const std::string index = testenv::ReadFile(Book() / "index.html");
   EXPECT_EQ(index.find("swfobject"), std::string::npos);
@@ -162,17 +164,19 @@ TEST_F(ViewerTest, PublishedFolderCarriesTheReaderAndItsData) {
 TEST_F(ViewerTest, ReadsTheBookFromDisk) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
   const Driver d = RunDriver(Arguments("file"));
-  ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "toc_entry", "search_hit",
-                   "link_area", "history_back", "hash_page5", "narrow_one_page", "mobile_page",
-                   "bridge_log_and_dispose", "requests_inside_book"});
+  ExpectChecks(
+      d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "page_text_layer",
+          "texts_of_shown_pages_only", "toc_entry", "search_hit", "link_area", "history_back", "hash_page5",
+          "narrow_one_page", "mobile_page", "bridge_log_and_dispose", "no_missing_files", "requests_inside_book"});
 }
 
 TEST_F(ViewerTest, ReadsTheBookFromAWebServer) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
   const Driver d = RunDriver(Arguments("http"));
-  ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "toc_entry", "search_hit",
-                   "link_area", "history_back", "hash_page5", "same_book_both_roads", "narrow_one_page", "mobile_page",
-                   "bridge_log_and_dispose", "requests_inside_book"});
+  ExpectChecks(d, {"opens", "page1_pixels", "magazine_complete", "right_arrow", "address", "page_text_layer",
+                   "texts_of_shown_pages_only", "toc_entry", "search_hit", "link_area", "history_back", "hash_page5",
+                   "same_book_both_roads", "narrow_one_page", "mobile_page", "bridge_log_and_dispose",
+                   "no_missing_files", "requests_inside_book"});
 }
 
 TEST_F(ViewerTest, DamagedBooksSayWhatIsWrong) {

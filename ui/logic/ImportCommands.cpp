@@ -21,7 +21,7 @@ const char* const kImportFilter =
 bool FindPDF(const std::vector<std::string>& Files, int& Index) {
   Index = -1;
   for (size_t i = 0; i < Files.size(); ++i) {
-    if (platform::AsciiLowerCase(platform::ExtractFileExt(Files[i])) != ".pdf") continue;
+    if (!IsPdfFile(Files[i])) continue;
     if (Index != -1) {
       Index = -2;
       return true;

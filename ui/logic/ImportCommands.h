@@ -32,7 +32,7 @@ bool FindPDF(const std::vector<std::string>& Files, int& Index);
 // given, for a width or height that is not positive.
 bool ScaleBookSize(int Width, int Height, int& PageWidth, int& PageHeight);
 
-class TImportCommands {
+class TImportCommands : public IFileImport {
  public:
   TImportCommands(TMainFormController& controller, IImportView& view) : controller_(controller), view_(view) {}
 
@@ -40,7 +40,7 @@ class TImportCommands {
   void BtnImportClick();
   // What happens with the chosen files. False when nothing was imported because the book size was
   // refused or two PDFs were chosen.
-  bool ImportChosen(const std::vector<std::string>& Files);
+  bool ImportChosen(const std::vector<std::string>& Files) override;
   // Only while chapter 0 has no page: asks and stores the book size; false when cancelled or 0.
   bool AskBookSize();
   void ImportPDF(std::string FileName);

@@ -83,7 +83,7 @@ void FitLogoSize(int& Width, int& Height) {
   Height = int(platform::Round(Height * scale));
 }
 
-void LogoFileSize(const std::string& File, int& Width, int& Height) {
+void LogoPictureSize(const std::string& File, int& Width, int& Height) {
   Width = Height = 0;
   const std::string lower = platform::AsciiLowerCase(File);
   const auto endsWith = [&](const char* ext) {
@@ -102,6 +102,10 @@ void LogoFileSize(const std::string& File, int& Width, int& Height) {
     WriteLog("[EdtLogoFileButtonClick]: Error: " + std::string(e.what()));
     Width = Height = 0;
   }
+}
+
+void LogoFileSize(const std::string& File, int& Width, int& Height) {
+  LogoPictureSize(File, Width, Height);
   FitLogoSize(Width, Height);
 }
 

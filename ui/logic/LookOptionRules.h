@@ -25,8 +25,8 @@ void StoreButtonVisibility(const TButtonVisibility& Boxes, TQBButtons& Buttons);
 struct TLogoControls {
   bool CbxLogo = false;
   std::string EdtLogoFile;
-  double EdtLogoWd = 1;
-  double EdtLogoHt = 1;
+  double EdtLogoWd = 0;
+  double EdtLogoHt = 0;
   std::string EdtLogoURL;
   // "logo_left_top", "logo_left_bottom", "logo_right_bottom", "logo_right_top"; empty: none checked.
   std::string position;
@@ -37,9 +37,12 @@ void LoadLogoControls(const TQBProject& Project, TLogoControls& C);
 // The largest size of the same aspect ratio inside 300 x 300 when either side is larger; otherwise
 // the size itself. The spin edits then raise 0 to their minimum 1.
 void FitLogoSize(int& Width, int& Height);
-// The size a chosen logo file shows: picture size, stage size of a ".swf", else 0 x 0; then fitted.
+// A logo file's own size: picture size, stage size of a ".swf", else (or unreadable) 0 x 0.
+void LogoPictureSize(const std::string& File, int& Width, int& Height);
+// The size a chosen logo file shows: its own size, fitted.
 void LogoFileSize(const std::string& File, int& Width, int& Height);
-inline constexpr int kLogoSpinMin = 1;
+// A logo size of 0 stands for the picture's own size.
+inline constexpr int kLogoSpinMin = 0;
 inline constexpr int kLogoSpinMax = 1000;
 
 // "Enable Background Sound": the look model's switch and chapter 0's sound file.

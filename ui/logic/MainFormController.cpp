@@ -108,13 +108,17 @@ void TMainFormController::HandleCommandLine(const std::vector<std::string>& args
   if (args.empty()) return;
   for (size_t i = 1; i < args.size(); ++i) WriteLog("[MainForm.CommandLine]: ignored: " + args[i]);
   const std::string& file = args.front();
-  WriteLog("[MainForm.CommandLine]: open " + file);
-  if (!commands_) {
+  const bool pdf = IsPdfFile(file);
+  WriteLog(std::string("[MainForm.CommandLine]: ") + (pdf ? "import " : "open ") + file);
+  if (!commands_ || (pdf && !import_)) {
     WriteLog("[MainForm.CommandLine]: projects cannot be opened here yet");
     return;
   }
   try {
-    commands_->Open(file);
+    if (!pdf)
+      commands_->Open(file);
+    else if (commands_->New())
+      import_->ImportChosen({file});
   } catch (const std::exception& e) {
     WriteLog(std::string("[MainForm.CommandLine]: Error: ") + e.what());
   }
@@ -127,6 +131,8 @@ int AskToSaveChanges(const std::string& ProjectFile) {
   return platform::Ui().ShowMessage(text, GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNoCancel,
                                     platform::MessageIcon::Information);
 }
+
+bool IsPdfFile(const std::string& file) { return platform::AsciiLowerCase(platform::ExtractFileExt(file)) == ".pdf"; }
 
 void DisposePreview(IMovieHost& preview) {
   const std::string movie = preview.Movie();

@@ -55,6 +55,15 @@ class IProjectFileCommands {
   virtual bool Save() = 0;
   // Opens a project file into the window (asking about unsaved changes first).
   virtual void Open(const std::string& projectFile) = 0;
+  // Starts an empty project (asking about unsaved changes first); false when the user cancelled.
+  virtual bool New() = 0;
+};
+
+// Files handed to the import, as if chosen in its file dialog.
+class IFileImport {
+ public:
+  virtual ~IFileImport() = default;
+  virtual bool ImportChosen(const std::vector<std::string>& Files) = 0;
 };
 
 class TMainFormController {
@@ -78,8 +87,12 @@ class TMainFormController {
   void SetProjectCommands(IProjectFileCommands* commands) { commands_ = commands; }
   IProjectFileCommands* ProjectCommands() const { return commands_; }
 
-  // The arguments given to the program or handed over by a second start: the first names the project
-  // file to open; the others are logged and left alone.
+  // Not owned; null until the import exists (a PDF handed over is then logged and skipped).
+  void SetFileImport(IFileImport* import) { import_ = import; }
+
+  // The arguments given to the program, handed over by a second start or dropped on the window: the
+  // first names the project file to open, or a PDF that starts a new project and goes to the import;
+  // the others are logged and left alone.
   void HandleCommandLine(const std::vector<std::string>& args);
 
   TMBook& Book() const { return *book_; }
@@ -99,6 +112,7 @@ class TMainFormController {
  private:
   IMainFormView& view_;
   IProjectFileCommands* commands_ = nullptr;
+  IFileImport* import_ = nullptr;
   std::unique_ptr<TMBook> book_;
   std::unique_ptr<TQBProject> project_;
   bool modified_ = false;
@@ -111,6 +125,9 @@ class TMainFormController {
 // The question before unsaved changes would be dropped: "LANG_PROJ_MODIFIED" with the project file, or
 // "LANG_PROJ_MODIFIED2" when the project has none. Returns the user's answer (Yes, No or Cancel).
 int AskToSaveChanges(const std::string& ProjectFile);
+
+// A PDF by its extension (any case), as the import tells one.
+bool IsPdfFile(const std::string& file);
 
 // Tells the preview's movie to let go of the book ("dispose", when its movie is an existing file).
 void DisposePreview(IMovieHost& preview);

@@ -102,8 +102,8 @@ bool TProjectCommands::AskAboutUnsaved() {
   return Save();
 }
 
-void TProjectCommands::miNewClick() {
-  if (!AskAboutUnsaved()) return;
+bool TProjectCommands::New() {
+  if (!AskAboutUnsaved()) return false;
   view_.DisposeMovies();
   view_.SetProjectLabel(GetLangConstant("LANG_UNTITLED"));
   view_.ShowFileSheetFirst();
@@ -118,6 +118,7 @@ void TProjectCommands::miNewClick() {
   view_.AfterProjectChange(false);
   controller_.SetModified(false);
   controller_.SetPreviewStale(true);
+  return true;
 }
 
 void TProjectCommands::miOpenClick() {

@@ -46,7 +46,7 @@ class TProjectCommands : public IProjectFileCommands {
   TProjectCommands(TMainFormController& controller, IProjectCommandsView& view)
       : controller_(controller), view_(view) {}
 
-  void miNewClick();
+  void miNewClick() { New(); }
   void miOpenClick();
   void miSaveClick() { Save(); }
   void miSaveAsClick() { SaveProjectAs(); }
@@ -55,6 +55,7 @@ class TProjectCommands : public IProjectFileCommands {
   // IProjectFileCommands
   bool Save() override;
   void Open(const std::string& projectFile) override;
+  bool New() override;
 
   bool SaveProjectAs();
   // Writes the project to the Project's file; raises on failure, the earlier file then unchanged.

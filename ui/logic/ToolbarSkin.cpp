@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "production/HtmlText.h"
+#include "ui/logic/LookOptionRules.h"
 #include "ui/logic/ResourceNames.h"
 
 using platform::ToNativePath;
@@ -311,6 +312,36 @@ void TToolbarSkinBuilder::FillLanguage() {
   });
 }
 
+namespace {
+
+// The logo's size on the stage: the size the author typed; a side left at 0 takes the picture's own
+// (both at 0: the picture's own size, shrunk only where it would not fit the book's stage; one at 0:
+// the picture's aspect to the other side).
+void LogoShownSize(const TQBLogo& logo, int stageWidth, int stageHeight, int& width, int& height) {
+  width = logo.width;
+  height = logo.height;
+  if (width > 0 && height > 0) return;
+  int own = 0, ownHeight = 0;
+  if (Exists(logo.filename)) LogoPictureSize(logo.filename, own, ownHeight);
+  if (own <= 0 || ownHeight <= 0) return;
+  if (width <= 0 && height <= 0) {
+    width = own;
+    height = ownHeight;
+    const bool tooWide = stageWidth > 0 && width > stageWidth, tooHigh = stageHeight > 0 && height > stageHeight;
+    if (tooWide || tooHigh) {
+      const platform::ImageSize fitted = FitSize(own, ownHeight, stageWidth, stageHeight);
+      width = fitted.width;
+      height = fitted.height;
+    }
+  } else if (width <= 0) {
+    width = std::max(1, int(platform::Round(double(height) * own / ownHeight)));
+  } else {
+    height = std::max(1, int(platform::Round(double(width) * ownHeight / own)));
+  }
+}
+
+}  // namespace
+
 void TToolbarSkinBuilder::FillLogo() {
   const std::string start = BlockStartMarker("logo"), end = BlockEndMarker("logo");
   const size_t s = text_.find(start);
@@ -331,6 +362,8 @@ void TToolbarSkinBuilder::FillLogo() {
     anchors = "pw-w,0";
   else if (logo.position == "logo_right_bottom")
     anchors = "pw-w,ph-h";
+  int width = 0, height = 0;
+  LogoShownSize(logo, project_.swfwd, project_.swfht, width, height);
   const std::string ext = platform::ExtractFileExt(logo.filename);
   const std::string target = GetWorkLogoPath(true) + "logo" + ext;
   if (Exists(logo.filename) && !SameNativeFile(logo.filename, target)) {
@@ -338,7 +371,7 @@ void TToolbarSkinBuilder::FillLogo() {
     try {
       platform::ForceDirectories(ToNativePath(target).parent_path());
       if (IsImageFile(logo.filename, false))
-        FitImageFile(logo.filename, target, logo.width, logo.height);
+        FitImageFile(logo.filename, target, width, height);
       else
         CopyReplacing(logo.filename, target);
     } catch (const std::exception& error) {
@@ -347,8 +380,8 @@ void TToolbarSkinBuilder::FillLogo() {
   }
   std::string filled = block;
   Replace(filled, "###btnimg###", Esc(ToWebPath(GetWorkLogoPath(false)) + "logo" + ext));
-  Replace(filled, "###btnwidth###", Num(logo.width));
-  Replace(filled, "###btnheight###", Num(logo.height));
+  Replace(filled, "###btnwidth###", Num(width));
+  Replace(filled, "###btnheight###", Num(height));
   Replace(filled, "###url###", Esc(logo.url));
   Replace(filled, "###anchors###", anchors);
   Replace(text_, block, filled);

@@ -1,6 +1,9 @@
 // The text region decoding procedure of TJBIG2Bitmap.
 #include "pdf/codecs/jbig2/TJBIG2TextRegionDecoding.h"
 
+#include <algorithm>
+#include <array>
+
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 #include "pdf/codecs/jbig2/TArithmeticDecoder.h"
 #include "pdf/codecs/jbig2/TJBIG2Bitmap.h"
@@ -12,6 +15,8 @@ int32_t Required(TJBIG2Int value) {
   if (value.oob) throw EJBIG2Error("out-of-band where a value is required");
   return value.value;
 }
+
+int32_t ZeroIfOutOfBand(TJBIG2Int value) { return value.oob ? 0 : value.value; }
 
 }  // namespace
 
@@ -44,10 +49,22 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
     // region (in a symbol dictionary) comes after it.
     while (true) {
       if (!first) {
+        if (instances >= p.numberOfInstances) {
+          // Some encoders end the last strip without its out-of-band delta: what follows is read as
+          // it would have been without this value.
+          const TStreamReader::Mark mark = hd.Reader().GetMark();
+          const TArithmeticDecoder::Registers registers = ad.GetRegisters();
+          std::array<uint8_t, 512> contexts;
+          std::copy(ad.iads.Data(), ad.iads.Data() + contexts.size(), contexts.begin());
+          if (decode(p.tableDS, ad.iads).oob) break;
+          hd.Reader().ReturnTo(mark);
+          ad.SetRegisters(registers);
+          std::copy(contexts.begin(), contexts.end(), ad.iads.Data());
+          return;
+        }
         TJBIG2Int ids = decode(p.tableDS, ad.iads);
         if (ids.oob) break;
         curS += static_cast<long long>(ids.value) + p.dsOffset;
-        if (instances >= p.numberOfInstances) throw EJBIG2Error("more instances than announced");
       }
       first = false;
       long long curT = 0;
@@ -68,10 +85,11 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
       int ri = 0;
       if (p.refine) ri = p.huffman ? hd.ReadBit() : Required(ad.DecodeInteger(ad.iari));
       if (ri) {
-        int32_t rdw = Required(decode(p.tableRDW, ad.iardw));
-        int32_t rdh = Required(decode(p.tableRDH, ad.iardh));
-        int32_t rdx = Required(decode(p.tableRDX, ad.iardx));
-        int32_t rdy = Required(decode(p.tableRDY, ad.iardy));
+        // Out-of-band sizes and offsets (which only damaged data codes here) are taken as none.
+        int32_t rdw = ZeroIfOutOfBand(decode(p.tableRDW, ad.iardw));
+        int32_t rdh = ZeroIfOutOfBand(decode(p.tableRDH, ad.iardh));
+        int32_t rdx = ZeroIfOutOfBand(decode(p.tableRDX, ad.iardx));
+        int32_t rdy = ZeroIfOutOfBand(decode(p.tableRDY, ad.iardy));
         long long bitmapSize = 0;
         size_t start = 0;
         if (p.huffman) {

@@ -38,6 +38,17 @@ class TStreamReader {
   // The byte at an offset from the position, or 0xFF beyond the limit; nothing is consumed.
   int PeekByteOrFF(size_t offset) const;
 
+  // Where the reader stands, to the bit, and a return there.
+  struct Mark {
+    size_t position = 0;
+    int bitPosition = 7;
+  };
+  Mark GetMark() const { return {position_, bitPosition_}; }
+  void ReturnTo(const Mark& mark) {
+    position_ = mark.position;
+    bitPosition_ = mark.bitPosition;
+  }
+
   size_t Position() const { return position_; }
   void SetPosition(size_t position);  // byte-aligned; may stand at the limit, not beyond it
   size_t Size() const { return bytes_.size(); }

@@ -1,6 +1,7 @@
 #include "pdf/codecs/jbig2/TSymbolDictionarySegment.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 #include "pdf/codecs/jbig2/TArithmeticDecoder.h"
@@ -19,6 +20,8 @@ int32_t Required(TJBIG2Int value) {
   if (value.oob) throw EJBIG2Error("out-of-band where a value is required");
   return value.value;
 }
+
+int32_t ZeroIfOutOfBand(TJBIG2Int value) { return value.oob ? 0 : value.value; }
 
 // The exported symbols of the referred-to symbol dictionaries, in the order of reference.
 std::vector<TJBIG2Bitmap*> ReferredSymbols(TJBIG2StreamDecoder& decoder, const TSegmentHeader& header,
@@ -93,8 +96,6 @@ TSymbolDictionarySegment::~TSymbolDictionarySegment() = default;
 
 void TSymbolDictionarySegment::ParseData() {
   TStreamReader& r = Reader();
-  TArithmeticDecoder& ad = *arithmetic_;
-  THuffmanDecoder& hd = *huffman_;
   flags.Decode(r.ReadUInt16());
   const bool huff = flags.Value("SD_HUFF") != 0;
   const bool refAgg = flags.Value("SD_REF_AGG") != 0;
@@ -122,15 +123,76 @@ void TSymbolDictionarySegment::ParseData() {
   // Without all its input symbols the dictionary's symbol numbers mean nothing: it exports none.
   if (ReferenceMissing(decoder_, Header())) return;
   TSymbolDictionarySegment* last = nullptr;
-  std::vector<TJBIG2Bitmap*> symbols = ReferredSymbols(decoder_, Header(), &last);
-  const size_t numberOfInputSymbols = symbols.size();
+  const std::vector<TJBIG2Bitmap*> inputs = ReferredSymbols(decoder_, Header(), &last);
   // Every new symbol costs coded data; far more symbols than the segment has bits is damaged data.
   if (numberOfNewSymbols > 65536 + 8ULL * static_cast<uint64_t>(Header().dataLength) ||
-      numberOfNewSymbols > kMaxSymbols - numberOfInputSymbols)
+      numberOfNewSymbols > kMaxSymbols - inputs.size())
     throw EJBIG2Error("too many new symbols");
+
+  const size_t dataStart = r.Position();
+  // Refinement/aggregate coding as the standard has it first. Some encoders read it otherwise (symbol
+  // IDs as wide as the symbols there are so far; single refinements coded as one-instance aggregates):
+  // when the standard reading fails, or decodes a dictionary that does not export what it announced,
+  // those readings are tried, and one is taken only when the whole dictionary decodes by it and exports
+  // what it announced.
+  bool decodedAsStandard = false;
+  std::optional<EJBIG2Error> failure;
+  try {
+    DecodeSymbols(inputs, last, TSymbolCodingReading{});
+    decodedAsStandard = true;
+    if (!refAgg || exportedSymbols.size() == numberOfExportedSymbols) return;
+  } catch (const EJBIG2Error& e) {
+    if (!refAgg) throw;
+    failure = e;
+  }
+  auto forget = [&] {
+    for (TJBIG2Bitmap* symbol : exportedSymbols)
+      if (std::find(inputs.begin(), inputs.end(), symbol) == inputs.end()) decoder_.Factory().Release(symbol);
+    exportedSymbols.clear();
+    retainedGeneric.reset();
+    retainedRefinement.reset();
+    r.SetPosition(dataStart);
+  };
+  static constexpr TSymbolCodingReading kOtherReadings[] = {{true, false}, {false, true}, {true, true}};
+  for (const TSymbolCodingReading& reading : kOtherReadings) {
+    forget();
+    try {
+      DecodeSymbols(inputs, last, reading);
+      if (exportedSymbols.size() == numberOfExportedSymbols) return;
+    } catch (const EJBIG2Error&) {
+    }
+  }
+  forget();
+  if (!decodedAsStandard) throw *failure;
+  DecodeSymbols(inputs, last, TSymbolCodingReading{});
+}
+
+void TSymbolDictionarySegment::DecodeSymbols(const std::vector<TJBIG2Bitmap*>& inputs, TSymbolDictionarySegment* last,
+                                             const TSymbolCodingReading& reading) {
+  TStreamReader& r = Reader();
+  TArithmeticDecoder& ad = *arithmetic_;
+  THuffmanDecoder& hd = *huffman_;
+  const bool huff = flags.Value("SD_HUFF") != 0;
+  const bool refAgg = flags.Value("SD_REF_AGG") != 0;
+  const int sdTemplate = flags.Value("SD_TEMPLATE");
+  const int rTemplate = flags.Value("SD_R_TEMPLATE");
+  const size_t numberOfInputSymbols = inputs.size();
   // Symbol IDs of refinements and aggregates; Huffman-coded ones take at least one bit.
+  const int minimumLength = huff ? 1 : 0;
   const int codeLength =
-      std::max(huff ? 1 : 0, JBIG2CodeLength(static_cast<uint64_t>(numberOfInputSymbols) + numberOfNewSymbols));
+      std::max(minimumLength, JBIG2CodeLength(static_cast<uint64_t>(numberOfInputSymbols) + numberOfNewSymbols));
+
+  // The new symbols made so far go back to the factory unless the whole dictionary decodes.
+  std::vector<TJBIG2Bitmap*> symbols = inputs;
+  struct NewSymbolsGuard {
+    std::vector<TJBIG2Bitmap*>& symbols;
+    size_t inputs;
+    bool kept = false;
+    ~NewSymbolsGuard() {
+      if (kept) return;
+      for (size_t i = inputs; i < symbols.size(); ++i) symbols[i]->Factory().Release(symbols[i]);
+    }
+  } guard{symbols, numberOfInputSymbols};
 
   THuffmanTable tableDH, tableDW, tableBMSize, tableAggInst, tableRD;
   if (huff) {
@@ -185,16 +247,20 @@ void TSymbolDictionarySegment::ParseData() {
         ++decoded;
         continue;
       }
-      TJBIG2Bitmap* symbol = newBitmap(symbolWidth, classHeight);
+      TJBIG2TemporaryBitmap symbol(newBitmap(symbolWidth, classHeight));
       if (!refAgg) {
         symbol->DecodeGeneric(false, sdTemplate, false, false, nullptr, atX, atY, 0);
       } else {
+        // The IDs of the symbols this one is made of.
+        const int idLength =
+            reading.runningCodeLength ? std::max(minimumLength, JBIG2CodeLength(symbols.size())) : codeLength;
         int32_t instances = Required(huff ? hd.DecodeValue(tableAggInst) : ad.DecodeInteger(ad.iaai));
         if (instances < 0) throw EJBIG2Error("bad instance count");
-        if (instances == 1) {
-          uint32_t id = huff ? hd.ReadBits(codeLength) : ad.DecodeSymbolID(codeLength);
-          int32_t rdx = Required(decode(tableRD, ad.iardx));
-          int32_t rdy = Required(decode(tableRD, ad.iardy));
+        if (instances == 1 && !reading.singleAsAggregate) {
+          uint32_t id = huff ? hd.ReadBits(idLength) : ad.DecodeSymbolID(idLength);
+          // Out-of-band offsets (which only damaged data codes here) are taken as none.
+          int32_t rdx = ZeroIfOutOfBand(decode(tableRD, ad.iardx));
+          int32_t rdy = ZeroIfOutOfBand(decode(tableRD, ad.iardy));
           long long bitmapSize = 0;
           size_t start = 0;
           if (huff) {
@@ -210,7 +276,7 @@ void TSymbolDictionarySegment::ParseData() {
               throw EJBIG2Error("refinement data runs past its segment");
             r.SetPosition(start + static_cast<size_t>(bitmapSize));
           }
-        } else {
+        } else if (instances > 0) {
           TTextRegionParams p;
           p.huffman = huff;
           p.refine = true;
@@ -223,12 +289,13 @@ void TSymbolDictionarySegment::ParseData() {
           p.tableRSize = &tA;
           p.refCorner = 1;
           p.symbols = &symbols;
-          p.symbolCodeLength = codeLength;
+          p.symbolCodeLength = idLength;
           p.numberOfInstances = static_cast<uint32_t>(instances);
           symbol->DecodeTextRegion(p);
         }
+        // No instances: an empty symbol, nothing more coded for it.
       }
-      symbols.push_back(symbol);
+      symbols.push_back(symbol.Keep());
       ++decoded;
     }
     if (huff && !refAgg) {
@@ -264,6 +331,7 @@ void TSymbolDictionarySegment::ParseData() {
 
   // Export flags come as alternating runs over the input symbols, then the new ones.
   const size_t total = symbols.size();
+  std::vector<TJBIG2Bitmap*> exported;
   size_t index = 0;
   bool exportFlag = false;
   size_t rounds = 0;
@@ -273,10 +341,12 @@ void TSymbolDictionarySegment::ParseData() {
     if (run < 0 || static_cast<size_t>(run) > total - index) throw EJBIG2Error("bad export run");
     if (exportFlag)
       for (size_t i = index; i < index + static_cast<size_t>(run); ++i)
-        if (exportedSymbols.size() < numberOfExportedSymbols) exportedSymbols.push_back(symbols[i]);
+        if (exported.size() < numberOfExportedSymbols) exported.push_back(symbols[i]);
     index += static_cast<size_t>(run);
     exportFlag = !exportFlag;
   }
+  exportedSymbols = std::move(exported);
+  guard.kept = true;
   // New symbols that are not exported are not referred to again.
   std::vector<TJBIG2Bitmap*> kept(exportedSymbols.begin(), exportedSymbols.end());
   std::sort(kept.begin(), kept.end());

@@ -23,6 +23,15 @@ class TTextRegionHuffmanFlags : public TFlags {
   void Decode(uint32_t flags) override;
 };
 
+// How refinement/aggregate-coded symbols are read: as the standard has it (all false), or as some
+// encoders wrote them.
+struct TSymbolCodingReading {
+  // Symbol IDs as wide as the symbols decoded so far need, not as all the dictionary's symbols.
+  bool runningCodeLength = false;
+  // A one-instance symbol coded by the text region procedure like the aggregates of several.
+  bool singleAsAggregate = false;
+};
+
 class TSymbolDictionarySegment : public TSegment {
  public:
   using TSegment::TSegment;
@@ -39,6 +48,11 @@ class TSymbolDictionarySegment : public TSegment {
   std::vector<TJBIG2Bitmap*> exportedSymbols;
   std::unique_ptr<TArithmeticDecoderStats> retainedGeneric;
   std::unique_ptr<TArithmeticDecoderStats> retainedRefinement;
+
+ private:
+  // The new symbols from the segment's data (the header read), and the export runs.
+  void DecodeSymbols(const std::vector<TJBIG2Bitmap*>& inputs, TSymbolDictionarySegment* last,
+                     const TSymbolCodingReading& reading);
 };
 
 class TTextRegionSegment : public TRegionSegment {

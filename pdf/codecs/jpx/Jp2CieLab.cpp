@@ -6,64 +6,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdf/codecs/jpx/Jp2Boxes.h"
+
 namespace jpx {
-namespace {
-
-uint64_t BigEndian(std::string_view bytes, size_t at, int count) {
-  uint64_t v = 0;
-  for (int i = 0; i < count; ++i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
-  return v;
-}
-
-// Calls visit(type, payload) for each box of `bytes`; stops when visit returns true or a box is
-// damaged. At most 4096 boxes a level.
-template <typename Visit>
-bool ForEachBox(std::string_view bytes, Visit visit) {
-  size_t at = 0;
-  for (int boxes = 0; boxes < 4096 && at + 8 <= bytes.size(); ++boxes) {
-    uint64_t length = BigEndian(bytes, at, 4);
-    size_t header = 8;
-    if (length == 1) {
-      if (at + 16 > bytes.size()) return false;
-      length = BigEndian(bytes, at + 8, 8);
-      header = 16;
-    } else if (length == 0) {
-      length = bytes.size() - at;
-    }
-    if (length < header || length > bytes.size() - at) return false;
-    if (visit(bytes.substr(at + 4, 4), bytes.substr(at + header, size_t(length) - header))) return true;
-    at += size_t(length);
-  }
-  return false;
-}
-
-}  // namespace
 
 std::optional<CieLabParameters> ReadJp2CieLab(std::string_view file) {
-  std::optional<CieLabParameters> result;
-  ForEachBox(file, [&](std::string_view type, std::string_view header) {
-    if (type != "jp2h") return false;
-    ForEachBox(header, [&](std::string_view inner, std::string_view colr) {
-      if (inner != "colr") return false;
-      // Only the first colour box counts; method 1 is an enumerated colour space.
-      if (colr.size() >= 7 && colr[0] == 1 && BigEndian(colr, 3, 4) == 14) {
-        CieLabParameters lab;
-        if (colr.size() >= 7 + 28) {
-          lab.rangeL = double(BigEndian(colr, 7, 4));
-          lab.offsetL = double(BigEndian(colr, 11, 4));
-          lab.rangeA = double(BigEndian(colr, 15, 4));
-          lab.offsetA = double(BigEndian(colr, 19, 4));
-          lab.rangeB = double(BigEndian(colr, 23, 4));
-          lab.offsetB = double(BigEndian(colr, 27, 4));
-          lab.defaults = false;
-        }
-        result = lab;
-      }
-      return true;
-    });
-    return true;
-  });
-  return result;
+  // Method 1 is an enumerated colour space; 14 is CIE L*a*b*.
+  const std::string_view colr = Jp2ColourBox(file);
+  if (colr.size() < 7 || colr[0] != 1 || BigEndian(colr, 3, 4) != 14) return std::nullopt;
+  CieLabParameters lab;
+  if (colr.size() >= 7 + 28) {
+    lab.rangeL = double(BigEndian(colr, 7, 4));
+    lab.offsetL = double(BigEndian(colr, 11, 4));
+    lab.rangeA = double(BigEndian(colr, 15, 4));
+    lab.offsetA = double(BigEndian(colr, 19, 4));
+    lab.rangeB = double(BigEndian(colr, 23, 4));
+    lab.offsetB = double(BigEndian(colr, 27, 4));
+    lab.defaults = false;
+  }
+  return lab;
 }
 
 void CieLabToRgb(platform::Bitmap& bitmap, int step, const CieLabParameters& lab, const int precision[3]) {

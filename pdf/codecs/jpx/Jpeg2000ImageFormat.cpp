@@ -13,6 +13,8 @@ platform::Bitmap DecodeJpeg2000(std::string_view bytes) {
   TVellixMemoryStream stream{std::string(bytes)};
   TJpeg2000Bitmap picture;
   picture.LoadFromStream(stream);
+  // A picture file brings its own colours, as an image whose PDF dictionary names none.
+  picture.ApplyIccProfile();
   return std::move(static_cast<platform::Bitmap&>(picture));
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "pdf/codecs/icc/TPDFIccTransform.h"
+#include "pdf/codecs/jpx/Jp2Boxes.h"
 #include "pdf/codecs/jpx/Jp2CieLab.h"
 #include "pdf/codecs/jpx/Jpeg2000Codec.h"
 #include "pdf/core/objects/VellixStreams.h"
@@ -59,10 +62,12 @@ struct SampleScale {
         maximum((int64_t{1} << c.precision) - 1),
         eightBit(c.precision == 8) {}
 
+  // Samples beyond the precision's range (which a damaged or lossy codestream may give) are held at
+  // its ends, as opj_decompress writes them.
   uint8_t operator()(int32_t sample) const {
-    const int64_t value = int64_t(sample) + offset;
-    if (eightBit) return uint8_t(value & 0xFF);
-    return uint8_t(std::clamp<int64_t>((value * 255 + maximum / 2) / maximum, 0, 255));
+    const int64_t value = std::clamp<int64_t>(int64_t(sample) + offset, 0, maximum);
+    if (eightBit) return uint8_t(value);
+    return uint8_t((value * 255 + maximum / 2) / maximum);
   }
 };
 
@@ -78,11 +83,40 @@ std::vector<int> SampleIndices(int64_t origin, int spacing, int pixels, int samp
   return indices;
 }
 
-void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int position, int step, int64_t x0, int64_t y0) {
+// The grid the picture's pixels lie on: the reference grid, or a coarser one when every component
+// used is subsampled by a multiple of its spacing (opj_decompress gives such pictures at the size of
+// their components).
+struct PixelGrid {
+  int stepX = 1, stepY = 1;
+  int64_t x0 = 0, y0 = 0;  // the image origin on this grid, rounded up
+  int64_t width = 0, height = 0;
+};
+
+PixelGrid GridOf(const jpx::Picture& picture, size_t used) {
+  PixelGrid g;
+  const auto& c = picture.components;
+  int sx = c[0].dx, sy = c[0].dy;
+  for (size_t i = 1; i < used; ++i) sx = std::min(sx, c[i].dx), sy = std::min(sy, c[i].dy);
+  for (size_t i = 0; i < used; ++i) {
+    if (c[i].dx % sx) sx = 1;
+    if (c[i].dy % sy) sy = 1;
+  }
+  g.stepX = std::max(1, sx);
+  g.stepY = std::max(1, sy);
+  auto up = [](int64_t v, int step) { return v >= 0 ? (v + step - 1) / step : -((-v) / step); };
+  g.x0 = up(picture.x0, g.stepX);
+  g.y0 = up(picture.y0, g.stepY);
+  g.width = up(picture.x1, g.stepX) - g.x0;
+  g.height = up(picture.y1, g.stepY) - g.y0;
+  return g;
+}
+
+void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int position, int step, const PixelGrid& grid) {
   const SampleScale scale(c);
   const int width = bitmap.Width();
   const int height = bitmap.Height();
-  if (c.dx == 1 && c.dy == 1) {
+  const int spacingX = c.dx / grid.stepX, spacingY = c.dy / grid.stepY;
+  if (spacingX == 1 && spacingY == 1) {
     const int rows = std::min(height, c.height);
     const int columns = std::min(width, c.width);
     for (int r = 0; r < rows; ++r) {
@@ -92,8 +126,8 @@ void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int posit
     }
     return;
   }
-  const std::vector<int> columns = SampleIndices(x0, c.dx, width, c.width);
-  const std::vector<int> rows = SampleIndices(y0, c.dy, height, c.height);
+  const std::vector<int> columns = SampleIndices(grid.x0, spacingX, width, c.width);
+  const std::vector<int> rows = SampleIndices(grid.y0, spacingY, height, c.height);
   for (int y = 0; y < height; ++y) {
     uint8_t* line = bitmap.Scanline(y) + position;
     const int32_t* samples = c.samples.data() + size_t(rows[size_t(y)]) * size_t(c.width);
@@ -134,10 +168,11 @@ platform::Bitmap ToBitmap(const jpx::Picture& picture, const std::optional<jpx::
           c.samples.size() != size_t(c.width) * size_t(c.height))
         throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
     }
-    platform::Bitmap bitmap(int(picture.Width()), int(picture.Height()),
+    const PixelGrid grid = GridOf(picture, used);
+    platform::Bitmap bitmap(int(grid.width), int(grid.height),
                             used == 4 ? platform::PixelFormat::Argb32 : platform::PixelFormat::Bgr24);
     for (size_t i = 0; i < used; ++i)
-      PlaceComponent(bitmap, picture.components[i], i == 3 ? 3 : 2 - int(i), int(used), picture.x0, picture.y0);
+      PlaceComponent(bitmap, picture.components[i], i == 3 ? 3 : 2 - int(i), int(used), grid);
     const int precision[3] = {picture.components[0].precision, picture.components[1].precision,
                               picture.components[2].precision};
     jpx::CieLabToRgb(bitmap, int(used), *lab, precision);
@@ -160,11 +195,12 @@ platform::Bitmap ToBitmap(const jpx::Picture& picture, const std::optional<jpx::
         c.samples.size() != size_t(c.width) * size_t(c.height))
       throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
   }
-  platform::Bitmap bitmap(int(picture.Width()), int(picture.Height()), format);
+  const PixelGrid grid = GridOf(picture, used);
+  platform::Bitmap bitmap(int(grid.width), int(grid.height), format);
   const int step = int(used);
   for (size_t i = 0; i < used; ++i) {
     const jpx::Component& c = picture.components[i];
-    PlaceComponent(bitmap, c, BytePosition(c, i, space, step), step, picture.x0, picture.y0);
+    PlaceComponent(bitmap, c, BytePosition(c, i, space, step), step, grid);
   }
   if (space == jpx::ColourSpace::sYCC && used >= 3) SyccToRgb(bitmap, step);
   return bitmap;
@@ -189,8 +225,11 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
   const std::string bytes = Stream.ReadBytes(size);
   jpx::DecodeResult result = jpx::Decode(bytes, container);
   std::optional<jpx::CieLabParameters> lab;
-  if (container == jpx::Container::Jp2 && result.picture && result.picture->colourSpace == jpx::ColourSpace::None)
+  std::string profile;
+  if (container == jpx::Container::Jp2 && result.picture && result.picture->colourSpace == jpx::ColourSpace::None) {
     lab = jpx::ReadJp2CieLab(bytes);
+    if (!lab) profile = jpx::Jp2IccProfile(bytes);
+  }
   Stream.SetPosition(start + int64_t(result.bytesConsumed));
   if (!result.picture) throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
   platform::Bitmap decoded;
@@ -203,6 +242,51 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
   }
   static_cast<platform::Bitmap&>(*this) = std::move(decoded);
   cmyk_ = result.picture->colourSpace == jpx::ColourSpace::CMYK && Format() == platform::PixelFormat::Argb32;
+  iccProfile_ = std::move(profile);
+}
+
+bool TJpeg2000Bitmap::ApplyIccProfile() {
+  if (iccProfile_.empty() || Empty()) return false;
+  const platform::PixelFormat format = Format();
+  const bool grey = format == platform::PixelFormat::Indexed8;
+  const bool argb = format == platform::PixelFormat::Argb32;
+  if (!grey && !argb && format != platform::PixelFormat::Bgr24) return false;
+  const int components = grey ? 1 : cmyk_ ? 4 : 3;
+  const std::shared_ptr<const TPDFIccTransform> icc = TPDFIccTransform::Shared(iccProfile_, components);
+  if (!icc) return false;
+  // CMYK keeps no alpha; an RGB picture's alpha byte stays where it is.
+  const bool keepAlpha = argb && !cmyk_;
+  platform::Bitmap out(Width(), Height(), keepAlpha ? platform::PixelFormat::Argb32 : platform::PixelFormat::Bgr24);
+  const size_t w = size_t(Width());
+  std::vector<uint8_t> samples(w * size_t(components)), bgr(w * 3);
+  for (int y = 0; y < Height(); ++y) {
+    const uint8_t* in = Scanline(y);
+    for (size_t x = 0; x < w; ++x) {
+      if (grey) {
+        samples[x] = in[x];
+      } else if (cmyk_) {
+        for (int k = 0; k < 4; ++k) samples[4 * x + size_t(k)] = in[4 * x + size_t(3 - k)];  // stored K, Y, M, C
+      } else {
+        const size_t step = argb ? 4 : 3;
+        samples[3 * x] = in[step * x + 2];
+        samples[3 * x + 1] = in[step * x + 1];
+        samples[3 * x + 2] = in[step * x];
+      }
+    }
+    icc->ToBgr(samples.data(), bgr.data(), w);
+    uint8_t* q = out.Scanline(y);
+    for (size_t x = 0; x < w; ++x) {
+      const size_t step = keepAlpha ? 4 : 3;
+      q[step * x] = bgr[3 * x];
+      q[step * x + 1] = bgr[3 * x + 1];
+      q[step * x + 2] = bgr[3 * x + 2];
+      if (keepAlpha) q[4 * x + 3] = in[4 * x + 3];
+    }
+  }
+  static_cast<platform::Bitmap&>(*this) = std::move(out);
+  cmyk_ = false;
+  iccProfile_.clear();
+  return true;
 }
 
 float TJpeg2000Bitmap::SaveRate() const {

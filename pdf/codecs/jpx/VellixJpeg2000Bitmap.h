@@ -7,7 +7,9 @@
 // components fill a pixel from its highest byte down, so four untyped components (CMYK) land as
 // K, Y, M, C in bytes 0 to 3. sYCC and e-sYCC pictures, and bare codestreams of luma and subsampled
 // chroma, are turned into RGB, and so are CIE L*a*b* pictures (through Little CMS); samples of other
-// precisions are scaled to bytes and rounded.
+// precisions are scaled to bytes and rounded. A picture whose components are all subsampled alike has
+// their size, not the reference grid's. Palettes and channel definitions of a JP2 file are applied by
+// the codec; an ICC profile in its colour box is kept (IccProfile) for ApplyIccProfile.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -53,7 +55,14 @@ class TJpeg2000Bitmap : public platform::Bitmap {
 
   // The loaded file said its four components are C, M, Y and K.
   bool IsCmyk() const { return cmyk_; }
+  // The ICC profile of the loaded JP2 file's colour box; empty when it names its colours otherwise.
+  const std::string& IccProfile() const { return iccProfile_; }
+  // Turns the pixels into sRGB through IccProfile(), as the PDF library shows a picture that brings its
+  // own colours: grey and CMYK pictures become 24-bit, an alpha channel stays. False, with the pixels
+  // unchanged, when there is no profile or it does not describe the picture's colours.
+  bool ApplyIccProfile();
 
  private:
   bool cmyk_ = false;
+  std::string iccProfile_;
 };

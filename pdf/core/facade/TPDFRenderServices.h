@@ -131,8 +131,8 @@ class TPDFExtractor {
   // Option 0: plain text, lines separated by "\r\n"; option 2: one line per shown text piece with its
   // position, colour, size, font name and text (the last two in double quotes), comma-separated.
   virtual void ExtractText(std::string_view content, int32_t option, std::u16string& text) = 0;
-  // The page's visible area (its crop box in default user space): text shown wholly outside it is
-  // left out. Without a call, all text is kept.
+  // The page's visible area (its crop box in default user space): a glyph whose centre lies outside
+  // it is left out. Without a call, all text is kept.
   virtual void SetPageArea(double left, double bottom, double right, double top) {
     (void)left, (void)bottom, (void)right, (void)top;
   }

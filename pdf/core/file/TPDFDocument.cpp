@@ -6,6 +6,7 @@
 
 #include "pdf/core/file/TPDFReaderRecords.h"
 #include "pdf/core/file/TPDFXRefReader.h"
+#include "pdf/core/file/TPDFXRefRepair.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
@@ -48,13 +49,6 @@ bool NumberTextEquals(std::string_view text, int32_t value) {
 // Position of "endstream" at or after `from`, or npos.
 size_t FindEndStream(std::string_view text, size_t from) {
   return from > text.size() ? std::string_view::npos : text.find("endstream", from);
-}
-
-// The data of a stream ends before the line end that precedes "endstream".
-size_t TrimLineEnd(std::string_view text, size_t start, size_t end) {
-  if (end > start && text[end - 1] == '\n') --end;
-  if (end > start && text[end - 1] == '\r') --end;
-  return end;
 }
 
 }  // namespace
@@ -158,9 +152,9 @@ void TPDFIndObj::Load() {
               const size_t later = FindEndStream(text, e);
               const size_t first = FindEndStream(text, d);
               if (later != std::string_view::npos)
-                dataEnd = TrimLineEnd(text, e, later);
+                dataEnd = StreamDataEndBefore(text, e, later);
               else if (first != std::string_view::npos && first < e)
-                dataEnd = TrimLineEnd(text, d, first);
+                dataEnd = StreamDataEndBefore(text, d, first);
               else
                 dataEnd = e;  // "endstream" damaged or missing: the declared bytes are the data
             }
@@ -168,7 +162,7 @@ void TPDFIndObj::Load() {
           if (dataEnd == std::string_view::npos) {
             // Length missing, not a number or too long: the data runs up to the first "endstream".
             const size_t end = FindEndStream(text, d);
-            if (end != std::string_view::npos) dataEnd = TrimLineEnd(text, d, end);
+            if (end != std::string_view::npos) dataEnd = StreamDataEndBefore(text, d, end);
           }
           // A file cut short inside the stream: the data is what is left of it.
           if (dataEnd == std::string_view::npos && !compressed &&
@@ -502,7 +496,7 @@ void TPDFDocument::RemoveIndObj(TPDFIndObj* indObj) {
 
 TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& streamObj) {
   auto* stream = PDFCast<TPDFStream>(streamObj.GetObject());
-  if (!stream || stream->GetDictionary()->GetTypeName() != "ObjStm") return nullptr;
+  if (!stream || !IsObjectStreamDictionary(stream->GetDictionary())) return nullptr;
   if (TPDFObjectStream* cached = stream->GetLinkedObject()) return cached;
   if (EncryptionState() == 1 && !AcceptedPassword().empty()) streamObj.Decrypt();
   auto parsed = std::make_unique<TPDFObjectStream>();

@@ -246,6 +246,7 @@ class TPDFDocument {
 
   // Writing.
   bool WriteDocument(TVellixStream& stream);
+  void MoveInPlaceStreams(TPDFIndObj& holder);
   std::vector<std::unique_ptr<TPDFFont>> fonts_;
   std::vector<TPDFObject*> objectList_;
   uint8_t acroFormRead_ = 0;

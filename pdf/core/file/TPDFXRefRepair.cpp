@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "pdf/core/file/TPDFXRefReader.h"
+#include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixStreams.h"
 
@@ -69,8 +70,19 @@ bool TypeIs(std::string_view head, std::string_view type) {
   return false;
 }
 
+// The dictionary text has the key with a number after it ("/N 12"; not "/Name").
+bool HasNumberKey(std::string_view head, std::string_view key) {
+  for (size_t at = head.find(key); at != std::string_view::npos; at = head.find(key, at + key.size())) {
+    size_t i = at + key.size();
+    if (i < head.size() && !IsPDFWhiteSpace(head[i]) && !IsPDFDelimiter(head[i]) && !IsDigit(head[i])) continue;
+    while (i < head.size() && IsPDFWhiteSpace(head[i])) ++i;
+    if (i < head.size() && IsDigit(head[i])) return true;
+  }
+  return false;
+}
+
 void SetFlags(TPDFScannedObject& object, std::string_view head) {
-  object.objectStream = TypeIs(head, "ObjStm");
+  object.objectStream = TypeIs(head, "ObjStm") || (HasNumberKey(head, "/N") && HasNumberKey(head, "/First"));
   object.catalog = Contains(head, "/Catalog");
   object.information = !Contains(head, "/Type") && !Contains(head, "/Subtype") && !Contains(head, "/Parent") &&
                        (Contains(head, "/Producer") || Contains(head, "/Creator") || Contains(head, "/Author") ||
@@ -317,4 +329,11 @@ int64_t FindHeaderShift(std::string_view bytes, int64_t offset, int32_t number, 
     found = true;
   }
   return best;
+}
+
+bool IsObjectStreamDictionary(const TPDFDictionary* dictionary) {
+  if (!dictionary) return false;
+  if (dictionary->GetTypeName() == "ObjStm") return true;
+  return PDFCast<TPDFNumeric>(dictionary->GetValue("N", true)) &&
+         PDFCast<TPDFNumeric>(dictionary->GetValue("First", true));
 }

@@ -37,7 +37,7 @@ struct TPDFScannedObject {
   int32_t number = 0;
   int32_t generation = 0;
   int32_t offset = 0;         // where the object number begins
-  bool objectStream = false;  // its dictionary says /Type /ObjStm
+  bool objectStream = false;  // its dictionary marks an object stream (IsObjectStreamDictionary)
   bool catalog = false;       // its text names /Catalog
   bool information = false;   // a dictionary without /Type that holds document-information keys
 };
@@ -50,6 +50,12 @@ struct TPDFScanResult {
 };
 
 TPDFScanResult ScanForObjects(std::string_view bytes);
+
+class TPDFDictionary;
+// Whether a stream's dictionary marks an object stream: /Type /ObjStm, or, under another /Type or none
+// (damaged files have both, and other readers take them), /N and /First as numbers. Whether its data
+// holds the objects is checked where they are read.
+bool IsObjectStreamDictionary(const TPDFDictionary* dictionary);
 
 // True when "number generation obj" (after white space or comments) starts at the offset.
 bool ObjectHeaderAt(std::string_view bytes, int64_t offset, int32_t number, int32_t generation);

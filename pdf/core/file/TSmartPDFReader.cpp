@@ -304,7 +304,7 @@ const TSmartPDFReader::ObjectStream* TSmartPDFReader::ObjectStreamOf(int32_t num
   auto* copy = static_cast<TPDFStream*>(store_->CopyObject(stream));
   if (encrypted_ && OnObjectStreamLoaded && !OnObjectStreamLoaded(number, copy)) return nullptr;
   TPDFDictionary* dict = copy->GetDictionary();
-  if (dict->GetTypeName() != "ObjStm") return nullptr;
+  if (!IsObjectStreamDictionary(dict)) return nullptr;
   auto os = std::make_unique<ObjectStream>();
   os->n = dict->GetInteger("N", 0);
   os->first = dict->GetInteger("First", -1);
@@ -377,9 +377,7 @@ TPDFStream* TSmartPDFReader::FindStreamData(std::string_view text, size_t dictio
     // No usable Length: the data runs up to the first "endstream", as the document loader reads it.
     const size_t end = text.find("endstream", d);
     if (end == std::string_view::npos) return nullptr;
-    dataEnd = end;
-    if (dataEnd > d && text[dataEnd - 1] == '\n') --dataEnd;
-    if (dataEnd > d && text[dataEnd - 1] == '\r') --dataEnd;
+    dataEnd = StreamDataEndBefore(text, d, end);
   }
   TPDFStream* stream = store.NewStreamOf(std::string(), dictionary);
   stream->SetRawData(std::string(text.substr(d, dataEnd - d)));

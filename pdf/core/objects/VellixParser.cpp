@@ -25,6 +25,13 @@ bool FindStreamDataStart(std::string_view text, size_t keyword, size_t& dataStar
   return true;
 }
 
+size_t StreamDataEndBefore(std::string_view text, size_t dataStart, size_t keyword) {
+  size_t end = std::min(keyword, text.size());
+  if (end > dataStart && text[end - 1] == '\n') --end;
+  if (end > dataStart && text[end - 1] == '\r') --end;
+  return end;
+}
+
 bool IsPDFDelimiter(char c) {
   switch (c) {
     case '(':
@@ -102,7 +109,7 @@ class TPDFParser {
       TPDFObject* key = Parse(depth + 1);
       if (!key) break;
       Skip();
-      TPDFObject* value = Parse(depth + 1);
+      TPDFObject* value = InPlaceStream(Parse(depth + 1));
       auto* name = PDFCast<TPDFName>(key);
       if (!name || !value) break;
       dictionary->SetEntry(name, value);
@@ -118,7 +125,7 @@ class TPDFParser {
     bool first = true;
     for (;;) {
       Skip();
-      TPDFObject* item = Parse(depth + 1);
+      TPDFObject* item = InPlaceStream(Parse(depth + 1));
       if (!item) break;
       array->Add(item);
       if (first && item->Kind() == TPDFKind::IndRef) {
@@ -135,6 +142,38 @@ class TPDFParser {
     }
     if (pos_ < s_.size() && s_[pos_] == ']') ++pos_;
     return array;
+  }
+
+  // A dictionary followed by "stream" inside another object is a stream written in place, which the
+  // syntax does not allow but files have (a page's /Contents) and other readers read: its data runs for
+  // its /Length when "endstream" follows there, else up to the first "endstream".
+  TPDFObject* InPlaceStream(TPDFObject* value) {
+    auto* dictionary = PDFCast<TPDFDictionary>(value);
+    if (!dictionary) return value;
+    size_t keyword = pos_;
+    while (keyword < s_.size() && IsPDFWhiteSpace(s_[keyword])) ++keyword;
+    size_t start = 0;
+    if (s_.substr(keyword, 6) != "stream" || !FindStreamDataStart(s_, keyword, start)) return value;
+    auto endsAt = [this](size_t p) {
+      while (p < s_.size() && IsPDFWhiteSpace(s_[p])) ++p;
+      return s_.substr(p, 9) == "endstream" ? p : std::string_view::npos;
+    };
+    size_t end = std::string_view::npos, keywordAt = std::string_view::npos;
+    auto* length = PDFCast<TPDFNumeric>(dictionary->GetValue("Length"));
+    if (length && length->GetValue() >= 0 && length->GetValue() <= static_cast<double>(s_.size() - start)) {
+      end = start + static_cast<size_t>(length->GetValue());
+      keywordAt = endsAt(end);
+      if (keywordAt == std::string_view::npos) end = std::string_view::npos;
+    }
+    if (end == std::string_view::npos) {
+      keywordAt = s_.find("endstream", start);
+      if (keywordAt == std::string_view::npos) return value;
+      end = StreamDataEndBefore(s_, start, keywordAt);
+    }
+    TPDFStream* stream = store_.NewStreamOf(std::string(), dictionary);
+    stream->SetRawData(std::string(s_.substr(start, end - start)));
+    pos_ = keywordAt + 9;
+    return stream;
   }
 
   bool TokenEnds(size_t p) const { return p >= s_.size() || IsPDFWhiteSpace(s_[p]) || IsPDFDelimiter(s_[p]); }

@@ -8,6 +8,9 @@ bool IsPDFDelimiter(char c);
 // Where a stream's data starts after the "stream" keyword at `keyword`: blanks (NUL, tab, form feed,
 // space) may follow it, then the line end (CR LF, CR or LF) is required. False when there is none.
 bool FindStreamDataStart(std::string_view text, size_t keyword, size_t& dataStart);
+// Where a stream's data that runs up to "endstream" at `keyword` ends: before the line end (CR LF, CR
+// or LF) that precedes the keyword, not before `dataStart`.
+size_t StreamDataEndBefore(std::string_view text, size_t dataStart, size_t keyword);
 // Where the last occurrence of the pattern that ends at or before `end` begins; npos when none. Steps
 // from one candidate first byte to the next, so a long text without the pattern is passed over at
 // the speed of a byte search.

@@ -291,6 +291,10 @@ void TPDFPageTree::SelectPage(int32_t pageNumber) {
       // A single stream: the same reference, now as the first item of an array.
       page->SetValue("Contents", store_->NewArrayOf({ref}));
     }
+  } else if (auto* inPlace = PDFCast<TPDFStream>(contents)) {
+    // A stream written in place in the page becomes an object of its own, as the syntax wants it,
+    // so that the page is written back readable.
+    if (TPDFIndRef* made = NumberNewObject(inPlace)) page->SetValue("Contents", store_->NewArrayOf({made}));
   }
   auto* array = PDFCast<TPDFArray>(page->GetValue("Contents", true));
   if (array) {

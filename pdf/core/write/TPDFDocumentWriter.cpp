@@ -8,13 +8,16 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 #include "pdf/core/file/TPDFDocument.h"
+#include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/PDFTextStrings.h"
 #include "pdf/core/objects/TVellixWideFileStream.h"
 #include "pdf/core/objects/VellixMD5.h"
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/core/objects/VellixStructure.h"
 #include "pdf/core/page/TPDFFont.h"
 #include "pdf/core/page/TPDFForm.h"
 #include "pdf/core/page/TPDFPageTree.h"
@@ -172,6 +175,61 @@ std::string TPDFDocument::SaveToString() {
   return stream.TakeData();
 }
 
+namespace {
+
+// Streams held in place in the object's dictionaries and arrays (not the object itself), with the
+// slot each sits in: the container and the dictionary key or array index.
+struct InPlaceStream {
+  TPDFObject* container;
+  TPDFName* key;
+  int32_t index;
+  TPDFStream* stream;
+};
+
+void FindInPlaceStreams(TPDFObject* object, int depth, std::vector<InPlaceStream>& found) {
+  if (depth > TPDFStructure::kMaxNesting) return;
+  if (auto* stream = PDFCast<TPDFStream>(object)) return FindInPlaceStreams(stream->GetDictionary(), depth + 1, found);
+  if (auto* dictionary = PDFCast<TPDFDictionary>(object)) {
+    for (int32_t i = 0; i < dictionary->GetCount(); ++i) {
+      TPDFName* key = nullptr;
+      TPDFObject* value = nullptr;
+      dictionary->GetEntry(i, key, value);
+      if (auto* inPlace = PDFCast<TPDFStream>(value))
+        found.push_back({dictionary, key, -1, inPlace});
+      else
+        FindInPlaceStreams(value, depth + 1, found);
+    }
+  } else if (auto* array = PDFCast<TPDFArray>(object)) {
+    for (int32_t i = 0; i < array->GetCount(); ++i) {
+      TPDFObject* item = array->GetItem(i);
+      if (auto* inPlace = PDFCast<TPDFStream>(item))
+        found.push_back({array, nullptr, i, inPlace});
+      else
+        FindInPlaceStreams(item, depth + 1, found);
+    }
+  }
+}
+
+}  // namespace
+
+// A stream that a file wrote in place inside another object (the syntax does not allow it, but files
+// have it and readers read it) becomes an object of its own before it is written: written in place,
+// other readers would not find it. The holder of an encrypted file is left as it is until its values
+// are plain, since its streams share its key.
+void TPDFDocument::MoveInPlaceStreams(TPDFIndObj& holder) {
+  if (!holder.object || (EncryptionState() == 1 && !holder.decrypted)) return;
+  std::vector<InPlaceStream> found;
+  FindInPlaceStreams(holder.object, 0, found);
+  for (const InPlaceStream& s : found) {
+    TPDFIndObj* made = NewIndObj(s.stream);
+    TPDFIndRef* reference = store_->NewIndRef(made->objectNumber, made->generation);
+    if (auto* dictionary = PDFCast<TPDFDictionary>(s.container))
+      dictionary->SetEntry(s.key, reference);
+    else if (auto* array = PDFCast<TPDFArray>(s.container))
+      array->SetItem(s.index, reference);
+  }
+}
+
 bool TPDFDocument::WriteDocument(TVellixStream& stream) {
   // The file is written in large pieces and its offsets counted here: one system call per object
   // (and one more to ask the position) made most of the cost of writing a small document.
@@ -208,11 +266,12 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
   const bool encrypt = EncryptionState() == 1 && !FileKey().empty();
   std::map<int32_t, Record> records;
 
-  // Snapshot of the list: loading an object may add none, but keep the loop independent of that.
-  const size_t count = indObjs_.size();
-  for (size_t i = 0; i < count && i < indObjs_.size(); ++i) {
+  // The list grows only by the streams that objects held in place (MoveInPlaceStreams), which are
+  // written after them.
+  for (size_t i = 0; i < indObjs_.size(); ++i) {
     TPDFIndObj& indObj = *indObjs_[i];
     if (indObj.objectNumber <= 0 || objectStreamNumbers.count(indObj.objectNumber)) continue;
+    highest = std::max(highest, indObj.objectNumber);
     std::string text;
     if (!indObj.loaded && !indObj.compressed) {
       text = indObj.RawText();
@@ -220,12 +279,16 @@ bool TPDFDocument::WriteDocument(TVellixStream& stream) {
       // /Length may be wrong, or whose end keyword may be missing) is written from its parse.
       const size_t end = text.rfind("endobj");
       const bool stream = text.find("stream") != std::string::npos;
-      if (end == std::string::npos || stream || !HasObjectHeader(text, indObj.objectNumber, indObj.generation))
+      if (end == std::string::npos || stream || !HasObjectHeader(text, indObj.objectNumber, indObj.generation)) {
+        indObj.GetObject();
+        MoveInPlaceStreams(indObj);
         text = indObj.ToText();
-      else
+      } else {
         text.resize(end + 6);
+      }
     } else {
       indObj.GetObject();
+      MoveInPlaceStreams(indObj);
       if (encrypt && indObj.decrypted && indObj.object) {
         // The enciphered form is written from a copy; the document keeps its plain values.
         TPDFObject* copy = store_->CopyObject(indObj.object);

@@ -488,11 +488,17 @@ void TPDFType4Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
   Program& program = *program_;
   program.stack.clear();
   const int m = InputCount();
-  for (int i = 0; i < m; ++i)
-    program.Push(static_cast<size_t>(i) < inputs.size() ? inputs[static_cast<size_t>(i)] : 0.0);
+  // Inputs are clipped to the Domain and results to the Range, as the function's description asks.
+  for (int i = 0; i < m; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    program.Push(PDFClip(k < inputs.size() ? inputs[k] : 0.0, Domain[2 * k], Domain[2 * k + 1]));
+  }
   program.Run(program.items);
   const int n = OutputCount();
   outputs.assign(static_cast<size_t>(n), 0.0);
-  for (int k = n - 1; k >= 0; --k) outputs[static_cast<size_t>(k)] = program.Pop();
+  for (int k = n - 1; k >= 0; --k) {
+    const size_t i = static_cast<size_t>(k);
+    outputs[i] = PDFClip(program.Pop(), Range[2 * i], Range[2 * i + 1]);
+  }
   program.stack.clear();
 }

@@ -30,6 +30,22 @@ double At(const TPDFDoubleArray& values, size_t index, double fallback) {
   return index < values.size() ? values[index] : fallback;
 }
 
+// An interval of no width (a Domain or a stitching sub-domain that is one point) maps onto the low
+// end of the range, as other readers map it.
+double InterpolateOrLow(double x, double xmin, double xmax, double ymin, double ymax) {
+  return xmax == xmin ? ymin : PDFInterpolate(x, xmin, xmax, ymin, ymax);
+}
+
+// Inputs outside the Domain are clipped to it; outputs outside the Range (when given) too.
+double InputInDomain(const TPDFDoubleArray& domain, size_t i, double x) {
+  return 2 * i + 1 < domain.size() ? PDFClip(x, domain[2 * i], domain[2 * i + 1]) : x;
+}
+
+void ClipToRange(const TPDFDoubleArray& range, TPDFDoubleArray& outputs) {
+  for (size_t i = 0; i < outputs.size() && 2 * i + 1 < range.size(); ++i)
+    outputs[i] = PDFClip(outputs[i], range[2 * i], range[2 * i + 1]);
+}
+
 std::unique_ptr<TPDFFunction> CreateAtDepth(TPDFObject* object, int depth, int& budget) {
   if (budget <= 0) return nullptr;
   --budget;
@@ -194,7 +210,7 @@ void TPDFType0Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
     inputs[k] = x;
     const double size = std::nearbyint(Size[k]);
     const double low = At(Encode, 2 * k, 0.0), high = At(Encode, 2 * k + 1, size - 1);
-    double e = PDFInterpolate(x, Domain[2 * k], Domain[2 * k + 1], low, high);
+    double e = InterpolateOrLow(x, Domain[2 * k], Domain[2 * k + 1], low, high);
     e = PDFClip(e, 0, size - 1);
     double cell = std::floor(e);
     double fraction = e - cell;
@@ -252,7 +268,7 @@ int TPDFType2Function::OutputCount() const {
 }
 
 void TPDFType2Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) {
-  const double x = inputs.empty() ? 0.0 : inputs[0];
+  const double x = InputInDomain(Domain, 0, inputs.empty() ? 0.0 : inputs[0]);
   const double power = PDFPower(x, N);
   const size_t n = static_cast<size_t>(OutputCount());
   outputs.assign(n, 0.0);
@@ -261,6 +277,7 @@ void TPDFType2Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
     const double c0 = At(C0, i, 0.0), c1 = At(C1, i, 1.0);
     outputs[i] = c0 + power * (c1 - c0);
   }
+  ClipToRange(Range, outputs);
 }
 
 // ---- type 3: stitching ----
@@ -306,8 +323,9 @@ void TPDFType3Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
     }
     if (i == last) low = from;
   }
-  // A sub-domain without its own Encode pair maps onto 0 ... 1.
-  inputs[0] = PDFInterpolate(x, low, Bounds[chosen], At(Encode, 2 * chosen, 0.0), At(Encode, 2 * chosen + 1, 1.0));
+  // A sub-domain without its own Encode pair maps onto 0 ... 1; one of no width (a last bound at the
+  // Domain's end) onto the start of its Encode pair.
+  inputs[0] = InterpolateOrLow(x, low, Bounds[chosen], At(Encode, 2 * chosen, 0.0), At(Encode, 2 * chosen + 1, 1.0));
   TPDFFunction* function = chosen < Functions.size() ? Functions[chosen].get() : nullptr;
   if (!function) {
     // A sub-function that is missing or could not be built gives zeros.
@@ -315,4 +333,5 @@ void TPDFType3Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
     return;
   }
   function->Evaluate(inputs, outputs);
+  ClipToRange(Range, outputs);
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/image/VellixImageDecoder.h"
-#include "platform/graphics/image_file.h"
 
 namespace {
 
@@ -17,65 +16,20 @@ double Scale(const TPDFMatrix& m) {
 
 // A dash pattern cutting a long path into more pieces than this is drawn solid.
 constexpr int kMaxDashPieces = 100000;
-// Pictures made here (turned ones redrawn upright, per-pixel colours) have at most this many pixels.
+// Pictures made here (those drawn at the output's resolution, per-pixel colours) have at most this
+// many pixels.
 constexpr double kMaxPicturePixels = 16e6;
 
-bool Upright(const TPDFMatrix& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d < 0; }
-
-// The picture as it shows through the matrix, drawn upright into the box of its corners (in output
-// pixels); `box` becomes the matrix of that upright picture. Empty when it cannot be drawn.
-platform::Bitmap UprightPicture(const platform::Bitmap& picture, const TPDFMatrix& m, TPDFMatrix& box) {
-  double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
-  for (const TPDFPoint& p :
-       {TransformPoint(m, 0, 0), TransformPoint(m, 1, 0), TransformPoint(m, 0, 1), TransformPoint(m, 1, 1)}) {
-    l = std::min(l, p.x);
-    r = std::max(r, p.x);
-    t = std::min(t, p.y);
-    b = std::max(b, p.y);
-  }
-  l = std::floor(l);
-  t = std::floor(t);
-  r = std::ceil(r);
-  b = std::ceil(b);
-  const double w = r - l, h = b - t;
-  if (!(w >= 1 && h >= 1 && w * h <= kMaxPicturePixels)) return {};
-  CairoSurface source = PictureSurface(picture);
-  CairoSurface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h)));
-  if (!source || cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS) return {};
-  {
-    CairoContext cr(cairo_create(target.get()));
-    // Picture pixels to the unit square (first row at the top), then through the matrix, then into the box.
-    cairo_matrix_t toBox;
-    cairo_matrix_init(&toBox, m.a, m.b, m.c, m.d, m.e - l, m.f - t);
-    cairo_transform(cr.get(), &toBox);
-    cairo_matrix_t toUnit;
-    cairo_matrix_init(&toUnit, 1.0 / picture.Width(), 0, 0, -1.0 / picture.Height(), 0, 1);
-    cairo_transform(cr.get(), &toUnit);
-    cairo_set_source_surface(cr.get(), source.get(), 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr.get(), 0, 0, picture.Width(), picture.Height());
-    cairo_fill(cr.get());
-  }
-  cairo_surface_flush(target.get());
-  platform::Bitmap out(int(w), int(h), platform::PixelFormat::Argb32);
-  const unsigned char* data = cairo_image_surface_get_data(target.get());
-  const int stride = cairo_image_surface_get_stride(target.get());
-  for (int y = 0; y < int(h); ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-    uint8_t* q = out.Scanline(y);
-    for (int x = 0; x < int(w); ++x) {
-      const uint32_t v = row[x];
-      const uint32_t a = v >> 24;
-      // Cairo keeps premultiplied colour; the bitmap keeps it straight.
-      auto straight = [a](uint32_t c) { return a ? uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) : 0; };
-      q[4 * x] = straight(v & 0xFF);
-      q[4 * x + 1] = straight((v >> 8) & 0xFF);
-      q[4 * x + 2] = straight((v >> 16) & 0xFF);
-      q[4 * x + 3] = uint8_t(a);
+// Straight colours from the premultiplied ones a canvas that keeps transparency leaves.
+void Unpremultiply(platform::Bitmap& layer) {
+  for (int y = 0; y < layer.Height(); ++y) {
+    uint8_t* p = layer.Scanline(y);
+    for (int x = 0; x < layer.Width(); ++x, p += 4) {
+      const uint32_t a = p[3];
+      if (a == 0 || a == 255) continue;
+      for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min<uint32_t>(255, (p[k] * 255u + a / 2) / a));
     }
   }
-  box = TPDFMatrix{w, 0, 0, -h, l, b};
-  return out;
 }
 
 }  // namespace
@@ -148,8 +102,8 @@ TPDFGenericShape DashedPath(const TPDFGenericShape& path, const TDeviceStroke& s
   return out;
 }
 
-TMetafileDevice::TMetafileDevice(TMetafileWriter& writer, int width, int height)
-    : writer_(writer), clip_{0, 0, double(std::max(0, width)), double(std::max(0, height))} {}
+TMetafileDevice::TMetafileDevice(TMetafileWriter& writer, int width, int height, const TGDIPlusSettings& settings)
+    : writer_(writer), settings_(settings), clip_{0, 0, double(std::max(0, width)), double(std::max(0, height))} {}
 
 void TMetafileDevice::SaveState() {
   writer_.SaveDC();
@@ -273,23 +227,35 @@ void TMetafileDevice::ClipPath(const TPDFGenericShape& path, int rule) {
 
 void TMetafileDevice::DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) {
   if (!image.Decoded()) return;
-  // The picture as the raster output draws it: masks merged into its alpha, a stencil in the fill colour.
-  std::string kept = image.KeptStream();
-  if (image.MaskKind() == mkStencil && !kept.empty() && !SetStencilPalette(kept, use.fill.color)) kept.clear();
-  platform::Bitmap picture;
-  if (!kept.empty()) {
-    try {
-      picture = platform::DecodeImage(kept);
-    } catch (const std::exception&) {
-      picture = platform::Bitmap();
-    }
+  // Where the picture lands on the page, in whole output pixels, and the part of it the clip shows.
+  Box full{1e300, 1e300, -1e300, -1e300};
+  for (const TPDFPoint& p : {TransformPoint(use.ctm, 0, 0), TransformPoint(use.ctm, 1, 0),
+                             TransformPoint(use.ctm, 0, 1), TransformPoint(use.ctm, 1, 1)}) {
+    const TPDFPoint c = Clamped(p);
+    full = {std::min(full.left, c.x), std::min(full.top, c.y), std::max(full.right, c.x), std::max(full.bottom, c.y)};
   }
-  if (picture.Empty()) picture = image.WorkBitmap();
-  if (picture.Empty()) return;
-  if (Upright(use.ctm)) return writer_.Picture(picture, use.ctm);
-  // Metafiles place pictures in upright rectangles (WMF knows nothing else, and EMF players differ on
-  // turned ones): a turned, slanted or mirrored picture is drawn upright first.
-  TPDFMatrix box;
-  const platform::Bitmap upright = UprightPicture(picture, use.ctm, box);
-  if (!upright.Empty()) writer_.Picture(upright, box);
+  const double left = std::floor(std::max(full.left, clip_.left)), top = std::floor(std::max(full.top, clip_.top));
+  const double right = std::ceil(std::min(full.right, clip_.right));
+  const double bottom = std::ceil(std::min(full.bottom, clip_.bottom));
+  if (!(right > left && bottom > top)) return;
+  // The picture as the raster output draws it (masks, stencil colour, smoothing), at the output's
+  // resolution over the part the clip shows: it looks as on our bitmap and never costs more than its
+  // place on the page, whatever its own size.
+  const double w = right - left, h = bottom - top;
+  // A place larger than a picture may be is filled by a coarser one the player stretches.
+  const double reduce = std::min(1.0, std::sqrt(kMaxPicturePixels / (w * h)));
+  const int cw = std::max(1, int(std::ceil(w * reduce))), ch = std::max(1, int(std::ceil(h * reduce)));
+  platform::Bitmap layer(cw, ch, platform::PixelFormat::Argb32);
+  {
+    TPDFPinxel canvas;
+    canvas.KeepTransparency();
+    if (!canvas.AttachCanvas(layer, settings_)) return;
+    TPDFMatrix m = use.ctm;
+    MatrixMultiply(m, m, TPDFMatrix{cw / w, 0, 0, ch / h, -left * cw / w, -top * ch / h});
+    canvas.SetPictureAlpha(1);
+    if (!image.DrawToCanvas(canvas, m, use.fill.color)) return;
+    canvas.Flush();
+  }
+  Unpremultiply(layer);
+  writer_.Picture(layer, TPDFMatrix{w, 0, 0, -h, left, bottom});
 }

@@ -2,18 +2,21 @@
 // The metafile outputs (WMF and EMF): the device calls written as metafile records through a
 // TMetafileWriter, in output pixels. Glyph runs arrive as paths, so text is written as its outlines.
 // GDI has no transparency: paints draw opaque and normal, and groups and soft masks are left out (their
-// content draws unmasked). Colours computed per pixel (shadings, pattern fills) become pictures within
-// the clip and the filled path; a stroke with such a colour draws the plain colour that stands for it.
-// Dashes are cut into their pieces here, so that every player draws them alike.
+// content draws unmasked). Pictures keep their own masks (as alpha where the format has it) and are
+// written at no more than the output's resolution. Colours computed per pixel (shadings, pattern fills) become pictures
+// within the clip and the filled path; a stroke with such a colour draws the plain colour that stands for it. Dashes
+// are cut into their pieces here, so that every player draws them alike.
 #include <vector>
 
 #include "pdf/render/device/TPDFDevice.h"
+#include "pdf/render/graphics/TGDIPlusSettings.h"
 #include "pdf/render/output/TMetafileWriter.h"
 
 class TMetafileDevice : public TPDFDevice {
  public:
-  // The page's size in output pixels bounds what per-pixel colours paint.
-  TMetafileDevice(TMetafileWriter& writer, int width, int height);
+  // The page's size in output pixels bounds what per-pixel colours paint; pictures drawn here follow
+  // the settings' quality modes, as on the raster output.
+  TMetafileDevice(TMetafileWriter& writer, int width, int height, const TGDIPlusSettings& settings = {});
 
   void SaveState() override;
   void RestoreState() override;
@@ -35,6 +38,7 @@ class TMetafileDevice : public TPDFDevice {
   void SourcePicture(TPDFPixelSource& source, Box box, const TPDFGenericShape* shape = nullptr, int rule = 1);
 
   TMetafileWriter& writer_;
+  TGDIPlusSettings settings_;
   // The box of the clip, kept per saved state: per-pixel colours are computed only inside it.
   Box clip_;
   std::vector<Box> savedClips_;

@@ -10,6 +10,7 @@
 
 #include "pdf/core/objects/TVellixStringList.h"
 #include "pdf/render/fonts/EmbeddedCMap.h"
+#include "pdf/render/fonts/ProgramGlyphTexts.h"
 #include "pdf/render/fonts/VellixFontConst.h"
 #include "pdf/render/fonts/VellixFontRasterizer.h"
 
@@ -71,8 +72,13 @@ class TPDFFontCollectionData {
   // The vertical metrics of a CID whose horizontal width is `width`: W2's, else DW2's with the origin
   // at half the width.
   TVerticalMetric VerticalMetric(uint32_t cid, double width) const;
+  // The readable text the font's own program gives the glyph of a CID (ProgramGlyphTexts.h), for a
+  // composite font's code that its character collection maps to no readable character; empty when
+  // the program gives none.
+  std::u16string ProgramTextOfCID(uint32_t cid) const;
 
  private:
+  mutable std::unique_ptr<TProgramGlyphTexts> programTexts_;
   // CIDWidths by CID, made on the first question (the list holds up to 65536 items).
   mutable std::unordered_map<uint32_t, int32_t> cidWidthIndex_;
   mutable int32_t indexedItems_ = -1;

@@ -8,6 +8,7 @@
 #include "pdf/render/fonts/StandardFontTables.h"
 #include "pdf/render/fonts/TPDFType3Rasterizer.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/UnicodeAssignment.h"
 #include "pdf/render/fonts/VellixByteReader.h"
 #include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
 #include "pdf/render/fonts/VellixType1.h"
@@ -26,6 +27,8 @@ struct TVellixFontCollection::Loading {
   int32_t flags = 0;
   int32_t standardIndex = 0;
   bool cidMode = false;
+  // The font is ZapfDingbats, whose glyph names (a1 ... a206) stand for its symbols.
+  bool dingbats = false;
   bool embeddedOneByte = false;
   std::unique_ptr<TEmbeddedCMap> encodingCMap;
   std::unique_ptr<TPDFFontRasterizer> rasterizer;
@@ -61,6 +64,14 @@ TProgramKind SniffProgram(std::string_view data) {
     return TProgramKind::CFF;
   if (data.substr(0, 2) == "%!" || (static_cast<uint8_t>(data[0]) == 0x80 && data[1] == 1)) return TProgramKind::Type1;
   return TProgramKind::None;
+}
+
+// ZapfDingbats by its name, also as a subset ("ABCDEF+ZapfDingbats") or under a foundry's name for
+// it ("ZapfDingbatsITC", "Dingbats", URW's "D050000L").
+bool NamesDingbats(std::string_view fontName) {
+  std::string lower(fontName);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("dingbats") != std::string::npos || lower.find("d050000l") != std::string::npos;
 }
 
 }  // namespace
@@ -238,6 +249,13 @@ void TVellixFontCollection::LoadTrueTypeFamily(Loading& load, const char* progra
       parser.FindEncoding(1, 0) < 0)
     rasterizer->SetSymbolic(4);
   if (rasterizer->Symbolic()) {
+    // The names an encoding the font names gives its codes find the glyphs its maps do not, by the
+    // font's own glyph names.
+    if (!load.encodingName.empty() || load.differences) {
+      TGlyphNames names = load.glyphNames;
+      if (load.differences) ApplyDifferences(names, load.differences);
+      rasterizer->SetCodeNames(names);
+    }
     load.cidMode = true;
     for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
     load.differencesSetAside = load.differences != nullptr;
@@ -498,12 +516,17 @@ void TVellixFontCollection::LoadFont(TPDFObject* FontObject) {
 void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font) {
   load.font = font;
   load.descriptor = PDFCast<TPDFDictionary>(Resolve(font->GetValue("FontDescriptor")));
+  // A Type 3 font's glyph space is its own: a code its Widths leave out has no advance, as other
+  // readers take it, not the three quarters of an em a text font's missing glyph gets.
+  if (auto* subtype = PDFCast<TPDFName>(Resolve(font->GetValue("Subtype"))); subtype && subtype->GetValue() == "Type3")
+    load.missingWidth = 0;
   if (load.descriptor) {
     if (auto* missing = PDFCast<TPDFNumeric>(Resolve(load.descriptor->GetValue("MissingWidth"))))
       load.missingWidth = missing->GetValue();
   }
   load.widths.fill(load.missingWidth);
   if (auto* baseFont = PDFCast<TPDFName>(Resolve(font->GetValue("BaseFont")))) load.fontName = baseFont->GetValue();
+  load.dingbats = NamesDingbats(load.fontName);
 
   auto encodingOfName = [&load](const std::string& name) {
     load.encodingName = name;
@@ -686,7 +709,9 @@ void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& r
     ApplyDifferences(names, load.differences);
   }
   NamesToChars(names, record.WorkingTexts);
-  NamesToUnicode(names, record.UnicodeText);
+  NamesToUnicode(names, record.UnicodeText, load.dingbats);
+  TProgramGlyphTexts program(record.Rasterizer.get());
+  KeepReadableTexts(record, program);
   if (!toUnicode.empty()) {
     bool oneByte = false;
     ParseToUnicode(toUnicode, oneByte, record.ToUnicode);
@@ -706,16 +731,33 @@ void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& r
       const size_t at = static_cast<size_t>(code);
       if (!record.WorkingTexts[at].empty() || !record.UnicodeText[at].empty()) continue;
       if (record.GlyphNames[at].empty() || record.GlyphNames[at] == ".notdef") continue;
+      // A name of a character no reader can read stays without text.
+      if (!GlyphNameText(record.GlyphNames[at], false).empty()) continue;
       record.WorkingTexts[at] = std::string(1, static_cast<char>(code));
       record.UnicodeText[at] = std::u16string(1, static_cast<char16_t>(code));
     }
   }
+  // A font none of whose codes has a text (no ToUnicode, no glyph name that names a character) shows
+  // its codes as themselves; a code that is a control character there may still be known to the
+  // font's program.
   bool allEmpty = true;
-  for (const std::string& text : record.WorkingTexts) allEmpty = allEmpty && text.empty();
+  for (size_t code = 0; code < 256; ++code)
+    allEmpty = allEmpty && record.WorkingTexts[code].empty() && record.UnicodeText[code].empty();
   if (allEmpty) {
     for (int32_t code = 0; code < 256; ++code) {
       record.WorkingTexts[static_cast<size_t>(code)] = std::string(1, static_cast<char>(code));
       record.UnicodeText[static_cast<size_t>(code)] = std::u16string(1, static_cast<char16_t>(code));
     }
+    if (!record.IsComposite) KeepReadableTexts(record, program);
+  }
+}
+
+void TVellixFontCollection::KeepReadableTexts(TPDFFontCollectionData& record, TProgramGlyphTexts& program) {
+  // A code whose name gives a character no reader can read or type (a private use or unassigned one)
+  // takes what the font's program says its glyph is, or no text at all.
+  for (size_t code = 0; code < 256; ++code) {
+    std::u16string& text = record.UnicodeText[code];
+    if (text.empty() || IsReadableText(text)) continue;
+    text = program.OfGlyphName(record.GlyphNames[code]);
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/fonts/UnicodeAssignment.h"
 
 int32_t TPDFFontCollectionData::CIDWidth(uint32_t cid) const {
   if (!CIDWidths) return 0;
@@ -38,6 +39,18 @@ uint32_t TPDFFontCollectionData::CodeToCID(uint32_t code) const {
 TPDFFontCollectionData::TVerticalMetric TPDFFontCollectionData::VerticalMetric(uint32_t cid, double width) const {
   if (const auto found = VerticalMetrics.find(cid); found != VerticalMetrics.end()) return found->second;
   return {VerticalAdvance, width / 2, VerticalOrigin};
+}
+
+std::u16string TPDFFontCollectionData::ProgramTextOfCID(uint32_t cid) const {
+  if (!Rasterizer) return {};
+  uint32_t glyph = cid;
+  if (!CIDToGIDMap.empty()) {
+    if (size_t(cid) * 2 + 1 >= CIDToGIDMap.size()) return {};
+    glyph = static_cast<uint32_t>(static_cast<uint8_t>(CIDToGIDMap[size_t(cid) * 2])) << 8 |
+            static_cast<uint8_t>(CIDToGIDMap[size_t(cid) * 2 + 1]);
+  }
+  if (!programTexts_) programTexts_ = std::make_unique<TProgramGlyphTexts>(Rasterizer.get());
+  return programTexts_->OfGlyph(glyph);
 }
 
 TVellixFontCollection::TVellixFontCollection() { buildRasterizers = false; }
@@ -162,6 +175,9 @@ void TVellixFontCollection::GetCodeUnicode(uint32_t Code, std::u16string& Text) 
         Text = CMapCodeToUnicode("Identity-H", font.CIDSystemInfo, font.EncodingCMap->CID(Code));
       else if (!font.CIDSystemInfo.empty())
         Text = CMapCodeToUnicode(font.CMapName, font.CIDSystemInfo, Code);
+      // An identity collection takes glyph numbers for characters: where that gives none a reader
+      // can read, the font's own program may say what the glyph is.
+      if (!IsReadableText(Text)) Text = font.ProgramTextOfCID(font.CodeToCID(Code));
       return;
     }
     for (const TPDFCMapEntry& entry : font.ToUnicode) {

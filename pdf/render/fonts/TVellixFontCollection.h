@@ -110,6 +110,7 @@ class TVellixFontCollection : public TPDFFontCollection {
   void LoadStandard14(Loading& load);
   void ReadDescriptorMetrics(Loading& load);
   void FinishTexts(Loading& load, TPDFFontCollectionData& record);
+  static void KeepReadableTexts(TPDFFontCollectionData& record, TProgramGlyphTexts& program);
   // The encoding CMap of a Type0 font given as a stream, with the CMaps it uses; nullptr when the
   // stream holds none.
   std::unique_ptr<TEmbeddedCMap> ReadEncodingCMap(TPDFObject* encoding, const std::string& fontName);

@@ -1,6 +1,8 @@
 #include "pdf/render/fonts/TrueTypeOutline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,46 @@ struct Budget {
   size_t points = 0;
 };
 
+bool MatchesPoints(const TPDFTTComponent& component) { return (component.flags & kTTArgsAreXYValues) == 0; }
+
+// A component placed in its composite: its matrix, whose offset comes from its arguments, or, when they
+// are point numbers, moves its point argument2 (of `own`, its points in its own units) onto the
+// composite's point argument1 (of `composed`, the points of the components before it).
+TPDFMatrix PlacedComponent(const TPDFTTComponent& component, const std::vector<TPDFPoint>& composed,
+                           const std::vector<TPDFPoint>& own) {
+  TPDFMatrix m = ComponentMatrix(component);
+  if (!MatchesPoints(component)) return m;
+  // Point numbers are unsigned, a byte or a word each.
+  const uint32_t mask = (component.flags & kTTArgsAreWords) ? 0xFFFF : 0xFF;
+  const size_t target = static_cast<uint32_t>(component.argument1) & mask;
+  const size_t moved = static_cast<uint32_t>(component.argument2) & mask;
+  if (target >= composed.size() || moved >= own.size()) return m;
+  const TPDFPoint p = TransformPoint(m, own[moved].x, own[moved].y);
+  m.e = composed[target].x - p.x;
+  m.f = composed[target].y - p.y;
+  return m;
+}
+
+// The points of a glyph in its own units, its components placed as they are drawn.
+std::vector<TPDFPoint> GlyphPoints(const TPDFTrueTypeParser& parser, int32_t glyphIndex, int depth, Budget& budget) {
+  const TPDFTTglyfTable& glyph = parser.Glyph(glyphIndex);
+  std::vector<TPDFPoint> points;
+  if (glyph.numberOfContours > 0) {
+    budget.points += glyph.points.size();
+    if (budget.points > kMaxPointsPerGlyph) return points;
+    for (const auto& point : glyph.points) points.push_back({double(point.x), double(point.y)});
+    return points;
+  }
+  if (depth >= kMaxCompositeDepth) return points;
+  for (const TPDFTTComponent& component : glyph.components) {
+    if (++budget.components > kMaxComponentsPerGlyph || budget.points > kMaxPointsPerGlyph) break;
+    const std::vector<TPDFPoint> own = GlyphPoints(parser, component.glyphIndex, depth + 1, budget);
+    const TPDFMatrix m = PlacedComponent(component, points, own);
+    for (const TPDFPoint& p : own) points.push_back(TransformPoint(m, p.x, p.y));
+  }
+  return points;
+}
+
 void RecordGlyphAt(const TPDFTrueTypeParser& parser, int32_t glyphIndex, const TPDFMatrix& matrix, int depth,
                    Budget& budget, TPDFGenericShape& shape) {
   const TPDFTTglyfTable& glyph = parser.Glyph(glyphIndex);
@@ -66,11 +108,18 @@ void RecordGlyphAt(const TPDFTrueTypeParser& parser, int32_t glyphIndex, const T
     return;
   }
   if (depth >= kMaxCompositeDepth) return;
+  // The points of the components drawn so far are kept only for a component placed by them.
+  const bool matching = std::any_of(glyph.components.begin(), glyph.components.end(), MatchesPoints);
+  std::vector<TPDFPoint> composed;
   for (const TPDFTTComponent& component : glyph.components) {
     if (++budget.components > kMaxComponentsPerGlyph || budget.points > kMaxPointsPerGlyph) return;
+    std::vector<TPDFPoint> own;
+    if (matching) own = GlyphPoints(parser, component.glyphIndex, depth + 1, budget);
+    const TPDFMatrix placed = PlacedComponent(component, composed, own);
     TPDFMatrix combined;
-    MatrixMultiply(combined, ComponentMatrix(component), matrix);
+    MatrixMultiply(combined, placed, matrix);
     RecordGlyphAt(parser, component.glyphIndex, combined, depth + 1, budget, shape);
+    for (const TPDFPoint& p : own) composed.push_back(TransformPoint(placed, p.x, p.y));
   }
 }
 
@@ -90,7 +139,7 @@ void RecordSimpleGlyph(const TPDFTTglyfTable& glyph, const TPDFMatrix& matrix, T
 
 TPDFMatrix ComponentMatrix(const TPDFTTComponent& component) {
   TPDFMatrix m;
-  // Arguments that are point numbers (matching points) give no offset.
+  // Arguments that are point numbers (matching points) give no offset here.
   if (component.flags & kTTArgsAreXYValues) {
     m.e = component.argument1;
     m.f = component.argument2;
@@ -105,6 +154,12 @@ TPDFMatrix ComponentMatrix(const TPDFTTComponent& component) {
     m.b = component.scale01;
     m.c = component.scale10;
     m.d = component.yScale;
+  }
+  // An offset the font asks to be scaled grows with the component, by the lengths of its columns.
+  if ((component.flags & kTTArgsAreXYValues) && (component.flags & kTTScaledComponentOffset) &&
+      !(component.flags & kTTUnscaledComponentOffset)) {
+    m.e *= std::hypot(m.a, m.c);
+    m.f *= std::hypot(m.d, m.b);
   }
   return m;
 }

@@ -26,6 +26,8 @@ enum : uint16_t {
   kTTMoreComponents = 0x0020,
   kTTWeHaveAnXAndYScale = 0x0040,
   kTTWeHaveATwoByTwo = 0x0080,
+  kTTScaledComponentOffset = 0x0800,
+  kTTUnscaledComponentOffset = 0x1000,
 };
 
 struct TPDFTTComponent {

@@ -213,27 +213,93 @@ void NamesToChars(const TGlyphNames& names, TGlyphTexts& chars) {
   }
 }
 
-uint32_t GlyphNameCharacter(std::string_view name) {
-  if (name.empty() || name == ".notdef") return 0;
-  if (const int32_t latin = LatinGlyphIndex(name); latin > 0) return LatinGlyphUnicode(latin);
-  if (const uint16_t listed = GlyphNameUnicode(name)) return listed;
-  if (const uint16_t dingbat = DingbatGlyphCharacter(name)) return dingbat;
-  // "uniXXXX" (four hex digits) or "uXXXX" to "uXXXXXX" (four to six), upper-case digits only.
-  std::string_view digits;
-  if (name.size() == 7 && name.substr(0, 3) == "uni")
-    digits = name.substr(3);
-  else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u')
-    digits = name.substr(1);
-  else
-    return 0;
-  uint32_t value = 0;
+namespace {
+
+bool IsPrivateUse(uint32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+int HexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; }
+
+// The value of upper-case hex digits; false for any other character.
+bool HexValue(std::string_view digits, uint32_t& value) {
+  value = 0;
   for (const char c : digits) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) return 0;
+    const int digit = HexDigit(c);
+    if (digit < 0) return false;
     value = value * 16 + static_cast<uint32_t>(digit);
   }
-  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return value;
+  return true;
+}
+
+bool IsScalarValue(uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+
+void AppendCharacter(std::u16string& text, uint32_t c) {
+  if (c < 0x20) return;
+  if (c >= 0x10000) {
+    text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  } else {
+    text += static_cast<char16_t>(c);
+  }
+}
+
+// A Latin or glyph-list name's character; 0 when the name is in neither.
+uint32_t ListedCharacter(std::string_view name) {
+  if (const int32_t latin = LatinGlyphIndex(name); latin > 0) return LatinGlyphUnicode(latin);
+  return GlyphNameUnicode(name);
+}
+
+// The glyph list gives Adobe's old small capitals and figure styles ("Asmall", "oneoldstyle") code
+// points of a private use area that no reader types; their letter or figure is the name without
+// the style word.
+uint32_t StyledCharacter(std::string_view name, uint32_t listed) {
+  if (!IsPrivateUse(listed)) return listed;
+  for (const std::string_view style : {"oldstyle", "small", "superior", "inferior"}) {
+    if (name.size() <= style.size() || name.substr(name.size() - style.size()) != style) continue;
+    const uint32_t plain = ListedCharacter(name.substr(0, name.size() - style.size()));
+    if (plain != 0 && !IsPrivateUse(plain)) return plain;
+  }
+  return listed;
+}
+
+// The character a "uniXXXX" (four hex digits) or "uXXXX" to "uXXXXXX" (four to six) name spells,
+// upper-case digits only; 0 for any other name.
+uint32_t SpelledCharacter(std::string_view name) {
+  uint32_t value = 0;
+  if (name.size() == 7 && name.substr(0, 3) == "uni" && HexValue(name.substr(3), value) && IsScalarValue(value))
+    return value;
+  if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u' && HexValue(name.substr(1), value) && IsScalarValue(value))
+    return value;
+  return 0;
+}
+
+// The characters of one component of a glyph name.
+void AppendComponent(std::u16string& text, std::string_view component, bool dingbats) {
+  if (component.empty()) return;
+  if (dingbats)
+    if (const uint16_t dingbat = DingbatGlyphCharacter(component)) return AppendCharacter(text, dingbat);
+  if (const uint32_t listed = ListedCharacter(component))
+    return AppendCharacter(text, StyledCharacter(component, listed));
+  if (component.size() > 7 && (component.size() - 3) % 4 == 0 && component.substr(0, 3) == "uni") {
+    // Every group of four digits must be a character, or the component names none.
+    std::u16string characters;
+    for (size_t at = 3; at < component.size(); at += 4) {
+      uint32_t value = 0;
+      if (!HexValue(component.substr(at, 4), value) || !IsScalarValue(value)) return;
+      AppendCharacter(characters, value);
+    }
+    text += characters;
+  } else {
+    AppendCharacter(text, SpelledCharacter(component));
+  }
+}
+
+}  // namespace
+
+uint32_t GlyphNameCharacter(std::string_view name) {
+  if (name.empty() || name == ".notdef") return 0;
+  if (const uint32_t listed = ListedCharacter(name)) return listed;
+  if (const uint16_t dingbat = DingbatGlyphCharacter(name)) return dingbat;
+  return SpelledCharacter(name);
 }
 
 int32_t GlyphNameIndexNumber(std::string_view name) {
@@ -246,21 +312,20 @@ int32_t GlyphNameIndexNumber(std::string_view name) {
   return value <= 0xFFFF ? value : -1;
 }
 
-void NamesToUnicode(const TGlyphNames& names, TGlyphUnicodeTexts& texts) {
-  for (size_t code = 0; code < 256; ++code) {
-    const std::string& name = names[code];
-    // Names beyond the Latin set (ligatures such as "ff", math symbols, arrows) keep their character
-    // through the Adobe Glyph List, or through the code a "uniXXXX" or "uXXXXX" name spells.
-    const uint32_t character = GlyphNameCharacter(name);
-    std::u16string text;
-    if (character >= 0x10000) {
-      text += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
-    } else if (character >= 0x20) {
-      text += static_cast<char16_t>(character);
-    }
-    texts[code] = std::move(text);
+std::u16string GlyphNameText(std::string_view name, bool dingbats) {
+  std::u16string text;
+  name = name.substr(0, name.find('.'));
+  while (!name.empty()) {
+    const size_t underscore = name.find('_');
+    AppendComponent(text, name.substr(0, underscore), dingbats);
+    if (underscore == std::string_view::npos) break;
+    name.remove_prefix(underscore + 1);
   }
+  return text;
+}
+
+void NamesToUnicode(const TGlyphNames& names, TGlyphUnicodeTexts& texts, bool dingbats) {
+  for (size_t code = 0; code < 256; ++code) texts[code] = GlyphNameText(names[code], dingbats);
 }
 
 void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {

@@ -30,8 +30,9 @@ void EncodingGlyphNames(int32_t encodingId, TGlyphNames& names);
 // The WinAnsiEncoding byte of each glyph name ("fi", "fl" and "-" for the three Latin glyphs that have
 // none); empty for names outside the Latin table.
 void NamesToChars(const TGlyphNames& names, TGlyphTexts& chars);
-// The Unicode character of each Latin glyph name; empty for any other name.
-void NamesToUnicode(const TGlyphNames& names, TGlyphUnicodeTexts& texts);
+// The Unicode text of each glyph name (GlyphNameText); dingbat names count only for the ZapfDingbats
+// font.
+void NamesToUnicode(const TGlyphNames& names, TGlyphUnicodeTexts& texts, bool dingbats = false);
 // Applies a font's /Differences array: a number sets the current code, a name renames it and moves on.
 void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences);
 
@@ -48,6 +49,12 @@ uint16_t GlyphNameUnicode(std::string_view name);
 // The character a glyph name stands for: a Latin or glyph-list name, or one that spells its code
 // ("uni20AC", "u20AC", "u1F600"); 0 when it names none.
 uint32_t GlyphNameCharacter(std::string_view name);
+// The text a glyph name stands for, by the Adobe Glyph List's rules: the name up to its first period
+// ("one.os", "a.sc"), cut at underscores into components ("T_h.liga", "f_f_i"), each a Latin or
+// glyph-list name, "uni" with groups of four hex digits or "u" with four to six. A component that
+// names nothing, or only a control character, adds nothing. Dingbat names ("a20") count only when
+// `dingbats` is set: elsewhere "a20" is just a key, as in the glyph procedures of Type 3 fonts.
+std::u16string GlyphNameText(std::string_view name, bool dingbats);
 // The glyph index a "g" name spells ("g42"); -1 for any other name.
 int32_t GlyphNameIndexNumber(std::string_view name);
 // The inflated glyph-name index, made on first use.

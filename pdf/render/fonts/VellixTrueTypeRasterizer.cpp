@@ -107,6 +107,8 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
     if (windows >= 0) glyph = windows;
     if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(parser_, kPlatformMacintosh, kMacRoman, number));
     if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(parser_, kPlatformWindows, kWindowsUnicode, number));
+    if (glyph == 0 && codeNames_ && number < codeNames_->size() && parser_.GlyphNameCount() > 0)
+      glyph = std::max(0, parser_.GlyphIndexByName((*codeNames_)[number]));
   }
   if (glyph == 0) {
     // A name the glyph list does not know has value 0, which must not select the glyph of code 0.
@@ -116,10 +118,12 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
       glyph = std::max(0, GlyphOfCode(parser_, kPlatformWindows, kWindowsUnicode, unicode));
   }
   if (glyph == 0) {
+    // The Macintosh map by the name's MacRomanEncoding code: a full one, or whatever it holds when the
+    // font has no Windows Unicode map (subset fonts often keep only a trimmed one, format 4 or 6).
     const TPDFTTEncodingRecord& mac = parser_.Encoding(parser_.FindEncoding(kPlatformMacintosh, kMacRoman));
-    if (mac.codes.size() == 256) {
+    if (mac.codes.size() == 256 || parser_.FindEncoding(kPlatformWindows, kWindowsUnicode) < 0) {
       const int32_t latin = LatinGlyphIndex(name);
-      const int32_t code = latin > 0 ? LatinGlyphCode(latin, kMacRomanEncoding) : 0;
+      const int32_t code = latin > 0 ? LatinGlyphCode(latin, kMacRomanEncoding) : -1;
       if (code >= 0 && code <= 255) glyph = std::max(0, GlyphOfCode(parser_, kPlatformMacintosh, kMacRoman, code));
     }
   }

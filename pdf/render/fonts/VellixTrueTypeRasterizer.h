@@ -40,9 +40,13 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   void GetWidths(const TGlyphNames& names, TGlyphWidths& widths) const;
   // The glyph the name selects (0 when nothing matches).
   int32_t FindGlyph(std::string_view name) const;
+  // A symbolic font's glyph names by code, from the encoding the document gives it: "CID:n" names
+  // that its character maps do not find take the font's glyph of that name.
+  void SetCodeNames(const TGlyphNames& names) { codeNames_ = std::make_unique<TGlyphNames>(names); }
 
  private:
   bool symbolic_ = false;
+  std::unique_ptr<TGlyphNames> codeNames_;
   TPDFTrueTypeParser parser_;
   // Glyph name to its outline in glyph space, as long as the kept outlines stay within their limit.
   std::map<std::string, std::unique_ptr<TPDFGenericShape>, std::less<>> shapes_;

@@ -247,13 +247,19 @@ bool TPDFType1Decoder::FindGlyph(std::string_view GlyphName, size_t& index) cons
   }
   // A CID-keyed font names its glyphs by CID, so a glyph index is taken as the index itself.
   int32_t gid = -1;
-  if (cidKeyed_ && ParseInteger(GlyphName.substr(4), gid) && gid >= 0) {
+  const bool isIndex = ParseInteger(GlyphName.substr(4), gid) && gid >= 0;
+  if (cidKeyed_ && isIndex) {
     index = static_cast<size_t>(gid);
     return index < charStrings_.size();
   }
   found = glyphIndex_.find("CID:" + std::string(GlyphName.substr(4)));
-  if (found == glyphIndex_.end()) return false;
-  index = static_cast<size_t>(found->second);
+  if (found != glyphIndex_.end()) {
+    index = static_cast<size_t>(found->second);
+    return true;
+  }
+  // A CFF program with glyph names under a CID font: its CIDs are glyph indexes.
+  if (!isIndex || fontKind_ != 2 || static_cast<size_t>(gid) >= charStrings_.size()) return false;
+  index = static_cast<size_t>(gid);
   return true;
 }
 

@@ -78,7 +78,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void GetEncoding(TPDFCharsetNames& Names) const { Names = encoding_; }
 
   // The charstring of a glyph; sets the current Font DICT. A name "GID:n" that the font lacks selects
-  // glyph n of a CID-keyed font and "CID:n" of any other. Type 1
+  // glyph n of a CID-keyed font and "CID:n" of any other, or, failing that, glyph n of a CFF one. Type 1
   // charstrings are returned as stored, still encrypted.
   std::string GetCharString(std::string_view GlyphName);
   // A Type 1 subroutine by its number, decrypted; empty when there is none.

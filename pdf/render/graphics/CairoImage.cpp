@@ -1,6 +1,8 @@
 #include "pdf/render/graphics/CairoImage.h"
 
 #include <algorithm>
+#include <bit>
+#include <vector>
 
 namespace {
 
@@ -109,4 +111,56 @@ CairoSurface PictureSurface(const platform::Bitmap& picture, const std::optional
   }
   cairo_surface_mark_dirty(surface.get());
   return surface;
+}
+
+CairoSurface ShrunkSurface(cairo_surface_t* source, int fx, int fy) {
+  if (!source || fx < 1 || fy < 1 || cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  const cairo_format_t format = cairo_image_surface_get_format(source);
+  const bool colour = format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24;
+  if (!colour && format != CAIRO_FORMAT_A8 && format != CAIRO_FORMAT_A1) return nullptr;
+  const int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
+  if (width <= 0 || height <= 0) return nullptr;
+  const int rw = (width + fx - 1) / fx, rh = (height + fy - 1) / fy;
+  CairoSurface out = MakeSurface(colour ? format : CAIRO_FORMAT_A8, rw, rh);
+  if (!out) return nullptr;
+  cairo_surface_flush(source);
+  cairo_surface_flush(out.get());
+  const unsigned char* from = cairo_image_surface_get_data(source);
+  const size_t fromStride = size_t(cairo_image_surface_get_stride(source));
+  unsigned char* to = cairo_image_surface_get_data(out.get());
+  const size_t toStride = size_t(cairo_image_surface_get_stride(out.get()));
+  const int channels = colour ? 4 : 1;
+  // One value of a pixel: a byte of a 32-bit word (premultiplied, so a plain mean is right), a coverage
+  // byte, or a bit as 0 or 255 (Cairo's A1 keeps the first pixel in a word's lowest bit on a
+  // little-endian machine, its highest on a big-endian one).
+  auto value = [&](const unsigned char* row, int x, int c) -> uint32_t {
+    if (colour) return (reinterpret_cast<const uint32_t*>(row)[x] >> (8 * c)) & 255;
+    if (format == CAIRO_FORMAT_A8) return row[x];
+    const uint32_t word = reinterpret_cast<const uint32_t*>(row)[x / 32];
+    const int bit = std::endian::native == std::endian::little ? x % 32 : 31 - x % 32;
+    return (word >> bit) & 1 ? 255 : 0;
+  };
+  std::vector<uint32_t> sums(size_t(rw) * size_t(channels));
+  for (int ry = 0; ry < rh; ++ry) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int y0 = ry * fy, y1 = std::min(height, y0 + fy);
+    for (int y = y0; y < y1; ++y) {
+      const unsigned char* row = from + size_t(y) * fromStride;
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < channels; ++c) sums[size_t(x / fx) * size_t(channels) + size_t(c)] += value(row, x, c);
+    }
+    unsigned char* target = to + size_t(ry) * toStride;
+    for (int rx = 0; rx < rw; ++rx) {
+      const uint32_t count = uint32_t(y1 - y0) * uint32_t(std::min(width, (rx + 1) * fx) - rx * fx);
+      if (colour) {
+        uint32_t pixel = 0;
+        for (int c = 0; c < 4; ++c) pixel |= ((sums[size_t(rx) * 4 + size_t(c)] + count / 2) / count) << (8 * c);
+        reinterpret_cast<uint32_t*>(target)[rx] = pixel;
+      } else {
+        target[rx] = uint8_t((sums[size_t(rx)] + count / 2) / count);
+      }
+    }
+  }
+  cairo_surface_mark_dirty(out.get());
+  return out;
 }

@@ -49,6 +49,11 @@ void CopySurfaceToBitmap(cairo_surface_t* surface, platform::Bitmap& bitmap);
 // An ARGB32 surface of the picture, with the colour key applied. Null when Cairo could not make it.
 CairoSurface PictureSurface(const platform::Bitmap& picture, const std::optional<ColorKey>& key = std::nullopt);
 
+// The picture reduced by whole factors across and down, each new pixel the mean of the block it
+// stands for (a box filter); ARGB32 and RGB24 keep their format, A8 and A1 coverage becomes A8. Null
+// for other surfaces or when Cairo could not make it.
+CairoSurface ShrunkSurface(cairo_surface_t* source, int fx, int fy);
+
 // The Cairo operator of a PDF blend mode, 0 Normal to 15 Luminosity in the order of the PDF reference;
 // Cairo's operators follow the PDF formulas. Other values are Normal.
 cairo_operator_t BlendOperator(int pdfBlendMode);

@@ -74,7 +74,7 @@ void TPDFPinxel::Flush() {
   if (!surface_ || !target_) return;
   if (!direct_) return CopySurfaceToBitmap(surface_.get(), *target_);
   cairo_surface_flush(surface_.get());
-  SetOpaque(*target_);
+  if (!keepTransparency_) SetOpaque(*target_);
 }
 
 void TPDFPinxel::SetDash(const TPDFDashArray& pattern, double phase) {
@@ -174,6 +174,13 @@ void TPDFPinxel::PadPath() {
   ++pathPoints_;
 }
 
+namespace {
+
+// Hue, Saturation, Color and Luminosity.
+bool NonSeparable(int mode) { return mode >= 12 && mode <= 15; }
+
+}  // namespace
+
 cairo_operator_t BlendOperator(int mode) {
   static constexpr cairo_operator_t kOperators[16] = {
       CAIRO_OPERATOR_OVER,          CAIRO_OPERATOR_MULTIPLY,       CAIRO_OPERATOR_SCREEN,
@@ -214,23 +221,55 @@ void TPDFPinxel::EndGroup(double alpha, int blendMode) {
   cairo_t* cr = cr_.get();
   cairo_pop_group_to_source(cr);
   cairo_save(cr);
-  cairo_set_operator(cr, BlendOperator(blendMode));
   const double a = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
-  if (softMask_ && a > 0) {
+  if (NonSeparable(blendMode)) {
+    // The group's alpha and the soft mask go into its own pixels; then it blends without a mask.
+    if (a < 1 || softMask_) {
+      cairo_push_group(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_paint_with_alpha(cr, a);
+      if (softMask_) KeepOnlyWhatTheMaskShows();
+      cairo_pop_group_to_source(cr);
+    }
+    cairo_reset_clip(cr);
+    cairo_set_operator(cr, BlendOperator(blendMode));
+    cairo_paint(cr);
+  } else if (softMask_ && a > 0) {
     // The group's alpha scales its picture before the mask shows it.
+    cairo_set_operator(cr, BlendOperator(blendMode));
     cairo_push_group(cr);
     cairo_paint_with_alpha(cr, a);
     cairo_pop_group_to_source(cr);
     cairo_mask_surface(cr, softMask_.get(), 0, 0);
   } else {
+    cairo_set_operator(cr, BlendOperator(blendMode));
     cairo_paint_with_alpha(cr, a);
   }
   cairo_restore(cr);
   RecoverContext();
 }
 
+void TPDFPinxel::KeepOnlyWhatTheMaskShows() {
+  cairo_t* cr = cr_.get();
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_mask_surface(cr, softMask_.get(), 0, 0);
+  cairo_restore(cr);
+}
+
+cairo_operator_t TPDFPinxel::PaintOperator() const {
+  return blendInGroup_ ? CAIRO_OPERATOR_OVER : BlendOperator(blendMode_);
+}
+
 bool TPDFPinxel::BeginMasked() {
-  if (!softMask_ || mode_ != pmFull || !cr_) return false;
+  if (mode_ != pmFull || !cr_) return false;
+  // Pixman blends the non-separable modes wrongly through a mask of partial coverage (a constant alpha,
+  // a soft mask, the smoothed edge of a shape or a clip): such a paint is drawn normally into a group,
+  // whose pixels then hold that coverage as their own alpha, and the group is blended without a mask.
+  blendInGroup_ = NonSeparable(blendMode_);
+  if (!softMask_ && !blendInGroup_) return false;
   CairoPath path(cairo_copy_path(cr_.get()));
   cairo_push_group(cr_.get());
   if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
@@ -241,11 +280,19 @@ void TPDFPinxel::EndMasked(bool begun) {
   if (!begun || !cr_) return;
   cairo_t* cr = cr_.get();
   CairoPath path(cairo_copy_path(cr));
+  if (blendInGroup_ && softMask_) KeepOnlyWhatTheMaskShows();
   cairo_pop_group_to_source(cr);
   cairo_save(cr);
   cairo_set_operator(cr, BlendOperator(blendMode_));
-  cairo_mask_surface(cr, softMask_.get(), 0, 0);
+  if (blendInGroup_) {
+    // What the group holds is clipped already; the clip's smoothed edge must not become a mask again.
+    cairo_reset_clip(cr);
+    cairo_paint(cr);
+  } else {
+    cairo_mask_surface(cr, softMask_.get(), 0, 0);
+  }
   cairo_restore(cr);
+  blendInGroup_ = false;
   cairo_new_path(cr);
   if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
 }
@@ -309,7 +356,7 @@ TPDFSoftMask TPDFPinxel::EndMask(bool luminosity, const std::vector<uint8_t>& tr
 
 void TPDFPinxel::PrepareFill() {
   if (mode_ == pmFull) {
-    cairo_set_operator(cr_.get(), BlendOperator(blendMode_));
+    cairo_set_operator(cr_.get(), PaintOperator());
     SetSource(cr_.get(), fillColor_, fillAlpha_);
   } else {
     SetSource(cr_.get(), fillColor_, 1.0);
@@ -328,7 +375,7 @@ void TPDFPinxel::PrepareStroke() {
     cairo_set_dash(cr, nullptr, 0, 0);
     return;
   }
-  cairo_set_operator(cr, BlendOperator(blendMode_));
+  cairo_set_operator(cr, PaintOperator());
   SetSource(cr, strokeColor_, strokeAlpha_);
   // The thinnest line is one pixel wide; without smoothing a narrower one could miss every pixel centre.
   if (width <= 0 || !drawingModes_.antiAlias) width = std::max(width, 1.0);

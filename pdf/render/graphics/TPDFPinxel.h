@@ -59,6 +59,10 @@ class TPDFPinxel : public TPDFGenericCanvas {
 
   // Completes the bitmap with the drawing so far.
   void Flush();
+  // An Argb32 bitmap keeps what nothing painted transparent: Flush leaves the alpha Cairo drew, with the
+  // colours premultiplied by it (layers drawn apart and laid onto something else later). Set before
+  // drawing.
+  void KeepTransparency() { keepTransparency_ = true; }
 
   // ---- Painting state ----
   void SetFillColor(TColor color) { fillColor_ = color; }
@@ -198,9 +202,14 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void PrepareFill();
   void PrepareStroke();
   void FinishPaint();
-  // Around one paint under a soft mask: the paint goes into a group that is then shown through the mask.
+  // Around one paint under a soft mask or in a non-separable blend mode: the paint goes into a group
+  // that is then shown through the mask or blended.
   bool BeginMasked();
   void EndMasked(bool begun);
+  // The operator a paint draws with: its blend mode's, or plain over inside such a group.
+  cairo_operator_t PaintOperator() const;
+  // Inside a group: what the soft mask hides is taken out of the group's pixels.
+  void KeepOnlyWhatTheMaskShows();
   void ApplyPendingClip();
   void RecoverContext();
   // FillMask without Cairo where the result is the same: an opaque colour, source over, no group, soft
@@ -212,7 +221,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   bool DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& imageToDevice, const TPDFQualityModes& modes,
                    const std::optional<ColorKey>& key);
   // The picture's surface (`width` x `height` pixels) through the matrix onto the canvas.
-  bool DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& imageToDevice,
+  bool DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& placement,
                    const TPDFQualityModes& modes);
   bool DrawPictureOnto(const platform::Bitmap& picture, double X1, double Y1, double X2, double Y2, double X3,
                        double Y3, const std::optional<ColorKey>& key);
@@ -238,6 +247,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
   double fillAlpha_ = 1.0;
   double pictureAlpha_ = 1.0;
   int blendMode_ = 0;
+  // The paint being drawn goes into a group for its non-separable blend mode.
+  bool blendInGroup_ = false;
   // Begun groups: true for those pushed onto the Cairo context.
   std::vector<bool> groups_;
   TPDFSoftMask softMask_;
@@ -263,6 +274,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   uint64_t innerPixelsOf_ = ~uint64_t(0);
   // The surface draws on the bitmap's own memory.
   bool direct_ = false;
+  bool keepTransparency_ = false;
   CairoContext cr_;
   bool pathOpen_ = false;
   bool figureStarted_ = false;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "platform/graphics/image_file.h"
@@ -36,6 +38,60 @@ bool Decode(std::string_view stream, platform::Bitmap& picture, std::string& why
   }
 }
 
+// Cairo's smoothing filter averages at most 16 source pixels across for one device pixel: a picture
+// shrunk further loses thin lines and dots between its samples. Such a picture is first reduced by a
+// box filter to about this many source pixels a device pixel, which the filter then takes to the device.
+constexpr double kShrinkLeftToCairo = 4;
+// Reductions of one picture kept with its surface (they go when it goes).
+constexpr size_t kMaxKeptReductions = 4;
+
+struct Reduction {
+  int fx = 1, fy = 1;
+  CairoSurface surface;
+};
+struct Reductions {
+  std::vector<Reduction> kept;
+};
+const cairo_user_data_key_t kReductionsKey{};
+
+// The source drawn under `imageToDevice` (whose unit is one source pixel) with the smoothing filter,
+// reduced first where it shrinks past what the filter covers; `sx` and `sy` are then the source pixels
+// one reduced pixel stands for across and down. The source itself (and 1, 1) when no reduction is
+// needed or one cannot be made.
+cairo_surface_t* ReducedForDrawing(cairo_surface_t* source, int width, int height, const TPDFMatrix& imageToDevice,
+                                   double& sx, double& sy) {
+  sx = sy = 1;
+  auto factor = [](double devicePerSource) {
+    const double shrink = devicePerSource > 0 ? 1 / devicePerSource : 0;
+    return shrink > 2 * kShrinkLeftToCairo ? int(std::min(shrink / kShrinkLeftToCairo, 256.0)) : 1;
+  };
+  const int fx = std::min(factor(std::hypot(imageToDevice.a, imageToDevice.b)), width);
+  const int fy = std::min(factor(std::hypot(imageToDevice.c, imageToDevice.d)), height);
+  if (fx <= 1 && fy <= 1) return source;
+  auto* reductions = static_cast<Reductions*>(cairo_surface_get_user_data(source, &kReductionsKey));
+  if (!reductions) {
+    auto fresh = std::make_unique<Reductions>();
+    if (cairo_surface_set_user_data(source, &kReductionsKey, fresh.get(),
+                                    [](void* p) { delete static_cast<Reductions*>(p); }) != CAIRO_STATUS_SUCCESS)
+      return source;
+    reductions = fresh.release();
+  }
+  cairo_surface_t* reduced = nullptr;
+  for (const Reduction& r : reductions->kept)
+    if (r.fx == fx && r.fy == fy) reduced = r.surface.get();
+  if (!reduced) {
+    CairoSurface made = ShrunkSurface(source, fx, fy);
+    if (!made) return source;
+    if (reductions->kept.size() >= kMaxKeptReductions) reductions->kept.erase(reductions->kept.begin());
+    reduced = made.get();
+    reductions->kept.push_back({fx, fy, std::move(made)});
+  }
+  // The reduced picture covers the same square: its pixels stand for blocks (the last ones partly).
+  sx = double(width) / cairo_image_surface_get_width(reduced);
+  sy = double(height) / cairo_image_surface_get_height(reduced);
+  return reduced;
+}
+
 }  // namespace
 
 bool TPDFPinxel::Fail(std::string why) {
@@ -56,9 +112,17 @@ bool TPDFPinxel::DrawPicture(const platform::Bitmap& picture, const TPDFMatrix& 
   return DrawSurface(source.get(), picture.Width(), picture.Height(), imageToDevice, modes);
 }
 
-bool TPDFPinxel::DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& imageToDevice,
+bool TPDFPinxel::DrawSurface(cairo_surface_t* source, int width, int height, const TPDFMatrix& placement,
                              const TPDFQualityModes& modes) {
   cairo_t* cr = cr_.get();
+  TPDFMatrix imageToDevice = placement;
+  if (modes.interpolation == TPDFInterpolation::Bicubic) {
+    double sx = 1, sy = 1;
+    source = ReducedForDrawing(source, width, height, placement, sx, sy);
+    width = cairo_image_surface_get_width(source);
+    height = cairo_image_surface_get_height(source);
+    imageToDevice = {placement.a * sx, placement.b * sx, placement.c * sy, placement.d * sy, placement.e, placement.f};
+  }
   CairoPath path(cairo_copy_path(cr));
   const bool masked = BeginMasked();
   cairo_save(cr);
@@ -76,7 +140,7 @@ bool TPDFPinxel::DrawSurface(cairo_surface_t* source, int width, int height, con
   cairo_set_antialias(cr, modes.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_new_path(cr);
   cairo_rectangle(cr, 0, 0, width, height);
-  cairo_set_operator(cr, BlendOperator(blendMode_));
+  cairo_set_operator(cr, PaintOperator());
   if (pictureAlpha_ < 1) {
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, std::isfinite(pictureAlpha_) ? std::max(pictureAlpha_, 0.0) : 1.0);
@@ -119,7 +183,7 @@ bool TPDFPinxel::DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColo
   if (grouped)
     cairo_push_group(cr);
   else
-    cairo_set_operator(cr, BlendOperator(blendMode_));
+    cairo_set_operator(cr, PaintOperator());
   const double drawAlpha = grouped ? 1.0 : alpha;
   const cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
   cairo_transform(cr, &cm);
@@ -132,7 +196,15 @@ bool TPDFPinxel::DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColo
   }
   cairo_clip(cr);
   setColor(cr, ink, drawAlpha);
+  double sx = 1, sy = 1;
+  if (modes.interpolation == TPDFInterpolation::Bicubic) bits = ReducedForDrawing(bits, w, h, m, sx, sy);
   CairoPattern coverage(cairo_pattern_create_for_surface(bits));
+  if (sx != 1 || sy != 1) {
+    // The coverage's pixels stand for blocks of the picture's: the pattern maps the picture's square onto them.
+    cairo_matrix_t toPattern;
+    cairo_matrix_init_scale(&toPattern, 1 / sx, 1 / sy);
+    cairo_pattern_set_matrix(coverage.get(), &toPattern);
+  }
   cairo_pattern_set_filter(
       coverage.get(), modes.interpolation == TPDFInterpolation::Bicubic ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
   cairo_pattern_set_extend(coverage.get(), CAIRO_EXTEND_PAD);
@@ -140,7 +212,7 @@ bool TPDFPinxel::DrawOneBitOnto(cairo_surface_t* bits, const std::optional<TColo
   if (grouped) {
     // Popping the group also undoes the picture's matrix and the clip to its area.
     cairo_pop_group_to_source(cr);
-    cairo_set_operator(cr, BlendOperator(blendMode_));
+    cairo_set_operator(cr, PaintOperator());
     cairo_paint_with_alpha(cr, alpha);
   }
   cairo_restore(cr);

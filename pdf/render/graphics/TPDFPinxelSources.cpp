@@ -83,7 +83,7 @@ bool TPDFPinxel::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoin
   const bool masked = BeginMasked();
   CairoPath path(cairo_copy_path(cr));
   cairo_save(cr);
-  cairo_set_operator(cr, BlendOperator(blendMode_));
+  cairo_set_operator(cr, PaintOperator());
   double ex0 = -kMaxCoord, ey0 = -kMaxCoord, ex1 = kMaxCoord, ey1 = kMaxCoord;
   if (!area.empty()) {
     cairo_new_path(cr);

@@ -11,32 +11,6 @@ uint32_t BigEndian(std::string_view bytes, size_t at, int count) {
   return value;
 }
 
-// One box of a JP2 file: its type and where its contents lie.
-struct Box {
-  std::string_view type;
-  size_t contentStart = 0;
-  size_t end = 0;
-};
-
-// The box at `at` inside [at, limit); false when its length does not fit.
-bool ReadBox(std::string_view file, size_t at, size_t limit, Box& box) {
-  if (limit < at || limit - at < 8) return false;
-  uint64_t length = BigEndian(file, at, 4);
-  size_t header = 8;
-  if (length == 1) {
-    if (limit - at < 16) return false;
-    length = (uint64_t(BigEndian(file, at + 8, 4)) << 32) | BigEndian(file, at + 12, 4);
-    header = 16;
-  } else if (length == 0) {
-    length = limit - at;
-  }
-  if (length < header || length > limit - at) return false;
-  box.type = file.substr(at + 4, 4);
-  box.contentStart = at + header;
-  box.end = at + size_t(length);
-  return true;
-}
-
 }  // namespace
 
 std::string JpegIccProfile(std::string_view jpeg) {
@@ -71,24 +45,4 @@ std::string JpegIccProfile(std::string_view jpeg) {
     profile += chunks[size_t(i)];
   }
   return profile;
-}
-
-std::string Jp2IccProfile(std::string_view jp2) {
-  Box box;
-  size_t at = 0;
-  for (int boxes = 0; boxes < 1000 && ReadBox(jp2, at, jp2.size(), box); ++boxes, at = box.end) {
-    if (box.type == "jp2c") return {};  // the header always comes before the codestream
-    if (box.type != "jp2h") continue;
-    // The first colour box rules; methods 2 and 3 carry a profile after three bytes.
-    Box inner;
-    for (size_t in = box.contentStart; ReadBox(jp2, in, box.end, inner); in = inner.end) {
-      if (inner.type != "colr") continue;
-      if (inner.end - inner.contentStart < 3) return {};
-      const uint8_t method = uint8_t(jp2[inner.contentStart]);
-      if (method != 2 && method != 3) return {};
-      return std::string(jp2.substr(inner.contentStart + 3, inner.end - inner.contentStart - 3));
-    }
-    return {};
-  }
-  return {};
 }

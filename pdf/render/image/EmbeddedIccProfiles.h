@@ -4,5 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/codecs/jpx/Jp2Boxes.h"
+
 std::string JpegIccProfile(std::string_view jpeg);
-std::string Jp2IccProfile(std::string_view jp2);
+using jpx::Jp2IccProfile;

@@ -6,6 +6,7 @@
 
 #include "pdf/codecs/ccitt/VellixCCITT.h"
 #include "pdf/codecs/jbig2/VellixJBIG2.h"
+#include "pdf/codecs/jpx/Jp2Boxes.h"
 #include "pdf/codecs/jpx/VellixJpeg2000Bitmap.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStreams.h"
@@ -53,7 +54,18 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
   platform::Bitmap samples;
   try {
     if (oversized_) {
-      // Decoded at the smallest DCT scale that still covers the reduced size.
+      // Decoded at the smallest DCT scale that still covers the size reduced to fit a bitmap.
+      for (int factor = 2; factor <= kMaxReduction; factor *= 2) {
+        const int rw = (width_ + factor - 1) / factor, rh = (height_ + factor - 1) / factor;
+        try {
+          platform::CheckImageSize(rw, rh, platform::PixelFormat::Bgr24);
+        } catch (const std::exception&) {
+          continue;
+        }
+        width_ = rw;
+        height_ = rh;
+        break;
+      }
       const platform::ImageSize target{width_, height_};
       samples = platform::DecodeJpegSamples(data, [target](platform::ImageSize) { return target; });
     } else {
@@ -92,42 +104,15 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
   return true;
 }
 
-namespace {
-
-// The contiguous codestream box of a JP2 file; empty when there is none. An Indexed image's samples are
-// the indices themselves, so the file's own palette (which OpenJPEG would apply) must be passed by.
-std::string CodestreamOf(const std::string& file) {
-  size_t at = 0;
-  for (int boxes = 0; boxes < 1000 && at + 8 <= file.size(); ++boxes) {
-    uint64_t length = 0;
-    for (int i = 0; i < 4; ++i) length = (length << 8) | uint8_t(file[at + size_t(i)]);
-    const std::string type = file.substr(at + 4, 4);
-    size_t header = 8;
-    if (length == 1) {
-      if (at + 16 > file.size()) return {};
-      length = 0;
-      for (int i = 8; i < 16; ++i) length = (length << 8) | uint8_t(file[at + size_t(i)]);
-      header = 16;
-    } else if (length == 0) {
-      length = file.size() - at;
-    }
-    if (length < header || length > file.size() - at) return {};
-    if (type == "jp2c") return file.substr(at + header, size_t(length) - header);
-    at += size_t(length);
-  }
-  return {};
-}
-
-}  // namespace
-
 bool TPDFImageDecoder::DecodeJPX(std::string& data) {
+  // An Indexed image's samples are the indices themselves, so the file's own palette (which OpenJPEG
+  // would apply) is passed by.
   if (colorSpace_ == "Indexed" && data.size() > 12 && data.compare(4, 4, "jP  ") == 0) {
-    std::string codestream = CodestreamOf(data);
+    std::string codestream = jpx::Jp2Codestream(data);
     if (!codestream.empty()) data = std::move(codestream);
   }
   // A colour space in the dictionary overrides the colours the file itself declares.
   const bool ownColours = colorSpace_.empty() && maskKind_ != mkStencil;
-  std::string profile = ownColours ? Jp2IccProfile(data) : std::string();
   TJpeg2000Bitmap picture;
   try {
     TVellixMemoryStream stream(std::move(data));
@@ -145,7 +130,7 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
       : cmyk                                                                                                  ? 4
                                                                                                               : 3;
   if (!FitColorSpace(components)) return false;
-  if (!profile.empty()) iccProfile_ = std::move(profile);
+  if (ownColours && !picture.IccProfile().empty()) iccProfile_ = picture.IccProfile();
   // A JPEG 2000 picture's samples are used as they are: PDF ignores Decode for them.
   if (maskKind_ != mkStencil) {
     decode_.clear();

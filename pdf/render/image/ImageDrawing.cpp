@@ -2,6 +2,7 @@
 // stencil's palette set to the fill colour on a copy for each draw, and the kept data the renderer reads.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -121,6 +122,7 @@ bool TPDFImageDecoder::MakeKeptStream() {
     if (mask_.Width() != w || mask_.Height() != h)
       mask_ =
           platform::Resample(mask_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
+    if (maskKind_ == mkSoft && !matte_.empty()) RemoveMatte();
     TPNGWriter writer(work_);
     writer.SetFastCompression(true);
     writer.SetAlphaMask(&mask_, StartsFlipped(maskDecodeText_));
@@ -131,6 +133,39 @@ bool TPDFImageDecoder::MakeKeptStream() {
   }
   kept_ = platform::EncodeImage(work_, platform::ImageFormat::Bmp);
   return true;
+}
+
+void TPDFImageDecoder::RemoveMatte() {
+  // The Matte colour as the picture's samples became: grey, RGB or CMYK (other spaces keep their colours).
+  double rgb[3];
+  if (colorSpace_ == "DeviceGray" && matte_.size() == 1) {
+    rgb[0] = rgb[1] = rgb[2] = matte_[0];
+  } else if (colorSpace_ == "DeviceRGB" && matte_.size() == 3) {
+    std::copy(matte_.begin(), matte_.end(), rgb);
+  } else if (colorSpace_ == "DeviceCMYK" && matte_.size() == 4) {
+    Manager().CMYKToRGB(matte_.data(), rgb);
+  } else {
+    return;
+  }
+  if (work_.Format() != platform::PixelFormat::Bgr24) work_ = work_.ConvertTo(platform::PixelFormat::Bgr24);
+  const platform::Bitmap alpha =
+      mask_.Format() == platform::PixelFormat::Bgr24 ? mask_ : mask_.ConvertTo(platform::PixelFormat::Bgr24);
+  const bool flipped = StartsFlipped(maskDecodeText_);
+  int m[3];
+  for (int c = 0; c < 3; ++c) m[c] = int(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255));
+  for (int y = 0; y < work_.Height(); ++y) {
+    uint8_t* px = work_.Scanline(y);
+    const uint8_t* a = alpha.Scanline(y);
+    for (int x = 0; x < work_.Width(); ++x, px += 3) {
+      const int coverage = flipped ? 255 - a[3 * x] : a[3 * x];
+      if (coverage == 0 || coverage == 255) continue;
+      // c = m + (c' - m) / a; pixels are blue, green, red.
+      for (int c = 0; c < 3; ++c) {
+        const int matte = m[2 - c];
+        px[c] = uint8_t(std::clamp(matte + (int(px[c]) - matte) * 255 / coverage, 0, 255));
+      }
+    }
+  }
 }
 
 bool SetStencilPalette(std::string& png, TColor color) {

@@ -6,9 +6,9 @@
 #include <exception>
 #include <vector>
 
+#include "pdf/codecs/icc/TPDFIccTransform.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixStreams.h"
-#include "pdf/render/color/TPDFIccTransform.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/image_file.h"
 #include "platform/numbers.h"
@@ -35,7 +35,94 @@ uint32_t SampleAt(const uint8_t* row, size_t rowLength, size_t i, int bits) {
   return (byte >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
 }
 
+void PutSample(uint8_t* row, size_t i, int bits, uint32_t value) {
+  if (bits == 16) {
+    row[2 * i] = uint8_t(value >> 8);
+    row[2 * i + 1] = uint8_t(value);
+    return;
+  }
+  const size_t bit = i * size_t(bits);
+  const int shift = 8 - bits - int(bit % 8);
+  const uint8_t field = uint8_t(((1u << bits) - 1) << shift);
+  row[bit / 8] = uint8_t((row[bit / 8] & ~field) | ((value << shift) & field));
+}
+
+size_t RowBytes(size_t width, int components, int bits) {
+  return bits == 16 ? 2 * width * size_t(components) : (width * size_t(components) * size_t(bits) + 7) / 8;
+}
+
 }  // namespace
+
+bool TPDFImageDecoder::FitSamplesToBitmap(std::string& data) {
+  const int bpc = bitsPerComponent_;
+  const int n = ComponentCount();
+  // What ConvertSamples cannot convert fails there.
+  if (n == 0 || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)) return true;
+  int factor = 1;
+  for (;; factor *= 2) {
+    if (factor > kMaxReduction)
+      return Fail("the image of " + std::to_string(width_) + " x " + std::to_string(height_) +
+                  " samples is too large to draw even reduced");
+    try {
+      platform::CheckImageSize((int64_t(width_) + factor - 1) / factor, (int64_t(height_) + factor - 1) / factor,
+                               platform::PixelFormat::Bgr24);
+      break;
+    } catch (const std::exception&) {
+    }
+  }
+  if (factor == 1) return true;
+  // Each new sample is the mean of the block of samples it stands for, so that neither a picture nor a
+  // mask loses what the page can show of it; indices, colour-keyed samples and stencil bits cannot be
+  // averaged and keep the block's first sample.
+  const bool average = colorSpace_ != "Indexed" && maskKind_ != mkColorKey && maskKind_ != mkStencil;
+  const size_t w = size_t(width_), h = size_t(height_), f = size_t(factor);
+  const size_t rw = (w + f - 1) / f, rh = (h + f - 1) / f;
+  const int outBits = average ? 8 : bpc;
+  const size_t inRow = RowBytes(w, n, bpc), outRow = RowBytes(rw, n, outBits);
+  const uint32_t maxRaw = bpc == 16 ? 65535 : (1u << bpc) - 1;
+  std::string out(outRow * rh, '\0');
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  auto rowAt = [&](size_t y, size_t& length) -> const uint8_t* {
+    const size_t start = y * inRow;
+    length = start < data.size() ? std::min(inRow, data.size() - start) : 0;
+    return bytes + std::min(start, data.size());
+  };
+  std::vector<uint64_t> sums(rw * size_t(n));
+  for (size_t ry = 0; ry < rh; ++ry) {
+    uint8_t* target = reinterpret_cast<uint8_t*>(out.data()) + ry * outRow;
+    const size_t y0 = ry * f, y1 = std::min(h, y0 + f);
+    // Rows past the data's end are zeros, as the samples' conversion reads them: the rest stays zero.
+    if (y0 * inRow >= data.size()) break;
+    if (!average) {
+      size_t length = 0;
+      const uint8_t* row = rowAt(y0, length);
+      for (size_t x = 0; x < rw; ++x)
+        for (size_t k = 0; k < size_t(n); ++k)
+          PutSample(target, x * size_t(n) + k, bpc, SampleAt(row, length, x * f * size_t(n) + k, bpc));
+      continue;
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+    for (size_t y = y0; y < y1; ++y) {
+      size_t length = 0;
+      const uint8_t* row = rowAt(y, length);
+      for (size_t x = 0; x < w; ++x)
+        for (size_t k = 0; k < size_t(n); ++k)
+          sums[(x / f) * size_t(n) + k] += SampleAt(row, length, x * size_t(n) + k, bpc);
+    }
+    for (size_t x = 0; x < rw; ++x) {
+      const uint64_t count = uint64_t(y1 - y0) * uint64_t(std::min(w, (x + 1) * f) - x * f);
+      for (size_t k = 0; k < size_t(n); ++k) {
+        const uint64_t sum = sums[x * size_t(n) + k];
+        target[x * size_t(n) + k] = uint8_t((sum * 255 + count * maxRaw / 2) / (count * maxRaw));
+      }
+    }
+  }
+  data = std::move(out);
+  width_ = int(rw);
+  height_ = int(rh);
+  bitsPerComponent_ = outBits;
+  return true;
+}
 
 bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
   const int bpc = bitsPerComponent_;

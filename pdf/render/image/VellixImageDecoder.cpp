@@ -158,24 +158,19 @@ bool TPDFImageDecoder::ReadSize(TPDFObject* widthObject, TPDFObject* heightObjec
   const int64_t w = sizeOf(Resolve(widthObject));
   const int64_t h = sizeOf(Resolve(heightObject));
   if (w <= 0 || h <= 0) return Fail("the image has no width or height");
+  // A picture larger than a bitmap may be is drawn from fewer samples: a JPEG decodes at a reduced DCT
+  // scale, other samples are reduced after their filters (see FitSamplesToBitmap); beyond the largest
+  // reduction it is not drawn.
   try {
     platform::CheckImageSize(w, h, platform::PixelFormat::Bgr24);
   } catch (const std::exception& e) {
-    // A huge photograph is drawn from fewer samples (JPEG decodes at 1/2, 1/4 or 1/8 of its size);
-    // other pictures of this size fail when their data is decoded.
-    for (int64_t scale = 2; scale <= 8; scale *= 2) {
-      const int64_t rw = (w + scale - 1) / scale, rh = (h + scale - 1) / scale;
-      try {
-        platform::CheckImageSize(rw, rh, platform::PixelFormat::Bgr24);
-      } catch (const std::exception&) {
-        continue;
-      }
-      width_ = static_cast<int>(rw);
-      height_ = static_cast<int>(rh);
-      oversized_ = true;
-      return true;
+    try {
+      platform::CheckImageSize((w + kMaxReduction - 1) / kMaxReduction, (h + kMaxReduction - 1) / kMaxReduction,
+                               platform::PixelFormat::Bgr24);
+    } catch (const std::exception&) {
+      return Fail(e.what());
     }
-    return Fail(e.what());
+    oversized_ = true;
   }
   width_ = static_cast<int>(w);
   height_ = static_cast<int>(h);
@@ -219,6 +214,7 @@ void TPDFImageDecoder::LoadMasks(TPDFDictionary* dict) {
   auto decodeMask = [this](TPDFObject* entry, bool withEvents) -> bool {
     auto* stream = PDFCast<TPDFStream>(Resolve(entry));
     if (!stream) return false;
+    const char* which = withEvents ? "soft mask" : "mask";
     TPDFImageDecoder maskDecoder;
     maskDecoder.IsMask = true;
     maskDecoder.SetColorManager(manager_);
@@ -232,9 +228,21 @@ void TPDFImageDecoder::LoadMasks(TPDFDictionary* dict) {
                       stream, PDFCast<TPDFIndRef>(entry));
       maskDecoder.LoadImageObject(stream);
     }
-    if (maskDecoder.work_.Empty()) return false;
+    if (maskDecoder.work_.Empty()) {
+      // The picture is drawn unmasked; the page's note says what was left out.
+      const std::string why = maskDecoder.ErrorText().empty() ? "it could not be decoded" : maskDecoder.ErrorText();
+      if (omission_.empty()) omission_ = std::string(which) + " (" + why + ")";
+      return false;
+    }
     mask_ = std::move(maskDecoder.work_);
     maskDecodeText_ = maskDecoder.decodeText_;
+    // A soft mask's Matte: the picture's colours were blended with this colour by the mask beforehand.
+    if (withEvents)
+      if (auto* matte = PDFCast<TPDFArray>(Resolve(stream->GetDictionary()->GetValue("Matte"))))
+        for (int32_t i = 0; i < matte->GetCount() && i < 32; ++i) {
+          auto* n = PDFCast<TPDFNumeric>(Resolve(matte->GetItem(i)));
+          matte_.push_back(n && std::isfinite(n->GetValue()) ? n->GetValue() : 0);
+        }
     return true;
   };
   if (decodeMask(dict->GetValue("SMask"), true)) {
@@ -302,8 +310,9 @@ void TPDFImageDecoder::Decode(TPDFObject* filter, TPDFObject* decodeParms, std::
       Fail(chain.error);
       return;
     }
-    if (oversized_ && chain.finalStep != "DCTDecode") {
-      Fail("Image size is not supported (only a JPEG picture is drawn at a reduced scale)");
+    if (oversized_ && (chain.finalStep == "JPXDecode" || chain.finalStep == "JBIG2Decode")) {
+      Fail("Image size " + std::to_string(width_) + " x " + std::to_string(height_) +
+           " is not supported for JPEG 2000 and JBIG2 pictures");
       return;
     }
     bool ok = false;
@@ -319,7 +328,7 @@ void TPDFImageDecoder::Decode(TPDFObject* filter, TPDFObject* decodeParms, std::
       ok = DecodeJBIG2(chain.data, chain.globals);
     if (!ok) return;
     if (dataKind_ == 1) return;  // image-list mode keeps the JPEG bytes
-    if (!ConvertSamples(chain.data)) return;
+    if (!FitSamplesToBitmap(chain.data) || !ConvertSamples(chain.data)) return;
     MakeDrawableForm();
   } catch (const std::exception& e) {
     Fail(std::string("the image could not be decoded: ") + e.what());

@@ -78,6 +78,8 @@ class TPDFImageDecoder {
   const std::string& KeptStream() const { return kept_; }
   // Why the image was not decoded or not drawn; empty when it was.
   const std::string& ErrorText() const { return error_; }
+  // What the picture is drawn without and why ("soft mask (why)"); empty when nothing is left out.
+  const std::string& Omission() const { return omission_; }
 
   // ---- Used by the inline-image reader and by tests ----
   // Sets what the dictionary would give, then decodes `data` through the filters.
@@ -116,12 +118,17 @@ class TPDFImageDecoder {
   // replaced by the one that does.
   bool FitColorSpace(int components);
 
+  // Samples on a grid larger than a bitmap may be are reduced by the smallest power of two (at most
+  // kMaxReduction) that fits; false (failed) when none does.
+  bool FitSamplesToBitmap(std::string& data);
   // Samples into the work bitmap (and a colour-key mask), then the drawable form.
   bool ConvertSamples(const std::string& data);
   // An Indexed space over an ICC profile: the palette converted through the profile, once.
   void ApplyProfileToLookup();
   void MakeDrawableForm();
   bool MakeKeptStream();
+  // Takes the Matte colour back out of a picture whose colours were blended with it by its soft mask.
+  void RemoveMatte();
 
  public:
   int ComponentCount() const;
@@ -131,8 +138,9 @@ class TPDFImageDecoder {
 
   TPDFStructure* store_ = nullptr;
   int width_ = 0;
-  // The dictionary's size is beyond the bounds of a bitmap: width_ and height_ hold it reduced by a
-  // power of two, which only a JPEG picture (decoded at a reduced DCT scale) can fill.
+  // The dictionary's size is beyond the bounds of a bitmap: the picture is drawn reduced by a power of
+  // two, at most this much (a JPEG at a reduced DCT scale, other samples after their filters).
+  static constexpr int kMaxReduction = 8;
   bool oversized_ = false;
   int height_ = 0;
   std::string colorSpace_;
@@ -148,6 +156,8 @@ class TPDFImageDecoder {
   bool decoded_ = false;
   platform::Bitmap mask_;
   std::string maskDecodeText_;
+  // The soft mask's Matte colour in the picture's colour space (empty without one).
+  std::vector<double> matte_;
   std::vector<double> colorKey_;
   std::unique_ptr<TPDFSimpleColorManager> ownManager_;
   TPDFSimpleColorManager* manager_ = nullptr;
@@ -159,6 +169,7 @@ class TPDFImageDecoder {
   std::unique_ptr<TPDFSeparationColorSpace> separation_;
   std::unique_ptr<TPDFDeviceNColorSpace> deviceN_;
   std::string error_;
+  std::string omission_;
   // The kept form decoded and made a Cairo surface for drawing, when it is no larger than this (made on
   // the first draw).
   static constexpr size_t kMaxKeptPictureBytes = 4 * 1024 * 1024;

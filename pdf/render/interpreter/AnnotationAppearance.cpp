@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/core/objects/PDFObjects.h"
@@ -14,6 +15,8 @@ namespace {
 // Points read from one list of a hostile file, at most.
 constexpr int32_t kMaxNumbers = 200000;
 constexpr int32_t kMaxStrokes = 1000;
+// Options of a choice field, and values or indexes it selects, read at most.
+constexpr int32_t kMaxOptions = 10000;
 constexpr size_t kMaxFreeTextBytes = 64 * 1024;
 
 std::string N(double v) { return FloatToPDFStr(std::isfinite(v) ? v : 0, 3) + " "; }
@@ -358,9 +361,168 @@ void FreeText(TPDFDictionary* annotation, double x1, double y1, double x2, doubl
   out.baseFont = font.baseFont;
 }
 
+// An entry of a form field's widget, as the fields above it hand it down.
+TPDFObject* FieldEntry(TPDFDictionary* widget, std::string_view key) {
+  constexpr int kMaxFieldDepth = 32;
+  TPDFDictionary* field = widget;
+  for (int depth = 0; field && depth < kMaxFieldDepth; ++depth) {
+    if (TPDFObject* value = field->GetValue(key, true)) return value;
+    field = PDFCast<TPDFDictionary>(field->GetValue("Parent", true));
+  }
+  return nullptr;
+}
+
+std::string TextOf(TPDFObject* value) {
+  if (auto* s = PDFCast<TPDFString>(value)) return WinAnsiText(s->GetValue());
+  if (auto* n = PDFCast<TPDFName>(value)) return n->GetValue();
+  return {};
+}
+
+// The widget's background (/MK /BG) and border (/MK /BC, as wide as /BS or /Border say).
+std::string FieldFrame(TPDFDictionary* widget, double w, double h, double& border) {
+  auto* mk = PDFCast<TPDFDictionary>(widget->GetValue("MK", true));
+  std::string frame;
+  border = 0;
+  if (!mk) return frame;
+  if (const std::string bg = ColorOperator(Numbers(mk->GetValue("BG", true)), false); !bg.empty())
+    frame += bg + "0 0 " + N(w) + N(h) + "re f ";
+  if (const std::string bc = ColorOperator(Numbers(mk->GetValue("BC", true)), true); !bc.empty()) {
+    border = BorderOf(widget).width;
+    if (border > 0)
+      frame += bc + N(border) + "w " + N(border / 2) + N(border / 2) + N(w - border) + N(h - border) + "re S ";
+  }
+  return frame;
+}
+
+// The options of a choice field as shown (the second of an export and display pair), and the
+// export value each stands for.
+void ChoiceOptions(TPDFDictionary* widget, std::vector<std::string>& shown, std::vector<std::string>& exported) {
+  auto* options = PDFCast<TPDFArray>(FieldEntry(widget, "Opt"));
+  const int32_t count = options ? std::min(options->GetCount(), kMaxOptions) : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TPDFObject* item = options->GetItemResolved(i);
+    if (auto* pair = PDFCast<TPDFArray>(item); pair && pair->GetCount() >= 2) {
+      exported.push_back(TextOf(pair->GetItemResolved(0)));
+      shown.push_back(TextOf(pair->GetItemResolved(1)));
+    } else {
+      exported.push_back(TextOf(item));
+      shown.push_back(exported.back());
+    }
+  }
+}
+
+// The options a list box shows selected: /I by index, else /V by export value.
+std::vector<bool> SelectedOptions(TPDFDictionary* widget, const std::vector<std::string>& exported) {
+  std::vector<bool> selected(exported.size(), false);
+  if (auto* indexes = PDFCast<TPDFArray>(FieldEntry(widget, "I"))) {
+    for (int32_t i = 0; i < std::min(indexes->GetCount(), kMaxOptions); ++i)
+      if (auto* n = PDFCast<TPDFNumeric>(indexes->GetItemResolved(i)); n && std::isfinite(n->GetValue()))
+        if (n->GetValue() >= 0 && n->GetValue() < double(selected.size())) selected[size_t(n->GetValue())] = true;
+    return selected;
+  }
+  TPDFObject* value = FieldEntry(widget, "V");
+  std::unordered_set<std::string> values;
+  if (auto* list = PDFCast<TPDFArray>(value)) {
+    for (int32_t i = 0; i < std::min(list->GetCount(), kMaxOptions); ++i)
+      values.insert(TextOf(list->GetItemResolved(i)));
+  } else if (value) {
+    values.insert(TextOf(value));
+  }
+  for (size_t k = 0; k < exported.size(); ++k) selected[k] = values.count(exported[k]) > 0;
+  return selected;
+}
+
+// Text fields, combo boxes and list boxes: the value (or the options) in the font, size and colour of
+// /DA, over /MK's background and within its border, laid out as other readers lay them out: one line
+// centred in the height, or lines from the top 1.11 times the size apart. An automatic size (0) fits a
+// single line to the box and is 12 points for lines.
+void FieldAppearance(TPDFDictionary* widget, TPDFDictionary* acroForm, double x1, double y1, double x2, double y2,
+                     TGeneratedAppearance& out) {
+  auto* type = PDFCast<TPDFName>(FieldEntry(widget, "FT"));
+  if (!type || (type->GetValue() != "Tx" && type->GetValue() != "Ch")) return;
+  int32_t flags = 0;
+  if (auto* ff = PDFCast<TPDFNumeric>(FieldEntry(widget, "Ff")); ff && std::isfinite(ff->GetValue()))
+    flags = static_cast<int32_t>(std::clamp(ff->GetValue(), 0.0, 2147483647.0));
+  constexpr int32_t kMultiline = 1 << 12, kPassword = 1 << 13, kCombo = 1 << 17;
+  const bool text = type->GetValue() == "Tx", list = !text && !(flags & kCombo);
+
+  std::vector<std::string> lines;
+  std::vector<bool> selected;
+  size_t first = 0;
+  if (list) {
+    std::vector<std::string> exported;
+    ChoiceOptions(widget, lines, exported);
+    selected = SelectedOptions(widget, exported);
+    if (auto* top = PDFCast<TPDFNumeric>(FieldEntry(widget, "TI")); top && std::isfinite(top->GetValue()))
+      first = static_cast<size_t>(std::clamp(top->GetValue(), 0.0, double(lines.size())));
+  } else {
+    std::string value = TextOf(FieldEntry(widget, "V"));
+    if (!text) {
+      // A combo box shows the display text of the option its value exports.
+      std::vector<std::string> shown, exported;
+      ChoiceOptions(widget, shown, exported);
+      for (size_t k = 0; k < exported.size(); ++k)
+        if (exported[k] == value) value = shown[k];
+    }
+    // A password is not shown.
+    if (text && (flags & kPassword)) value.clear();
+    if (value.size() > kMaxFreeTextBytes) value.resize(kMaxFreeTextBytes);
+    lines.push_back(value);
+  }
+  const bool inLines = list || (text && (flags & kMultiline));
+
+  std::string da;
+  if (auto* s = PDFCast<TPDFString>(FieldEntry(widget, "DA"))) da = s->GetValue();
+  if (da.empty() && acroForm)
+    if (auto* s = PDFCast<TPDFString>(acroForm->GetValue("DA", true))) da = s->GetValue();
+  const DefaultAppearance look = ReadDefaultAppearance(da);
+  const StandardChoice font = StandardFontOf(look.font);
+  TGlyphNames names;
+  EncodingGlyphNames(kWinAnsiEncoding, names);
+  TGlyphWidths widths{};
+  StandardWidths(font.index, names, widths);
+  auto width = [&](const std::string& line, double size) {
+    double sum = 0;
+    for (char ch : line) sum += widths[uint8_t(ch)] * size / 1000;
+    return sum;
+  };
+  const double w = x2 - x1, h = y2 - y1;
+  double size = look.size;
+  if (size <= 0 && inLines) size = 12;
+  if (size <= 0) {
+    const double unit = width(lines[0], 1);
+    size = std::max(1.0, h - 4);
+    if (unit > 0) size = std::clamp((w - 4) / unit, 1.0, size);
+  }
+  int32_t q = 0;
+  if (auto* n = PDFCast<TPDFNumeric>(FieldEntry(widget, "Q")); n && std::isfinite(n->GetValue()))
+    q = std::clamp(n->GetInteger(), 0, 2);
+
+  double border = 0;
+  std::string content = "q 1 0 0 1 " + N(x1) + N(y1) + "cm " + FieldFrame(widget, w, h, border);
+  content += N(border) + N(border) + N(w - 2 * border) + N(h - 2 * border) + "re W n ";
+  if (text && (flags & kMultiline)) lines = BreakLines(lines[0], widths, size, w - 4);
+  const double lineHeight = size / 0.9;
+  std::string textColor = ColorOperator(look.color, false);
+  if (textColor.empty()) textColor = "0 g ";
+  std::string shown;
+  for (size_t i = first, row = 0; i < lines.size(); ++i, ++row) {
+    const double baseline = inLines ? h - 2 - (row + 1) * lineHeight : (h - size) / 2 + 0.21 * size;
+    if (baseline + size < 0) break;  // below the box
+    const double lineWidth = width(lines[i], size);
+    const double x = q == 1 ? (w - lineWidth) / 2 : q == 2 ? w - 2 - lineWidth : 2;
+    if (list && i < selected.size() && selected[i])
+      content += "0.6 0.75 0.85 rg 1 " + N(baseline - 0.25 * size) + N(w - 2) + N(lineHeight) + "re f ";
+    shown += "1 0 0 1 " + N(x) + N(baseline) + "Tm " + LiteralString(lines[i]) + " Tj ";
+  }
+  content += "BT /F " + N(size) + "Tf " + textColor + shown + "ET Q ";
+  out.content = content;
+  out.baseFont = font.baseFont;
+}
+
 }  // namespace
 
-TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation) {
+TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation, TPDFDictionary* acroForm) {
   TGeneratedAppearance out;
   auto* subtypeName = PDFCast<TPDFName>(annotation->GetValue("Subtype", true));
   if (!subtypeName) return out;
@@ -378,7 +540,8 @@ TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation) {
   const Border border = BorderOf(annotation);
 
   if (subtype == "Highlight" || subtype == "Underline" || subtype == "StrikeOut" || subtype == "Squiggly") {
-    if (!hasC) c = subtype == "Highlight" ? std::vector<double>{1, 1, 0} : std::vector<double>{0, 0, 0};
+    // Without /C the marks are black, highlights too, as other readers draw them.
+    if (!hasC) c = {0, 0, 0};
     if (subtype == "Highlight") out.blend = TPDFBlendMode::Multiply;
     out.content = TextMarkup(subtype, QuadsOf(annotation), ColorOperator(c, true), ColorOperator(c, false));
     return out;
@@ -413,6 +576,10 @@ TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation) {
     for (int32_t i = 0; i < count; ++i) paths += Polyline(Numbers(list->GetItemResolved(i)), false);
     if (paths.empty()) return out;
     out.content = stroke + StrokeStyle(border, true) + paths + "S ";
+    return out;
+  }
+  if (subtype == "Widget") {
+    FieldAppearance(annotation, acroForm, x1, y1, x2, y2, out);
     return out;
   }
   if (subtype == "FreeText") {

@@ -2,8 +2,8 @@
 // Appearances for annotations that bring none: content drawn in page space from the annotation's own
 // entries (/C, /IC, /CA, /BS or /Border, /QuadPoints, /InkList, /Vertices, /L), as PDF readers draw
 // highlight, underline, strike-out, squiggly, square, circle, line (with its /LE endings), polygon,
-// polyline, ink, free text (from /Contents in the font, size and colour of /DA, aligned by /Q) and the
-// text-note icon.
+// polyline, ink, free text (from /Contents in the font, size and colour of /DA, aligned by /Q), the
+// text-note icon, and the form fields that show text: text fields, combo boxes and list boxes.
 #include <string>
 
 #include "pdf/render/device/TPDFDevice.h"
@@ -18,4 +18,5 @@ struct TGeneratedAppearance {
   std::string baseFont;
 };
 
-TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation);
+// acroForm (the document's /AcroForm, or nullptr) gives fields without a /DA of their own theirs.
+TGeneratedAppearance GenerateAppearance(TPDFDictionary* annotation, TPDFDictionary* acroForm);

@@ -14,6 +14,7 @@ namespace {
 // Annotation flags (PDF numbers them from 1).
 constexpr int32_t kHidden = 2;
 constexpr int32_t kPrint = 4;
+constexpr int32_t kNoRotate = 16;
 constexpr int32_t kNoView = 32;
 // More annotations than this on one page are not drawn.
 constexpr int32_t kMaxAnnotations = 20000;
@@ -41,6 +42,24 @@ TPDFStream* NormalAppearance(TPDFDictionary* annotation, bool& referenced) {
   return PDFCast<TPDFStream>(static_cast<TPDFIndRef*>(chosen)->GetTarget());
 }
 
+// Whether the annotation brings a normal appearance to choose from: a stream, or appearance states.
+// One that brings none (no /AP, no /N, an empty or a lost one) is drawn from its own entries.
+bool HasNormalAppearance(TPDFDictionary* annotation) {
+  auto* ap = PDFCast<TPDFDictionary>(annotation->GetValue("AP", true));
+  TPDFObject* n = ap ? ap->GetValue("N", true) : nullptr;
+  if (PDFCast<TPDFStream>(n)) return true;
+  auto* states = PDFCast<TPDFDictionary>(n);
+  return states && states->GetCount() > 0;
+}
+
+// An annotation that does not turn with its page stands upright where the page puts the upper-left
+// corner of its rectangle: it is turned back by the page's rotation about that corner.
+TPDFMatrix UprightAbout(double x, double y, int32_t rotation) {
+  const double c = rotation == 90 || rotation == 270 ? 0 : rotation == 180 ? -1 : 1;
+  const double s = rotation == 90 ? 1 : rotation == 270 ? -1 : 0;
+  return TPDFMatrix{c, s, -s, c, x - x * c + y * s, y - x * s - y * c};
+}
+
 }  // namespace
 
 void TContentRun::DrawAnnotations(TPDFDictionary* page) {
@@ -52,7 +71,7 @@ void TContentRun::DrawAnnotations(TPDFDictionary* page) {
   const bool printing = renderer_.outputKind == rkPrinter;
   const int32_t count = std::min(annots->GetCount(), kMaxAnnotations);
   for (int32_t i = 0; i < count; ++i) {
-    if (!PDFCast<TPDFIndRef>(annots->GetItem(i))) continue;
+    // Annotations written in place in the array are drawn as well, as other readers draw them.
     auto* annotation = PDFCast<TPDFDictionary>(annots->GetItemResolved(i));
     if (!annotation) continue;
     auto* f = PDFCast<TPDFNumeric>(annotation->GetValue("F", true));
@@ -61,6 +80,11 @@ void TContentRun::DrawAnnotations(TPDFDictionary* page) {
     const bool shown = printing ? !(flags & kHidden) && (flags & kPrint) : !(flags & (kHidden | kNoView));
     if (!shown || !OptionalContentShows(annotation)) continue;
     renderer_.CTM = renderer_.BaseCTM;
+    double r[4];
+    if ((flags & kNoRotate) && renderer_.pageRotation != 0 &&
+        FourNumbers(PDFCast<TPDFArray>(annotation->GetValue("Rect", true)), r))
+      MatrixMultiply(renderer_.CTM, UprightAbout(std::min(r[0], r[2]), std::max(r[1], r[3]), renderer_.pageRotation),
+                     renderer_.BaseCTM);
     DrawAnnotation(annotation);
   }
 }
@@ -70,9 +94,9 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
   if (!FourNumbers(PDFCast<TPDFArray>(annotation->GetValue("Rect", true)), r)) return;
   const double x1 = std::min(r[0], r[2]), x2 = std::max(r[0], r[2]);
   const double y1 = std::min(r[1], r[3]), y2 = std::max(r[1], r[3]);
+  if (!HasNormalAppearance(annotation)) return DrawGeneratedAppearance(annotation);
   bool referenced = false;
   TPDFStream* appearance = NormalAppearance(annotation, referenced);
-  if (!annotation->GetValue("AP", true)) return DrawGeneratedAppearance(annotation);
   if (!appearance || !appearance->GetDictionary()) return;
   if (!FourNumbers(PDFCast<TPDFArray>(appearance->GetDictionary()->GetValue("BBox", true)), b)) return;
   CheckFormRun(appearance);
@@ -113,7 +137,8 @@ void TContentRun::DrawAnnotation(TPDFDictionary* annotation) {
 }
 
 void TContentRun::DrawGeneratedAppearance(TPDFDictionary* annotation) {
-  const TGeneratedAppearance generated = GenerateAppearance(annotation);
+  auto* acroForm = renderer_.catalog ? PDFCast<TPDFDictionary>(renderer_.catalog->GetValue("AcroForm", true)) : nullptr;
+  const TGeneratedAppearance generated = GenerateAppearance(annotation, acroForm);
   if (generated.content.empty()) return;
   SaveState();
   TPDFGraphicsState start;

@@ -38,7 +38,7 @@ void RenderMetafilePage(TVellixRenderer& r, const TPageGeometry& g) {
   r.CTM = PageTurn(g);
   MatrixMultiply(r.CTM, r.CTM, TPDFMatrix{s, 0, 0, -s, 0, g.height * s});
   r.BaseCTM = r.CTM;
-  TMetafileDevice device(*writer, r.outputWidth, r.outputHeight);
+  TMetafileDevice device(*writer, r.outputWidth, r.outputHeight, r.settings);
   r.RenderContent(device, r.page, false, {});
   r.metafile = writer->Finish();
   if (writer->Truncated()) r.NoteError("the metafile grew too large; the page was cut short");

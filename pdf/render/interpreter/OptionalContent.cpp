@@ -23,7 +23,10 @@ bool NameIs(TPDFObject* object, std::string_view name) {
 TOptionalContent::TOptionalContent(TPDFDictionary* catalog, bool printing) : printing_(printing) {
   auto* properties = catalog ? PDFCast<TPDFDictionary>(catalog->GetValue("OCProperties", true)) : nullptr;
   if (!properties) return;
-  hasProperties_ = true;
+  auto* groups = PDFCast<TPDFArray>(properties->GetValue("OCGs", true));
+  const int32_t count = groups ? std::min(groups->GetCount(), kMaxListItems) : 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (TPDFObject* group = PDFCast<TPDFDictionary>(groups->GetItemResolved(i))) listed_.insert(group);
   ReadConfiguration(PDFCast<TPDFDictionary>(properties->GetValue("D", true)));
 }
 
@@ -57,9 +60,10 @@ bool TOptionalContent::Visible(TPDFObject* groupOrMembership) const {
 }
 
 bool TOptionalContent::GroupOn(const TPDFDictionary* group) const {
-  // The group's own usage for this output decides where the configuration applies it, and in a
-  // document that has no configuration at all.
-  if (!hasProperties_ || usageApplied_.count(group)) {
+  // A group the document does not list is no optional content of it.
+  if (!listed_.count(group)) return true;
+  // The group's own usage for this output decides where the configuration applies it.
+  if (usageApplied_.count(group)) {
     const std::string key = printing_ ? "Print" : "View";
     auto* usage = PDFCast<TPDFDictionary>(group->GetValue("Usage", true));
     auto* use = usage ? PDFCast<TPDFDictionary>(usage->GetValue(key, true)) : nullptr;

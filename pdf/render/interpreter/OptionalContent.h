@@ -1,8 +1,11 @@
 #pragma once
 // Which optional content shows: the document's default configuration (/OCProperties /D with its
 // BaseState, ON and OFF lists, and the usage it applies for viewing or printing), optional-content
-// groups and membership dictionaries (/P policies and /VE visibility expressions).
+// groups and membership dictionaries (/P policies and /VE visibility expressions). Only the groups the
+// document lists in /OCProperties /OCGs take part: a document without /OCProperties, or a group it
+// does not list, hides nothing.
 #include <unordered_map>
+#include <unordered_set>
 
 class TPDFArray;
 class TPDFDictionary;
@@ -10,7 +13,7 @@ class TPDFObject;
 
 class TOptionalContent {
  public:
-  // catalog may be nullptr (everything shows unless a group's own usage hides it).
+  // catalog may be nullptr (everything shows).
   TOptionalContent(TPDFDictionary* catalog, bool printing);
 
   // Whether content marked with the group or membership dictionary shows. Anything else (a missing
@@ -24,8 +27,9 @@ class TOptionalContent {
   void ReadConfiguration(TPDFDictionary* configuration);
 
   bool printing_;
-  bool hasProperties_ = false;
   bool baseOn_ = true;
+  // The groups of /OCProperties /OCGs.
+  std::unordered_set<const TPDFObject*> listed_;
   std::unordered_map<const TPDFObject*, bool> states_;
   // Groups whose own usage the configuration applies for this output (its /AS entries).
   std::unordered_map<const TPDFObject*, bool> usageApplied_;

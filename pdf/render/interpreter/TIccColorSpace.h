@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/render/color/TPDFIccTransform.h"
+#include "pdf/codecs/icc/TPDFIccTransform.h"
 
 struct TIccColorSpace {
   std::string profile;    // the profile's bytes, which find it again

@@ -403,8 +403,10 @@ void TContentRun::ShowText() {
   // A font drawn from an installed font by character names its glyphs by their Unicode character.
   const bool byCharacter = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(rasterizer) != nullptr;
 
-  const bool cffNamesCIDs =
-      font->IsComposite && font->CIDToGIDMap.empty() && dynamic_cast<TPDFType1Decoder*>(rasterizer) != nullptr;
+  // A CID-keyed CFF program finds its glyphs by CID through its own charset; one with glyph names takes
+  // the CIDs for glyph indexes.
+  auto* cffProgram = dynamic_cast<TPDFType1Decoder*>(rasterizer);
+  const bool cffNamesCIDs = font->IsComposite && font->CIDToGIDMap.empty() && cffProgram && cffProgram->CIDKeyed();
   TVellixCodeList codes;
   std::u16string unicode;
   const int32_t cidMap = font->IsComposite ? ShiftJISCIDMap(font->CMapName) : 0;
@@ -454,7 +456,6 @@ void TContentRun::ShowText() {
               character = 0x10000 + ((character - 0xD800) << 10) + (unicode[1] - 0xDC00);
             if (character != 0) glyphName = "CID:" + std::to_string(character);
           } else if (font->CIDToGIDMap.empty()) {
-            // A CID-keyed CFF program finds its glyphs by CID through its own charset.
             glyphName = (cffNamesCIDs ? "CID:" : "GID:") + std::to_string(cid);
           } else if (size_t(cid) * 2 + 1 < font->CIDToGIDMap.size()) {
             const auto hi = static_cast<uint8_t>(font->CIDToGIDMap[size_t(cid) * 2]);

@@ -65,6 +65,12 @@ class TilingSource : public TPDFPixelSource {
   std::shared_ptr<const TTilingCell> cell_;
 };
 
+// What a pattern that cannot be drawn paints: nothing.
+class NothingSource : public TPDFPixelSource {
+ public:
+  void Row(int, int, int count, uint32_t* out) override { std::fill(out, out + count, 0u); }
+};
+
 // The cell's content drawn onto a bitmap of the given background; the cell's own drawing errors go to
 // the page's error text.
 platform::Bitmap DrawCell(TVellixRenderer& renderer, TPDFStream* pattern, const TPDFMatrix& patternToCell,
@@ -114,9 +120,16 @@ std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPD
     if (e.pattern == pattern && e.patternToDevice == patternToDevice && e.uncolouredArgb == uncolouredArgb)
       return std::make_unique<TilingSource>(e.cell);
   auto& inProgress = work.inProgress;
-  if (inProgress.size() >= kMaxCellNesting ||
-      std::find(inProgress.begin(), inProgress.end(), pattern) != inProgress.end())
-    return nullptr;
+  // A cell that paints with its own pattern (or patterns nested too deep) would never end: the shape
+  // it fills stays empty, as other readers leave it, and the page's note says so.
+  if (std::find(inProgress.begin(), inProgress.end(), pattern) != inProgress.end()) {
+    renderer.NoteError("A tiling pattern that paints with itself was left out");
+    return std::make_unique<NothingSource>();
+  }
+  if (inProgress.size() >= kMaxCellNesting) {
+    renderer.NoteError("Tiling patterns nested too deeply were left out");
+    return std::make_unique<NothingSource>();
+  }
   double bbox[4];
   if (!ReadNumbers(dict, "BBox", 4, bbox)) return nullptr;
   if (bbox[0] > bbox[2]) std::swap(bbox[0], bbox[2]);

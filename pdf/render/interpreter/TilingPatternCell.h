@@ -41,6 +41,7 @@ inline constexpr int kMaxTilingCellSide = 1024;
 
 // The source of the tiling pattern `pattern` whose space maps to device pixels by `patternToDevice`.
 // An uncoloured pattern (PaintType 2) paints its shapes in `uncolouredArgb`. Null when the pattern
-// cannot be drawn (no usable BBox or steps, or its cell is already being drawn).
+// cannot be drawn (no usable BBox or steps); a source of nothing, noted on the page, for a pattern whose
+// cell is already being drawn (or patterns nested too deep).
 std::unique_ptr<TPDFPixelSource> MakeTilingSource(TVellixRenderer& renderer, TPDFStream* pattern,
                                                   const TPDFMatrix& patternToDevice, uint32_t uncolouredArgb);

@@ -9,6 +9,7 @@
 #include "pdf/render/device/TEPSDevice.h"
 #include "pdf/render/device/TRasterDevice.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/interpreter/BlendModeUse.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/MetafileOutput.h"
 #include "pdf/render/interpreter/PageGeometry.h"
@@ -59,6 +60,25 @@ std::string PageContent(TPDFDictionary* page, bool& cut) {
   }
   return text;
 }
+
+// The page's own transparency group, begun when asked and ended once (also when the content fails).
+class PageGroup {
+ public:
+  PageGroup(TPDFDevice& device, bool begin) : device_(device), open_(begin) {
+    if (open_) device_.BeginGroup(TDeviceGroup{true, false, 1, TPDFBlendMode::Normal});
+  }
+  ~PageGroup() { End(); }
+  PageGroup(const PageGroup&) = delete;
+  PageGroup& operator=(const PageGroup&) = delete;
+  void End() {
+    if (open_) device_.EndGroup();
+    open_ = false;
+  }
+
+ private:
+  TPDFDevice& device_;
+  bool open_;
+};
 
 }  // namespace
 
@@ -111,7 +131,9 @@ void TVellixRenderer::RenderPage() {
   eps.reset();
   placed.BeginPage();
   const TPageGeometry g = PageGeometryOf(page);
+  pageRotation = g.rotation;
   if (outputKind == rkEPS || outputKind == rkText || outputKind == rkImageList) {
+    pageRotation = 0;
     // EPS and text work in user space and keep the page unturned; nothing is drawn on the canvas.
     CTM = BaseCTM = kIdentityMatrix;
     outputWidth = static_cast<int32_t>(std::clamp(std::nearbyint(g.x2), -1e9, 1e9)) + 1;
@@ -203,10 +225,19 @@ void TVellixRenderer::RenderContent(TPDFDevice& device, TPDFObject* target, bool
     formContent = DocumentCaches().Decoded(*stream);
   }
   size_t position = 1;
+  const bool pageContent = isPage && contentText.empty();
+  // A page that blends is drawn as an isolated group over the paper; its annotations come after it.
+  PageGroup group(device, pageContent && device.Draws() && ResourcesUseBlendModes(resources));
   try {
-    TContentRun run(*this, device, resources);
-    run.Run(formContent ? std::string_view(*formContent) : std::string_view(content), position);
-    if (isPage && contentText.empty()) run.DrawAnnotations(static_cast<TPDFDictionary*>(target));
+    {
+      TContentRun run(*this, device, resources);
+      run.Run(formContent ? std::string_view(*formContent) : std::string_view(content), position);
+    }
+    group.End();
+    if (pageContent) {
+      CTM = BaseCTM;
+      TContentRun(*this, device, resources).DrawAnnotations(static_cast<TPDFDictionary*>(target));
+    }
   } catch (const std::exception& e) {
     NoteError(std::string("Rendering exception: ") + e.what() + "\r\nToken position " + std::to_string(position));
   }

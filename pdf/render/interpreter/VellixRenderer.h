@@ -56,6 +56,8 @@ class TVellixRenderer : public TPDFRenderer {
 
   TPDFMatrix CTM;
   TPDFMatrix BaseCTM;
+  // The page's quarter turns as this output draws them (0 where it keeps the page unturned).
+  int32_t pageRotation = 0;
   int32_t outputWidth = 0, outputHeight = 0;
   TPDFDictionary* defaultResources = nullptr;
   // EPS output (kind rkEPS): the writer the content runs write to; empty before such a render.

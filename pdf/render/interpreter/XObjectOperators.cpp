@@ -198,8 +198,11 @@ void TContentRun::DrawImageUse(TPDFImageDecoder& decoder, const TDeviceImage& us
 
 void TContentRun::NotePictureProblem(const TPDFImageDecoder& decoder, const TDeviceImage& use) {
   // A picture that could not be decoded or drawn leaves a hole in the page: the page's note says so.
-  if (!device_.Draws() || decoder.ErrorText().empty()) return;
-  renderer_.NoteError("Picture " + use.identifier + " not drawn: " + decoder.ErrorText());
+  if (!device_.Draws()) return;
+  if (!decoder.ErrorText().empty())
+    renderer_.NoteError("Picture " + use.identifier + " not drawn: " + decoder.ErrorText());
+  else if (!decoder.Omission().empty())
+    renderer_.NoteError("Picture " + use.identifier + " drawn without its " + decoder.Omission());
 }
 
 void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
@@ -207,6 +210,8 @@ void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
   size_t after = position;
   if (!ParseInlineImage(content, after, image, {}, resources_)) {
     position = SkipInlineImageData(content, position);
+    if (paintingEnabled_ && device_.Draws())
+      renderer_.NoteError("Inline image at " + std::to_string(position) + " not drawn: it could not be read");
     return;
   }
   position = after;

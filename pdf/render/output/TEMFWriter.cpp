@@ -45,8 +45,8 @@ constexpr uint32_t kNullBrush = 0x80000005u, kNullPen = 0x80000008u;
 
 }  // namespace
 
-TEMFWriter::TEMFWriter(int width, int height, double dpi)
-    : width_(std::max(1, width)), height_(std::max(1, height)), dpi_(dpi > 0 ? dpi : 72) {
+TEMFWriter::TEMFWriter(int width, int height, double dpi, size_t maxBytes)
+    : TMetafileWriter(maxBytes), width_(std::max(1, width)), height_(std::max(1, height)), dpi_(dpi > 0 ? dpi : 72) {
   const size_t at = Open(EMR_SETWORLDTRANSFORM);
   for (float f : {1.f / kUnitsPerPixel, 0.f, 0.f, 1.f / kUnitsPerPixel, 0.f, 0.f}) PutFloat(body_, f);
   Close(at);
@@ -55,7 +55,7 @@ TEMFWriter::TEMFWriter(int width, int height, double dpi)
 
 bool TEMFWriter::Room(size_t more) {
   if (truncated_) return false;
-  if (body_.size() + more > kMaxBytes) truncated_ = true;
+  if (body_.size() + more > maxBytes_) truncated_ = true;
   return !truncated_;
 }
 

@@ -6,7 +6,7 @@
 
 class TEMFWriter : public TMetafileWriter {
  public:
-  TEMFWriter(int width, int height, double dpi);
+  TEMFWriter(int width, int height, double dpi, size_t maxBytes = kMaxBytes);
 
   void SaveDC() override;
   void RestoreDC() override;

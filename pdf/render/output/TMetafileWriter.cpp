@@ -7,9 +7,9 @@
 #include "pdf/render/output/TEMFWriter.h"
 #include "pdf/render/output/TWMFWriter.h"
 
-std::unique_ptr<TMetafileWriter> NewMetafileWriter(bool enhanced, int width, int height, double dpi) {
-  if (enhanced) return std::make_unique<TEMFWriter>(width, height, dpi);
-  return std::make_unique<TWMFWriter>(width, height, dpi);
+std::unique_ptr<TMetafileWriter> NewMetafileWriter(bool enhanced, int width, int height, double dpi, size_t maxBytes) {
+  if (enhanced) return std::make_unique<TEMFWriter>(width, height, dpi, maxBytes);
+  return std::make_unique<TWMFWriter>(width, height, dpi, maxBytes);
 }
 
 namespace metafile {

@@ -23,9 +23,11 @@ struct TMetafilePen {
 
 class TMetafileWriter {
  public:
-  // A metafile grows no larger than this; past it, drawing stops and the file ends where it was.
+  // A metafile grows no larger than this (unless a writer is given another bound); past it, drawing
+  // stops and the file ends where it was.
   static constexpr size_t kMaxBytes = size_t(256) << 20;
 
+  explicit TMetafileWriter(size_t maxBytes = kMaxBytes) : maxBytes_(maxBytes) {}
   virtual ~TMetafileWriter() = default;
   virtual void SaveDC() = 0;
   virtual void RestoreDC() = 0;
@@ -43,11 +45,13 @@ class TMetafileWriter {
   bool Truncated() const { return truncated_; }
 
  protected:
+  size_t maxBytes_;
   bool truncated_ = false;
 };
 
-// enhanced: EMF, else WMF. Width and height in pixels at `dpi`.
-std::unique_ptr<TMetafileWriter> NewMetafileWriter(bool enhanced, int width, int height, double dpi);
+// enhanced: EMF, else WMF. Width and height in pixels at `dpi`; the records take at most maxBytes.
+std::unique_ptr<TMetafileWriter> NewMetafileWriter(bool enhanced, int width, int height, double dpi,
+                                                   size_t maxBytes = TMetafileWriter::kMaxBytes);
 
 // Little-endian record building shared by both writers.
 namespace metafile {

@@ -32,8 +32,11 @@ constexpr size_t kMaxPointsPerRecord = 16000;
 
 }  // namespace
 
-TWMFWriter::TWMFWriter(int width, int height, double dpi)
-    : width_(std::clamp(width, 1, 32767)), height_(std::clamp(height, 1, 32767)), dpi_(dpi > 0 ? dpi : 72) {
+TWMFWriter::TWMFWriter(int width, int height, double dpi, size_t maxBytes)
+    : TMetafileWriter(maxBytes),
+      width_(std::clamp(width, 1, 32767)),
+      height_(std::clamp(height, 1, 32767)),
+      dpi_(dpi > 0 ? dpi : 72) {
   // As many logical units a pixel as 16-bit coordinates allow for the page, at most 16.
   scale_ = std::clamp(32000 / std::max(width_, height_), 1, 16);
   size_t at = Open(META_SETMAPMODE);
@@ -54,7 +57,7 @@ TWMFWriter::TWMFWriter(int width, int height, double dpi)
 
 bool TWMFWriter::Room(size_t more) {
   if (truncated_) return false;
-  if (body_.size() + more > kMaxBytes) truncated_ = true;
+  if (body_.size() + more > maxBytes_) truncated_ = true;
   return !truncated_;
 }
 

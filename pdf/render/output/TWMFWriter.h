@@ -9,7 +9,7 @@
 
 class TWMFWriter : public TMetafileWriter {
  public:
-  TWMFWriter(int width, int height, double dpi);
+  TWMFWriter(int width, int height, double dpi, size_t maxBytes = kMaxBytes);
 
   void SaveDC() override;
   void RestoreDC() override;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/render/color/TPDFIccTransform.h"
+#include "pdf/codecs/icc/TPDFIccTransform.h"
 #include "pdf/render/color/VellixColorManagement.h"
 
 class TPDFObject;

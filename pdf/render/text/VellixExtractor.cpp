@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixRoutines.h"
@@ -167,29 +168,6 @@ class TVellixExtractor::Run {
     }
   }
 
-  // Unicode text of a byte string in the current font. A code without text adds nothing; the codes
-  // around it keep theirs.
-  std::u16string Decode(std::string_view bytes) {
-    std::u16string out;
-    if (!HaveFont() || bytes.empty()) return out;
-    if (Composite()) {
-      CompositeCodes(bytes, codes_);
-      // A column reads down, one character to a line.
-      const bool column = Vertical() && option_ == 0;
-      for (const uint32_t code : codes_) {
-        fonts_.GetCodeUnicode(code, unit_);
-        out += unit_;
-        if (column && !unit_.empty()) out += kBreak;
-      }
-      return out;
-    }
-    for (const char c : bytes) {
-      fonts_.GetCodeUnicode(static_cast<uint8_t>(c), unit_);
-      out += unit_;
-    }
-    return out;
-  }
-
   // Advance of a byte string in text space. A composite font's codes are measured one code at a time
   // with their CID widths.
   double TextWidth(std::string_view bytes) {
@@ -252,76 +230,72 @@ class TVellixExtractor::Run {
   void AdvanceMatrix(double tx) { tm_ = Multiply({1, 0, 0, 1, tx, 0}, tm_); }
   void AdvanceColumn(double ty) { tm_ = Multiply({1, 0, 0, 1, 0, ty}, tm_); }
 
-  // Whether text of this advance, shown at the text matrix, reaches into the page area.
-  bool InPageArea(double advance) const {
-    const double h = std::fabs(fontSize_) > 0 ? fontSize_ : 1;
-    return InPageArea(0, advance, 0, h);
-  }
-  // The same for a column: the glyphs' em across, centred on the pen, and the advance down.
-  bool ColumnInPageArea(double advance) const {
-    const double h = std::fabs(fontSize_) > 0 ? fontSize_ : 1;
-    return InPageArea(-h / 2, h / 2, advance, 0);
-  }
-  bool InPageArea(double x0, double x1, double y0, double y1) const {
-    if (!owner_.haveArea_) return true;
-    const Matrix m = Multiply(tm_, ctm_);
-    if (!AllFinite(m)) return true;
-    double left = 0, right = 0, bottom = 0, top = 0;
-    const double xs[2] = {x0, x1}, ys[2] = {y0, y1};
-    bool first = true;
-    for (const double px : xs) {
-      for (const double py : ys) {
-        double ox = 0, oy = 0;
-        Apply(m, px, py, ox, oy);
-        left = first ? ox : std::min(left, ox);
-        right = first ? ox : std::max(right, ox);
-        bottom = first ? oy : std::min(bottom, oy);
-        top = first ? oy : std::max(top, oy);
-        first = false;
-      }
-    }
-    // A point of tolerance: text set flush with the box edge is on the page.
+  // Whether a point of text space lies on the page (the crop box); without a page area, or through a
+  // matrix too wild to place anything, everything does.
+  bool OnPage(const Matrix& m, double x, double y) const {
+    if (!owner_.haveArea_ || !AllFinite(m)) return true;
+    double px = 0, py = 0;
+    Apply(m, x, y, px, py);
     const double* a = owner_.area_;
-    return right > a[0] - 1 && left < a[2] + 1 && top > a[1] - 1 && bottom < a[3] + 1;
+    return px >= a[0] && px <= a[2] && py >= a[1] && py <= a[3];
   }
 
-  // Hands each code of a shown string, with its place, to the glyph list (plain text only).
-  void EmitGlyphs(std::string_view bytes) {
-    std::vector<TPDFTextGlyph>* sink = owner_.glyphs_;
-    if (!sink || option_ != 0 || !HaveFont()) return;
+  // Height of the middle of the font's glyph box above the base line, in text space; metrics that
+  // would put it outside the em are not believed.
+  double GlyphMiddle() const {
+    const TPDFFontCollectionData& font = *fonts_.CurrentFont;
+    const double middle = font.Ascent > font.Descent ? (font.Ascent + font.Descent) / 2000 : 0.25;
+    return (std::isfinite(middle) ? std::clamp(middle, 0.0, 0.5) : 0.25) * fontSize_;
+  }
+
+  // Shows the codes of a string from the text matrix: each code whose glyph has its centre on the
+  // page adds its text to `out` and goes to the glyph list with its place; a code whose glyph lies
+  // off the page adds nothing, so a line running over the page's edge keeps the words it shows and
+  // marks printed beside the page give none. True when any code lies on the page.
+  bool ShowCodes(std::string_view bytes, std::u16string& out) {
+    if (!HaveFont()) return false;
+    if (bytes.empty()) return OnPage(Multiply(tm_, ctm_), 0, GlyphMiddle());
+    std::vector<TPDFTextGlyph>* sink = option_ == 0 ? owner_.glyphs_ : nullptr;
     const Matrix m = Multiply(tm_, ctm_);
-    if (!AllFinite(m)) return;
+    const bool placed = AllFinite(m);
+    const double middle = GlyphMiddle();
+    bool any = false;
     double offset = 0;
-    const auto place = [&](uint32_t code, double glyphWidth, bool space) {
-      if (sink->size() >= kMaxGlyphs) return;
+    // A code whose glyph has its centre (cx, cy) on the page: its text, and its place for the glyph
+    // list: the start and end of its base line and the point the font size above its start, in text
+    // space.
+    const auto keep = [&](uint32_t code, double cx, double cy, const std::array<double, 6>& place, bool column) {
+      if (!OnPage(m, cx, cy)) return;
+      any = true;
+      fonts_.GetCodeUnicode(code, unit_);
+      out += unit_;
+      if (column && option_ == 0 && !unit_.empty()) out += kBreak;
+      if (!sink || !placed || unit_.empty() || sink->size() >= kMaxGlyphs) return;
       TPDFTextGlyph glyph;
-      fonts_.GetCodeUnicode(code, glyph.text);
-      const double width = glyphWidth * fontSize_ / 1000 * horizontalScale_;
-      Apply(m, offset, 0, glyph.x0, glyph.y0);
-      Apply(m, offset + width, 0, glyph.x1, glyph.y1);
+      glyph.text = unit_;
+      Apply(m, place[0], place[1], glyph.x0, glyph.y0);
+      Apply(m, place[2], place[3], glyph.x1, glyph.y1);
       double topX = 0, topY = 0;
-      Apply(m, offset, fontSize_, topX, topY);
+      Apply(m, place[4], place[5], topX, topY);
       glyph.upX = topX - glyph.x0;
       glyph.upY = topY - glyph.y0;
-      offset += width + (rawCharSpacing_ + (space ? rawWordSpacing_ : 0)) * horizontalScale_;
-      if (!glyph.text.empty()) sink->push_back(std::move(glyph));
+      sink->push_back(std::move(glyph));
     };
-    // A glyph of a column: its cell is the glyph's width across, centred on the pen, and its advance
-    // down; the text reads down the column.
-    const auto placeInColumn = [&](uint32_t code, double glyphWidth, double glyphAdvance, bool space) {
-      if (sink->size() >= kMaxGlyphs) return;
-      TPDFTextGlyph glyph;
-      fonts_.GetCodeUnicode(code, glyph.text);
+    // One glyph of a line: its box runs along the base line for its width and up for the font size.
+    const auto inLine = [&](uint32_t code, double glyphWidth, bool space) {
+      const double width = glyphWidth * fontSize_ / 1000 * horizontalScale_;
+      const double start = offset;
+      offset += width + (rawCharSpacing_ + (space ? rawWordSpacing_ : 0)) * horizontalScale_;
+      keep(code, start + width / 2, middle, {start, 0, start + width, 0, start, fontSize_}, false);
+    };
+    // One glyph of a column: its cell is the glyph's width across, centred on the pen, and its advance
+    // down; the text reads down the column, one character to a line.
+    const auto inColumn = [&](uint32_t code, double glyphWidth, double glyphAdvance, bool space) {
       const double width = glyphWidth * fontSize_ / 1000;
       const double down = glyphAdvance * fontSize_ / 1000;
-      Apply(m, -width / 2, offset + down, glyph.x0, glyph.y0);
-      Apply(m, width / 2, offset + down, glyph.x1, glyph.y1);
-      double topX = 0, topY = 0;
-      Apply(m, -width / 2, offset, topX, topY);
-      glyph.upX = topX - glyph.x0;
-      glyph.upY = topY - glyph.y0;
+      const double start = offset;
       offset += down + rawCharSpacing_ + (space ? rawWordSpacing_ : 0);
-      if (!glyph.text.empty()) sink->push_back(std::move(glyph));
+      keep(code, 0, start + down / 2, {-width / 2, start + down, width / 2, start + down, -width / 2, start}, true);
     };
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
@@ -331,16 +305,58 @@ class TVellixExtractor::Run {
         const uint32_t cid = font.CodeToCID(code);
         const bool space = font.OneByteCodes && code == static_cast<uint32_t>(spaceCode_);
         if (Vertical())
-          placeInColumn(code, font.CIDWidth(cid), font.VerticalMetric(cid, font.CIDWidth(cid)).advance, space);
+          inColumn(code, font.CIDWidth(cid), font.VerticalMetric(cid, font.CIDWidth(cid)).advance, space);
         else
-          place(code, font.CIDWidth(cid), space);
+          inLine(code, font.CIDWidth(cid), space);
       }
     } else {
       for (const char c : bytes) {
         const auto code = static_cast<uint8_t>(c);
-        place(code, widths_[code], code == spaceCode_);
+        inLine(code, widths_[code], code == spaceCode_);
       }
     }
+    return any;
+  }
+
+  // Where the last glyph shown ends on the page, with the direction of its line and the gap that
+  // parts words there; a jump of the text position is measured from it.
+  void NotePenEnd() {
+    const Matrix m = Multiply(tm_, ctm_);
+    penValid_ = false;
+    if (!AllFinite(m) || Vertical()) return;
+    const double along = std::hypot(m[0], m[1]);
+    penSize_ = std::fabs(fontSize_) * std::hypot(m[2], m[3]);
+    if (!(along > 0) || !(penSize_ > 0)) return;
+    Apply(m, 0, 0, penX_, penY_);
+    penDirX_ = m[0] / along;
+    penDirY_ = m[1] / along;
+    penGap_ = WordGap() / 1000 * penSize_;
+    penValid_ = true;
+  }
+
+  // For a new text position on the line the last glyph ended on: whether the gap between them parts
+  // words. Measured on the page from that glyph's own advance, so a run broken after a ligature glyph
+  // and set again just behind it ("fi" "nish") stays one word whatever its matrices say. Unset for a
+  // position on another line.
+  std::optional<bool> GapOnLine() const {
+    if (!penValid_) return std::nullopt;
+    const Matrix m = Multiply(tm_, ctm_);
+    if (!AllFinite(m)) return std::nullopt;
+    double x = 0, y = 0;
+    Apply(m, 0, 0, x, y);
+    const double dx = x - penX_, dy = y - penY_;
+    const double along = dx * penDirX_ + dy * penDirY_;
+    const double across = std::fabs(dy * penDirX_ - dx * penDirY_);
+    if (!(across < 0.3 * penSize_) || along < -penSize_) return std::nullopt;
+    return std::fabs(along) >= penGap_;
+  }
+
+  // Spaces and line breaks for a jump of the text position: on the line the last glyph ended on, only
+  // a word gap counts; elsewhere as MarkMove says.
+  void MarkJump(bool spaceDue, double dy, bool signedSecond) {
+    const std::optional<bool> gap = GapOnLine();
+    if (!gap) return MarkMove(spaceDue, dy, signedSecond);
+    if (option_ == 0 && *gap && !EndsWith(text_, kBreak) && !text_.empty() && text_.back() != u' ') text_ += u' ';
   }
 
   // The text of an inserted space code. It is always a space: a font without a space character
@@ -430,26 +446,25 @@ class TVellixExtractor::Run {
   }
 
   void ShowString() {
+    std::u16string shown;
     if (HaveFont() && Vertical()) {
       const double advance = ColumnAdvance(stringOperand_);
-      if (ColumnInPageArea(advance)) {
-        const std::u16string shown = Decode(stringOperand_);
+      if (ShowCodes(stringOperand_, shown)) {
         if (option_ == 0) text_ += shown;
         if (option_ == 2) OutputLine(x_, shown);
-        EmitGlyphs(stringOperand_);
       }
       y_ += advance * scale_;
       AdvanceColumn(advance);
+      NotePenEnd();
     } else if (HaveFont()) {
       const double advance = RawAdvance(stringOperand_);
-      if (InPageArea(advance)) {
-        const std::u16string shown = Decode(stringOperand_);
+      if (ShowCodes(stringOperand_, shown)) {
         if (option_ == 0) text_ += shown;
         if (option_ == 2) OutputLine(x_, shown);
-        EmitGlyphs(stringOperand_);
       }
       x_ += TextWidth(stringOperand_);
       AdvanceMatrix(advance);
+      NotePenEnd();
     }
     stringOperand_.clear();
   }
@@ -457,6 +472,7 @@ class TVellixExtractor::Run {
   void ReadArray() {
     arrayStartX_ = x_;
     arrayShown_ = false;
+    std::u16string shown;
     for (;;) {
       const TContentToken token = tokens_.Next();
       if (token.IsEnd() || token.kind == TContentTokenKind::ArrayClose) {
@@ -467,13 +483,14 @@ class TVellixExtractor::Run {
       if (token.IsString() && Vertical()) {
         const std::string bytes = DecodeString(token.text);
         const double advance = ColumnAdvance(bytes);
-        if (ColumnInPageArea(advance)) {
-          arrayText_ += Decode(bytes);
+        shown.clear();
+        if (ShowCodes(bytes, shown)) {
+          arrayText_ += shown;
           arrayShown_ = true;
-          EmitGlyphs(bytes);
         }
         y_ += advance * scale_;
         AdvanceColumn(advance);
+        NotePenEnd();
       } else if (token.kind == TContentTokenKind::Number && Vertical()) {
         // A number moves the pen down the column (a positive one further down).
         const double n = token.number;
@@ -484,13 +501,14 @@ class TVellixExtractor::Run {
         if (bytes.empty()) continue;
         // Letter-spaced words (a wide Tc) stay words: the spacing is the look, not a gap.
         const double advance = RawAdvance(bytes);
-        if (InPageArea(advance)) {
-          arrayText_ += Decode(bytes);
+        shown.clear();
+        if (ShowCodes(bytes, shown)) {
+          arrayText_ += shown;
           arrayShown_ = true;
-          EmitGlyphs(bytes);
         }
         x_ += TextWidth(bytes);
         AdvanceMatrix(advance);
+        NotePenEnd();
       } else if (token.kind == TContentTokenKind::Number) {
         const double n = token.number;
         x_ -= n * scale_ * fontSize_ / 1000;
@@ -549,6 +567,7 @@ class TVellixExtractor::Run {
     }
     open.pop_back();
     fonts_.CurrentFont = font;
+    penValid_ = false;
     if (text_.size() == marked)
       text_.resize(before);
     else if (option_ == 0 && text_.back() != u' ' && text_.back() != u'\n')
@@ -642,7 +661,7 @@ class TVellixExtractor::Run {
       if (numbers && AllFinite(m)) tm_ = tlm_ = m;
       if (Back(4).text == "0" && Back(5).text == "0" && Back(3).text == Back(6).text) scale_ = NumberOr(6, 1.0);
       const double nx = Number(2), ny = Number(1);
-      MarkMove(std::fabs(nx - x_) >= HalfSpace(), ny - y_, false);
+      MarkJump(std::fabs(nx - x_) >= HalfSpace(), ny - y_, false);
       x_ = lineX_ = nx;
       y_ = lineY_ = ny;
     } else if (token == "Td") {
@@ -651,7 +670,7 @@ class TVellixExtractor::Run {
       y_ = lineY_ + Number(1) * scale_;
       lineX_ = x_;
       lineY_ = y_;
-      MarkMove(std::fabs(x_ - prevX_) >= HalfSpace(), y_ - prevY_, true);
+      MarkJump(std::fabs(x_ - prevX_) >= HalfSpace(), y_ - prevY_, true);
     } else if (token == "TD") {
       rawLeading_ = -NumberOr(1, 0);
       NextLineMatrix(Number(2), Number(1));
@@ -660,7 +679,7 @@ class TVellixExtractor::Run {
       y_ = lineY_ - leading_;
       lineX_ = x_;
       lineY_ = y_;
-      MarkMove(x_ - prevX_ >= SpaceCodeWidth(), y_ - prevY_, true);
+      MarkJump(x_ - prevX_ >= SpaceCodeWidth(), y_ - prevY_, true);
     } else if (token == "T*") {
       NextLineMatrix(0, -rawLeading_);
       x_ = lineX_;
@@ -695,6 +714,9 @@ class TVellixExtractor::Run {
   double rawLeading_ = 0, rawCharSpacing_ = 0, rawWordSpacing_ = 0, horizontalScale_ = 1;
   std::vector<Matrix> saved_;
   size_t unsaved_ = 0;
+  // The end of the last glyph shown, on the page (NotePenEnd).
+  bool penValid_ = false;
+  double penX_ = 0, penY_ = 0, penDirX_ = 1, penDirY_ = 0, penSize_ = 0, penGap_ = 0;
   std::string stringOperand_;
   std::u16string arrayText_;
   bool arrayShown_ = false;

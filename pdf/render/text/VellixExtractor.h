@@ -8,9 +8,10 @@
 // x, y, colour, size, "base font", "text". Any other option gives empty text.
 //
 // Form XObjects shown by "Do" are read in place with their own resources (nesting and count
-// bounded, a form that shows itself is skipped). With a page area set, text shown wholly outside it
-// (through the text matrix and the transformation matrix) is left out. Ligatures are spelled out and
-// control characters dropped (PageTextCharacters.h).
+// bounded, a form that shows itself is skipped). With a page area set, a glyph whose centre lies
+// outside it (through the text matrix and the transformation matrix) is left out. A jump of the text
+// position on the line the last glyph ended on parts words by its gap on the page, measured from that
+// glyph's own advance. Ligatures are spelled out and control characters dropped (PageTextCharacters.h).
 #include <array>
 #include <cstdint>
 #include <string>

@@ -5,9 +5,12 @@
 // stage without it).
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
-#include <QTime>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -80,12 +83,16 @@ class WebMovieHostTest : public ::testing::Test {
     fs::permissions(opener_, fs::perms::owner_all);
     platform::SetDesktopOpenProgram(opener_.string());
   }
-  void TearDown() override { platform::SetDesktopOpenProgram(""); }
+  void TearDown() override {
+    platform::SetDesktopOpenProgram("");
+    TWebMovieHost::UserActionWindowMs = userActionWindow_;
+  }
   std::string Opened() const {
     return fs::exists(dir_ / "opened") ? testenv::ReadFile(dir_ / "opened") : std::string();
   }
   fs::path opener_;
   testenv::TempDir dir_;
+  const int userActionWindow_ = TWebMovieHost::UserActionWindowMs;
 };
 
 TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
@@ -119,14 +126,16 @@ TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
     EXPECT_EQ(seen.commands[i].second, requests[i]);
   }
 
-  // The host's picture shows the page (its green background).
-  bool green = false;
-  for (int attempt = 0; attempt < 50 && !green; ++attempt) {
-    const platform::Bitmap picture = swf.PaintToBitmap();
-    green = picture.Width() == 400 && (picture.GetPixel(200, 150) & 0xFFFFFF) == 0x20C020u;
-    if (!green) RunEventsUntil([t = QTime::currentTime()] { return t.msecsTo(QTime::currentTime()) > 50; });
-  }
-  EXPECT_TRUE(green);
+  // The host's picture shows the page (its green background) once the page has been drawn.
+  uint32_t middle = 0;
+  EXPECT_TRUE(RunEventsUntil(
+      [&] {
+        const platform::Bitmap picture = swf.PaintToBitmap();
+        middle = picture.Width() == 400 ? picture.GetPixel(200, 150) & 0xFFFFFF : 0;
+        return middle == 0x20C020u;
+      },
+      "the page's green in the host's picture"))
+      << "last middle pixel " << std::hex << middle;
 
   // The page cannot take the view to another address.
   swf.CallFunction("leave");
@@ -136,8 +145,7 @@ TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
   EXPECT_EQ(swf.WebView()->page()->url().scheme(), QStringLiteral("turnleaf"))
       << swf.WebView()->page()->url().toString().toStdString();
   // Nor, without a click of the user, to the desktop's browser.
-  const QTime until = QTime::currentTime().addMSecs(300);
-  RunEventsUntil([&] { return QTime::currentTime() >= until; });
+  RunEventsFor(300);
   EXPECT_EQ(Opened(), "");
 
   // Unloading hides the page; its reports stop.
@@ -183,16 +191,22 @@ TEST_F(WebMovieHostTest, MouseAndKeyRulesHoldOnTheWebView) {
     QCoreApplication::sendEvent(input, &release);
   };
   // The page's counts of presses and keys, once they are `expected` (input reaches the page apart
-  // from the calls, so the count is asked again until it fits or time is up).
+  // from the calls, so the count is asked again until it fits).
   auto countsReach = [&](const std::string& expected) {
     std::string last;
-    for (int attempt = 0; attempt < 100 && last != expected; ++attempt) {
-      const size_t before = seen.commands.size();
-      swf.CallFunction("count");
-      EXPECT_TRUE(RunEventsUntil([&] { return seen.commands.size() > before; }));
-      last = seen.commands.back().second;
-      if (last != expected) RunEventsUntil([t = QTime::currentTime()] { return t.msecsTo(QTime::currentTime()) > 30; });
-    }
+    size_t asked = seen.commands.size();
+    swf.CallFunction("count");
+    EXPECT_TRUE(RunEventsUntil(
+        [&] {
+          if (seen.commands.size() <= asked) return false;
+          last = seen.commands.back().second;
+          if (last == expected) return true;
+          asked = seen.commands.size();
+          swf.CallFunction("count");
+          return false;
+        },
+        "the page's count of presses and keys " + expected))
+        << "its last count: " << last;
     return last;
   };
 
@@ -221,15 +235,11 @@ const char* kAttackPage = R"HTML(<!DOCTYPE html>
 a{display:block;width:200px;height:100px;background:#c02020}</style></head>
 <body><a id="link" href="mailto:reader@example.com?attach=/etc/passwd&amp;subject=Hi" target="_blank">mail</a>
 <script>
-var results = {}, sent = false;
-function send() {
-  if (sent) return;
-  sent = true;
-  TurnleafHost.fsCommand("results", JSON.stringify(results));
-}
+var results = {};
 function done(key, value) {
-  if (!(key in results)) results[key] = value;
-  if (Object.keys(results).length === 6) send();
+  if (key in results) return;
+  results[key] = value;
+  TurnleafHost.fsCommand("results", JSON.stringify(results));
 }
 function tryFetch(key, url) {
   fetch(url).then(function (r) { return r.text(); }).then(function (t) { done(key, "read " + t.length); },
@@ -237,7 +247,6 @@ function tryFetch(key, url) {
 }
 window.Turnleaf = { bridge: { callFunction: function (r) {
   var a = JSON.parse(r);
-  setTimeout(send, 3000);  // what has not answered by then read nothing
   tryFetch("fetch file", "file://" + a.secret);
   tryFetch("fetch own origin", location.origin + a.secret);
   var own = new XMLHttpRequest();  // as the page editor asks whether a file of its page is there
@@ -270,6 +279,49 @@ TurnleafHost.flashCall("ready");
 </script></body></html>
 )HTML";
 
+// A file dragged over a movie is for the window around it, which opens it; the page never takes it
+// (it would show the file in the movie's place).
+TEST_F(WebMovieHostTest, AFileDraggedOverTheMovieGoesToTheWindowAroundIt) {
+  struct TWindow : QWidget {
+    TWindow() { setAcceptDrops(true); }
+    std::vector<std::string> dropped;
+    void dragEnterEvent(QDragEnterEvent* e) override {
+      if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent* e) override {
+      dropped.push_back(e->mimeData()->urls().front().toLocalFile().toStdString());
+      e->acceptProposedAction();
+    }
+  } window;
+  window.resize(400, 300);
+  auto* swf = new TShockwaveFlashEx(&window);
+  swf->resize(400, 300);
+  window.show();
+  Seen seen;
+  Watch(*swf, seen);
+  swf->SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+  ASSERT_TRUE(RunEventsUntil([&] { return !seen.calls.empty(); }));
+  QWidget* input = swf->WebView()->focusProxy();
+  ASSERT_NE(input, nullptr);
+  const QUrl shown = swf->WebView()->page()->url();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/u/Report.pdf"))});
+  for (QWidget* target : {input, static_cast<QWidget*>(swf->WebView())}) {
+    window.dropped.clear();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(window.dropped, std::vector<std::string>{"/home/u/Report.pdf"}) << target->metaObject()->className();
+  }
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(swf->WebView()->page()->url(), shown);
+}
+
 TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   testenv::WriteFile(testenv::Home() / "res/editor/index.html", kAttackPage);
   const fs::path secret = dir_ / "secret.txt";
@@ -286,21 +338,32 @@ TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   EXPECT_FALSE(swf.WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
 
   swf.CallFunction("{\"secret\": \"" + secret.string() + "\", \"port\": " + std::to_string(server.Port()) + "}");
-  ASSERT_TRUE(RunEventsUntil([&] { return !seen.commands.empty(); }));
-  EXPECT_EQ(seen.commands[0].first, "results");
-  const std::string results = seen.commands[0].second;
+  // The page reports its results as they come; every way but the frame answers (a refused frame may
+  // never load at all).
+  const auto results = [&] { return seen.commands.empty() ? std::string() : seen.commands.back().second; };
+  ASSERT_TRUE(RunEventsUntil(
+      [&] {
+        for (const char* way : {"fetch file", "fetch own origin", "xhr file", "websocket", "read own page"})
+          if (results().find("\"" + std::string(way) + "\":") == std::string::npos) return false;
+        return true;
+      },
+      "the page's results of each way to read a file or reach the network"))
+      << results();
   for (const char* refused : {"\"fetch file\":\"refused\"", "\"fetch own origin\":\"refused\"",
                               "\"xhr file\":\"refused\"", "\"websocket\":\"refused\""})
-    EXPECT_NE(results.find(refused), std::string::npos) << refused << " in " << results;
-  EXPECT_EQ(results.find("\"frame file\":\"read\""), std::string::npos) << results;
+    EXPECT_NE(results().find(refused), std::string::npos) << refused << " in " << results();
   // The page itself is served to its own origin.
-  EXPECT_NE(results.find("\"read own page\":\"read"), std::string::npos) << results;
-  const QTime until = QTime::currentTime().addMSecs(500);
-  RunEventsUntil([&] { return QTime::currentTime() >= until; });
+  EXPECT_NE(results().find("\"read own page\":\"read"), std::string::npos) << results();
+  // Nothing of it arrives later either.
+  RunEventsFor(500);
+  for (const auto& [command, argument] : seen.commands) EXPECT_EQ(command, "results");
+  EXPECT_EQ(results().find("\"frame file\":\"read\""), std::string::npos) << results();
   EXPECT_EQ(server.Requests(), 0);
   EXPECT_EQ(Opened(), "");
 
-  // A click on the link: the mail program gets the address without the attachment.
+  // A click on the link: the mail program gets the address without the attachment. The click counts
+  // for as long as the page takes to ask on this machine.
+  TWebMovieHost::UserActionWindowMs = static_cast<int>(testenv::WaitTimeLeft().count());
   QWidget* input = swf.WebView()->focusProxy();
   ASSERT_NE(input, nullptr);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {

@@ -13,13 +13,51 @@
 #include <QWebEnginePage>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "qt/QtMessagePump.h"
 #include "qt/WebMovieHost.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Closes the modal dialogs still open once the case's bound has passed, after a failure that says what
+// was shown; armed again as each case starts.
+class ModalDialogBound : public ::testing::EmptyTestEventListener {
+ public:
+  ModalDialogBound() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Expired(); });
+    Arm();
+  }
+  void OnTestStart(const ::testing::TestInfo&) override { Arm(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { timer_.stop(); }
+
+ private:
+  void Arm() {
+    failed_ = false;
+    const auto left = std::min<std::chrono::milliseconds::rep>(testenv::WaitTimeLeft().count(), INT_MAX);
+    timer_.start(static_cast<int>(left));
+  }
+  void Expired() {
+    timer_.setInterval(50);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (!failed_) {
+      failed_ = true;
+      ADD_FAILURE() << "gave up at the test's bound on waiting, with a modal dialog open; shown:\n" << ShownState();
+    }
+    modal->close();
+  }
+  QTimer timer_;
+  bool failed_ = false;
+};
+
+}  // namespace
 
 QApplication& TestApp() {
   static QApplication* app = [] {
@@ -31,6 +69,7 @@ QApplication& TestApp() {
     // Kept for the whole run: the thread's message queue outlives every test.
     static TQtMessagePump* pump = new TQtMessagePump;
     (void)pump;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalDialogBound);
     return application;
   }();
   return *app;
@@ -43,28 +82,67 @@ void StageSkinIntoHome() {
   fs::copy(from, to, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
 }
 
-bool RunEventsUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 60000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // Outside a running loop Qt would keep deleteLater() objects forever.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(1);
-  }
-  return true;
+namespace {
+
+// The events of one turn of the loop; objects given to deleteLater() go too (outside a running loop Qt
+// would keep them forever).
+void RunEventsOnce() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QThread::msleep(1);
 }
 
-QVariant ViewJs(TWebMovieHost& view, const QString& script) {
-  QVariant result;
-  bool done = false;
-  view.page()->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
+}  // namespace
+
+std::string ShownState() {
+  std::string state;
+  if (QWidget* modal = QApplication::activeModalWidget())
+    state += std::string("modal dialog: ") + modal->metaObject()->className() + " \"" +
+             modal->windowTitle().toStdString() + "\"\n";
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* view = qobject_cast<TWebMovieHost*>(widget))
+      state += "web view" + std::string(view->isVisible() ? "" : " (hidden)") + ": " + view->Activity() + "\n";
+  return state;
+}
+
+::testing::AssertionResult RunEventsUntil(const std::function<bool()>& done, const std::string& what,
+                                          std::source_location where) {
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= testenv::WaitDeadline()) {
+      if (done()) break;
+      const std::string file = fs::path(where.file_name()).filename().string();
+      const std::string shown = ShownState();
+      return ::testing::AssertionFailure()
+             << "gave up at the test's bound on waiting, waiting for "
+             << (what.empty() ? std::string("the condition") : what) << " (" << file << ":" << where.line() << ")"
+             << (shown.empty() ? std::string("; no dialog or web view is shown") : "; shown:\n" + shown);
+    }
+    RunEventsOnce();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void RunEventsFor(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) RunEventsOnce();
+}
+
+QVariant ViewJs(TWebMovieHost& view, const QString& script, std::source_location where) {
+  // Shared with the callback, which may still come after a wait that gave up.
+  struct Answer {
+    QVariant value;
+    bool done = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  view.page()->runJavaScript(script, [answer](const QVariant& value) {
+    answer->value = value;
+    answer->done = true;
   });
-  RunEventsUntil([&] { return done; });
-  return result;
+  const auto answered =
+      RunEventsUntil([&] { return answer->done; }, "the page's answer to " + script.left(200).toStdString(), where);
+  if (!answered) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << answered.message();
+  return answer->value;
 }
 
 // LeakSanitizer's built-in suppressions for the Qt test programs: fontconfig and GLib, which Qt's

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/launcher.h"
 #include "platform/program_folder.h"
 #include "test_env.h"
@@ -26,9 +23,9 @@ TEST(HelpPage, OpensOurOwnPageWithTheDesktopsOpener) {
   fs::create_directories(HelpPageFile().parent_path());
   fs::copy_file(testenv::SourceDir() / "res" / "help" / "welcome.html", HelpPageFile());
   EXPECT_TRUE(OpenHelpPage());
-  for (int i = 0; i < 6000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool opened = testenv::WaitUntil([&] { return fs::exists(record); });
   platform::SetDesktopOpenProgram("");
-  ASSERT_TRUE(fs::exists(record));
+  ASSERT_TRUE(opened) << "the opener was not run";
   EXPECT_EQ(testenv::ReadFile(record), (platform::ProgramFolder() / "res" / "help" / "welcome.html").string());
 }
 

@@ -96,7 +96,7 @@ TEST(InstanceChannel, ASecondStartHandsItsArgumentsToTheHolder) {
     }
     ::close(client);
   });
-  EXPECT_EQ(SendToFirstInstance(name, {"/tmp/some.vq"}, std::chrono::seconds(20)), TForwardResult::Delivered);
+  EXPECT_EQ(SendToFirstInstance(name, {"/tmp/some.vq"}, testenv::WaitTimeLeft()), TForwardResult::Delivered);
   holder.join();
   ::close(listener);
   EXPECT_EQ(received, std::vector<std::string>{"/tmp/some.vq"});
@@ -106,7 +106,7 @@ TEST(InstanceChannel, TheHolderIsCheckedToBeThisUser) {
   const std::string name = TestName("peer");
   TInstanceLock lock(name);
   ASSERT_TRUE(lock.Acquire());
-  EXPECT_TRUE(HolderIsThisUser(name, std::chrono::seconds(20)));
+  EXPECT_TRUE(HolderIsThisUser(name, testenv::WaitTimeLeft()));
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   EXPECT_TRUE(PeerIsThisUser(pair[0]));

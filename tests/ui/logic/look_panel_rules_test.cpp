@@ -151,12 +151,12 @@ TEST(LookOptionRules, LogoSizeAndName) {
   TLogoControls c;
   c.CbxLogo = true;
   c.EdtLogoFile = "/home/me/Logo/Brand.PNG";
-  c.EdtLogoWd = 0;  // the spin edit's minimum is 1
+  c.EdtLogoWd = 0;  // the picture's own size
   c.EdtLogoHt = 100;
   c.position = "logo_right_top";
   WriteLogoSettings(c, project);
   EXPECT_EQ(project.logo().filename, "/home/me/Logo/Brand.PNG");
-  EXPECT_EQ(project.logo().width, 1);
+  EXPECT_EQ(project.logo().width, 0);
   EXPECT_EQ(project.logo().position, "logo_right_top");
   c.position.clear();
   WriteLogoSettings(c, project);

@@ -68,7 +68,13 @@ class TFakeCommands : public IProjectFileCommands {
     return outcome_ == Outcome::Saved;
   }
   void Open(const std::string& file) override { opened.push_back(file); }
+  bool New() override {
+    ++news;
+    return newAnswer;
+  }
   int saves = 0;
+  int news = 0;
+  bool newAnswer = true;
   std::vector<std::string> opened;
 
  private:
@@ -253,4 +259,33 @@ TEST_F(MainFormControllerTest, TheFirstArgumentGoesToTheProjectOpen) {
   const std::string log = testenv::ReadFile(Home() / "Log" / "log1.txt");
   EXPECT_NE(log.find("[MainForm.CommandLine]: open /home/u/some.vq"), std::string::npos) << log;
   EXPECT_NE(log.find("[MainForm.CommandLine]: ignored: /home/u/b.vq"), std::string::npos) << log;
+}
+
+// A PDF is no project: it starts a new project and goes to the import, unless the user keeps the
+// project open now (Cancel in the question about unsaved changes).
+TEST_F(MainFormControllerTest, APdfStartsANewProjectWithItsImport) {
+  struct TFakeImport : IFileImport {
+    std::vector<std::vector<std::string>> imports;
+    bool ImportChosen(const std::vector<std::string>& Files) override {
+      imports.push_back(Files);
+      return true;
+    }
+  };
+  TRecordingView view;
+  TMainFormController controller(view);
+  controller.FormCreate();
+  TFakeCommands commands;
+  TFakeImport import;
+  controller.SetProjectCommands(&commands);
+  controller.HandleCommandLine({"/home/u/Report.PDF"});  // no import yet: logged only
+  EXPECT_EQ(commands.news, 0);
+  controller.SetFileImport(&import);
+  controller.HandleCommandLine({"/home/u/Report.PDF", "/home/u/b.vq"});
+  commands.newAnswer = false;
+  controller.HandleCommandLine({"/home/u/kept.pdf"});
+  EXPECT_EQ(commands.news, 2);
+  EXPECT_TRUE(commands.opened.empty());
+  EXPECT_EQ(import.imports, std::vector<std::vector<std::string>>{{"/home/u/Report.PDF"}});
+  const std::string log = testenv::ReadFile(Home() / "Log" / "log1.txt");
+  EXPECT_NE(log.find("[MainForm.CommandLine]: import /home/u/Report.PDF"), std::string::npos) << log;
 }

@@ -80,6 +80,43 @@ TEST(ToolbarSkin, Layout1MatchesTheFileWrittenByHand) {
   EXPECT_EQ(25, logo.height);
 }
 
+// A logo size of 0 is the picture's own size, shrunk only into the book's stage; a typed size holds and
+// one typed side gives the other by the picture's aspect.
+TEST(ToolbarSkin, ALogoOfSizeZeroShowsAtItsOwnSize) {
+  logictest::MakeProgramFolder();
+  testenv::TempDir temp;
+  logictest::WritePicture(temp / "small.png", 120, 60);
+  logictest::WritePicture(temp / "wide.png", 1800, 300);
+  const std::string block =
+      "<s>\r\n<!-- logo --><logo image=\"###btnimg###\" width=\"###btnwidth###\" "
+      "height=\"###btnheight###\"/><!-- logo end -->\r\n</s>\r\n";
+  struct Row {
+    const char* picture;
+    int width, height;
+    int shownWidth, shownHeight;
+  };
+  for (const Row& row :
+       {Row{"small.png", 0, 0, 120, 60}, Row{"wide.png", 0, 0, 900, 150}, Row{"small.png", 80, 40, 80, 40},
+        Row{"small.png", 0, 30, 60, 30}, Row{"small.png", 40, 0, 40, 20}}) {
+    TQBProject p;
+    p.swfwd = 900;
+    p.swfht = 600;
+    p.logo().usefile = true;
+    p.logo().filename = Native(temp / row.picture);
+    p.logo().width = row.width;
+    p.logo().height = row.height;
+    fs::remove(Work("res/other/logo.png"));
+    const std::string out = BuildFrom(block, p);
+    const std::string size =
+        "width=\"" + std::to_string(row.shownWidth) + "\" height=\"" + std::to_string(row.shownHeight) + "\"";
+    EXPECT_NE(std::string::npos, out.find(size)) << row.picture << " " << row.width << "x" << row.height << "\n" << out;
+    const platform::ImageSize written = GetImageSize(Native(Work("res/other/logo.png")));
+    EXPECT_LE(written.width, row.shownWidth) << row.picture;
+    EXPECT_LE(written.height, row.shownHeight) << row.picture;
+    EXPECT_GT(written.width, row.shownWidth / 2) << row.picture;
+  }
+}
+
 // A template of one block; the bar drawn as a colour so no style is needed.
 const char* kBar = "<s>\n<!-- topbar -->\n<box/>\n<!-- topbar end -->\n</s>\n";
 

@@ -67,7 +67,8 @@ TReport RunDownloads(const std::vector<std::pair<std::string, std::string>>& dow
   thread.SetSuccessCode(successTwo);
   for (const auto& [url, file] : downloads) thread.AddDownload(url, file);
   thread.Resume();
-  while (report.done < 0) platform::WaitAndProcess(std::chrono::milliseconds(50));
+  while (report.done < 0 && testenv::WaitTimeLeft().count() > 0)
+    platform::WaitAndProcess(std::chrono::milliseconds(50));
   thread.WaitFor();
   return report;
 }

@@ -90,7 +90,7 @@ TEST_F(MakerLayout, TheWindowAndItsDialogsFitTheScreen) {
   for (const bool maximized : {false, true}) {
     if (maximized) {
       form->MaxScreenExecute();
-      RunEventsUntil([&] { return form->width() > qRound(wanted.width * 0.9); });
+      EXPECT_TRUE(RunEventsUntil([&] { return form->width() > qRound(wanted.width * 0.9); }));
     }
     const std::string state = maximized ? "maximized " : "";
     for (QWidget* sheet : {form->tsFile, form->tsPage, form->tsDesign, form->tsPublish}) {

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include "../maker_fixture.h"
 #include "layout_checks.h"
@@ -30,6 +30,7 @@
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "qt/WebMovieHost.h"
 #include "ui/LookEditor.h"
 #include "ui/MainForm.h"
 #include "ui/MakerStart.h"
@@ -52,6 +53,7 @@
 #include "ui/logic/ElementListLogic.h"
 #include "ui/logic/PageEditor.h"
 #include "ui/logic/ProjectCommands.h"
+#include "walk_support.h"
 
 namespace fs = std::filesystem;
 
@@ -70,28 +72,19 @@ class MakerWalk : public MakerWindowTest {
   }
 };
 
-void Pump(int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+// The page editor of the Page Edit tab has shown its page, with at least `elements` elements.
+::testing::AssertionResult EditorIsUp(TMainForm& form, int elements = 0) {
+  return RunEventsUntil(
+      [&] {
+        TWebMovieHost* view = form.SWFPage->WebView();
+        return form.SWFPage->Movie().find("PageEditor") != std::string::npos && view && view->PageLoaded() &&
+               ViewJs(*view,
+                      "window.Turnleaf && Turnleaf.editor && Turnleaf.editor.state.loaded ?"
+                      " Turnleaf.editor.state.elements.length : -1")
+                       .toInt() >= elements;
+      },
+      "the page editor's page");
 }
-
-// Answers the dialogs an import opens: the book size with OK, the import with OK once it is ready.
-class TImportDriver : public QObject {
- public:
-  TImportDriver() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* size = dynamic_cast<TBookSizeForm*>(modal); size && size->isVisible()) size->BtnOK->click();
-      if (auto* import = dynamic_cast<TImportForm*>(modal); import && import->isVisible() && import->BtnOK->isEnabled())
-        import->BtnOK->click();
-    });
-    timer_.start(10);
-  }
-
- private:
-  QTimer timer_;
-};
 
 // The modal dialog the next call opens, handed to `step` as soon as it shows, with a picture of it.
 template <class Form>
@@ -137,7 +130,8 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
     // What the splash shows, once it has painted.
     auto picture = TBaseForm::Create<TAboutForm>();
     picture->ShowAsSplash();
-    Pump(50);
+    EXPECT_TRUE(RunEventsUntil([&] { return picture->windowHandle() && picture->windowHandle()->isExposed(); },
+                               "the splash on the screen"));
     EXPECT_TRUE(picture->lbAppName->isVisible());
     Screenshot(*picture, "walk_splash");
   }
@@ -148,24 +142,15 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
 
   // A page to work on: one picture imported.
   const fs::path folder = testenv::Home() / "walk";
-  fs::create_directories(folder);
+  ImportOnePicture(*form, folder);
+  ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 1);
   QImage picture(400, 500, QImage::Format_RGB32);
   picture.fill(QColor(30, 120, 200));
-  const fs::path photo = folder / "holiday photo.png";
-  ASSERT_TRUE(picture.save(QString::fromStdString(photo.string()), "PNG"));
-  {
-    platform::ScriptedUi chooser;
-    platform::ScopedUi pick(chooser);
-    chooser.QueueFiles({photo.string()});
-    TImportDriver driver;
-    form->BtnImportClick();
-  }
-  ASSERT_EQ(form->Controller().CurrentChapter().Pages().Count(), 1);
 
   // The chosen output type reads white on its pressed face.
   form->btnPublish->click();
   form->BtnPublishZIP->click();
-  Pump(100);
+  EXPECT_TRUE(RunEventsUntil([&] { return form->BtnPublishZIP->VisibleState() == TBitmapButton::State::Down; }));
   EXPECT_EQ(form->BtnPublishZIP->palette().color(QPalette::ButtonText), QColor(Qt::white));
   EXPECT_EQ(form->BtnPublishZIP->VisibleState(), TBitmapButton::State::Down);
   EXPECT_EQ(form->BtnPublishHTML->palette().color(QPalette::ButtonText), QColor(74, 74, 74));
@@ -195,8 +180,7 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
 
   // The Page Edit sheet: Enter in a page size field opens nothing.
   form->btnPage->click();
-  RunEventsUntil([&] { return form->SWFPage->Movie().find("PageEditor") != std::string::npos; });
-  Pump(200);
+  ASSERT_TRUE(EditorIsUp(*form));
   TPageEditSheet& sheet = *form->PageEdit();
   std::vector<std::string> opened;
   {
@@ -214,7 +198,7 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
       QApplication::sendEvent(field, &press);
       QApplication::sendEvent(field, &release);
-      Pump(50);
+      RunEventsFor(50);  // no dialog opens
     }
   }
   EXPECT_EQ(opened, std::vector<std::string>{});
@@ -305,10 +289,11 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
   reports.start(10);
   form->Controller().ProjectCommands()->Open(project);
   form->btnPage->click();
-  Pump(300);
   form->PvPage->setCurrentRow(0);
-  RunEventsUntil([&] { return form->PageEdit()->LbElem->count() == int(wanted.size()); });
-  Pump(1000);
+  EXPECT_TRUE(RunEventsUntil([&] { return form->PageEdit()->LbElem->count() == int(wanted.size()); }));
+  // The editor checks the files of the page it shows; a missing one would be reported soon after.
+  EXPECT_TRUE(EditorIsUp(*form, int(wanted.size())));
+  RunEventsFor(1000);
   reports.stop();
   EXPECT_EQ(reported, std::vector<std::string>{});
   std::vector<std::string> after;
@@ -347,7 +332,7 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
     });
     watch.start(5);
     form->MIDownloadRes->trigger();
-    Pump(100);
+    RunEventsFor(100);  // no second box follows
   }
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(told.contains(QStringLiteral("http"))) << told.toStdString();
@@ -389,14 +374,16 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
       ADD_FAILURE() << "the X server's screen is smaller than " << screen.width() << "x" << screen.height();
       continue;
     }
-    form->resize(qRound(screen.width() * 0.9), qRound(screen.height() * 0.9));
+    const QSize size(qRound(screen.width() * 0.9), qRound(screen.height() * 0.9));
+    form->resize(size);
     form->move(area.topLeft());
-    Pump(100);
+    EXPECT_TRUE(RunEventsUntil(
+        [&] { return form->size() == size && form->windowHandle() && form->windowHandle()->isExposed(); }));
     const std::string name = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
     // Each sheet as the tabs show it (the tabs' own work, such as the preview's rebuild, was tried above).
     for (QWidget* sheet : {form->tsFile, form->tsPage, form->tsDesign, form->tsPublish}) {
       form->PcMain->setCurrentWidget(sheet);
-      Pump(100);
+      EXPECT_TRUE(RunEventsUntil([&] { return sheet->isVisible(); }));
       const std::string where = name + " " + sheet->objectName().toStdString();
       for (const std::string& p : walk::LayoutProblems(*form, where)) problems.push_back(p);
       Screenshot(*form, "walk_" + name + "_" + sheet->objectName().toStdString());

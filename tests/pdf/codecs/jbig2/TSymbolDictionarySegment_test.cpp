@@ -32,6 +32,13 @@ struct DictionaryCoding {
   int refinementTemplate = 0;
   int refinementAtX[2] = {-1, -1};
   int refinementAtY[2] = {-1, -1};
+  // How other encoders write what the standard has otherwise: symbol IDs only as wide as the symbols
+  // so far need; single refinements as aggregates of one instance; zero offsets of single refinements
+  // as out-of-band (arithmetic); aggregates without the last strip's out-of-band delta.
+  bool runningIds = false;
+  bool singleAsAggregate = false;
+  bool zeroOffsetsOutOfBand = false;
+  bool aggregatesUnended = false;
 };
 
 // The data of a Huffman dictionary without refinement: one height class a height (heights rising,
@@ -89,25 +96,40 @@ Bytes RefinementDictionary(const DictionaryCoding& c, const std::vector<const Bi
       const NewSymbol& s = symbols[i];
       coder.Integer('B', coder.iadw, s.bitmap.width - width);
       width = s.bitmap.width;
-      if (s.parts.empty()) {
+      const int idLength =
+          c.runningIds ? std::max(c.huffman ? 1 : 0, CodeLength(static_cast<uint32_t>(all.size()))) : codeLength;
+      std::vector<Instance> parts = s.parts;
+      if (parts.empty() && c.singleAsAggregate) {
+        // The refined symbol as the one instance of an aggregate, its offset made up by RDX and RDY.
+        const Bitmap& reference = *all.at(s.refId);
+        Refinement r{s.bitmap.width - reference.width, s.bitmap.height - reference.height, 0, 0, s.bitmap};
+        r.rdx = s.rdx - (r.rdw >= 0 ? r.rdw / 2 : -((-r.rdw + 1) / 2));
+        r.rdy = s.rdy - (r.rdh >= 0 ? r.rdh / 2 : -((-r.rdh + 1) / 2));
+        parts.push_back({s.refId, 0, 0, r});
+      }
+      if (parts.empty()) {
         coder.Integer('A', coder.iaai, 1);
         if (c.huffman)
-          coder.bits.Bits(s.refId, codeLength);
+          coder.bits.Bits(s.refId, idLength);
         else
-          EncodeSymbolID(coder.mq, coder.iaid, codeLength, s.refId);
-        coder.Integer('O', coder.iardx, s.rdx);
-        coder.Integer('O', coder.iardy, s.rdy);
+          EncodeSymbolID(coder.mq, coder.iaid, idLength, s.refId);
+        auto offset = [&](int v) {
+          return c.zeroOffsetsOutOfBand && v == 0 ? std::nullopt : std::optional<int32_t>(v);
+        };
+        coder.Integer('O', coder.iardx, offset(s.rdx));
+        coder.Integer('O', coder.iardy, offset(s.rdy));
         coder.Refinement(c.refinementTemplate, c.refinementAtX, c.refinementAtY, s.bitmap, *all.at(s.refId), s.rdx,
                          s.rdy);
       } else {
-        coder.Integer('A', coder.iaai, static_cast<int32_t>(s.parts.size()));
+        coder.Integer('A', coder.iaai, static_cast<int32_t>(parts.size()));
         TextCoding text;
         text.refine = true;
         text.refinementTemplate = c.refinementTemplate;
         std::copy(c.refinementAtX, c.refinementAtX + 2, text.refinementAtX);
         std::copy(c.refinementAtY, c.refinementAtY + 2, text.refinementAtY);
-        text.symbolCodeLength = codeLength;
-        EncodeTextRegion(coder, text, all, s.parts);
+        text.symbolCodeLength = idLength;
+        text.endLastStrip = !c.aggregatesUnended;
+        EncodeTextRegion(coder, text, all, parts);
       }
       all.push_back(&s.bitmap);
     }
@@ -336,6 +358,48 @@ TEST(TSymbolDictionarySegment, RefinedAndAggregateSymbolsDecodeToThePageTheyCode
     bool ok = false;
     const Bitmap page = Decoded(scene.Stream(c.dictionary, c.region), &ok);
     ASSERT_TRUE(ok);
+    EXPECT_EQ(Picture(page), Picture(scene.expected));
+  }
+}
+
+// Streams of encoders that read refinement/aggregate coding otherwise than the standard (conformance
+// streams among them) decode to the page they code: symbol IDs as wide as the symbols so far need,
+// single refinements as one-instance aggregates, zero offsets written as out-of-band, aggregates whose
+// last strip lacks its out-of-band delta.
+TEST(TSymbolDictionarySegment, OtherEncodersReadingsDecodeToThePageTheyCode) {
+  struct Dialect {
+    std::string name;
+    bool aggregates;
+    DictionaryCoding dictionary;
+  };
+  std::vector<Dialect> dialects;
+  for (const bool huffman : {false, true}) {
+    DictionaryCoding d;
+    d.huffman = huffman;
+    d.refinementTemplate = 1;
+    DictionaryCoding running = d, single = d, both = d, unended = d, oob = d;
+    running.runningIds = true;
+    single.singleAsAggregate = true;
+    both.runningIds = both.singleAsAggregate = true;
+    unended.aggregatesUnended = true;
+    oob.zeroOffsetsOutOfBand = true;
+    const std::string coding = huffman ? "Huffman: " : "arithmetic: ";
+    dialects.push_back({coding + "IDs as wide as the symbols so far need, refinements", false, running});
+    dialects.push_back({coding + "IDs as wide as the symbols so far need, aggregates", true, running});
+    dialects.push_back({coding + "single refinements as aggregates", false, single});
+    dialects.push_back({coding + "both, with aggregates", true, both});
+    dialects.push_back({coding + "aggregates without the last out-of-band delta", true, unended});
+    // Huffman tables have no out-of-band value for offsets.
+    if (!huffman) dialects.push_back({coding + "zero offsets out-of-band", false, oob});
+  }
+  RegionCoding region;
+  region.logStrips = 1;
+  for (const Dialect& d : dialects) {
+    SCOPED_TRACE(d.name);
+    const Scene scene(d.aggregates);
+    bool ok = false;
+    const Bitmap page = Decoded(scene.Stream(d.dictionary, region), &ok);
+    EXPECT_TRUE(ok);
     EXPECT_EQ(Picture(page), Picture(scene.expected));
   }
 }

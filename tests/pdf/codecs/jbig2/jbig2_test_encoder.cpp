@@ -386,7 +386,7 @@ void EncodeTextRegion(Coder& coder, const TextCoding& c, const std::vector<const
       }
       curS = in.s + width - 1;
     }
-    coder.Integer(c.tableDS, coder.iads, std::nullopt);
+    if (i < instances.size() || c.endLastStrip) coder.Integer(c.tableDS, coder.iads, std::nullopt);
   }
 }
 

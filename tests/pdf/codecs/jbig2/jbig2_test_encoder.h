@@ -135,6 +135,8 @@ struct TextCoding {
   char tableRDW = 'O', tableRDH = 'O', tableRDX = 'O', tableRDY = 'O', tableRSize = 'A';
   // Huffman symbol IDs: the code and its length for each ID; empty: symbolCodeLength-bit numbers.
   std::vector<std::pair<uint32_t, int>> idCodes;
+  // The last strip ends with its out-of-band delta, as the standard has it (some encoders leave it out).
+  bool endLastStrip = true;
 };
 
 // Writes the instances (in strip order: strip T = t rounded down to the strip size, non-decreasing,

@@ -137,7 +137,8 @@ TEST(Jpeg2000Conformance, CodestreamsMatchTheirReferenceComponents) {
 
 // The same codestreams as pictures: each component's reference samples, scaled to bytes the way the
 // picture scales them, must be found in the byte its component goes to, at every pixel the sample covers
-// (subsampled components repeated from the image origin on), within the conformance peak error.
+// (subsampled components repeated from the image origin on; a picture whose components are all
+// subsampled alike has their size), within the conformance peak error.
 TEST(Jpeg2000Conformance, PicturesHoldTheirReferenceComponents) {
   ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing";
   int pictures = 0;
@@ -153,10 +154,16 @@ TEST(Jpeg2000Conformance, PicturesHoldTheirReferenceComponents) {
     TVellixMemoryStream stream(bytes);
     TJpeg2000Bitmap picture;
     picture.LoadFromStream(stream);
-    ASSERT_EQ(picture.Width(), info.Width());
-    ASSERT_EQ(picture.Height(), info.Height());
     const size_t used = info.components.size() == 3 || info.components.size() == 4 ? info.components.size() : 1;
     const int step = int(used);
+    // Components all subsampled alike give a picture of their own size: pixels on their grid.
+    int gridX = info.components[0].dx, gridY = info.components[0].dy;
+    for (size_t i = 1; i < used; ++i)
+      if (info.components[i].dx != gridX || info.components[i].dy != gridY) gridX = gridY = 1;
+    auto up = [](int64_t v, int step) { return (v + step - 1) / step; };
+    const int64_t x0 = up(info.x0, gridX), y0 = up(info.y0, gridY);
+    ASSERT_EQ(picture.Width(), up(info.x1, gridX) - x0);
+    ASSERT_EQ(picture.Height(), up(info.y1, gridY) - y0);
     ++pictures;
     for (int index = k.firstComponent; index <= k.lastComponent && size_t(index) < used; ++index) {
       SCOPED_TRACE("component " + std::to_string(index));
@@ -171,19 +178,19 @@ TEST(Jpeg2000Conformance, PicturesHoldTheirReferenceComponents) {
       const int64_t maximum = (int64_t{1} << c.precision) - 1;
       auto toByte = [&](int64_t sample) {
         const int64_t v = sample + offset;
-        if (c.precision == 8) return int(v & 0xFF);
-        return int(std::clamp<int64_t>((v * 255 + maximum / 2) / maximum, 0, 255));
+        return int((std::clamp<int64_t>(v, 0, maximum) * 255 + maximum / 2) / maximum);
       };
       const size_t slot = std::min(size_t(index - k.firstComponent), k.peak.size() - 1);
       const int tolerance = int(std::ceil(k.peak[slot] * 255.0 / double(maximum))) + 1;
       const int position = used == 1 ? 0 : step - 1 - index;
-      const int64_t firstX = (info.x0 + c.dx - 1) / c.dx, firstY = (info.y0 + c.dy - 1) / c.dy;
+      const int spacingX = c.dx / gridX, spacingY = c.dy / gridY;
+      const int64_t firstX = up(x0, spacingX), firstY = up(y0, spacingY);
       int worst = 0;
       for (int y = 0; y < picture.Height(); ++y) {
-        const int64_t row = std::clamp<int64_t>((info.y0 + y) / c.dy - firstY, 0, c.height - 1);
+        const int64_t row = std::clamp<int64_t>((y0 + y) / spacingY - firstY, 0, c.height - 1);
         const uint8_t* line = picture.Scanline(y);
         for (int x = 0; x < picture.Width(); ++x) {
-          const int64_t column = std::clamp<int64_t>((info.x0 + x) / c.dx - firstX, 0, c.width - 1);
+          const int64_t column = std::clamp<int64_t>((x0 + x) / spacingX - firstX, 0, c.width - 1);
           const int want = toByte(reference.samples[size_t(row * c.width + column)]);
           worst = std::max(worst, std::abs(int(line[size_t(x) * size_t(step) + size_t(position)]) - want));
         }

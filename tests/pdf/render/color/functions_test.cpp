@@ -255,6 +255,61 @@ TEST(StitchingFunction, BrokenDescriptionsFailCleanly) {
   EXPECT_EQ(Eval(*wide, {1999}), TPDFDoubleArray{0.0});
 }
 
+// The ends of every kind's Domain, sub-domains and Range: inputs outside the Domain are clipped to it,
+// results outside the Range too, and an interval that is one point (a stitching function's last bound
+// at the Domain's end) gives the start of its Encode pair instead of no value.
+TEST(Functions, EdgesOfDomainsBoundsAndRanges) {
+  rendertest::Objects objects;
+  objects.Add(10, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  objects.Add(11, "<< /FunctionType 2 /Domain [0 1] /C0 [10] /C1 [20] /N 1 >>");
+  objects.Add(12, "<< /FunctionType 2 /Domain [0 1] /C0 [7] /C1 [9] /N 1 >>");
+  const std::string lastBoundAtEnd =
+      "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5 1] /Encode [0 1 0 1 0 1] /Functions [10 0 R 11 0 R 12 0 R] >>";
+  const std::string firstBoundAtStart =
+      "<< /FunctionType 3 /Domain [0 1] /Bounds [0 0.5] /Encode [0 1 0 1 0 1] /Functions [10 0 R 11 0 R 12 0 R] >>";
+  struct Case {
+    const char* name;
+    TPDFObject* function;
+    double input;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"stitching: the Domain's end in a last sub-domain of no width", objects.Parse(lastBoundAtEnd), 1.0, 7},
+      {"stitching: just below it", objects.Parse(lastBoundAtEnd), 0.75, 15},
+      {"stitching: clipped onto the Domain's end", objects.Parse(lastBoundAtEnd), 3.0, 7},
+      {"stitching: a first sub-domain of no width", objects.Parse(firstBoundAtStart), 0.0, 10},
+      {"stitching: a Domain of one point",
+       objects.Parse("<< /FunctionType 3 /Domain [0.5 0.5] /Bounds [] /Encode [0.25 1] /Functions [10 0 R] >>"), 0.9,
+       0.25},
+      {"stitching: results clipped to the Range",
+       objects.Parse("<< /FunctionType 3 /Domain [0 1] /Range [0 15] /Bounds [0.5] /Encode [0 1 0 1] "
+                     "/Functions [10 0 R 11 0 R] >>"),
+       0.75, 15},
+      {"sampled: a Domain of one point",
+       objects.Stream("<< /FunctionType 0 /Domain [0.3 0.3] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
+                      std::string("\x00\xff", 2)),
+       0.3, 0},
+      {"exponential: an input below the Domain",
+       objects.Parse("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 0.5 >>"), -1, 0},
+      {"exponential: an input above the Domain",
+       objects.Parse("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 0.5 >>"), 4, 1},
+      {"exponential: results clipped to the Range",
+       objects.Parse("<< /FunctionType 2 /Domain [0 1] /Range [0 0.5] /C0 [0] /C1 [1] /N 1 >>"), 1, 0.5},
+      {"calculator: an input below the Domain",
+       objects.Stream("<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 0.5 add }"), -3, 0.5},
+      {"calculator: results clipped to the Range",
+       objects.Stream("<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 2 mul }"), 0.8, 1},
+  };
+  for (const Case& c : cases) {
+    auto function = CreatePDFFunction(c.function);
+    ASSERT_NE(function, nullptr) << c.name;
+    TPDFDoubleArray out;
+    ASSERT_NO_THROW(out = Eval(*function, {c.input})) << c.name;
+    ASSERT_EQ(out.size(), 1u) << c.name;
+    EXPECT_NEAR(out[0], c.expected, 1e-12) << c.name;
+  }
+}
+
 TEST(FunctionFactory, KnowsOnlyTheFourKinds) {
   rendertest::Objects objects;
   for (const char* text :

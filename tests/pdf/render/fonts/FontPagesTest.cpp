@@ -1,7 +1,9 @@
 // Pages in fonts that are easy to get wrong, each drawn by us and judged against mutool in pixels, and
 // their text against pdftotext's: glyph names that spell their character or glyph index, a symbolic
 // TrueType subset whose only map is the Windows symbol one, a font whose subtype disagrees with its
-// program, a font without /Widths, a CID-keyed OpenType CFF font, and the non-embedded symbol fonts.
+// program, a font without /Widths, a CID-keyed OpenType CFF font, subsets whose glyphs are found by a
+// trimmed Macintosh map, by their names or placed by matching points, a CFF program with glyph names
+// under a CID font, Type 3 glyphs, and the non-embedded symbol fonts.
 // The fonts are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
 #include <gtest/gtest.h>
 
@@ -226,6 +228,42 @@ std::vector<FontCase> Cases() {
             "<0002000300040005 00FF> Tj",
             {Descriptor(4, "FontFile3"), Program(otf, "/Subtype /OpenType"), cidKeyedColumn, usingText, usingCMap},
             "0 0 80 240", "40 225")});
+  // Subset TrueType programs whose glyphs are found other than by a full character map.
+  const std::string winAnsi =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Lorem " + simple + " /Encoding /WinAnsiEncoding >>";
+  cases.push_back({"TrueType subset with only a trimmed Macintosh map",
+                   Page(winAnsi, text, {Descriptor(32, "FontFile2"), Program(FontFile("lorem-mac.ttf"))})});
+  cases.push_back({"symbolic subset whose glyph names find what its map lacks",
+                   Page(winAnsi, text, {Descriptor(4, "FontFile2"), Program(FontFile("lorem-names.ttf"))})});
+  cases.push_back({"composite glyph placed by matching points",
+                   Page(winAnsi, text, {Descriptor(32, "FontFile2"), Program(FontFile("lorem-parts.ttf"))})});
+  // A CFF program with glyph names under a CID font: its CIDs are glyph indexes, whatever the
+  // program's subtype claims.
+  cases.push_back({"CID font whose OpenType CFF program has glyph names, subtype Type 0C",
+                   Page("<< /Type /Font /Subtype /Type0 /BaseFont /LoremCFF /Encoding /Identity-H "
+                        "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+                        "<" + Hex(cids) + "> Tj",
+                        {Descriptor(4, "FontFile3"), Program(FontFile("lorem-named.otf"), "/Subtype /CIDFontType0C"),
+                         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /LoremCFF /CIDSystemInfo << /Registry "
+                         "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R /DW 1000 /W [1 [" +
+                             widths + "]] >>",
+                         toUnicode})});
+  // Type 3 glyphs, a square and a triangle, in glyph spaces of 1000 and 100 units: the spaces, which
+  // the widths leave out, have no advance.
+  for (const int units : {1000, 100}) {
+    const std::string u = std::to_string(units), q = std::to_string(units * 3 / 4);
+    cases.push_back(
+        {units == 1000 ? "Type 3 font, codes outside its widths" : "Type 3 font of 100 units, codes outside its widths",
+         Page("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 " + q + " " + q + "] /FontMatrix [" +
+                  (units == 1000 ? "0.001 0 0 0.001" : "0.01 0 0 0.01") + " 0 0] /FirstChar 97 /LastChar 98 /Widths [" +
+                  u + " " + u +
+                  "] /CharProcs << /square 6 0 R /triangle 7 0 R >> /Encoding << /Type /Encoding "
+                  "/Differences [97 /square /triangle] >> >>",
+              "(ab ba  ab) Tj 0 0 1 rg 5 Ts (b) Tj",
+              {Program(u + " 0 0 0 " + q + " " + q + " d1 0 0 " + q + " " + q + " re f"),
+               Program(u + " 0 d0 0 0 m " + std::to_string(units * 3 / 8) + " " + q + " l " + q + " 0 l f")}),
+         false});
+  }
   cases.push_back({"Symbol without a program",
                    Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
   cases.push_back(

@@ -112,7 +112,8 @@ TEST(VellixCFF, CharsetsNameTheGlyphsInOrder) {
     EXPECT_EQ(d->GlyphNames(), c.names);
     EXPECT_EQ(d->CharStrings(), (std::vector<std::string>{c.charset.empty() ? "" : "cs0", "cs1", "cs2", "cs3"}));
     EXPECT_EQ(d->GetCharString(c.names[2]), "cs2");
-    EXPECT_EQ(d->GetCharString("GID:2"), "");  // not CID-keyed: GID:n means CID:n, which is absent
+    // Not CID-keyed: GID:n is no CID:n, so it is glyph n, as a CID font that holds this program draws it.
+    EXPECT_EQ(d->GetCharString("GID:2"), "cs2");
     EXPECT_EQ(d->GlobalSubrs(), (std::vector<std::string>{"g0"}));
   }
   // The Expert charsets by their own tables.

@@ -135,3 +135,62 @@ TEST(VellixFontConst, LatinTableHasItsCodesAndUnicode) {
   for (int32_t i = 1; i <= kLatinTableSize; ++i) EXPECT_NE(LatinGlyphUnicode(i), 0) << LatinGlyphName(i);
   EXPECT_EQ(PDFDocEncodingToUnicode()[0x80], u'\u2022');
 }
+
+TEST(VellixFontConst, GlyphNamesReadByTheGlyphListsRules) {
+  struct Case {
+    const char* name;
+    bool dingbats;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      // A suffix after the first period names a variant of the same character.
+      {"one.os", false, u"1"},
+      {"a.sc", false, u"a"},
+      {"uni0041.alt", false, u"A"},
+      {"one.numr.ss01", false, u"1"},
+      {".notdef", false, u""},
+      {".null", false, u""},
+      // Components between underscores each add their characters.
+      {"T_h.liga", false, u"Th"},
+      {"f_f_i", false, u"ffi"},
+      {"uni0E01_maiekthai", false, u"\u0E01\u0E48"},
+      {"one_", false, u"1"},
+      {"_", false, u""},
+      // "uni" with groups of four upper-case digits, "u" with four to six.
+      {"uni00410042", false, u"AB"},
+      {"uni0041004", false, u""},
+      {"uni00410xyz", false, u""},
+      {"uniD800", false, u""},
+      {"uni0041D800", false, u""},
+      {"u1F600", false, u"\U0001F600"},
+      {"u110000", false, u""},
+      {"u0041", false, u"A"},
+      {"u00e9", false, u""},
+      {"uni000C", false, u""},
+      // The list's names, and the minus sign read as a hyphen-minus as the Latin table has it.
+      {"summation", false, u"\u2211"},
+      {"minus", false, u"-"},
+      {"kokaithai", false, u"\u0E01"},
+      // The old small capitals and figure styles of a private use area read as their letter or figure;
+      // a style name whose stem is private use too keeps its list value.
+      {"oneoldstyle", false, u"1"},
+      {"Asmall", false, u"A"},
+      {"dollaroldstyle", false, u"$"},
+      {"Dieresissmall", false, u"\uF7A8"},
+      // Dingbat names count only for the ZapfDingbats font.
+      {"a20", true, u"\u2714"},
+      {"a20", false, u""},
+      {"a16.alt", true, u"\u270F"},
+      {"a", true, u"a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GlyphNameText(c.name, c.dingbats), c.text) << c.name;
+  TGlyphNames names;
+  names[65] = "a20";
+  names[66] = "one.os";
+  TGlyphUnicodeTexts texts;
+  NamesToUnicode(names, texts);
+  EXPECT_EQ(texts[65], u"");
+  EXPECT_EQ(texts[66], u"1");
+  NamesToUnicode(names, texts, /*dingbats=*/true);
+  EXPECT_EQ(texts[65], u"\u2714");
+}

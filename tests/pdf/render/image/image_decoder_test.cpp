@@ -318,7 +318,8 @@ TEST(ImageDecoderFailures, AreSkippedAndReported) {
   };
   const std::vector<Case> cases = {
       {"AbsurdSize", "/Width 1000000000 /Height 1000000000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "x"},
-      {"TooManyPixels", "/Width 30000 /Height 30000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "x"},
+      // Beyond what even a picture drawn from every eighth sample may hold.
+      {"TooManyPixels", "/Width 300000 /Height 300000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "x"},
       {"NoWidth", "/Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x"},
       {"PatternSpace", "/Width 1 /Height 1 /ColorSpace /Pattern /BitsPerComponent 8", "x"},
       {"UnknownSpace", "/Width 1 /Height 1 /ColorSpace [/Unknown] /BitsPerComponent 8", "x"},

@@ -8,13 +8,10 @@
 #include <string>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
-#include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
-#include "platform/graphics/png_codec.h"
-#include "tests/pdf/render/graphics/ReferenceRender.h"
+#include "tests/pdf/render/image/SupersampledReference.h"
 #include "tests/support/judges.h"
 #include "tests/support/pdf_builder.h"
-#include "tests/support/test_env.h"
 
 namespace {
 
@@ -65,30 +62,6 @@ std::string ScanPdf(bool imageMask) {
   return pdf.Build();
 }
 
-platform::Bitmap Mutool(const std::filesystem::path& pdf, int dpi) {
-  testenv::TempDir dir;
-  const auto png = dir / "out.png";
-  const testenv::JudgeResult run =
-      testenv::RunJudge({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-o", png.string(), pdf.string()});
-  EXPECT_EQ(run.exitCode, 0) << run.Output();
-  if (run.exitCode != 0) return {};
-  return platform::DecodePng(testenv::ReadFile(png)).ConvertTo(platform::PixelFormat::Bgr24);
-}
-
-// Each `factor` x `factor` block averaged into one pixel.
-platform::Bitmap AverageDown(const platform::Bitmap& big, int factor) {
-  platform::Bitmap small(big.Width() / factor, big.Height() / factor, platform::PixelFormat::Bgr24);
-  for (int y = 0; y < small.Height(); ++y)
-    for (int x = 0; x < small.Width(); ++x)
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int j = 0; j < factor; ++j)
-          for (int i = 0; i < factor; ++i) sum += big.Scanline(y * factor + j)[(x * factor + i) * 3 + c];
-        small.Scanline(y)[x * 3 + c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
-      }
-  return small;
-}
-
 class OneBitScan : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -99,28 +72,11 @@ class OneBitScan : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(OneBitScan, At72DpiWithinOneDecibelOfMutool) {
-  testenv::TempDir dir;
-  const auto pdf = dir / "scan.pdf";
-  testenv::WriteFile(pdf, ScanPdf(GetParam()));
-
-  TVellix facade;
-  ASSERT_EQ(facade.OpenDocumentFile(pdf.string()), 1) << facade.LastErrorText();
-  facade.gdiPlusSettings.flags[3] = true;  // as the import draws its pages
-  const auto png = dir / "ours.png";
-  ASSERT_EQ(facade.RasterizePageToFile(72, 1, 5, png.string()), 1) << facade.LastErrorText();
-  EXPECT_EQ(facade.RenderNote(), "");
-  const platform::Bitmap ours = platform::DecodePng(testenv::ReadFile(png)).ConvertTo(platform::PixelFormat::Bgr24);
-
-  const platform::Bitmap theirs = Mutool(pdf, 72);
-  const platform::Bitmap reference = AverageDown(Mutool(pdf, 288), 4);
-  ASSERT_EQ(ours.Width(), reference.Width());
-  ASSERT_EQ(ours.Height(), reference.Height());
-  ASSERT_EQ(theirs.Width(), reference.Width());
-  const double oursPsnr = reference::Psnr(ours, reference);
-  const double theirPsnr = reference::Psnr(theirs, reference);
-  RecordProperty("ours_db", std::to_string(oursPsnr));
-  RecordProperty("mutool_db", std::to_string(theirPsnr));
-  EXPECT_GE(oursPsnr, theirPsnr - 1) << "ours " << oursPsnr << " dB, mutool's " << theirPsnr << " dB";
+  const supersampled::Scores scores = supersampled::ScoreAt72Dpi(ScanPdf(GetParam()));
+  EXPECT_EQ(scores.note, "");
+  RecordProperty("ours_db", std::to_string(scores.ours));
+  RecordProperty("mutool_db", std::to_string(scores.mutool));
+  EXPECT_GE(scores.ours, scores.mutool - 1) << "ours " << scores.ours << " dB, mutool's " << scores.mutool << " dB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OneBitScan, ::testing::Values(true, false),

@@ -54,7 +54,7 @@ const std::vector<KnownDifference> kKnownDifferences = {
      "tiling pattern of coloured ellipses over stroked circles: cell edges and the pattern's phase differ"},
     {"pdf/Type3WordSpacing.pdf", 1, false,
      "d1 glyphs stroke in the inherited stroking colour (colour locked, not a stencil of the fill colour as "
-     "MuPDF paints them), and the word spacing of the Type 3 font differs"},
+     "MuPDF paints them)"},
     {"encrypted/issue9972-1.pdf", 1, false,
      "a form of small embedded TrueType text and thin rules: glyph edges and hairlines are smoothed differently"},
     {"encrypted/issue9972-2.pdf", 1, false, "the same page as issue9972-1.pdf"},

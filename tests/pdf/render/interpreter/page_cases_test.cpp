@@ -122,7 +122,8 @@ TEST_F(PageCases, DrawLikeMutool) {
 }
 
 // A JPEG picture 40,000 pixels wide, more than a bitmap may hold: drawn from a reduced DCT scale
-// instead of being left out, and without a note. A PNG stream that large is left out with one.
+// instead of being left out, and without a note. Plain samples that wide are reduced after their
+// filters and drawn so too.
 TEST_F(PageCases, HugeJpegIsDrawnAtAReducedScale) {
   ASSERT_TRUE(testenv::HaveJudge("ffmpeg")) << "ffmpeg is missing: run scripts/setup";
   testenv::TempDir dir;
@@ -144,7 +145,9 @@ TEST_F(PageCases, HugeJpegIsDrawnAtAReducedScale) {
                                  {testpdf::StreamBody(std::string(12, '\0'),
                                                       "/Type /XObject /Subtype /Image /Width 40000 /Height 32 "
                                                       "/ColorSpace /DeviceRGB /BitsPerComponent 8")});
-  EXPECT_NE(pagejudges::Render(flate, 72).note.find("Picture 5.0.R not drawn: "), std::string::npos);
+  const pagejudges::Pictures samples = pagejudges::Render(flate, 72);
+  EXPECT_TRUE(pagejudges::LikeMutool(samples));
+  EXPECT_EQ(samples.note, "");
 }
 
 }  // namespace

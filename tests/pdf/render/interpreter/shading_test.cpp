@@ -353,6 +353,73 @@ TEST(Shadings, SelfDrawingTilingPatternsEnd) {
   EXPECT_EQ(r.renderer.bitmap.GetPixel(3, r.renderer.bitmap.Height() - 4) & 0xFFFFFFu, 0x0000FFu);
 }
 
+// The fixture drawn by us with the page note `note`, and at least 30 dB against mutool.
+void ExpectLikeMutool(const Fixture& f, const std::string& note) {
+  Rendered r;
+  Render(r, f);
+  EXPECT_EQ(r.renderer.errorText, note);
+  const platform::Bitmap reference = MutoolAt150(FixturePdf(f));
+  ASSERT_EQ(r.renderer.bitmap.Width(), reference.Width());
+  EXPECT_GE(reference::Psnr(r.renderer.bitmap, reference), 30.0);
+}
+
+// A stitching function whose last bound is the end of its Domain, as a shading's function (axial,
+// radial, through a shading pattern) and as a Separation's tint transform: the extended part past the
+// end and the full tint take the last sub-function's colour instead of painting nothing.
+TEST(Shadings, StitchingFunctionsEndingAtTheirDomainsEnd) {
+  const FixtureObject stitched{
+      21, "/FunctionType 3 /Domain [0 1] /Bounds [0.5 1] /Encode [0 1 0 1 0 1] /Functions [22 0 R 23 0 R 24 0 R]"};
+  const FixtureObject parts[] = {{22, "/FunctionType 2 /Domain [0 1] /C0 [0.3] /C1 [0.6] /N 1"},
+                                 {23, "/FunctionType 2 /Domain [0 1] /C0 [0.6] /C1 [0.8] /N 1"},
+                                 {24, "/FunctionType 2 /Domain [0 1] /C0 [0.8] /C1 [0.8] /N 1"}};
+  const std::string axial =
+      "/ShadingType 2 /ColorSpace /DeviceGray /Coords [24 0 144 0] /Extend [true true] "
+      "/Function 21 0 R";
+  const Fixture fixtures[] = {
+      {"axial", "/Shading << /Sh0 5 0 R >>", "/Sh0 sh", {{5, axial}}},
+      {"radial",
+       "/Shading << /Sh0 5 0 R >>",
+       "/Sh0 sh",
+       {{5, "/ShadingType 3 /ColorSpace /DeviceGray /Coords [96 96 0 96 96 72] /Extend [true true] /Function 21 0 R"}}},
+      {"shading pattern",
+       "/Pattern << /P0 6 0 R >>",
+       "/Pattern cs /P0 scn 0 0 192 192 re f",
+       {{5, axial}, {6, "/PatternType 2 /Shading 5 0 R"}}},
+      {"Separation tint",
+       "/ColorSpace << /CS0 [/Separation /Black /DeviceGray 21 0 R] >>",
+       "/CS0 cs 1 scn 0 0 192 192 re f",
+       {}},
+  };
+  for (Fixture f : fixtures) {
+    SCOPED_TRACE(f.name);
+    f.objects.insert(f.objects.end(), {stitched, parts[0], parts[1], parts[2]});
+    ExpectLikeMutool(f, "");
+  }
+}
+
+// A tiling pattern whose cell fills a shape with the pattern itself: that inner fill is left out (the
+// rest of the cell is drawn), as MuPDF and Poppler leave it, and the page's note says so.
+TEST(Shadings, APatternPaintingWithItselfLeavesThatFillOut) {
+  const std::string cell =
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 /Resources << /Pattern << "
+      "/P0 5 0 R >> >>";
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"only itself", "/Pattern cs /P0 scn 0 0 12 12 re f"},
+      {"a square and itself", "1 0 0 rg 0 0 6 6 re f /Pattern cs /P0 scn 12 12 12 12 re f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fixture f{c.name,
+                    "/Pattern << /P0 5 0 R >>",
+                    "0 1 0 rg 0 0 192 192 re f /Pattern cs /P0 scn 12 12 168 168 re f",
+                    {Stream(5, cell, c.content)}};
+    ExpectLikeMutool(f, "A tiling pattern that paints with itself was left out");
+  }
+}
+
 // EPS output cannot paint shadings; what it writes stays a file Ghostscript reads, and a pattern fill
 // falls back to the pattern's middle colour.
 TEST(Shadings, EpsOutputStaysReadable) {

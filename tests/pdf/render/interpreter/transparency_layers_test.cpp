@@ -294,6 +294,25 @@ TEST_F(TransparencyLayers, OptionalContentShowsAsTheDocumentSays) {
        "/M 12 0 R /N 13 0 R",
        "/OC /M BDC " + kHiddenText + " EMC /OC /N BDC 0 1 0 rg 40 40 30 30 re f EMC",
        {"<< /Type /OCMD /VE [/And 10 0 R [/Not 10 0 R]] >>", "<< /Type /OCMD /VE [/Or 11 0 R [/Not 11 0 R]] >>"}},
+      // Groups the document does not list in /OCProperties /OCGs, or a document without
+      // /OCProperties, hide nothing, whatever the configuration or their own usage says.
+      {"a group the document does not list, under BaseState OFF",
+       "/OCProperties << /OCGs [10 0 R] /D << /BaseState /OFF /ON [10 0 R] >> >>", "/P1 11 0 R",
+       "/OC /P1 BDC " + kHiddenText + " EMC"},
+      {"a group the document does not list, in the OFF list",
+       "/OCProperties << /OCGs [10 0 R] /D << /OFF [10 0 R 11 0 R] >> >>", "/P1 11 0 R /P2 10 0 R",
+       "/OC /P1 BDC " + kHiddenText + " EMC /OC /P2 BDC 0 1 0 rg 40 40 30 30 re f EMC"},
+      {"a document without optional-content properties",
+       "",
+       "/P1 12 0 R",
+       "/OC /P1 BDC " + kHiddenText + " EMC",
+       {"<< /Type /OCG /Name (Usage off) /Usage << /View << /ViewState /OFF >> >> >>"}},
+      {"usage applied by the configuration",
+       "/OCProperties << /OCGs [12 0 R] /D << /AS [<< /Event /View "
+       "/OCGs [12 0 R] /Category [/View] >>] >> >>",
+       "/P1 12 0 R",
+       "/OC /P1 BDC " + kHiddenText + " EMC 0 0 1 rg 30 30 20 20 re f",
+       {"<< /Type /OCG /Name (Usage off) /Usage << /View << /ViewState /OFF >> >> >>"}},
   };
   for (const auto& c : cases) {
     Fixture f;

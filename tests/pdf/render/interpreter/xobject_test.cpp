@@ -19,6 +19,11 @@ struct Probe {
   uint32_t rgb;
 };
 
+// Optional-content groups shown or hidden by their own usage.
+const std::pair<int, const char*> kGroups[] = {{900, "<< /Type /OCG /Usage << /View << /ViewState /OFF >> >> >>"},
+                                               {901, "<< /Type /OCG /Usage << /View << /ViewState /ON >> >> >>"},
+                                               {902, "<< /Type /OCG /Usage << /Print << /PrintState /OFF >> >> >>"}};
+
 struct Page {
   TPDFFontCollection fonts;
   rendertest::Objects objects;
@@ -35,6 +40,13 @@ struct Page {
                                                                " " + std::to_string(height) + "] /Resources " +
                                                                resources + " /Contents 4 0 R " + pageEntries + " >>"));
     renderer.resolution = 72;
+    // The optional-content groups of kResources, listed by the document, which applies their own
+    // usage for viewing and printing.
+    for (const auto& [number, group] : kGroups) objects.Add(number, group);
+    renderer.catalog = PDFCast<TPDFDictionary>(objects.Parse(
+        "<< /OCProperties << /OCGs [900 0 R 901 0 R 902 0 R] /D << /AS [<< /Event /View /OCGs [900 0 R 901 0 R "
+        "902 0 R] /Category [/View] >> << /Event /Print /OCGs [900 0 R 901 0 R 902 0 R] /Category [/Print] >>] >> >> "
+        ">>"));
     renderer.RenderPage();
   }
   uint32_t At(double x, double y) const { return renderer.bitmap.GetPixel(int(x), int(height - y)) & 0xFFFFFFu; }
@@ -45,9 +57,7 @@ struct Page {
 
 const std::string kResources =
     "<< /XObject << /Fm0 10 0 R /Fmx 10 0 R /Im0 30 0 R /Im1 31 0 R /Im2 32 0 R >> /Properties << "
-    "/Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >> "
-    "/On << /Type /OCG /Usage << /View << /ViewState /ON >> >> >> "
-    "/PrintOff << /Type /OCG /Usage << /Print << /PrintState /OFF >> >> >> >> >>";
+    "/Off 900 0 R /On 901 0 R /PrintOff 902 0 R >> >>";
 
 std::string FormDict(const std::string& entries) { return "<< /Type /XObject /Subtype /Form " + entries + " >>"; }
 
@@ -353,7 +363,7 @@ TEST(Annotations, AppearancesAreMappedOntoTheirRectangles) {
        corners,
        "",
        {{145, 105, kBlue}, {102, 102, kWhite}, {105, 195, kRed}}},
-      {"a direct dictionary in Annots", "", corners, "", nothing,
+      {"a direct dictionary in Annots", "", corners, "", mapped,
        "[<< /Type /Annot /Rect [100 100 300 200] /AP << /N 21 0 R >> >>]"},
   };
   for (const auto& c : cases) {

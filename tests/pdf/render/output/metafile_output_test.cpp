@@ -1,11 +1,14 @@
 // WMF and EMF output of pages through the document facade (formats 2 and 3, the renderer's metafile
-// kinds), judged by outside readers: libwmf draws the WMF (wmf2gd: libwmf's own raster player; its
-// wmf2svg writes pictures it cannot place and no clips), libemf2svg converts the EMF to SVG
-// (emf2svg-conv) and rsvg-convert draws that. Each picture must match our bitmap of the same page.
-// What libemf2svg does not show (clip paths, the even-odd rule) is checked in the EMF's records.
+// kinds), judged by outside readers: libwmf draws the WMF (wmf2gd: libwmf's own raster player, which
+// fills without anti-aliasing and joins a polygon's figures with lines; wmf2svg: its vector player,
+// which writes pictures it cannot place and no clips, drawn by rsvg-convert), libemf2svg converts the
+// EMF to SVG (emf2svg-conv) and rsvg-convert draws that. Each picture must match our bitmap of the same
+// page. What libemf2svg does not show (clip paths, the even-odd rule) is checked in the EMF's records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +17,7 @@
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
+#include "pdf/render/output/TMetafileWriter.h"
 #include "platform/graphics/png_codec.h"
 #include "tests/pdf/render/graphics/ReferenceRender.h"
 #include "tests/pdf/render/interpreter/CorpusPages.h"
@@ -24,6 +28,27 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// How a WMF is drawn for the comparison: by libwmf's raster player, or by its vector player (text pages
+// without pictures or clips), which shows what the records carry.
+enum class WmfReader { Raster, Vector };
+
+// libwmf maps a picture onto the centres of the outer pixels: W pixels across become W - 1 about the
+// middle. The SVG's drawing is scaled back about the middle, so that it lies on our pixel grid.
+std::string OnPixelGrid(const std::string& svg, int width, int height) {
+  const size_t body = svg.find("<desc>"), end = svg.rfind("</svg>");
+  if (body == std::string::npos || end == std::string::npos || end < body || width < 2) return svg;
+  // Numbers as SVG reads them, whatever the locale the tests run under.
+  auto number = [](double v) {
+    char text[40];
+    const auto result = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, result.ptr);
+  };
+  const std::string transform = "<g transform=\"translate(" + number(width / 2.0) + " " + number(height / 2.0) +
+                                ") scale(" + number(double(width) / (width - 1)) + ") translate(" +
+                                number(-width / 2.0) + " " + number(-height / 2.0) + ")\">";
+  return svg.substr(0, body) + transform + svg.substr(body, end - body) + "</g>" + svg.substr(end);
+}
 
 uint32_t Le32(const std::string& s, size_t at) {
   uint32_t v = 0;
@@ -58,7 +83,7 @@ std::vector<EmfRecord> EmfRecords(const std::string& emf) {
 class MetafileOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"wmf2gd", "emf2svg-conv", "rsvg-convert"})
+    for (const char* tool : {"wmf2gd", "wmf2svg", "emf2svg-conv", "rsvg-convert"})
       ASSERT_TRUE(testenv::HaveJudge(tool)) << tool << " is missing: run scripts/setup";
     InstallVellixRenderServices();
   }
@@ -69,24 +94,44 @@ class MetafileOutput : public ::testing::Test {
     platform::Bitmap ours, metafile;
     std::string bytes;
   };
-  Pictures Render(const fs::path& pdf, const std::string& password, int page, int dpi, int format) {
+  // `ours`: our bitmap of the page when the caller has it already (a page slow to draw).
+  Pictures Render(const fs::path& pdf, const std::string& password, int page, int dpi, int format,
+                  const platform::Bitmap* ours = nullptr, WmfReader wmfReader = WmfReader::Raster) {
     Pictures p;
     TVellix facade;
     facade.SetLoadPassword(password);
     EXPECT_EQ(facade.OpenDocumentFile(pdf.string()), 1);
     const fs::path png = dir_ / "page.png", meta = dir_ / (format == 2 ? "page.wmf" : "page.emf");
     const fs::path svg = dir_ / "page.svg", drawn = dir_ / "drawn.png", flat = dir_ / "flat.png";
-    EXPECT_EQ(facade.RasterizePageToFile(dpi, page, 5, png.string()), 1) << facade.LastErrorText();
+    if (ours)
+      testenv::WriteFile(png, platform::EncodePng(*ours));
+    else
+      EXPECT_EQ(facade.RasterizePageToFile(dpi, page, 5, png.string()), 1) << facade.LastErrorText();
     EXPECT_EQ(facade.RasterizePageToFile(dpi, page, format, meta.string()), 1) << facade.LastErrorText();
     if (!fs::exists(png) || !fs::exists(meta)) return p;
     p.ours = platform::DecodePng(testenv::ReadFile(png)).ConvertTo(platform::PixelFormat::Bgr24);
     p.bytes = testenv::ReadFile(meta);
     const std::string w = std::to_string(p.ours.Width()), h = std::to_string(p.ours.Height());
-    if (format == 2) {
+    if (format == 2 && wmfReader == WmfReader::Raster) {
       const testenv::JudgeResult drawnByLibwmf =
           testenv::RunJudge({"wmf2gd", "-t", "png", "--maxwidth=" + w, "--maxheight=" + h, "--maxsize", "-o",
                              drawn.string(), meta.string()});
       EXPECT_EQ(drawnByLibwmf.exitCode, 0) << drawnByLibwmf.Output();
+    } else if (format == 2) {
+      // At the metafile's own size (the placeable header's extent in pixels at this resolution), which
+      // may be a pixel narrower than our bitmap (that rounds up).
+      const int extentX = int(Le32(p.bytes, 10) & 0xFFFF) - int(Le32(p.bytes, 6) & 0xFFFF);
+      const int extentY = int(Le32(p.bytes, 12) & 0xFFFF) - int(Le32(p.bytes, 8) & 0xFFFF);
+      const int inch = int(Le32(p.bytes, 14) & 0xFFFF);
+      const int mw = int(std::lround(double(extentX) * dpi / inch)),
+                mh = int(std::lround(double(extentY) * dpi / inch));
+      const testenv::JudgeResult converted =
+          testenv::RunJudge({"wmf2svg", "--maxwidth=" + std::to_string(mw), "--maxheight=" + std::to_string(mh),
+                             "--maxsize", "-o", svg.string(), meta.string()});
+      EXPECT_EQ(converted.exitCode, 0) << converted.Output();
+      testenv::WriteFile(svg, OnPixelGrid(testenv::ReadFile(svg), mw, mh));
+      const testenv::JudgeResult rendered = testenv::RunJudge({"rsvg-convert", "-o", drawn.string(), svg.string()});
+      EXPECT_EQ(rendered.exitCode, 0) << rendered.Output();
     } else {
       const testenv::JudgeResult converted =
           testenv::RunJudge({"emf2svg-conv", "-i", meta.string(), "-o", svg.string()});
@@ -139,15 +184,17 @@ std::string ImageBody() {
          std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream";
 }
 
+// A page of `size` (320 x 320 points unless given) with the font F1, the picture Im0 and the further
+// XObjects and objects (numbered from 7) given.
 std::string PagePdf(const std::string& content, const std::string& extraResources = {},
-                    const std::vector<std::string>& extraObjects = {}) {
+                    const std::vector<std::string>& extraObjects = {}, const std::string& extraXObjects = {},
+                    const std::string& size = "320 320") {
   testpdf::PdfBuilder builder;
   builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.Add(3,
-              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 320 320] /Resources << /Font << /F1 5 0 R >> /XObject << "
-              "/Im0 6 0 R >> " +
-                  extraResources + " >> /Contents 4 0 R >>");
+  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size +
+                     "] /Resources << /Font << /F1 5 0 R >> /XObject << /Im0 6 0 R " + extraXObjects + " >> " +
+                     extraResources + " >> /Contents 4 0 R >>");
   builder.Add(4, testpdf::StreamBody(content));
   builder.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   builder.Add(6, ImageBody());
@@ -234,6 +281,137 @@ TEST_F(MetafileOutput, ShadingsBecomePicturesWithinTheirShapes) {
   ExpectClose(Render(pdf, "", 1, 72, 3), 25.0, "shadings EMF");
 }
 
+// A picture with a soft mask (a black picture whose mask draws a ring, over a coloured ground) keeps
+// its shape in the EMF, blended by its alpha (EMR_ALPHABLEND); WMF, which has no alpha, lays it on
+// white.
+TEST_F(MetafileOutput, SoftMaskedPicturesKeepTheirShape) {
+  std::string ring;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const double d = std::hypot(x - 15.5, y - 15.5);
+      ring += char(d > 7 && d < 14 ? 255 : d <= 7 ? 60 : 0);
+    }
+  const std::string black(32 * 32 * 3, '\0');
+  const fs::path pdf = dir_ / "softmask.pdf";
+  testenv::WriteFile(pdf,
+                     PagePdf("0.9 0.8 0.2 rg 20 20 280 280 re f\nq 200 0 0 200 60 60 cm /Im1 Do Q\n", "",
+                             {"<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace "
+                              "/DeviceRGB /SMask 8 0 R /Length " +
+                                  std::to_string(black.size()) + " >>\nstream\n" + black + "\nendstream",
+                              "<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace "
+                              "/DeviceGray /Length " +
+                                  std::to_string(ring.size()) + " >>\nstream\n" + ring + "\nendstream"},
+                             "/Im1 7 0 R"));
+  const Pictures emf = Render(pdf, "", 1, 72, 3);
+  ExpectClose(emf, 30.0, "soft-masked picture EMF");
+  const std::vector<EmfRecord> records = EmfRecords(emf.bytes);
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const EmfRecord& r) { return r.type == 114; }))
+      << "the picture is blended by its alpha";
+  // Laid on white, the ring's hole and its outside show white where the ground is yellow.
+  ExpectClose(Render(pdf, "", 1, 72, 2), 8.0, "soft-masked picture WMF");
+}
+
+// A page whose picture is far larger than the page at the output's resolution: a stencil of
+// 8,992 x 10,384 pixels coded with CCITT Group 4 (a few kilobytes). Its metafiles hold it at the
+// output's resolution, so they stay small, and both show it as our bitmap does.
+TEST_F(MetafileOutput, HugePicturesAreWrittenAtTheOutputsResolution) {
+  ASSERT_TRUE(testenv::HaveJudge("pnmtotiff")) << "scripts/setup installs netpbm";
+  constexpr int kWidth = 8992, kHeight = 10384;
+  // Bands and blocks of black, in a bilevel PBM; netpbm codes it as a Group 4 TIFF of one strip.
+  std::string pbm = "P4\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n";
+  const size_t row = kWidth / 8;
+  for (int y = 0; y < kHeight; ++y) {
+    std::string line(row, '\0');
+    for (size_t b = 0; b < row; ++b) {
+      const int x = int(b) * 8;
+      if ((y / 400) % 3 == 0 && (x / 560) % 2 == 0) line[b] = '\xFF';
+      if (std::abs(x - y * kWidth / kHeight) < 120) line[b] = '\xFF';
+    }
+    pbm += line;
+  }
+  const fs::path pbmFile = dir_ / "stencil.pbm";
+  testenv::WriteFile(pbmFile, pbm);
+  pbm.clear();
+  const testenv::JudgeResult coded =
+      testenv::RunJudge({"pnmtotiff", "-g4", "-rowsperstrip", "20000", pbmFile.string()});
+  ASSERT_EQ(coded.exitCode, 0) << coded.Output();
+  // The strip of the little-endian TIFF: StripOffsets (273) and StripByteCounts (279) of its directory.
+  const std::string& tiff = coded.out;
+  ASSERT_GT(tiff.size(), 8u);
+  ASSERT_EQ(tiff.substr(0, 2), "II");
+  const size_t directory = Le32(tiff, 4);
+  ASSERT_LT(directory + 2, tiff.size());
+  const size_t entries = uint8_t(tiff[directory]) | size_t(uint8_t(tiff[directory + 1])) << 8;
+  size_t offset = 0, length = 0;
+  for (size_t i = 0; i < entries && directory + 2 + 12 * (i + 1) <= tiff.size(); ++i) {
+    const size_t at = directory + 2 + 12 * i;
+    const int tag = uint8_t(tiff[at]) | uint8_t(tiff[at + 1]) << 8;
+    if (tag == 273) offset = Le32(tiff, at + 8);
+    if (tag == 279) length = Le32(tiff, at + 8);
+  }
+  ASSERT_TRUE(length > 0 && offset + length <= tiff.size());
+  const std::string fax = tiff.substr(offset, length);
+  ASSERT_LT(fax.size(), 200000u);
+  const std::string page =
+      PagePdf("0.8 0.9 1 rg 0 0 612 792 re f 0.1 0.2 0.6 rg q 520 0 0 600 46 96 cm /St Do Q", "",
+              {"<< /Type /XObject /Subtype /Image /Width 8992 /Height 10384 /ImageMask true /Filter /CCITTFaxDecode "
+               "/DecodeParms << /K -1 /Columns 8992 /Rows 10384 >> /Length " +
+               std::to_string(fax.size()) + " >>\nstream\n" + fax + "\nendstream"},
+              "/St 7 0 R", "612 792");
+  const fs::path pdf = dir_ / "stencil.pdf";
+  testenv::WriteFile(pdf, page);
+  // The page is 612 x 792 pixels: its picture at that resolution takes a few megabytes at most. WMF
+  // lays the stencil's transparency on white, hiding the ground around it.
+  const Pictures emf = Render(pdf, "", 1, 72, 3);
+  EXPECT_LT(emf.bytes.size(), size_t(4) << 20);
+  ExpectClose(emf, 40.0, "huge stencil EMF");
+  const Pictures wmf = Render(pdf, "", 1, 72, 2, &emf.ours);
+  EXPECT_LT(wmf.bytes.size(), size_t(4) << 20);
+  ExpectClose(wmf, 14.0, "huge stencil WMF");
+}
+
+// A metafile stops growing at its bound: what is drawn past it is left out, and the file still ends
+// as a metafile the outside readers open.
+TEST_F(MetafileOutput, WritersStopAtTheirBoundAndEndTheFile) {
+  constexpr size_t kBound = size_t(1) << 20;
+  platform::Bitmap picture(300, 300, platform::PixelFormat::Argb32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) picture.SetPixel(x, y, 0x80000000u | uint32_t(x * 7 + y * 13) * 2654435761u >> 8);
+  TPDFGenericShape square;
+  square.MoveTo(10, 10);
+  square.LineTo(100, 10);
+  square.LineTo(100, 100);
+  square.ClosePath();
+  for (const bool enhanced : {true, false}) {
+    SCOPED_TRACE(enhanced ? "EMF" : "WMF");
+    std::unique_ptr<TMetafileWriter> writer = NewMetafileWriter(enhanced, 300, 300, 72, kBound);
+    for (int i = 0; i < 40 && !writer->Truncated(); ++i) {
+      writer->Fill(square, 1, 0x2040A0);
+      writer->Picture(picture, TPDFMatrix{300, 0, 0, -300, 0, 300});
+    }
+    EXPECT_TRUE(writer->Truncated());
+    writer->Fill(square, 1, 0x2040A0);  // past the bound: left out
+    const std::string bytes = writer->Finish();
+    EXPECT_LE(bytes.size(), kBound + 512);
+    const fs::path file = dir_ / (enhanced ? "bounded.emf" : "bounded.wmf");
+    testenv::WriteFile(file, bytes);
+    const testenv::JudgeResult read =
+        enhanced ? testenv::RunJudge({"emf2svg-conv", "-i", file.string(), "-o", (dir_ / "bounded.svg").string()})
+                 : testenv::RunJudge({"wmf2gd", "-t", "png", "-o", (dir_ / "bounded.png").string(), file.string()});
+    EXPECT_EQ(read.exitCode, 0) << read.Output();
+    if (enhanced) {
+      const std::vector<EmfRecord> records = EmfRecords(bytes);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().type, 14u);
+      EXPECT_EQ(Le32(records.front().data, 40), bytes.size());
+    } else {
+      // The header's size in words, and META_EOF last.
+      EXPECT_EQ(Le32(bytes, 22 + 6), (bytes.size() - 22) / 2);
+      EXPECT_EQ(bytes.substr(bytes.size() - 6), std::string("\x03\0\0\0\0\0", 6));
+    }
+  }
+}
+
 TEST_F(MetafileOutput, CorpusPagesMatchOurBitmap) {
   ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing";
   const struct {
@@ -245,12 +423,16 @@ TEST_F(MetafileOutput, CorpusPagesMatchOurBitmap) {
       {"pdf/rotation.pdf", 2},
       {"pdf/pdflatex-4-pages.pdf", 1},
   };
-  // libwmf's raster player fills glyph outlines aliased and about a pixel bolder, which costs a page
-  // of small text most of its margin; libemf2svg and rsvg draw as we do.
-  for (const auto& c : cases)
-    for (int format : {2, 3})
-      ExpectClose(Render(testenv::CorpusDir() / c.file, "", c.page, 72, format), format == 2 ? 10.0 : 35.0,
-                  std::string(c.file) + " page " + std::to_string(c.page) + (format == 2 ? " WMF" : " EMF"));
+  // libwmf's raster player fills glyph outlines aliased, about a pixel bolder and with lines joining
+  // the figures of a glyph, which costs a page of small text most of its margin; its vector player shows
+  // what the records carry, as libemf2svg does for the EMF.
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.file) + " page " + std::to_string(c.page);
+    ExpectClose(Render(testenv::CorpusDir() / c.file, "", c.page, 72, 2), 10.0, what + " WMF, libwmf raster");
+    ExpectClose(Render(testenv::CorpusDir() / c.file, "", c.page, 72, 2, nullptr, WmfReader::Vector), 35.0,
+                what + " WMF, libwmf vector");
+    ExpectClose(Render(testenv::CorpusDir() / c.file, "", c.page, 72, 3), 35.0, what + " EMF");
+  }
 }
 
 }  // namespace
