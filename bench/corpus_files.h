@@ -25,11 +25,17 @@ inline std::filesystem::path LargestCorpusPdf(const std::filesystem::path& corpu
 }
 
 // A path in single quotes for the shell.
-inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string Quote(const std::filesystem::path& p) {
+  std::string quoted = "'";
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
 
-// The page count qpdf gives; 0 when it cannot read the file.
-inline int CountPages(const std::filesystem::path& pdf) {
-  FILE* pipe = ::popen(("qpdf --show-npages " + Quote(pdf)).c_str(), "r");
+// The page count qpdf gives (a damaged file repaired); 0 when it cannot read the file.
+inline int CountPages(const std::filesystem::path& pdf, const std::string& password = {}) {
+  const std::string option = password.empty() ? "" : " --password=" + Quote(password);
+  FILE* pipe = ::popen(("qpdf --show-npages" + option + " " + Quote(pdf) + " 2>/dev/null").c_str(), "r");
   if (!pipe) return 0;
   int pages = 0;
   if (std::fscanf(pipe, "%d", &pages) != 1) pages = 0;

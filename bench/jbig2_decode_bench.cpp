@@ -17,7 +17,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +32,9 @@
 #include <utility>
 #include <vector>
 
-#include "jbig2_test_encoder.h"
+#include "launched_usage.h"
 #include "pdf/codecs/jbig2/VellixJBIG2.h"
+#include "scan_pages.h"
 
 extern char** environ;
 
@@ -89,37 +89,9 @@ Usage Spawn(std::vector<std::string> args, int* exitCode = nullptr) {
 // Runs a program through rusage_launcher (beside this program) and returns what the kernel
 // accounted to that program alone: its own CPU time and peak resident set.
 Usage Measured(const std::vector<std::string>& command, int* exitCode = nullptr) {
-  static const fs::path launcher = fs::read_symlink("/proc/self/exe").parent_path() / "rusage_launcher";
-  std::vector<std::string> args = {launcher.string()};
-  args.insert(args.end(), command.begin(), command.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (exitCode) *exitCode = -1;
-  int out[2];
-  if (pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  pid_t pid;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(got));
-  close(out[0]);
-  if (rc != 0) return {};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  int code = -1;
-  double cpu = 0;
-  long peakKb = 0;
-  if (std::sscanf(report.c_str(), "%d %lf %ld", &code, &cpu, &peakKb) != 3) return {};
-  if (exitCode) *exitCode = code;
-  return {cpu, double(peakKb) / 1024.0};
+  const bench::LaunchedUsage launched = bench::Launched(command);
+  if (exitCode) *exitCode = launched.exitCode;
+  return {launched.cpu, launched.peakMb};
 }
 
 // Runs work in a forked child and returns what the kernel accounted to it.
@@ -240,15 +212,14 @@ Page OurPage(const Stream& s) {
   return page;
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 // A letter-size page at 600 dpi (5100 x 6600) of text-like marks, packed one bit a pixel.
-constexpr int kPageWidth = 5100, kPageHeight = 6600, kPageStride = (kPageWidth + 7) / 8;
+constexpr int kPageWidth = 5100, kPageHeight = 6600;
 
-std::vector<uint8_t> TextLikePage() {
-  std::vector<uint8_t> bits(static_cast<size_t>(kPageStride) * kPageHeight, 0);
+bench::OneBitPage TextLikePage() {
+  bench::OneBitPage page{kPageWidth, kPageHeight, {}};
+  const size_t stride = page.Stride();
+  std::vector<uint8_t>& bits = page.bits;
+  bits.assign(stride * kPageHeight, 0);
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int line = 300; line + 60 < kPageHeight - 300; line += 90)
@@ -256,85 +227,10 @@ std::vector<uint8_t> TextLikePage() {
       const int glyph = 20 + int(next() % 30), gap = 6 + int(next() % (next() % 8 == 0 ? 60 : 10));
       for (int y = line + int(next() % 12); y < line + 40 + int(next() % 20); ++y)
         for (int gx = x; gx < x + glyph && gx < kPageWidth; ++gx)
-          if (next() % 3) bits[size_t(y) * kPageStride + size_t(gx / 8)] |= uint8_t(0x80 >> (gx % 8));
+          if (next() % 3) bits[size_t(y) * stride + size_t(gx / 8)] |= uint8_t(0x80 >> (gx % 8));
       x += glyph + gap;
     }
-  return bits;
-}
-
-// An embedded JBIG2 stream of the page: page information, one immediate generic region (its flags
-// byte, adaptive pixels and coded data in `region`), end of page.
-std::vector<uint8_t> PageStream(const std::vector<uint8_t>& region) {
-  std::vector<uint8_t> out;
-  out.reserve(64 + region.size());
-  Put32(out, 0);  // page information
-  out.insert(out.end(), {48, 0, 1});
-  Put32(out, 19);
-  Put32(out, kPageWidth);
-  Put32(out, kPageHeight);
-  Put32(out, 0);
-  Put32(out, 0);
-  out.insert(out.end(), {0, 0, 0});
-  Put32(out, 1);  // immediate generic region
-  out.insert(out.end(), {38, 0, 1});
-  Put32(out, uint32_t(17 + region.size()));
-  Put32(out, kPageWidth);
-  Put32(out, kPageHeight);
-  Put32(out, 0);
-  Put32(out, 0);
-  out.push_back(0);
-  out.insert(out.end(), region.begin(), region.end());
-  Put32(out, 2);  // end of page
-  out.insert(out.end(), {49, 0, 1});
-  Put32(out, 0);
-  return out;
-}
-
-// The page MMR-coded by libtiff's Group 4 coder (what scanned pages in PDF files mostly are): it
-// writes the page as one strip, whose raw bytes are the MMR data. Empty when libtiff fails.
-std::vector<uint8_t> MmrPageStream(const std::vector<uint8_t>& bits, const fs::path& folder) {
-  const std::string tiffPath = (folder / "page.tif").string();
-  TIFF* tiff = TIFFOpen(tiffPath.c_str(), "w");
-  if (!tiff) return {};
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kPageWidth);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kPageHeight);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kPageHeight);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  std::vector<uint8_t> row(kPageStride);
-  for (int y = 0; y < kPageHeight; ++y) {
-    std::copy_n(bits.begin() + long(y) * kPageStride, kPageStride, row.begin());
-    TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
-  }
-  TIFFClose(tiff);
-  tiff = TIFFOpen(tiffPath.c_str(), "r");
-  if (!tiff) return {};
-  std::vector<uint8_t> mmr(size_t(TIFFRawStripSize(tiff, 0)));
-  const tmsize_t got = TIFFReadRawStrip(tiff, 0, mmr.data(), tmsize_t(mmr.size()));
-  TIFFClose(tiff);
-  if (got <= 0) return {};
-  mmr.resize(size_t(got));
-  std::vector<uint8_t> region = {1};  // MMR
-  region.insert(region.end(), mmr.begin(), mmr.end());
-  return PageStream(region);
-}
-
-// The page arithmetically coded (template 0, its usual adaptive pixels) by the tests' JBIG2 encoder.
-std::vector<uint8_t> ArithmeticPageStream(const std::vector<uint8_t>& bits) {
-  jbig2test::MQEncoder mq;
-  jbig2test::Stats stats(65536, 0);
-  jbig2test::EncodeGenericTemplate0(mq, stats, kPageWidth, kPageHeight, [&](int y, uint8_t* pixels) {
-    for (int x = 0; x < kPageWidth; ++x) pixels[x] = (bits[size_t(y) * kPageStride + size_t(x / 8)] >> (7 - x % 8)) & 1;
-  });
-  const std::vector<uint8_t> coded = mq.Finish();
-  std::vector<uint8_t> region = {0};  // arithmetic, template 0, no typical prediction
-  for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(uint8_t(v));
-  region.insert(region.end(), coded.begin(), coded.end());
-  return PageStream(region);
+  return page;
 }
 
 struct LargePage {
@@ -486,11 +382,12 @@ int main(int argc, char** argv) {
   large[0].name = "MMR";
   large[1].name = "arithmetic";
   Forked([&] {
-    const std::vector<uint8_t> pageBits = TextLikePage();
+    const bench::OneBitPage pageBits = TextLikePage();
     for (const LargePage& page : large) {
-      const std::vector<uint8_t> stream =
-          page.name == "MMR" ? MmrPageStream(pageBits, temp) : ArithmeticPageStream(pageBits);
-      if (stream.empty()) continue;
+      const std::vector<uint8_t> region =
+          page.name == "MMR" ? bench::Jbig2MmrRegion(pageBits, temp) : bench::Jbig2ArithmeticRegion(pageBits);
+      if (region.empty()) continue;
+      const std::vector<uint8_t> stream = bench::Jbig2PageStream(kPageWidth, kPageHeight, region);
       std::ofstream out(temp / (page.name + ".jb2e"), std::ios::binary);
       out.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
     }

@@ -59,13 +59,14 @@ function(tl_browser_tests)
   endforeach()
 endfunction()
 
-# tl_add_tests(<label> DEPENDS <libs...> [TIMEOUT <seconds>] [BROWSER <regex>])
+# tl_add_tests(<label> DEPENDS <libs...> [TIMEOUT <seconds>] [BROWSER <regex>] [PRINT <regex>])
 # The tests of one folder: every .cpp under tests/<folder> becomes one GoogleTest program whose cases
 # carry the folder's label, so `ctest -L <label>` runs them. Each case gets its own TURNLEAF_HOME.
 # A case may run TIMEOUT seconds (600 unless given). Cases whose full name (Suite.Case) matches the
-# BROWSER expression start a browser and take a browser lane.
+# BROWSER expression start a browser and take a browser lane. Cases matching the PRINT expression start
+# printers of their own (CUPS's test printer) and also carry the label `print`.
 function(tl_add_tests label)
-  cmake_parse_arguments(ARG "" "TIMEOUT;BROWSER" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;BROWSER;PRINT" "DEPENDS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
@@ -93,6 +94,15 @@ function(tl_add_tests label)
                            "  if(test MATCHES [==[${ARG_BROWSER}]==])\n"
                            "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK browser-lane-\${lane})\n"
                            "    math(EXPR lane \"(\${lane} + 1) % ${TL_BROWSER_LANES}\")\n"
+                           "  endif()\n"
+                           "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
+  if(ARG_PRINT)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${exe}_print_labels.cmake")
+    file(WRITE "${script}" "foreach(test IN LISTS ${exe}_TESTS)\n"
+                           "  if(test MATCHES [==[${ARG_PRINT}]==])\n"
+                           "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${label};print\")\n"
                            "  endif()\n"
                            "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")

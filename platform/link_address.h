@@ -5,9 +5,10 @@
 
 namespace platform {
 
-// The address as a link may carry it: http and https addresses as they are; a mailto address with
-// only its recipients and the fields to, cc, bcc, subject and body (any other field, such as
-// "attach=", can make a mail program attach a local file); anything else gives "".
+// The address as a link may carry it: http and https addresses as they are; a mailto address read as
+// a URL and written again with only its plain recipients and the fields to, cc, bcc, subject and body
+// (any other field, such as "attach=", can make a mail program attach a local file), whatever
+// escapes and separators hide them; anything else gives "".
 std::string FollowableLinkAddress(const std::string& address);
 
 }  // namespace platform

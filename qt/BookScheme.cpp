@@ -1,16 +1,17 @@
 #include "qt/BookScheme.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "model/NymLog.h"
 
@@ -45,6 +46,11 @@ bool Inside(const fs::path& file, const fs::path& folder) {
   return true;
 }
 
+// HTML documents are read whole to add the content policy; larger ones are not served as pages.
+constexpr qint64 kMaxDocumentSize = 64 << 20;
+
+bool IsDocumentType(const QByteArray& type) { return type == "text/html" || type == "application/xhtml+xml"; }
+
 std::vector<fs::path> ResolvedAll(const std::vector<fs::path>& paths) {
   std::vector<fs::path> out;
   for (const fs::path& p : paths)
@@ -53,6 +59,19 @@ std::vector<fs::path> ResolvedAll(const std::vector<fs::path>& paths) {
 }
 
 }  // namespace
+
+QByteArray WithPageContentPolicy(const QByteArray& html) {
+  const QByteArray meta =
+      QByteArrayLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + kPageContentPolicy + "\">";
+  qsizetype at = 0;
+  if (html.startsWith("\xEF\xBB\xBF")) at = 3;
+  while (at < html.size() && std::string_view(" \t\r\n").find(html[at]) != std::string_view::npos) ++at;
+  if (html.mid(at, 9).toLower() == "<!doctype") {
+    const qsizetype end = html.indexOf('>', at);
+    if (end >= 0) return html.left(end + 1) + meta + html.mid(end + 1);
+  }
+  return meta + html;
+}
 
 void RegisterBookScheme() {
   static std::once_flag once;
@@ -76,14 +95,6 @@ void TBookFileAccess::Allow(const std::string& host, const std::vector<fs::path>
   TAccess access{ResolvedAll(folders), ResolvedAll(files)};
   std::lock_guard lock(accessLock);
   AccessTable()[host] = std::move(access);
-}
-
-void TBookFileAccess::AllowFiles(const std::string& host, const std::vector<fs::path>& files) {
-  std::vector<fs::path> resolved = ResolvedAll(files);
-  std::lock_guard lock(accessLock);
-  std::vector<fs::path>& known = AccessTable()[host].files;
-  for (fs::path& file : resolved)
-    if (std::find(known.begin(), known.end(), file) == known.end()) known.push_back(std::move(file));
 }
 
 void TBookFileAccess::Forget(const std::string& host) {
@@ -148,7 +159,20 @@ void TBookSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   QByteArray type = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8();
   // Names of the book that carry a movie extension are read as data by the reader.
   if (type.isEmpty() || type == "application/vnd.adobe.flash.movie") type = "application/octet-stream";
-  job->reply(type, device);
+  if (!IsDocumentType(type)) {
+    job->reply(type, device);
+    return;
+  }
+  // A page runs only under the content policy; an XML page could not take it, so it comes as HTML.
+  if (device->size() > kMaxDocumentSize) {
+    WriteLog("[WebMovieHost]: a page too large to be shown was refused: " + file.string());
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  auto* page = new QBuffer(job);
+  page->setData(WithPageContentPolicy(device->readAll()));
+  page->open(QIODevice::ReadOnly);
+  job->reply("text/html", page);
 }
 
 TBookRequestInterceptor::TBookRequestInterceptor(std::string host, QObject* parent)
@@ -157,8 +181,22 @@ TBookRequestInterceptor::TBookRequestInterceptor(std::string host, QObject* pare
 void TBookRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const QUrl url = info.requestUrl();
   const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about")) return;
-  if (scheme == QLatin1String(kBookScheme) && url.host().toStdString() == host_) return;
+  const bool local =
+      scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+  bool allowed = local || (scheme == QLatin1String(kBookScheme) && url.host().toStdString() == host_);
+  switch (info.resourceType()) {
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+      allowed = false;  // the reader and the editor use no frames; a frame could escape the page's policy
+      break;
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+      allowed = allowed && scheme == QLatin1String("blob");  // a blob: worker inherits the page's policy
+      break;
+    default:
+      break;
+  }
+  if (allowed) return;
   WriteLog("[WebMovieHost]: a request of the page was refused: " + url.toString().left(300).toStdString());
   info.block(true);
 }

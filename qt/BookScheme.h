@@ -3,8 +3,11 @@
 // read any local file. Our reader and page editor are served through the scheme "turnleaf" instead:
 // each view has a host name of its own ("turnleaf://v3/..."), the address's path is the file's full
 // path, and a view is served only the folders and single files its owner allowed for the page shown
-// (the book's folder and the reader's, the editor's page and the files the window named to it). Every
-// other request of a view's page (file:, web addresses, WebSockets) is refused by its interceptor.
+// (the book's folder and the reader's, the editor's page and the working folder). Every other request
+// of the view (its page, frames and workers: file:, web addresses, WebSockets) is refused by the
+// interceptor of the view's own profile, and every document it shows carries a content policy that
+// keeps what the interceptor cannot see (a shared worker's WebSocket) from connecting anywhere.
+#include <QByteArray>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
@@ -13,6 +16,16 @@
 #include <vector>
 
 inline constexpr const char* kBookScheme = "turnleaf";
+
+// The content policy of every document a view shows: connections only to the page's own origin and
+// to blob: and data: addresses, workers only from blob: scripts of the page (they inherit the policy),
+// no frames, no plugins.
+inline constexpr const char* kPageContentPolicy =
+    "connect-src 'self' blob: data:; worker-src blob:; frame-src 'none'; object-src 'none'";
+
+// `html` with the content policy as its first element: after a leading document type declaration,
+// else at the very start, so no script of the document runs before it.
+QByteArray WithPageContentPolicy(const QByteArray& html);
 
 // Registers the scheme with Qt WebEngine; must come before the first web engine object exists.
 // Repeated calls do nothing.
@@ -26,8 +39,6 @@ class TBookFileAccess {
   // Replaces what `host` may be served: everything inside `folders`, and the single `files`.
   static void Allow(const std::string& host, const std::vector<std::filesystem::path>& folders,
                     const std::vector<std::filesystem::path>& files = {});
-  // Adds single files for `host` (names the window sends to the page).
-  static void AllowFiles(const std::string& host, const std::vector<std::filesystem::path>& files);
   static void Forget(const std::string& host);
   // True when `host` may be served `file` (resolved, links followed, before the test).
   static bool Allowed(const std::string& host, const std::filesystem::path& file);
@@ -41,14 +52,16 @@ std::string EscapedUrlPath(const std::filesystem::path& path, bool folder);
 // closing "/" for a folder.
 std::string BookSchemeUrl(const std::string& host, const std::filesystem::path& path, bool folder);
 
-// Serves the scheme's requests from the allowed files.
+// Serves the scheme's requests from the allowed files; HTML documents get the content policy.
 class TBookSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
-// Lets a view's page load only from its own host of the scheme and from data: and blob: addresses.
+// Lets a view load only from its own host of the scheme and from data: and blob: addresses, starts no
+// frame and no worker from anywhere but a blob: script. Installed on the view's own profile, so it
+// sees the requests of the page, of every frame and of every worker.
 class TBookRequestInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
   TBookRequestInterceptor(std::string host, QObject* parent);

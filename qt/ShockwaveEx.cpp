@@ -19,7 +19,6 @@
 #include <optional>
 #include <string_view>
 
-#include "model/FlashParamParser.h"
 #include "model/NymLog.h"
 #include "model/SWFFrameMovie.h"
 #include "model/SWFStreamReader.h"
@@ -27,8 +26,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
-#include "platform/text.h"
-#include "platform/xml.h"
 #include "qt/VirtualKeys.h"
 #include "qt/WebMovieHost.h"
 
@@ -50,36 +47,6 @@ QString Q(const std::string& text) { return QString::fromUtf8(text.data(), qsize
 bool IsWebPage(const TMoviePage& page) {
   return page.kind == TMoviePage::Kind::Viewer || page.kind == TMoviePage::Kind::Editor ||
          page.kind == TMoviePage::Kind::Movie;
-}
-
-// The files a call names to the editor (the page's and its elements' files, the working folder):
-// every attribute value of the XML texts among its arguments, and the texts themselves, that name an
-// existing file by a full path. The editor's page may read those and nothing else outside its folders.
-std::vector<std::filesystem::path> NamedFiles(const std::string& request) {
-  std::vector<std::filesystem::path> files;
-  const auto take = [&files](const std::string& text) {
-    if (text.empty() || text.size() > 4096 || text[0] != '/') return;
-    std::error_code ec;
-    const std::filesystem::path file(text);
-    if (std::filesystem::is_regular_file(file, ec)) files.push_back(file);
-  };
-  for (const std::string& argument : TFlashParamParser(request).Params) {
-    take(argument);
-    if (argument.empty() || argument[0] != '<') continue;
-    try {
-      const platform::XmlDocument xml = platform::XmlDocument::Parse(argument, "page editor call");
-      std::vector<platform::XmlNode> todo{xml.Root()};
-      for (size_t i = 0; i < todo.size() && i < 10000; ++i) {
-        if (!todo[i]) continue;
-        for (const platform::XmlAttribute& attribute : todo[i].Attributes())
-          take(platform::ReplaceAll(attribute.value, "\\", "/"));
-        for (const platform::XmlNode& child : todo[i].ChildElements()) todo.push_back(child);
-      }
-    } catch (const std::exception&) {
-      // not XML: only the text itself may name a file
-    }
-  }
-  return files;
 }
 
 }  // namespace
@@ -178,11 +145,12 @@ void TShockwaveFlashEx::ShowPage() {
       web_->show();
       return;
     case TMoviePage::Kind::Editor: {
-      // The editor's page and the reader's scripts beside it, and the working book; single files
-      // elsewhere as the window names them (CallFunction).
+      // The editor's page and the reader's scripts beside it, and the book's own folders: the working
+      // folder with the working book in it. Nothing a call names widens this; the window gives the
+      // editor copies inside the working book of the author's files elsewhere.
       const std::filesystem::path res = page_.page.parent_path().parent_path();
-      Web().AllowFolders({page_.page.parent_path(), res / "viewer", res / "ruffle",
-                          platform::ToNativePath(GetBookFilesFolder(GetWorkFolder(true)))});
+      Web().AllowFolders(
+          {page_.page.parent_path(), res / "viewer", res / "ruffle", platform::ToNativePath(GetWorkFolder(true))});
       web_->ShowFile(web_->LocalUrl(page_.page));
       web_->show();
       return;
@@ -245,10 +213,7 @@ void TShockwaveFlashEx::Activate() {
 std::string TShockwaveFlashEx::CallFunction(const std::string& request) {
   callRequests_.push_back(request);
   // The page answers later: a web page runs apart from the program, and no caller uses the reply.
-  if (web_ && IsWebPage(page_)) {
-    if (page_.kind == TMoviePage::Kind::Editor) web_->AllowFiles(NamedFiles(request));
-    web_->Call(request);
-  }
+  if (web_ && IsWebPage(page_)) web_->Call(request);
   return std::string();
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -16,26 +17,35 @@
 
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 
 #include "model/NymLog.h"
 #include "platform/launcher.h"
 #include "platform/link_address.h"
 #include "qt/BookScheme.h"
+#include "qt/WebPrinting.h"
 
 namespace {
 
 std::string U8(const QString& text) { return text.toStdString(); }
 
+// `text` as a script literal: as a JSON string, no text of it can end the literal.
+QString ScriptString(const QString& text) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+}
+
 // Defines window.TurnleafHost at once; its reports wait in a queue until the channel to the host is
-// up (the channel's transport object may appear only after the page's first scripts ran).
+// up (the channel's transport object may appear only after the page's first scripts ran). The page
+// learns its number from the host when it connects and sends it with every report: a page that was
+// let go (it runs its timers until it is replaced) reports under an old number, and the host drops it.
 const char* const kHostScript = R"JS(
 (function () {
   "use strict";
   if (window.TurnleafHost) return;
-  var host = null, waiting = [], tries = 0;
+  var host = null, page = 0, waiting = [], tries = 0;
   function send(kind, a, b) {
     if (host) {
-      if (kind === "flashCall") host.flashCall(a); else host.fsCommand(a, b);
+      if (kind === "flashCall") host.flashCall(page, a); else host.fsCommand(page, a, b);
     } else {
       waiting.push([kind, a, b]);
     }
@@ -48,10 +58,14 @@ const char* const kHostScript = R"JS(
       return;
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
-      host = channel.objects.turnleafHost;
-      var queued = waiting;
-      waiting = [];
-      for (var i = 0; i < queued.length; i++) send(queued[i][0], queued[i][1], queued[i][2]);
+      var bridge = channel.objects.turnleafHost;
+      bridge.pageNumber(function (number) {
+        page = number;
+        host = bridge;
+        var queued = waiting;
+        waiting = [];
+        for (var i = 0; i < queued.length; i++) send(queued[i][0], queued[i][1], queued[i][2]);
+      });
     });
   }
   window.TurnleafHost = {
@@ -105,15 +119,59 @@ void OpenOutside(const QUrl& url) {
   if (!platform::OpenWithDesktop(address)) WriteLog("[WebMovieHost]: link could not be opened: " + U8(url.toString()));
 }
 
+// Watches, in a world of the page that its own scripts cannot reach, what the user's last click
+// landed on: the address of the link under it (an <a> or <area>, or an element that names its
+// address in "data-link"), "" when none. Only a click of a real pointer counts: a script's click()
+// is not trusted, and a click made by a key counts no clicks; any later press or key of the user
+// forgets it. turnleafTakeClick(address) answers whether the click landed on a link to that address,
+// and uses the click up when it did: one click opens at most one address.
+const char* const kClickWatchScript = R"JS(
+(function () {
+  "use strict";
+  if (window.turnleafTakeClick) return;
+  var clicked = "";
+  function linkAddress(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (!node || node.nodeType !== 1) continue;
+      if ((node.localName === "a" || node.localName === "area") && typeof node.href === "string" &&
+          node.hasAttribute("href"))
+        return node.href;
+      var named = node.getAttribute("data-link");
+      if (named) {
+        try { return new URL(named, document.baseURI).href; } catch (e) { return ""; }
+      }
+    }
+    return "";
+  }
+  window.addEventListener("click", function (event) {
+    clicked = event.isTrusted && event.detail > 0 && event.button === 0 ? linkAddress(event) : "";
+  }, true);
+  ["pointerdown", "keydown"].forEach(function (type) {
+    window.addEventListener(type, function (event) { if (event.isTrusted) clicked = ""; }, true);
+  });
+  window.turnleafTakeClick = function (address) {
+    var wanted;
+    try { wanted = new URL(address).href; } catch (e) { return false; }
+    if (!clicked || clicked !== wanted) return false;
+    clicked = "";
+    return true;
+  };
+})();
+)JS";
+
+constexpr quint32 kClickWatchWorld = QWebEngineScript::ApplicationWorld;
+
 // The page of the view: it stays on the document it was given; a link the user clicked leaves for
 // the desktop's programs.
 class TMoviePageObject : public QWebEnginePage {
  public:
-  explicit TMoviePageObject(TWebMovieHost* host) : QWebEnginePage(host), host_(host) {
+  TMoviePageObject(QWebEngineProfile* profile, TWebMovieHost* host) : QWebEnginePage(profile, host), host_(host) {
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
       // A window the page opens never shows: the address goes to the desktop, when the user asked.
-      if (request.isUserInitiated() && host_->UserJustActed())
-        OpenOutside(request.requestedUrl());
+      if (request.isUserInitiated())
+        host_->FollowClickedLink(request.requestedUrl());
       else
         WriteLog("[WebMovieHost]: a window the page opened by itself was refused: " +
                  U8(request.requestedUrl().toString().left(300)));
@@ -146,8 +204,8 @@ class TMoviePageObject : public QWebEnginePage {
     if (!expected.isEmpty() && bare == expected.adjusted(QUrl::RemoveFragment)) return true;
     // Moving inside the document (the reader keeps its page in the address's fragment).
     if (bare == this->url().adjusted(QUrl::RemoveFragment)) return true;
-    if (type == NavigationTypeLinkClicked && host_->UserJustActed())
-      OpenOutside(url);
+    if (type == NavigationTypeLinkClicked)
+      host_->FollowClickedLink(url);
     else
       WriteLog("[WebMovieHost]: the page tried to leave by itself for " + U8(url.toString().left(300)));
     return false;
@@ -167,16 +225,39 @@ class TMoviePageObject : public QWebEnginePage {
   TWebMovieHost* host_;
 };
 
+QWebEngineScript PageScript(const char* name, const QString& source, quint32 world) {
+  QWebEngineScript script;
+  script.setName(QString::fromLatin1(name));
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(world);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
 }  // namespace
 
 void PrepareWebEngine() {
   // Chromium refuses to start its sandbox as root; a program started by root would show no page at all.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // The views have no network. What no request interceptor sees is closed here, after whatever the
+  // environment asks for (a later switch wins): WebRTC sends no UDP (no STUN, no host candidates), and
+  // its relays over TCP, like every other connection Chromium would open, must go through a proxy at
+  // the broadcast address, to which the kernel refuses every TCP connection, for loopback addresses too.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::string flags = std::string(given ? given : "") +
+                              " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+                              " --proxy-server=http://255.255.255.255:1 --proxy-bypass-list=<-loopback>";
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  });
   RegisterBookScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-void TWebMovieBridge::flashCall(const QString& request) {
+void TWebMovieBridge::flashCall(int page, const QString& request) {
+  if (page != number) return;
   if (request.size() > TWebMovieHost::kMaxReport) {
     WriteLog("[WebMovieHost]: a report of the page was too long and was dropped");
     return;
@@ -184,7 +265,8 @@ void TWebMovieBridge::flashCall(const QString& request) {
   if (onFlashCall) onFlashCall(U8(request));
 }
 
-void TWebMovieBridge::fsCommand(const QString& command, const QString& argument) {
+void TWebMovieBridge::fsCommand(int page, const QString& command, const QString& argument) {
+  if (page != number) return;
   if (command.size() > TWebMovieHost::kMaxReport || argument.size() > TWebMovieHost::kMaxReport) {
     WriteLog("[WebMovieHost]: a command of the page was too long and was dropped");
     return;
@@ -194,12 +276,13 @@ void TWebMovieBridge::fsCommand(const QString& command, const QString& argument)
 
 TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TBookFileAccess::NewHost()) {
   RegisterBookScheme();
-  auto* page = new TMoviePageObject(this);
+  // A profile of the view's own, kept in memory only: its interceptor sees the requests of the page,
+  // its frames and every worker it starts, which a page's own interceptor does not.
+  profile_ = new QWebEngineProfile(this);
+  profile_->installUrlSchemeHandler(kBookScheme, new TBookSchemeHandler(profile_));
+  profile_->setUrlRequestInterceptor(new TBookRequestInterceptor(host_, profile_));
+  auto* page = new TMoviePageObject(profile_, this);
   setPage(page);
-  QWebEngineProfile* profile = page->profile();
-  if (!profile->urlSchemeHandler(kBookScheme))
-    profile->installUrlSchemeHandler(kBookScheme, new TBookSchemeHandler(profile));
-  page->setUrlRequestInterceptor(new TBookRequestInterceptor(host_, page));
   // Flash showed no browser menu; the owner's popup menu is the only one.
   setContextMenuPolicy(Qt::NoContextMenu);
   QWebEngineSettings* settings = page->settings();
@@ -209,13 +292,8 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
   settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
 
-  QWebEngineScript script;
-  script.setName(QStringLiteral("turnleaf-host"));
-  script.setSourceCode(ChannelScriptSource());
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  page->scripts().insert(script);
+  page->scripts().insert(PageScript("turnleaf-host", ChannelScriptSource(), QWebEngineScript::MainWorld));
+  page->scripts().insert(PageScript("turnleaf-clicks", QString::fromUtf8(kClickWatchScript), kClickWatchWorld));
 
   bridge_ = new TWebMovieBridge(this);
   bridge_->onFlashCall = [this](const std::string& request) {
@@ -229,6 +307,7 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
   channel_ = new QWebChannel(this);
   channel_->registerObject(QStringLiteral("turnleafHost"), bridge_);
   page->setWebChannel(channel_);
+  printing_ = new TWebPrinting(page, this);
 
   // A load ends for the host only after it has started: the end of a load it replaced may come late.
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
@@ -243,6 +322,7 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
 TWebMovieHost::~TWebMovieHost() {
   // The page goes before the channel and the bridge it reports to.
   QWebEnginePage* own = page();
+  printing_->Abandon();
   setPage(nullptr);
   delete own;
   TBookFileAccess::Forget(host_);
@@ -255,10 +335,6 @@ QUrl TWebMovieHost::LocalUrl(const std::filesystem::path& path, bool folder) con
 void TWebMovieHost::AllowFolders(const std::vector<std::filesystem::path>& folders,
                                  const std::vector<std::filesystem::path>& files) {
   TBookFileAccess::Allow(host_, folders, files);
-}
-
-void TWebMovieHost::AllowFiles(const std::vector<std::filesystem::path>& files) {
-  TBookFileAccess::AllowFiles(host_, files);
 }
 
 std::string TWebMovieHost::Activity() const {
@@ -280,22 +356,22 @@ std::string TWebMovieHost::Activity() const {
   return text;
 }
 
-bool TWebMovieHost::UserJustActed() const { return lastInput_.isValid() && lastInput_.elapsed() < UserActionWindowMs; }
-
-bool TWebMovieHost::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::KeyPress:
-      lastInput_.start();
-      break;
-    default:
-      break;
-  }
-  return QWebEngineView::eventFilter(watched, event);
+void TWebMovieHost::FollowClickedLink(const QUrl& url) {
+  // Asked in the page's click watch, which answers later; the view may be gone by then.
+  const QString script = QStringLiteral("window.turnleafTakeClick ? window.turnleafTakeClick(") +
+                         ScriptString(url.toString(QUrl::FullyEncoded)) + QStringLiteral(") : false");
+  QPointer<TWebMovieHost> self(this);
+  page()->runJavaScript(script, kClickWatchWorld, [self, url](const QVariant& clicked) {
+    if (!self) return;
+    if (clicked.toBool())
+      OpenOutside(url);
+    else
+      WriteLog("[WebMovieHost]: an address the user did not click was refused: " + U8(url.toString().left(300)));
+  });
 }
 
 void TWebMovieHost::Begin(const QUrl& expected) {
+  ++bridge_->number;
   waiting_.clear();
   loaded_ = false;
   loading_ = false;
@@ -317,7 +393,7 @@ void TWebMovieHost::Begin(const QUrl& expected) {
 
 void TWebMovieHost::ShowHtml(const std::string& html, const QUrl& base) {
   Begin(QUrl());
-  page()->setHtml(QString::fromStdString(html), base);
+  page()->setHtml(QString::fromUtf8(WithPageContentPolicy(QByteArray::fromStdString(html))), base);
 }
 
 void TWebMovieHost::ShowFile(const QUrl& file) {
@@ -326,6 +402,7 @@ void TWebMovieHost::ShowFile(const QUrl& file) {
 }
 
 void TWebMovieHost::ShowNothing() {
+  ++bridge_->number;
   waiting_.clear();
   loaded_ = loading_ = awaitingStart_ = false;
   // No new load: one started now could end after the next page's load has begun. The page, told to
@@ -359,22 +436,17 @@ void TWebMovieHost::Call(const std::string& request) {
 }
 
 void TWebMovieHost::RunCall(const std::string& request) {
-  // The request travels as a JSON string: no text of it can end the literal.
-  const QByteArray literal = QJsonDocument(QJsonArray{QString::fromStdString(request)}).toJson(QJsonDocument::Compact);
   const QString script = QStringLiteral(
                              "(function (r) { var b = window.Turnleaf && window.Turnleaf.bridge;"
                              " return b && typeof b.callFunction === 'function' ? b.callFunction(r) : undefined; })(") +
-                         QString::fromUtf8(literal) + QStringLiteral("[0]);");
+                         ScriptString(QString::fromStdString(request)) + QStringLiteral(");");
   page()->runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
 bool TWebMovieHost::event(QEvent* event) {
   if (event->type() == QEvent::ChildPolished) {
     QObject* child = static_cast<QChildEvent*>(event)->child();
-    if (child && child->isWidgetType()) {
-      child->installEventFilter(this);
-      if (OnInputWidget) OnInputWidget(static_cast<QWidget*>(child));
-    }
+    if (child && child->isWidgetType() && OnInputWidget) OnInputWidget(static_cast<QWidget*>(child));
   }
   return QWebEngineView::event(event);
 }

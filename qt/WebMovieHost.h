@@ -5,10 +5,10 @@
 // order); the page reports through window.TurnleafHost, which this view defines before any of the
 // page's scripts run, with flashCall(request) and fsCommand(command, argument), carried back over a
 // web channel. The view leaves its page only for the page it was given: links to the web and to mail
-// go to the desktop's programs, and only after the user clicked them in the view. A page reads only
-// what its owner allowed (BookScheme.h): it is served through the view's own host of the "turnleaf"
-// scheme, never from file: addresses, and it reaches no network and no WebSocket.
-#include <QElapsedTimer>
+// go to the desktop's programs, and only when the user's click in the view landed on them. A page
+// reads only what its owner allowed (BookScheme.h): it is served through the view's own host of the
+// "turnleaf" scheme, never from file: addresses, and neither it nor its frames and workers reach the
+// network (no request, WebSocket or WebRTC connection gets out).
 #include <QWebEngineView>
 #include <filesystem>
 #include <functional>
@@ -16,7 +16,9 @@
 #include <vector>
 
 class QWebChannel;
+class QWebEngineProfile;
 class TWebMovieBridge;
+class TWebPrinting;
 
 // What Qt WebEngine needs before the application object is made (a shared graphics context for the
 // views; as root, Chromium without its sandbox). Each program calls it first thing in main().
@@ -31,18 +33,13 @@ class TWebMovieHost : public QWebEngineView {
   // The view's own host of the "turnleaf" scheme, and the address of a file or folder under it.
   const std::string& Host() const { return host_; }
   QUrl LocalUrl(const std::filesystem::path& path, bool folder = false) const;
-  // What the next page may read: everything inside `folders`, and the single `files`. AllowFiles adds
-  // files to what the page shown may read.
+  // What the next page may read: everything inside `folders`, and the single `files`.
   void AllowFolders(const std::vector<std::filesystem::path>& folders,
                     const std::vector<std::filesystem::path>& files = {});
-  void AllowFiles(const std::vector<std::filesystem::path>& files);
 
-  // True while a press or key of the user on the view is recent enough to be the cause of what the
-  // page asks for (a link it opens): UserActionWindowMs after it.
-  bool UserJustActed() const;
-  // A click reaches the page's process and comes back as its request through two processes' queues,
-  // which a machine under full load can hold up for seconds: settable for such a machine.
-  static inline int UserActionWindowMs = 3000;
+  // Hands `url`, which the page asks to open, to the desktop when the user's last click in the view
+  // landed on a link to it (checked in the page, so this happens later); refuses it otherwise.
+  void FollowClickedLink(const QUrl& url);
 
   // Loads a document text with `base` as its address (relative names in it are found there).
   void ShowHtml(const std::string& html, const QUrl& base);
@@ -58,6 +55,9 @@ class TWebMovieHost : public QWebEngineView {
   // address and load, the page's last report, its last console lines, and how its process ended.
   std::string Activity() const;
 
+  // What answers the page's requests to print (WebPrinting.h).
+  TWebPrinting* Printing() const { return printing_; }
+
   // Raised for the page's reports and when a page given to Show* has loaded (ok: it loaded).
   std::function<void(const std::string& request)> OnFlashCall;
   std::function<void(const std::string& command, const std::string& argument)> OnFSCommand;
@@ -70,7 +70,6 @@ class TWebMovieHost : public QWebEngineView {
 
  protected:
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Begin(const QUrl& expected);
@@ -78,9 +77,10 @@ class TWebMovieHost : public QWebEngineView {
   void RunCall(const std::string& request);
 
   std::string host_;
-  QElapsedTimer lastInput_;
+  QWebEngineProfile* profile_ = nullptr;
   QWebChannel* channel_ = nullptr;
   TWebMovieBridge* bridge_ = nullptr;
+  TWebPrinting* printing_ = nullptr;
   std::vector<std::string> waiting_;
   std::string lastReport_;
   int progress_ = 0;
@@ -91,15 +91,19 @@ class TWebMovieHost : public QWebEngineView {
   int pageNumber_ = 0;
 };
 
-// The object the page reaches over the web channel as "turnleafHost".
+// The object the page reaches over the web channel as "turnleafHost". Each page given to the view
+// gets a new number, which it asks for when it connects; reports under another number (from a page
+// let go) are dropped.
 class TWebMovieBridge : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
   std::function<void(const std::string&)> onFlashCall;
   std::function<void(const std::string&, const std::string&)> onFSCommand;
+  int number = 0;
 
  public slots:
-  void flashCall(const QString& request);
-  void fsCommand(const QString& command, const QString& argument);
+  int pageNumber() const { return number; }
+  void flashCall(int page, const QString& request);
+  void fsCommand(int page, const QString& command, const QString& argument);
 };

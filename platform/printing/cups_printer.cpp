@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/files.h"
@@ -13,6 +14,8 @@ namespace {
 
 // A printer that does not answer within this time is taken as absent.
 constexpr int kConnectTimeoutMs = 15000;
+// More copies than this are taken for a slip of the hand.
+constexpr int kMaxCopies = 999;
 // PPD files are small text files.
 constexpr uint64_t kMaxPpdBytes = 4u << 20;
 
@@ -73,6 +76,97 @@ bool Connect(const std::string& destination, Connection& c, std::string& error) 
   return true;
 }
 
+// IPP gives lengths in hundredths of millimetres.
+double Points(int hundredthsOfMm) { return std::max(0, hundredthsOfMm) * 72.0 / 2540.0; }
+
+// A sheet of `width` x `length` (hundredths of a millimetre) with its margins, kept inside the sheet.
+PrinterSheet SheetOf(const std::string& media, int width, int length, int left, int top, int right, int bottom) {
+  PrinterSheet s;
+  s.media = media;
+  s.width = Points(width);
+  s.height = Points(length);
+  s.left = std::min(Points(left), s.width);
+  s.right = std::min(Points(right), s.width - s.left);
+  s.top = std::min(Points(top), s.height);
+  s.bottom = std::min(Points(bottom), s.height - s.top);
+  return s;
+}
+
+int Member(ipp_t* collection, const char* name, int fallback = -1) {
+  ipp_attribute_t* a = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
+  return a ? ippGetInteger(a, 0) : fallback;
+}
+
+std::string KeywordMember(ipp_t* collection, const char* name) {
+  ipp_attribute_t* a = ippFindAttribute(collection, name, IPP_TAG_ZERO);
+  const char* text = a ? ippGetString(a, 0, nullptr) : nullptr;
+  return text ? text : "";
+}
+
+// The size a media name stands for (a PWG self-describing name, a PPD or a legacy name).
+bool SizeOfName(const std::string& name, int& width, int& length) {
+  if (name.empty()) return false;
+  pwg_media_t* m = pwgMediaForPWG(name.c_str());
+  if (!m) m = pwgMediaForPPD(name.c_str());
+  if (!m) m = pwgMediaForLegacy(name.c_str());
+  if (!m || m->width <= 0 || m->length <= 0) return false;
+  width = m->width;
+  length = m->length;
+  return true;
+}
+
+// Sizes that differ by less than a millimetre are one size (PPD sizes are rounded to points).
+bool SameSize(int w1, int l1, int w2, int l2) { return std::abs(w1 - w2) < 100 && std::abs(l1 - l2) < 100; }
+
+// The sheet the destination prints on unless told otherwise, as it states it: its default media
+// ("media-default") with the margins of its default media collection ("media-col-default") when that
+// is the same size, else the margins it lists for that size. Only a destination that states neither is
+// given what CUPS picks for it (which may be another size than the printer's own default).
+bool DefaultSheet(Connection& c, PrinterSheet& sheet) {
+  // The user's own default for the destination (lpoptions) comes first, as for every job sent to it.
+  const char* chosen = cupsGetOption("media", c.dest->num_options, c.dest->options);
+  std::string name = chosen ? chosen : "";
+  if (name.empty())
+    if (ipp_attribute_t* a = cupsFindDestDefault(c.http.get(), c.dest.get(), c.info.get(), "media")) {
+      const char* text = ippGetString(a, 0, nullptr);
+      if (text) name = text;
+    }
+  ipp_attribute_t* col = cupsFindDestDefault(c.http.get(), c.dest.get(), c.info.get(), "media-col");
+  ipp_t* collection = col && ippGetValueTag(col) == IPP_TAG_BEGIN_COLLECTION ? ippGetCollection(col, 0) : nullptr;
+  ipp_attribute_t* sizeAttribute =
+      collection ? ippFindAttribute(collection, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
+  ipp_t* size = sizeAttribute ? ippGetCollection(sizeAttribute, 0) : nullptr;
+  const int colWidth = size ? Member(size, "x-dimension") : -1;
+  const int colLength = size ? Member(size, "y-dimension") : -1;
+  int width = 0, length = 0;
+  const bool named = SizeOfName(name, width, length);
+  if (colWidth > 0 && colLength > 0 && (!named || SameSize(width, length, colWidth, colLength))) {
+    if (name.empty()) name = KeywordMember(collection, "media-size-name");
+    if (name.empty()) {
+      pwg_media_t* m = pwgMediaForSize(colWidth, colLength);
+      name = m && m->pwg ? m->pwg : "custom";
+    }
+    sheet = SheetOf(name, colWidth, colLength, Member(collection, "media-left-margin", 0),
+                    Member(collection, "media-top-margin", 0), Member(collection, "media-right-margin", 0),
+                    Member(collection, "media-bottom-margin", 0));
+    return true;
+  }
+  cups_size_t listed{};
+  if (named) {
+    // The margins come from the printer's own entry for that size, where it has one.
+    const bool found = cupsGetDestMediaByName(c.http.get(), c.dest.get(), c.info.get(), name.c_str(), 0, &listed) &&
+                       SameSize(listed.width, listed.length, width, length);
+    sheet = found ? SheetOf(name, width, length, listed.left, listed.top, listed.right, listed.bottom)
+                  : SheetOf(name, width, length, 0, 0, 0, 0);
+    return true;
+  }
+  if (!cupsGetDestMediaDefault(c.http.get(), c.dest.get(), c.info.get(), 0, &listed) || listed.width <= 0 ||
+      listed.length <= 0)
+    return false;
+  sheet = SheetOf(listed.media, listed.width, listed.length, listed.left, listed.top, listed.right, listed.bottom);
+  return true;
+}
+
 // The resolution the printer prints at unless told otherwise: its default, else the first it supports.
 bool Resolution(Connection& c, int& xdpi, int& ydpi) {
   ipp_attribute_t* a = cupsFindDestDefault(c.http.get(), c.dest.get(), c.info.get(), "printer-resolution");
@@ -110,22 +204,11 @@ bool QueryPrinterSheet(const std::string& destination, PrinterSheet& sheet, std:
   }
   Connection c;
   if (!Connect(destination, c, error)) return false;
-  cups_size_t size{};
-  if (!cupsGetDestMediaDefault(c.http.get(), c.dest.get(), c.info.get(), 0, &size) || size.width <= 0 ||
-      size.length <= 0) {
+  PrinterSheet s;
+  if (!DefaultSheet(c, s)) {
     error = LastCupsError(("the printer \"" + destination + "\" names no sheet").c_str());
     return false;
   }
-  // IPP gives lengths in hundredths of millimetres.
-  const auto points = [](int v) { return std::max(0, v) * 72.0 / 2540.0; };
-  PrinterSheet s;
-  s.media = size.media;
-  s.width = points(size.width);
-  s.height = points(size.length);
-  s.left = std::min(points(size.left), s.width);
-  s.right = std::min(points(size.right), s.width - s.left);
-  s.top = std::min(points(size.top), s.height);
-  s.bottom = std::min(points(size.bottom), s.height - s.top);
   if (!Resolution(c, s.xdpi, s.ydpi)) {
     error = "the printer \"" + destination + "\" gives no resolution";
     return false;
@@ -134,8 +217,14 @@ bool QueryPrinterSheet(const std::string& destination, PrinterSheet& sheet, std:
   return true;
 }
 
+std::string MediaNameForSize(double width, double height) {
+  const auto hundredths = [](double points) { return static_cast<int>(std::lround(points * 2540.0 / 72.0)); };
+  pwg_media_t* m = pwgMediaForSize(hundredths(width), hundredths(height));
+  return m && m->pwg ? m->pwg : "";
+}
+
 bool SubmitPrintJob(const std::string& destination, const std::string& title, const std::string& format,
-                    std::string_view document, int& jobId, std::string& error) {
+                    std::string_view document, int& jobId, std::string& error, const PrintJobOptions& options) {
   error.clear();
   jobId = 0;
   if (destination.empty() || IsPpdPath(destination)) {
@@ -148,8 +237,17 @@ bool SubmitPrintJob(const std::string& destination, const std::string& title, co
     error = "the printer \"" + destination + "\" does not take " + format + " documents";
     return false;
   }
+  cups_option_t* jobOptions = nullptr;
+  int optionCount = 0;
+  if (options.copies > 1)
+    optionCount =
+        cupsAddOption("copies", std::to_string(std::min(options.copies, kMaxCopies)).c_str(), optionCount, &jobOptions);
+  if (!options.media.empty()) optionCount = cupsAddOption("media", options.media.c_str(), optionCount, &jobOptions);
   int id = 0;
-  if (cupsCreateDestJob(c.http.get(), c.dest.get(), c.info.get(), &id, title.c_str(), 0, nullptr) != IPP_STATUS_OK) {
+  const ipp_status_t created =
+      cupsCreateDestJob(c.http.get(), c.dest.get(), c.info.get(), &id, title.c_str(), optionCount, jobOptions);
+  cupsFreeOptions(optionCount, jobOptions);
+  if (created != IPP_STATUS_OK) {
     error = LastCupsError("the print job could not be created");
     return false;
   }

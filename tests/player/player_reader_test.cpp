@@ -1,27 +1,39 @@
 // The player on an EXE published from a corpus PDF: it shows the book in the web reader, page 1's
 // picture at page 1's place, turns with the Right key, reports the page change, and still deletes its
-// private folder on close.
+// private folder on close. The reader's Print prints the pages its print box chose on the printer
+// chosen for the program (CUPS's test printer), on that printer's sheet; without any printer the user
+// is told so.
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <regex>
 
+#include "fake_ipp_printer.h"
+#include "ipp_test_printer.h"
+#include "judges.h"
 #include "model/MBook.h"
 #include "model/NymLog.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "pdf_words.h"
 #include "platform/files.h"
+#include "platform/launcher.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -32,6 +44,7 @@
 #include "production/uPublishThread.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/WebMovieHost.h"
+#include "qt/WebPrinting.h"
 #include "qt_test_app.h"
 #include "test_env.h"
 
@@ -95,6 +108,14 @@ fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-
 
 QVariant Js(TWebMovieHost& view, const QString& script) { return ViewJs(view, script); }
 
+// Whether the reader in `view` has drawn its first spread, is idle, and the script condition `more` holds.
+bool ReaderIdle(TWebMovieHost& view, const char* more = "true") {
+  return Js(view, QStringLiteral("!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && "
+                                 "!Turnleaf.viewer.busy && (%1))")
+                      .arg(QString::fromUtf8(more)))
+      .toBool();
+}
+
 // Normalised cross-correlation of the grey values of two pictures of one size: near 1 when one shows
 // the other, near 0 for a blank or shifted page.
 double Correlation(const QImage& a, const QImage& b) {
@@ -142,6 +163,43 @@ std::vector<int> PageChanges(const std::vector<std::string>& calls) {
   return pages;
 }
 
+// Shows the player and waits until its reader is ready; false when it does not get there.
+bool WaitForReader(player::TMainForm& form) {
+  form.show();
+  if (!RunEventsUntil([&] { return form.Playing() || form.Failed(); }) || form.Failed()) return false;
+  if (form.SWF->Page().kind != TMoviePage::Kind::Viewer) return false;
+  return RunEventsUntil([&] { return ReaderIdle(*form.SWF->WebView()); });
+}
+
+// Pages from..to chosen in the reader's print box, and its Print pressed; the print's end.
+TPrintOutcome PrintFromReader(player::TMainForm& form, int from, int to) {
+  TWebMovieHost& view = *form.SWF->WebView();
+  std::optional<TPrintOutcome> outcome;
+  view.Printing()->OnFinished = [&](const TPrintOutcome& o) { outcome = o; };
+  Js(view, "document.querySelector('[data-action=print]').click(); true");
+  EXPECT_TRUE(RunEventsUntil([&] { return Js(view, "!!document.querySelector('.tl-print-dialog')").toBool(); }));
+  Js(view, QString("(function(){var d=document.querySelector('.tl-print-dialog');"
+                   "d.querySelector('input[value=range]').checked=true; var n=d.querySelectorAll('.tl-print-number');"
+                   "n[0].value='%1'; n[1].value='%2'; d.querySelector('.tl-ok').click(); return true;})()")
+               .arg(from)
+               .arg(to));
+  EXPECT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }));
+  view.Printing()->OnFinished = nullptr;
+  return outcome.value_or(TPrintOutcome{});
+}
+
+// The bounding box of what is not white on a picture.
+QRect InkBox(const QImage& image) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 230) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
@@ -171,9 +229,7 @@ TEST(PlayerReader, ShowsThePublishedBookTurnsWithRightAndCleansUp) {
     EXPECT_EQ(PageChanges(calls).front(), 0);
     EXPECT_TRUE(RunEventsUntil([&] { return form.SWF->ReadyState() == IMovieHost::kReadyComplete; }));
     TWebMovieHost& view = *form.SWF->WebView();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return Js(view, "!!(Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && !Turnleaf.viewer.busy)").toBool();
-    }));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view); }));
 
     // Page 1's picture at page 1's place, once it has arrived.
     QVariantMap info;
@@ -254,12 +310,7 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
     ASSERT_FALSE(form.Failed());
     ASSERT_EQ(form.SWF->Page().kind, TMoviePage::Kind::Viewer) << form.SWF->LoadError();
     TWebMovieHost& view = *form.SWF->WebView();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return Js(view,
-                "!!(window.Turnleaf && Turnleaf.viewer && Turnleaf.viewer.firstPaint > 0 && "
-                "!Turnleaf.viewer.busy)")
-          .toBool();
-    }));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view); }));
     EXPECT_EQ(Js(view, "Turnleaf.viewer.book.pages[0].links.length").toInt(), 9);
     // The contents line "5 Bar ... 3" of page 1: its title word, where pdftotext finds it, is the place
     // to click, mapped onto page 1's picture as the screen shows it.
@@ -294,5 +345,234 @@ TEST(PlayerReader, ContentsLinksOfThePdfOpenTheirPages) {
     form.close();
     form.Cleanup();
   }
+  InitializePathGetter();
+}
+
+// A web link of the PDF, clicked in the player's reader, goes to the desktop's browser; a click beside
+// it opens nothing.
+TEST(PlayerReader, AClickOnAWebLinkOfThePdfOpensItOnTheDesktop) {
+  TestApp();
+  InitializeAppLog();
+  testenv::TempDir out;
+  const fs::path opened = out.path() / "opened";
+  const fs::path opener = out.path() / "opener";
+  testenv::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  platform::SetDesktopOpenProgram(opener.string());
+  const auto openedText = [&] { return fs::exists(opened) ? testenv::ReadFile(opened) : std::string(); };
+  const fs::path exe = PublishExe(out.path(), "pdf/libre-office-link.pdf");
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    form.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return form.Playing() || form.Failed(); }));
+    ASSERT_FALSE(form.Failed());
+    TWebMovieHost& view = *form.SWF->WebView();
+    ASSERT_TRUE(RunEventsUntil([&] { return ReaderIdle(view, "document.querySelector('.tl-slot .tl-pdflink')"); }));
+    const QString url = Js(view, "Turnleaf.viewer.book.pages[0].links[0].url").toString();
+    EXPECT_EQ(url, QStringLiteral("https://martin-thoma.com/"));
+    const QVariantMap link =
+        Js(view,
+           "(function(){var r=document.querySelector('.tl-slot .tl-pdflink').getBoundingClientRect();"
+           "return {x:r.left+r.width/2, y:r.top+r.height/2, below:r.bottom+20};})()")
+            .toMap();
+    ASSERT_FALSE(link.isEmpty());
+    ClickAt(view, QPointF(link["x"].toDouble(), link["below"].toDouble()));
+    ClickAt(view, QPointF(link["x"].toDouble(), link["y"].toDouble()));
+    ASSERT_TRUE(RunEventsUntil([&] { return !openedText().empty(); }));
+    EXPECT_EQ(openedText(), url.toStdString() + "\n");
+    form.close();
+    form.Cleanup();
+  }
+  platform::SetDesktopOpenProgram("");
+  InitializePathGetter();
+}
+
+// The reader's Print with a printer chosen for the program: the job the printer receives is a PDF of
+// the pages chosen, each on a sheet of the printer's size (A4, which it states besides listing
+// Letter first), each page's largest picture whole inside the printable area.
+TEST(PlayerPrint, ChosenPagesReachThePrinterOnItsSheet) {
+  TestApp();
+  InitializeAppLog();
+  testenv::IppTestPrinter printer(testenv::TwoSizePpd("A4", 300));
+  ASSERT_FALSE(printer.Uri().empty()) << printer.Error();
+  setenv("TURNLEAF_PRINTER", printer.Uri().c_str(), 1);
+  testenv::TempDir out;
+  const fs::path exe = PublishExe(out.path());
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    ASSERT_TRUE(WaitForReader(form)) << form.SWF->LoadError();
+    TWebMovieHost& view = *form.SWF->WebView();
+    const auto pagePicture = [&](int index) {
+      const QString path = QUrl(Js(view, QString("new URL(Turnleaf.viewer.url(Turnleaf.files.bookPath("
+                                                 "Turnleaf.viewer.book.pages[%1].print, true)), document.baseURI).href")
+                                             .arg(index))
+                                    .toString())
+                               .path(QUrl::FullyDecoded);
+      return QImage(path).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage page2 = pagePicture(1), page3 = pagePicture(2);
+    ASSERT_FALSE(page2.isNull() || page3.isNull());
+
+    const TPrintOutcome outcome = PrintFromReader(form, 2, 3);
+    EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::Printed) << outcome.error;
+    EXPECT_EQ(outcome.destination, printer.Uri());
+    const auto documents = printer.WaitForDocuments(1);
+    ASSERT_EQ(documents.size(), 1u);
+    const auto fields = testenv::PdfinfoFields(documents[0]);
+    ASSERT_TRUE(fields.count("Pages") && fields.count("Page size")) << testenv::ReadFile(documents[0]).size();
+    EXPECT_EQ(fields.at("Pages"), "2");
+    double width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(fields.at("Page size").c_str(), "%lf x %lf", &width, &height), 2);
+    EXPECT_NEAR(width, 595.3, 1.5);
+    EXPECT_NEAR(height, 841.9, 1.5);
+
+    // The first sheet shows page 2 whole from its largest picture (pdfimages: its pixels and where they
+    // stand), inside the printable area and the reader's margin of 8 mm (22 points).
+    const testenv::JudgeResult listing = testenv::RunJudge({"pdfimages", "-list", documents[0].string()});
+    int imagePage = 0, imageWidth = 0, imageHeight = 0;
+    double ppi = 0;
+    for (const QString& line : QString::fromStdString(listing.Output()).split('\n')) {
+      const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+      if (cols.size() >= 14 && cols[0] == "1" && cols[2] == "image") {
+        imagePage = 1, imageWidth = cols[3].toInt(), imageHeight = cols[4].toInt(), ppi = cols[12].toDouble();
+        break;
+      }
+    }
+    ASSERT_EQ(imagePage, 1) << listing.Output();
+    EXPECT_EQ(QSize(imageWidth, imageHeight), page2.size()) << listing.Output();
+    ASSERT_GT(ppi, 0);
+    const testenv::TempDir shots;
+    const testenv::JudgeResult png =
+        testenv::RunJudge({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", documents[0].string(),
+                           (shots.path() / "sheet").string()});
+    ASSERT_EQ(png.exitCode, 0) << png.Output();
+    const QImage sheet =
+        QImage(QString::fromStdString((shots.path() / "sheet.png").string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(sheet.isNull());
+    // The picture's place: its printed ink lines up with the ink of the picture itself.
+    const QImage& picture2 = page2;
+    const QRect ink = InkBox(sheet), pictureInk = InkBox(picture2);
+    ASSERT_TRUE(ink.isValid() && pictureInk.isValid());
+    const double scale = 72.0 / ppi;
+    const QRect placed(qRound(ink.left() - pictureInk.left() * scale), qRound(ink.top() - pictureInk.top() * scale),
+                       qRound(picture2.width() * scale), qRound(picture2.height() * scale));
+    EXPECT_GE(placed.left(), 22);
+    EXPECT_GE(placed.top(), 22);
+    EXPECT_LE(placed.right(), sheet.width() - 22);
+    EXPECT_LE(placed.bottom(), sheet.height() - 22);
+    // Compared at a scale where a pixel's misplacement cannot part lines of text.
+    const QSize coarse(placed.width() / 4, placed.height() / 4);
+    const QImage printed = sheet.copy(placed).scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double same = Correlation(printed, picture2.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const double other = Correlation(printed, page3.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    EXPECT_GT(same, 0.8) << placed.x() << "," << placed.y();
+    EXPECT_GT(same, other + 0.1) << "the sheet shows page 3 as well as page 2";
+    form.close();
+    form.Cleanup();
+  }
+  unsetenv("TURNLEAF_PRINTER");
+  InitializePathGetter();
+}
+
+// Without any printer (no CUPS server answers) the Print is told to the user and logged; nothing else
+// happens.
+TEST(PlayerPrint, WithoutAPrinterTheUserIsTold) {
+  TestApp();
+  InitializeAppLog();
+  unsetenv("TURNLEAF_PRINTER");
+  const testenv::TempDir nowhere;
+  setenv("CUPS_SERVER", (nowhere.path() / "no-cups.sock").c_str(), 1);
+  testenv::TempDir out;
+  const fs::path exe = PublishExe(out.path());
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    ASSERT_TRUE(WaitForReader(form)) << form.SWF->LoadError();
+    // The message is modal: it is read and closed from inside its own loop.
+    QString told;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        told = box->text();
+        if (const char* shots = std::getenv("TL_PLAYER_SHOTS")) box->grab().save(QString(shots) + "/no-printer.png");
+        box->accept();
+      }
+    });
+    closer.start();
+    const TPrintOutcome outcome = PrintFromReader(form, 1, 1);
+    EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::NoPrinter);
+    EXPECT_TRUE(told.contains("No printer is set up")) << told.toStdString();
+    ASSERT_NE(AppLog, nullptr);
+    EXPECT_NE(testenv::ReadFile(AppLog->FileName()).find("[Print]: Error: no printer is set up"), std::string::npos);
+    form.close();
+    form.Cleanup();
+  }
+  unsetenv("CUPS_SERVER");
+  InitializePathGetter();
+}
+
+// Without a printer chosen beforehand, the system's print dialog asks (here over a CUPS server of the
+// test's own holding one Letter queue): Cancel prints nothing; Print with two copies sends the chosen
+// page to that queue as one job of two copies on its Letter sheet.
+TEST(PlayerPrint, TheDialogChoosesThePrinterAndCancelPrintsNothing) {
+  TestApp();
+  InitializeAppLog();
+  unsetenv("TURNLEAF_PRINTER");
+  FakeIppPrinter::Sheet letter;
+  letter.queue = "Turnleaf_Test";
+  letter.ppd = testenv::TwoSizePpd("Letter", 300);
+  FakeIppPrinter server(letter);
+  ASSERT_FALSE(server.Uri().empty()) << "the test's CUPS server could not listen";
+  setenv("CUPS_SERVER", server.Server().c_str(), 1);
+  testenv::TempDir out;
+  const fs::path exe = PublishExe(out.path());
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    ASSERT_TRUE(WaitForReader(form)) << form.SWF->LoadError();
+    bool accept = false;
+    QString printerShown;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      printerShown = dialog->printer()->printerName();
+      if (const char* shots = std::getenv("TL_PLAYER_SHOTS")) dialog->grab().save(QString(shots) + "/print-dialog.png");
+      if (!accept) {
+        dialog->reject();
+        return;
+      }
+      if (auto* copies = dialog->findChild<QSpinBox*>("copies")) copies->setValue(2);
+      dialog->accept();
+    });
+    answer.start();
+
+    TPrintOutcome outcome = PrintFromReader(form, 2, 2);
+    EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::Cancelled);
+    EXPECT_EQ(printerShown.toStdString(), letter.queue);
+    EXPECT_TRUE(server.Jobs().empty());
+
+    accept = true;
+    outcome = PrintFromReader(form, 2, 2);
+    EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::Printed) << outcome.error;
+    EXPECT_EQ(outcome.destination, letter.queue);
+    const auto jobs = server.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(jobs[0].media, "na_letter_8.5x11in");
+    const testenv::TempDir kept;
+    testenv::WriteFile(kept.path() / "job.pdf", jobs[0].document);
+    const auto fields = testenv::PdfinfoFields(kept.path() / "job.pdf");
+    ASSERT_TRUE(fields.count("Pages") && fields.count("Page size"));
+    EXPECT_EQ(fields.at("Pages"), "1");
+    EXPECT_EQ(fields.at("Page size").rfind("612 x 792 pts", 0), 0u) << fields.at("Page size");
+    form.close();
+    form.Cleanup();
+  }
+  unsetenv("CUPS_SERVER");
   InitializePathGetter();
 }

@@ -220,7 +220,7 @@ TEST_F(PdfImportTest, RangeOfAnEightPageFileAsJpegPages) {
   EXPECT_EQ(links(3), (std::vector<std::string>{"73,376,101,20  page=4"}));
   EXPECT_TRUE(links(4).empty());
   EXPECT_EQ(links(5),
-            (std::vector<std::string>{"303,719,202,30 mailto:reader@example.com?subject=Hi&Body=Text page="}));
+            (std::vector<std::string>{"303,719,202,30 mailto:reader@example.com?subject=Hi&body=Text page="}));
 
   // The outline: items of pages not imported go with their children; no fourth level; entries lead
   // to book pages (PDF pages 1, 3, 6 and 8 are the book's 1, 2, 3 and 5).

@@ -436,6 +436,16 @@ def group_print(b, args, server):
         data = base64.b64decode(b.send("Page.printToPDF", {"printBackground": True})["data"])
         pages, sheet, images = pdf_facts(data, work, "menu")
         report("menu_print", pages == 2 and len(images) == 2, "PDF pages %s, pictures %s" % (pages, len(images)))
+
+        # Once the spread has stood a moment, the browser's own print gets the largest pictures, not the
+        # screen's.
+        b.js("window.dispatchEvent(new Event('afterprint'))")
+        ready = b.wait("!!document.querySelector('body > .tl-print[data-shown][data-ready]')")
+        data = base64.b64decode(b.send("Page.printToPDF", {"printBackground": True})["data"])
+        pages, sheet, images = pdf_facts(data, work, "menu_large")
+        faults = whole_on_sheet(images, pages, (sheet[0] - 2 * 22.6, sheet[1] - 2 * 22.6), picture)
+        report("menu_print_largest", ready and pages == 2 and picture[0] >= 1000 and not faults,
+               "picture %s, PDF pages %s %s" % (picture, pages, faults or images))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -260,7 +260,8 @@ TEST_F(ReaderTest, ScreenReadersAndKeyboardsReachEverything) {
 }
 
 TEST_F(ReaderTest, PrintsChosenPagesWhole) {
-  Expect(Run("print"), {"ctrl_p_dialog", "spread_printed", "spread_pages_whole", "range_printed", "menu_print"});
+  Expect(Run("print"), {"ctrl_p_dialog", "spread_printed", "spread_pages_whole", "range_printed", "menu_print",
+                        "menu_print_largest"});
 }
 
 TEST_F(ReaderTest, PhonePageFollowsTheFinger) {

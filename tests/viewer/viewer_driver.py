@@ -368,9 +368,10 @@ def page_texts_asked(b):
 
 
 def missing_files(b, server):
-    """Requests that found no file: the server's error answers, or the browser's failed loads of files."""
+    """Requests that found no file: the server's error answers, or the browser's failed loads of files.
+    The browser asks a server for /favicon.ico of its own accord, sometimes, whatever the page holds."""
     if server:
-        return ["%s (%d)" % f for f in server.failed]
+        return ["%s (%d)" % f for f in server.failed if f[0] != "/favicon.ico"]
     out = []
     for e in b.events:
         if e.get("method") == "Network.loadingFailed" and not e["params"].get("canceled"):

@@ -58,6 +58,22 @@ void ForEachFileElement(const TMBook& Book, Visit visit) {
 
 }  // namespace
 
+std::string ElementFileInBook(const std::string& src, const std::string& F, int page, int element,
+                              const std::string& operation) {
+  if (!NeedsCopy(src, F)) return src;
+  const std::string name = "res\\pages\\edit_" + Pad4(page) + "_elem_" + std::to_string(element) +
+                           platform::AsciiLowerCase(platform::ExtractFileExt(src));
+  try {
+    const fs::path target = platform::ToNativePath(F + name);
+    platform::ForceDirectories(target.parent_path());
+    if (Refresh(platform::ToNativePath(src), target)) return platform::ReplaceAll(name, "\\", "/");
+  } catch (const std::exception& error) {
+    WriteLog("[" + operation + "]: Error: " + error.what());
+  }
+  WriteLog("[" + operation + "]: \"" + src + "\" could not be copied into the working book");
+  return src;
+}
+
 std::unique_ptr<TMBook> BookWithElementFilesInside(const TMBook& Book, const std::string& F) {
   bool any = false;
   ForEachFileElement(Book, [&](int, int, TBasicVisualPageFileElement& e) { any = any || NeedsCopy(e.Getsrc(), F); });
@@ -65,21 +81,7 @@ std::unique_ptr<TMBook> BookWithElementFilesInside(const TMBook& Book, const std
   auto copy = std::make_unique<TMBook>();
   Book.CopyTo(*copy);
   ForEachFileElement(*copy, [&](int page, int j, TBasicVisualPageFileElement& e) {
-    const std::string src = e.Getsrc();
-    if (!NeedsCopy(src, F)) return;
-    const std::string name = "res\\pages\\edit_" + Pad4(page) + "_elem_" + std::to_string(j) +
-                             platform::AsciiLowerCase(platform::ExtractFileExt(src));
-    try {
-      const fs::path target = platform::ToNativePath(F + name);
-      platform::ForceDirectories(target.parent_path());
-      if (Refresh(platform::ToNativePath(src), target)) {
-        e.Setsrc(platform::ReplaceAll(name, "\\", "/"));
-        return;
-      }
-    } catch (const std::exception& error) {
-      WriteLog(std::string("[MainForm.MergeWorkingBook]: Error: ") + error.what());
-    }
-    WriteLog("[MainForm.MergeWorkingBook]: \"" + src + "\" could not be copied into the working book");
+    e.Setsrc(ElementFileInBook(e.Getsrc(), F, page, j, "MainForm.MergeWorkingBook"));
   });
   return copy;
 }

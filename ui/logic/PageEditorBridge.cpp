@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 #include "production/BookPageSize.h"
+#include "ui/logic/ElementFilesInBook.h"
 #include "ui/logic/MainFormController.h"
 
 namespace {
@@ -35,6 +36,27 @@ int IntArg(const std::vector<std::string>& params, size_t i) {
 double FloatArg(const std::vector<std::string>& params, size_t i) {
   if (i >= params.size()) throw platform::ConvertError("argument " + std::to_string(i + 1) + " is missing");
   return platform::TextToFloat(NormalizeFloatText(params[i]));
+}
+
+// The position of `page` among the pages of every chapter (the count the working book's copies are
+// named by); -1 when the book does not hold it.
+int BookPageIndex(const TMBook& book, const TMPage* page) {
+  int index = 0;
+  for (int c = 0; c < book.Chapters().Count(); ++c) {
+    const TMPages& pages = book.Chapters().GetItem(c)->Pages();
+    for (int p = 0; p < pages.Count(); ++p, ++index)
+      if (pages.GetItem(p) == page) return index;
+  }
+  return -1;
+}
+
+// The editor reads nothing outside the working folder: a file of the author's elsewhere reaches it as
+// the working book's copy.
+void NameFileInBook(TBasicVisualPageElement& element, int page, int index) {
+  auto* file = dynamic_cast<TBasicVisualPageFileElement*>(&element);
+  if (!file || page < 0) return;
+  file->Setsrc(
+      ElementFileInBook(file->Getsrc(), GetBookFilesFolder(GetWorkFolder(true)), page, index, "MainForm.PageEditor"));
 }
 
 }  // namespace
@@ -116,13 +138,8 @@ void TPageEditorBridge::LoadPageIntoEditor(int index) {
   if (!fits) PreparePageEditorMovies();
   LoadPageEditorMovie(page.GetisSimplePage());
   if (OnFitPageEditor) OnFitPageEditor();
-  std::string xml;
-  {
-    TFlavourScope publish(true);
-    xml = page.GetXMLText();
-  }
   TFlashParamMerger merger("d_loadPDFPage");
-  merger.AddString(xml);
+  merger.AddString(EditorPageXml(page));
   merger.AddString(GetBookFilesFolder(GetWorkFolder(true)));
   merger.AddNumber(Number(StageWidthOf(&page)));
   merger.AddNumber(Number(PageHeight()));
@@ -194,18 +211,36 @@ void TPageEditorBridge::SendPropChanged(const TMPage& page) {
   Call(merger.GetXML());
 }
 
+std::string TPageEditorBridge::EditorPageXml(const TMPage& page) const {
+  TMPage copy(nullptr);
+  copy.Assign(page);
+  const int pageIndex = controller_.HasModels() ? BookPageIndex(controller_.Book(), &page) : -1;
+  for (int j = 0; j < copy.elem().Count(); ++j) NameFileInBook(*copy.elem().GetItem(j), pageIndex, j);
+  TFlavourScope publish(true);
+  return copy.GetXMLText();
+}
+
+std::string TPageEditorBridge::EditorElementXml(const TBasicVisualPageElement& element, int index) const {
+  const std::unique_ptr<TReflectedObject> made = element.NewInstance(nullptr);
+  auto& copy = static_cast<TBasicVisualPageElement&>(*made);
+  copy.Assign(element);
+  const TMPage* page = CurrentPage();
+  if (page && index < 0) index = page->elem().IndexOf(&element);
+  if (page && index >= 0) NameFileInBook(copy, BookPageIndex(controller_.Book(), page), index);
+  TFlavourScope publish(true);
+  return copy.ToXMLString(CommandElementName(element));
+}
+
 void TPageEditorBridge::SendAddElem(const TBasicVisualPageElement& element) {
   TFlashParamMerger merger(AddCommandName(element));
-  TFlavourScope publish(true);
-  merger.AddString(element.ToXMLString(CommandElementName(element)));
+  merger.AddString(EditorElementXml(element, -1));
   Call(merger.GetXML());
 }
 
 void TPageEditorBridge::SendElemChanged(int index, const TBasicVisualPageElement& element) {
   TFlashParamMerger merger("d_elemChanged");
   merger.AddNumber(Number(index));
-  TFlavourScope publish(true);
-  merger.AddString(element.ToXMLString(CommandElementName(element)));
+  merger.AddString(EditorElementXml(element, index));
   Call(merger.GetXML());
 }
 

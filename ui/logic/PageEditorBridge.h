@@ -79,6 +79,10 @@ class TPageEditorBridge {
 
  private:
   void Call(const std::string& request);
+  // The page and an element (at `index` of the current page, or found there when -1) as the editor
+  // gets them: their files named as the working book holds them.
+  std::string EditorPageXml(const TMPage& page) const;
+  std::string EditorElementXml(const TBasicVisualPageElement& element, int index) const;
   void ElemChanged(const std::vector<std::string>& params);
 
   TMainFormController& controller_;

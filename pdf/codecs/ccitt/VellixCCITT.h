@@ -10,6 +10,7 @@
 // End-of-line codes (with or without fill bits before them) are optional in every Group 3 mode, and
 // the end-of-block codes end the image.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "pdf/codecs/ccitt/CCITTErrors.h"
 
 using TCCITTByteArray = std::vector<uint8_t>;
+// Takes one decoded row (RowBytes() bytes, a 1 bit black) while it is still in memory the decoder
+// reuses for the next row.
+using TCCITTRowSink = std::function<void(int Row, const uint8_t* Bits)>;
 
 class TVLXCCITTDecoder {
  public:
@@ -37,6 +41,10 @@ class TVLXCCITTDecoder {
   void DecodeGroup3OneD(TCCITTByteArray& Output, std::string_view Input);
   void DecodeGroup3TwoD(TCCITTByteArray& Output, std::string_view Input);
   void DecodeGroup4(TCCITTByteArray& Output, std::string_view Input);
+  // The same decodings row by row, the mode chosen as the filter's K parameter does (below 0 Group 4,
+  // 0 Group 3 one-dimensional, above 0 two-dimensional): no raster of the whole picture is made. Rows
+  // the data does not reach are not handed over (they are white). Raises as the decoding of that mode.
+  void DecodeRows(int K, std::string_view Input, const TCCITTRowSink& Sink);
 
   // The first error met by the last decoding; empty when the data was sound.
   const std::string& ErrorText() const { return error_; }
@@ -44,9 +52,12 @@ class TVLXCCITTDecoder {
   int DamagedRows() const { return damagedRows_; }
 
  private:
+  // Where the decodings write their rows: the whole raster, or one row handed to a sink.
+  class RowTarget;
   // The input in most-significant-bit-first order; false (with the error noted) for a bad fill order.
-  bool PrepareInput(TCCITTByteArray& output, std::string_view input);
-  void DecodeGroup3(TCCITTByteArray& output, bool twoD);
+  bool PrepareInput(std::string_view input);
+  void DecodeGroup3(RowTarget& target, bool twoD);
+  void DecodeGroup4(RowTarget& target);
   void NoteError(const std::string& text);
 
   int width_;

@@ -19,6 +19,12 @@ class TVLXJBIG2Decoder {
 
   // A copy of the row (width bytes); a row outside the picture gives width zero bytes and False.
   bool ReadRow(int row, std::vector<uint8_t>& bytes) const;
+  // The row as kept, Stride() bytes of one bit a pixel (the first pixel in the top bit, 1 for black);
+  // nullptr for a row outside the picture.
+  const uint8_t* PackedRow(int row) const {
+    return row < 0 || row >= height_ ? nullptr : packed_.data() + static_cast<size_t>(row) * stride_;
+  }
+  size_t Stride() const { return stride_; }
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -113,6 +113,31 @@ CairoSurface PictureSurface(const platform::Bitmap& picture, const std::optional
   return surface;
 }
 
+CairoSurface MaskedPictureSurface(const platform::Bitmap& picture, const platform::Bitmap& mask, bool invertMask) {
+  if (picture.Width() != mask.Width() || picture.Height() != mask.Height()) return nullptr;
+  const platform::Bitmap colours = picture.Format() == platform::PixelFormat::Bgr24
+                                       ? platform::Bitmap()
+                                       : picture.ConvertTo(platform::PixelFormat::Bgr24);
+  const platform::Bitmap alphas =
+      mask.Format() == platform::PixelFormat::Bgr24 ? platform::Bitmap() : mask.ConvertTo(platform::PixelFormat::Bgr24);
+  const platform::Bitmap& c = colours.Empty() ? picture : colours;
+  const platform::Bitmap& a = alphas.Empty() ? mask : alphas;
+  CairoSurface surface = MakeSurface(CAIRO_FORMAT_ARGB32, picture.Width(), picture.Height());
+  if (!surface) return nullptr;
+  cairo_surface_flush(surface.get());
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint32_t* out = SurfaceRow(surface.get(), y);
+    const uint8_t* px = c.Scanline(y);
+    const uint8_t* m = a.Scanline(y);
+    for (int x = 0; x < picture.Width(); ++x, px += 3, m += 3) {
+      const uint32_t alpha = invertMask ? 255u - m[0] : m[0];
+      out[x] = Premultiplied((alpha << 24) | (uint32_t(px[2]) << 16) | (uint32_t(px[1]) << 8) | px[0]);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
 CairoSurface ShrunkSurface(cairo_surface_t* source, int fx, int fy) {
   if (!source || fx < 1 || fy < 1 || cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
   const cairo_format_t format = cairo_image_surface_get_format(source);

@@ -48,6 +48,10 @@ void CopySurfaceToBitmap(cairo_surface_t* surface, platform::Bitmap& bitmap);
 
 // An ARGB32 surface of the picture, with the colour key applied. Null when Cairo could not make it.
 CairoSurface PictureSurface(const platform::Bitmap& picture, const std::optional<ColorKey>& key = std::nullopt);
+// An ARGB32 surface of the picture's colours with its mask's samples (the first byte of each pixel of
+// a Bgr24 mask, complemented when `invertMask`) as alpha; both of one size. Null when Cairo could not
+// make it.
+CairoSurface MaskedPictureSurface(const platform::Bitmap& picture, const platform::Bitmap& mask, bool invertMask);
 
 // The picture reduced by whole factors across and down, each new pixel the mean of the block it
 // stands for (a box filter); ARGB32 and RGB24 keep their format, A8 and A1 coverage becomes A8. Null

@@ -1,6 +1,7 @@
 // The codec steps of the image decoder. Each codec's picture is turned back into samples (8 bits a
 // component for JPEG and JPEG 2000, 1 bit for fax and JBIG2, 0 meaning black), so that the Decode
 // array, the colour space and the masks apply to every image in one way.
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "pdf/render/image/EmbeddedIccProfiles.h"
+#include "pdf/render/image/ImageReduction.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/jpeg_codec.h"
 
@@ -53,8 +55,10 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
   }
   platform::Bitmap samples;
   try {
+    // The size to decode at: reduced to fit a bitmap when the picture is beyond its bounds, and to about
+    // the drawn size when it is drawn far smaller. The DCT's scales give the smallest size covering it.
+    int needW = width_, needH = height_;
     if (oversized_) {
-      // Decoded at the smallest DCT scale that still covers the size reduced to fit a bitmap.
       for (int factor = 2; factor <= kMaxReduction; factor *= 2) {
         const int rw = (width_ + factor - 1) / factor, rh = (height_ + factor - 1) / factor;
         try {
@@ -62,12 +66,29 @@ bool TPDFImageDecoder::DecodeJPEG(std::string& data) {
         } catch (const std::exception&) {
           continue;
         }
-        width_ = rw;
-        height_ = rh;
+        needW = rw;
+        needH = rh;
         break;
       }
-      const platform::ImageSize target{width_, height_};
+    }
+    const int fx = DrawnFactorAcross(), fy = DrawnFactorDown();
+    if (fx > 1 || fy > 1) {
+      needW = std::min(needW, (width_ + fx - 1) / fx);
+      needH = std::min(needH, (height_ + fy - 1) / fy);
+    }
+    if (needW != width_ || needH != height_) {
+      const platform::ImageSize target{needW, needH};
       samples = platform::DecodeJpegSamples(data, [target](platform::ImageSize) { return target; });
+      if (oversized_) {
+        // Brought to the size that fits below.
+        width_ = needW;
+        height_ = needH;
+      } else {
+        // Reduced for the drawn size: the samples are taken at the size the DCT gave.
+        width_ = samples.Width();
+        height_ = samples.Height();
+        reduced_ = true;
+      }
     } else {
       samples = platform::DecodeJpegSamples(data);
     }
@@ -172,6 +193,19 @@ bool TPDFImageDecoder::DecodeCCITT(std::string& data, const TPDFDictionary* parm
   const bool blackIs1 = ImageParmBool(parms, "BlackIs1", resolve);
   if (!FitColorSpace(1)) return false;
   TVLXCCITTDecoder fax(width_, height_, 1, byteAlign, false);
+  const int fx = DrawnFactorAcross(), fy = DrawnFactorDown();
+  if (fx > 1 || fy > 1) {
+    // Drawn far below its size: each row goes into the block means as it is decoded, and the picture
+    // is never held at full size. The fax gives 1 for black; a sample is 1 for white unless BlackIs1.
+    imagereduction::TBitRowReducer reducer(width_, height_, fx, fy);
+    fax.DecodeRows(k, data, [&reducer](int row, const uint8_t* bits) { reducer.AddRow(row, bits); });
+    data = reducer.Finish(!blackIs1);
+    width_ = reducer.Width();
+    height_ = reducer.Height();
+    bitsPerComponent_ = 8;
+    reduced_ = true;
+    return true;
+  }
   TCCITTByteArray rows;
   if (k < 0)
     fax.DecodeGroup4(rows, data);
@@ -201,15 +235,26 @@ bool TPDFImageDecoder::DecodeJBIG2(std::string& data, TPDFObject* globals) {
   width_ = jbig2.width();
   height_ = jbig2.height();
   platform::CheckImageSize(width_, height_, platform::PixelFormat::Bgr24);
+  const int fx = DrawnFactorAcross(), fy = DrawnFactorDown();
+  if (fx > 1 || fy > 1) {
+    // Black pixels (1) are 0 as samples: the means are of the white ones.
+    imagereduction::TBitRowReducer reducer(width_, height_, fx, fy);
+    for (int y = 0; y < height_; ++y) reducer.AddRow(y, jbig2.PackedRow(y));
+    data = reducer.Finish(true);
+    width_ = reducer.Width();
+    height_ = reducer.Height();
+    bitsPerComponent_ = 8;
+    reduced_ = true;
+    return true;
+  }
   const size_t rowBytes = (size_t(width_) + 7) / 8;
   std::string out(rowBytes * size_t(height_), '\0');
-  std::vector<uint8_t> row;
   for (int y = 0; y < height_; ++y) {
-    jbig2.ReadRow(y, row);
-    char* dest = out.data() + rowBytes * size_t(y);
+    const uint8_t* row = jbig2.PackedRow(y);
+    if (!row) continue;
     // Black pixels (1) are 0 as samples.
-    for (int x = 0; x < width_ && x < int(row.size()); ++x)
-      if (!row[size_t(x)]) dest[x / 8] = char(uint8_t(dest[x / 8]) | (0x80 >> (x % 8)));
+    char* dest = out.data() + rowBytes * size_t(y);
+    for (size_t i = 0; i < rowBytes && i < jbig2.Stride(); ++i) dest[i] = char(~row[i]);
   }
   bitsPerComponent_ = 1;
   data = std::move(out);

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "pdf/core/facade/TPNGReader.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/image/ImageReduction.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/image_file.h"
 #include "platform/graphics/resample.h"
@@ -52,7 +54,8 @@ struct TKeptPicture {
 };
 
 struct TOneBitPicture {
-  // The rows in Cairo's A1 layout, bit 1 the ink; `surface` draws from this memory.
+  // The rows in Cairo's A1 layout, bit 1 the ink, or for a stencil reduced to its drawn size the A8
+  // coverage; `surface` draws from this memory.
   platform::Bitmap bits;
   CairoSurface surface;
   TColor ink = 0;
@@ -110,26 +113,119 @@ std::shared_ptr<TOneBitPicture> MakeOneBitPicture(const std::string& kept, bool 
 
 }  // namespace
 
+void TPDFImageDecoder::MakeCoverage() {
+  oneBitTried_ = true;
+  // Drawing takes the coverage as it is; the kept form is made when an output asks for it.
+  auto picture = std::make_shared<TOneBitPicture>();
+  picture->bits = std::move(work_);
+  work_ = platform::Bitmap();
+  platform::Bitmap& bits = picture->bits;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, bits.Width());
+  if (stride > 0 && size_t(stride) == bits.Stride())
+    picture->surface.reset(
+        cairo_image_surface_create_for_data(bits.Data(), CAIRO_FORMAT_A8, bits.Width(), bits.Height(), stride));
+  if (!picture->surface || cairo_surface_status(picture->surface.get()) != CAIRO_STATUS_SUCCESS) {
+    kept_ = platform::EncodeImage(bits, platform::ImageFormat::Png);
+    return;
+  }
+  oneBit_ = std::move(picture);
+}
+
+bool TPDFImageDecoder::ReduceWithSoftMask(std::string& data) {
+  if (oversized_ || maskKind_ != mkSoft || !matte_.empty() || bitsPerComponent_ != 8 || colorSpace_ == "Indexed")
+    return false;
+  if (mask_.Format() != platform::PixelFormat::Bgr24 || mask_.Width() != width_ || mask_.Height() != height_)
+    return false;
+  const int fx = imagereduction::FactorFor(width_, DrawnSize.across);
+  const int fy = imagereduction::FactorFor(height_, DrawnSize.down);
+  const int n = ComponentCount();
+  const size_t w = size_t(width_), h = size_t(height_), inRow = w * size_t(n);
+  if ((fx < 2 && fy < 2) || n <= 0 || data.size() < inRow * h) return false;
+  const size_t rw = (w + size_t(fx) - 1) / size_t(fx), rh = (h + size_t(fy) - 1) / size_t(fy);
+  const bool flipped = StartsFlipped(maskDecodeText_);
+  // Each block's colour is the mean of its samples weighted by their alpha, so that what the mask hides
+  // does not bleed into what it shows; its alpha is the plain mean.
+  platform::Bitmap alpha(int(rw), int(rh), platform::PixelFormat::Bgr24);
+  std::string out(rw * rh * size_t(n), '\0');
+  std::vector<uint64_t> weighted(rw * size_t(n)), plain(rw * size_t(n)), alphaSum(rw), count(rw);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  for (size_t ry = 0; ry < rh; ++ry) {
+    std::fill(weighted.begin(), weighted.end(), 0);
+    std::fill(plain.begin(), plain.end(), 0);
+    std::fill(alphaSum.begin(), alphaSum.end(), 0);
+    std::fill(count.begin(), count.end(), 0);
+    for (size_t y = ry * size_t(fy); y < std::min(h, (ry + 1) * size_t(fy)); ++y) {
+      const uint8_t* row = bytes + y * inRow;
+      const uint8_t* m = mask_.Scanline(int(y));
+      for (size_t x = 0; x < w; ++x) {
+        const uint32_t a = flipped ? 255u - m[3 * x] : m[3 * x];
+        const size_t bx = x / size_t(fx);
+        alphaSum[bx] += a;
+        ++count[bx];
+        for (size_t k = 0; k < size_t(n); ++k) {
+          weighted[bx * size_t(n) + k] += uint64_t(row[x * size_t(n) + k]) * a;
+          plain[bx * size_t(n) + k] += row[x * size_t(n) + k];
+        }
+      }
+    }
+    uint8_t* target = reinterpret_cast<uint8_t*>(out.data()) + ry * rw * size_t(n);
+    uint8_t* alphaRow = alpha.Scanline(int(ry));
+    for (size_t bx = 0; bx < rw; ++bx) {
+      for (size_t k = 0; k < size_t(n); ++k)
+        target[bx * size_t(n) + k] =
+            uint8_t(alphaSum[bx] ? (weighted[bx * size_t(n) + k] + alphaSum[bx] / 2) / alphaSum[bx]
+                                 : (plain[bx * size_t(n) + k] + count[bx] / 2) / count[bx]);
+      const uint8_t a = uint8_t((alphaSum[bx] + count[bx] / 2) / count[bx]);
+      alphaRow[3 * bx] = alphaRow[3 * bx + 1] = alphaRow[3 * bx + 2] = flipped ? uint8_t(255 - a) : a;
+    }
+  }
+  data = std::move(out);
+  mask_ = std::move(alpha);
+  width_ = int(rw);
+  height_ = int(rh);
+  reduced_ = true;
+  return true;
+}
+
+bool TPDFImageDecoder::Masked() const { return !mask_.Empty() && (maskKind_ == mkSoft || maskKind_ == mkExplicit); }
+
+void TPDFImageDecoder::FitMaskToPicture() {
+  if (maskFitted_) return;
+  maskFitted_ = true;
+  // Picture and mask are brought to the larger width and the larger height before they merge.
+  const int w = std::max(work_.Width(), mask_.Width());
+  const int h = std::max(work_.Height(), mask_.Height());
+  if (work_.Width() != w || work_.Height() != h)
+    work_ = platform::Resample(work_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
+  if (mask_.Width() != w || mask_.Height() != h)
+    mask_ = platform::Resample(mask_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
+  if (maskKind_ == mkSoft && !matte_.empty()) RemoveMatte();
+}
+
+std::string TPDFImageDecoder::MergedPng() const {
+  TPNGWriter writer(work_);
+  writer.SetFastCompression(true);
+  writer.SetAlphaMask(&mask_, StartsFlipped(maskDecodeText_));
+  TVellixMemoryStream stream;
+  if (!writer.SaveToStream(stream)) return {};
+  return stream.DataString();
+}
+
+const std::string& TPDFImageDecoder::KeptStream() const {
+  // A masked picture is drawn without an encoded form: it is made when an output asks for it.
+  if (kept_.empty() && maskFitted_ && Masked() && !work_.Empty()) kept_ = MergedPng();
+  // So is a reduced stencil's coverage.
+  if (kept_.empty() && oneBit_ && oneBit_->bits.Format() == platform::PixelFormat::Indexed8)
+    kept_ = platform::EncodeImage(oneBit_->bits, platform::ImageFormat::Png);
+  return kept_;
+}
+
 bool TPDFImageDecoder::MakeKeptStream() {
   if (work_.Empty()) return false;
-  if (!mask_.Empty() && (maskKind_ == mkSoft || maskKind_ == mkExplicit)) {
-    // Picture and mask are brought to the larger width and the larger height before they merge.
-    const int w = std::max(work_.Width(), mask_.Width());
-    const int h = std::max(work_.Height(), mask_.Height());
-    if (work_.Width() != w || work_.Height() != h)
-      work_ =
-          platform::Resample(work_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
-    if (mask_.Width() != w || mask_.Height() != h)
-      mask_ =
-          platform::Resample(mask_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
-    if (maskKind_ == mkSoft && !matte_.empty()) RemoveMatte();
-    TPNGWriter writer(work_);
-    writer.SetFastCompression(true);
-    writer.SetAlphaMask(&mask_, StartsFlipped(maskDecodeText_));
-    TVellixMemoryStream stream;
-    if (!writer.SaveToStream(stream)) return false;
-    kept_ = stream.DataString();
-    return true;
+  if (Masked()) {
+    FitMaskToPicture();
+    kept_ = MergedPng();
+    return !kept_.empty();
   }
   kept_ = platform::EncodeImage(work_, platform::ImageFormat::Bmp);
   return true;
@@ -215,7 +311,23 @@ bool TPDFImageDecoder::DrawToCanvas(TPDFPinxel& Canvas, const TPDFMatrix& Matrix
     const TPDFPoint p1 = TransformPoint(Matrix, {0, 1});
     const TPDFPoint p2 = TransformPoint(Matrix, {1, 1});
     const TPDFPoint p3 = TransformPoint(Matrix, {0, 0});
-    if (kept_.empty() && !MakeKeptStream()) return false;
+    if (kept_.empty() && !picture_ && !work_.Empty() && Masked()) {
+      // A masked picture is drawn from its picture and mask merged straight into a surface (kept when
+      // small), not through an encoded form.
+      FitMaskToPicture();
+      auto kept = std::make_shared<TKeptPicture>();
+      kept->surface = MaskedPictureSurface(work_, mask_, StartsFlipped(maskDecodeText_));
+      if (!kept->surface) {
+        error_ = "the masked picture could not be made";
+        return false;
+      }
+      kept->bytes = int64_t(work_.Width()) * work_.Height() * 4;
+      const bool drawn = Canvas.DrawPictureSurfaceOnto(kept->surface.get(), p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+      if (!drawn) error_ = Canvas.LastError();
+      if (size_t(kept->bytes) <= kMaxKeptPictureBytes) picture_ = std::move(kept);
+      return drawn;
+    }
+    if (kept_.empty() && !picture_ && !oneBit_ && !MakeKeptStream()) return false;
     if (!oneBitTried_ && (maskKind_ == mkStencil || maskKind_ == mkNone)) {
       oneBitTried_ = true;
       oneBit_ = MakeOneBitPicture(kept_, maskKind_ == mkStencil);
@@ -275,7 +387,7 @@ int64_t TPDFImageDecoder::GetDataSize() const {
 }
 
 void TPDFImageDecoder::GetDataString(std::string& Data) const {
-  if (!kept_.empty()) {
+  if (!KeptStream().empty()) {
     Data = kept_;
     return;
   }

@@ -9,6 +9,7 @@
 #include "pdf/codecs/icc/TPDFIccTransform.h"
 #include "pdf/core/facade/TPNGWriter.h"
 #include "pdf/core/objects/VellixStreams.h"
+#include "pdf/render/image/ImageReduction.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/image_file.h"
 #include "platform/numbers.h"
@@ -21,43 +22,34 @@ uint8_t ToByte(double unit) {
   return static_cast<uint8_t>(platform::Round(unit * 255));
 }
 
-// Sample i of a row (bits of 1, 2, 4 and 8, or the full 16-bit value), 0 past the row's data.
-uint32_t SampleAt(const uint8_t* row, size_t rowLength, size_t i, int bits) {
-  if (bits == 16) {
-    const size_t at = 2 * i;
-    const uint32_t hi = at < rowLength ? row[at] : 0;
-    const uint32_t lo = at + 1 < rowLength ? row[at + 1] : 0;
-    return (hi << 8) | lo;
-  }
-  const size_t bit = i * size_t(bits);
-  if (bit / 8 >= rowLength) return 0;
-  const uint8_t byte = row[bit / 8];
-  return (byte >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
-}
-
-void PutSample(uint8_t* row, size_t i, int bits, uint32_t value) {
-  if (bits == 16) {
-    row[2 * i] = uint8_t(value >> 8);
-    row[2 * i + 1] = uint8_t(value);
-    return;
-  }
-  const size_t bit = i * size_t(bits);
-  const int shift = 8 - bits - int(bit % 8);
-  const uint8_t field = uint8_t(((1u << bits) - 1) << shift);
-  row[bit / 8] = uint8_t((row[bit / 8] & ~field) | ((value << shift) & field));
-}
-
-size_t RowBytes(size_t width, int components, int bits) {
-  return bits == 16 ? 2 * width * size_t(components) : (width * size_t(components) * size_t(bits) + 7) / 8;
-}
+using imagereduction::SampleAt;
 
 }  // namespace
+
+bool TPDFImageDecoder::Covers(const TDrawnSize& size) const {
+  return !reduced_ || (size.across <= DrawnSize.across && size.down <= DrawnSize.down);
+}
+
+bool TPDFImageDecoder::ReducesForDrawnSize() const {
+  // Colours averaged apart from their mask's alpha would let the colour under transparent samples bleed
+  // into the visible ones: a masked picture keeps its samples until it can be reduced with its mask
+  // (ReduceWithSoftMask), and a mask keeps its own for that.
+  return !IsMask && maskKind_ != mkSoft && maskKind_ != mkExplicit;
+}
+
+int TPDFImageDecoder::DrawnFactorAcross() const {
+  return ReducesForDrawnSize() ? imagereduction::FactorFor(width_, DrawnSize.across) : 1;
+}
+int TPDFImageDecoder::DrawnFactorDown() const {
+  return ReducesForDrawnSize() ? imagereduction::FactorFor(height_, DrawnSize.down) : 1;
+}
 
 bool TPDFImageDecoder::FitSamplesToBitmap(std::string& data) {
   const int bpc = bitsPerComponent_;
   const int n = ComponentCount();
   // What ConvertSamples cannot convert fails there.
   if (n == 0 || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)) return true;
+  if (ReduceWithSoftMask(data)) return true;
   int factor = 1;
   for (;; factor *= 2) {
     if (factor > kMaxReduction)
@@ -70,57 +62,26 @@ bool TPDFImageDecoder::FitSamplesToBitmap(std::string& data) {
     } catch (const std::exception&) {
     }
   }
-  if (factor == 1) return true;
   // Each new sample is the mean of the block of samples it stands for, so that neither a picture nor a
-  // mask loses what the page can show of it; indices, colour-keyed samples and stencil bits cannot be
-  // averaged and keep the block's first sample.
-  const bool average = colorSpace_ != "Indexed" && maskKind_ != mkColorKey && maskKind_ != mkStencil;
-  const size_t w = size_t(width_), h = size_t(height_), f = size_t(factor);
-  const size_t rw = (w + f - 1) / f, rh = (h + f - 1) / f;
-  const int outBits = average ? 8 : bpc;
-  const size_t inRow = RowBytes(w, n, bpc), outRow = RowBytes(rw, n, outBits);
-  const uint32_t maxRaw = bpc == 16 ? 65535 : (1u << bpc) - 1;
-  std::string out(outRow * rh, '\0');
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
-  auto rowAt = [&](size_t y, size_t& length) -> const uint8_t* {
-    const size_t start = y * inRow;
-    length = start < data.size() ? std::min(inRow, data.size() - start) : 0;
-    return bytes + std::min(start, data.size());
-  };
-  std::vector<uint64_t> sums(rw * size_t(n));
-  for (size_t ry = 0; ry < rh; ++ry) {
-    uint8_t* target = reinterpret_cast<uint8_t*>(out.data()) + ry * outRow;
-    const size_t y0 = ry * f, y1 = std::min(h, y0 + f);
-    // Rows past the data's end are zeros, as the samples' conversion reads them: the rest stays zero.
-    if (y0 * inRow >= data.size()) break;
-    if (!average) {
-      size_t length = 0;
-      const uint8_t* row = rowAt(y0, length);
-      for (size_t x = 0; x < rw; ++x)
-        for (size_t k = 0; k < size_t(n); ++k)
-          PutSample(target, x * size_t(n) + k, bpc, SampleAt(row, length, x * f * size_t(n) + k, bpc));
-      continue;
-    }
-    std::fill(sums.begin(), sums.end(), 0);
-    for (size_t y = y0; y < y1; ++y) {
-      size_t length = 0;
-      const uint8_t* row = rowAt(y, length);
-      for (size_t x = 0; x < w; ++x)
-        for (size_t k = 0; k < size_t(n); ++k)
-          sums[(x / f) * size_t(n) + k] += SampleAt(row, length, x * size_t(n) + k, bpc);
-    }
-    for (size_t x = 0; x < rw; ++x) {
-      const uint64_t count = uint64_t(y1 - y0) * uint64_t(std::min(w, (x + 1) * f) - x * f);
-      for (size_t k = 0; k < size_t(n); ++k) {
-        const uint64_t sum = sums[x * size_t(n) + k];
-        target[x * size_t(n) + k] = uint8_t((sum * 255 + count * maxRaw / 2) / (count * maxRaw));
-      }
-    }
+  // mask loses what the page can show of it; indices and colour-keyed samples cannot be averaged and
+  // keep the block's first sample, so they are reduced only to fit.
+  // A stencil's mean is its coverage, drawn as such only where it is reduced for its drawn size; only to
+  // fit a bitmap it keeps one bit (the outputs that read its kept form need two colours).
+  const int drawnX = DrawnFactorAcross(), drawnY = DrawnFactorDown();
+  const bool forDrawnSize = drawnX > factor || drawnY > factor;
+  const bool average = colorSpace_ != "Indexed" && maskKind_ != mkColorKey && (maskKind_ != mkStencil || forDrawnSize);
+  int fx = factor, fy = factor;
+  if (average) {
+    fx = std::max(fx, drawnX);
+    fy = std::max(fy, drawnY);
   }
-  data = std::move(out);
-  width_ = int(rw);
-  height_ = int(rh);
-  bitsPerComponent_ = outBits;
+  if (fx == 1 && fy == 1) return true;
+  if (fx > factor || fy > factor) reduced_ = true;
+  int bits = bpc;
+  data = imagereduction::ReduceSamples(data, width_, height_, n, bits, fx, fy, average);
+  width_ = (width_ + fx - 1) / fx;
+  height_ = (height_ + fy - 1) / fy;
+  bitsPerComponent_ = bits;
   return true;
 }
 
@@ -143,7 +104,8 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
     if (baseComponents == 0) return Fail("indexed images over \"" + baseName_ + "\" cannot be shown");
     if (bpc == 16) return Fail("indexed images of 16 bits are not supported");
   }
-  if (stencil && bpc != 1) return Fail("an image mask needs one bit a sample");
+  // A stencil is one bit a sample as the dictionary gives it; reduced, it holds eight-bit means of its bits.
+  if (stencil && bpc != 1 && bpc != 8) return Fail("an image mask needs one bit a sample");
 
   const size_t w = size_t(width_), h = size_t(height_);
   const size_t rowLength = bpc == 16 ? 2 * w * size_t(n) : (w * size_t(n) * size_t(bpc) + 7) / 8;
@@ -175,6 +137,23 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
     const bool flippedBit = decodeGiven && lo[0] > hi[0];
     const bool plainBit = !decodeGiven || ((lo[0] == 0 && hi[0] == 1) || (lo[0] == 1 && hi[0] == 0));
     const bool keyed = maskKind_ == mkColorKey;
+    if (stencil && bpc == 8) {
+      // The share of each reduced pixel that paints, as an alpha mask.
+      work_ = platform::Bitmap(width_, height_, platform::PixelFormat::Indexed8);
+      for (size_t y = 0; y < h; ++y) {
+        size_t length = 0;
+        const uint8_t* row = rowAt(y, length);
+        uint8_t* out = work_.Scanline(int(y));
+        for (size_t x = 0; x < w; ++x) {
+          const uint8_t v = x < length ? row[x] : 0;
+          out[x] = flippedBit ? v : uint8_t(255 - v);
+        }
+      }
+      decode_.clear();
+      decodeText_ = "[ 0 1 ]";
+      iccProfile_.clear();
+      return true;
+    }
     if (bpc == 1 && plainBit && (stencil || (colorSpace_ == "DeviceGray" && !keyed))) {
       work_ = platform::Bitmap(width_, height_, platform::PixelFormat::Mono1);
       const bool complement = flippedBit != stencil;
@@ -348,6 +327,10 @@ void TPDFImageDecoder::ApplyProfileToLookup() {
 
 void TPDFImageDecoder::MakeDrawableForm() {
   if (IsMask || !decoded_ || work_.Empty()) return;
+  if (maskKind_ == mkStencil && work_.Format() == platform::PixelFormat::Indexed8) {
+    MakeCoverage();
+    return;
+  }
   if (maskKind_ == mkStencil) {
     kept_ = platform::EncodeImage(work_, platform::ImageFormat::Png);
     work_ = platform::Bitmap();

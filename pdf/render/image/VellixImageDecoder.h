@@ -49,6 +49,19 @@ class TPDFImageDecoder {
   // This decoder decodes the mask of another image.
   bool IsMask = false;
   int32_t UserPosition = 0;
+  // How many device pixels the picture's sides span where it is drawn (0: not known). A picture drawn
+  // at a fraction of its samples is decoded at about the drawn size: fax and JBIG2 rows reduced into
+  // coverage as they come, JPEG at a reduced DCT scale, other samples averaged after their filters; the
+  // colour conversion and the masks then work on the reduced picture. Set before loading; masks take it
+  // over.
+  struct TDrawnSize {
+    double across = 0;
+    double down = 0;
+  };
+  TDrawnSize DrawnSize;
+  // Whether the decoded picture serves a draw of this size as well as a decoding for it would: it was
+  // not reduced, or reduced for a size at least as large.
+  bool Covers(const TDrawnSize& size) const;
 
   // Reads the image dictionary of the stream and decodes it. Called once.
   void LoadImageObject(TPDFStream* ImageStream);
@@ -75,7 +88,7 @@ class TPDFImageDecoder {
   const platform::Bitmap& WorkBitmap() const { return work_; }
   const platform::Bitmap& MaskBitmap() const { return mask_; }
   // The picture in the form it is drawn from (PNG, BMP or, in image-list mode, JPEG bytes).
-  const std::string& KeptStream() const { return kept_; }
+  const std::string& KeptStream() const;
   // Why the image was not decoded or not drawn; empty when it was.
   const std::string& ErrorText() const { return error_; }
   // What the picture is drawn without and why ("soft mask (why)"); empty when nothing is left out.
@@ -121,12 +134,28 @@ class TPDFImageDecoder {
   // Samples on a grid larger than a bitmap may be are reduced by the smallest power of two (at most
   // kMaxReduction) that fits; false (failed) when none does.
   bool FitSamplesToBitmap(std::string& data);
+  // A picture of 8-bit samples with a soft mask of its size, drawn far below its size: both reduced
+  // together, the colours weighted by their alpha. False (nothing changed) when that does not apply.
+  bool ReduceWithSoftMask(std::string& data);
+  // Whether the samples may be reduced for DrawnSize; the whole factors by which they may (1 when not
+  // drawn smaller).
+  bool ReducesForDrawnSize() const;
+  int DrawnFactorAcross() const;
+  int DrawnFactorDown() const;
   // Samples into the work bitmap (and a colour-key mask), then the drawable form.
   bool ConvertSamples(const std::string& data);
   // An Indexed space over an ICC profile: the palette converted through the profile, once.
   void ApplyProfileToLookup();
   void MakeDrawableForm();
+  // A reduced stencil's coverage (the work bitmap) becomes the alpha mask it is drawn from.
+  void MakeCoverage();
   bool MakeKeptStream();
+  // The picture with its mask as alpha, as PNG (both of one size).
+  std::string MergedPng() const;
+  // A soft or explicit mask is to be merged with the picture.
+  bool Masked() const;
+  // Brings picture and mask to one size and takes a Matte colour out, once.
+  void FitMaskToPicture();
   // Takes the Matte colour back out of a picture whose colours were blended with it by its soft mask.
   void RemoveMatte();
 
@@ -142,6 +171,8 @@ class TPDFImageDecoder {
   // two, at most this much (a JPEG at a reduced DCT scale, other samples after their filters).
   static constexpr int kMaxReduction = 8;
   bool oversized_ = false;
+  // Samples were reduced for DrawnSize.
+  bool reduced_ = false;
   int height_ = 0;
   std::string colorSpace_;
   platform::Bitmap work_;
@@ -163,7 +194,7 @@ class TPDFImageDecoder {
   TPDFSimpleColorManager* manager_ = nullptr;
   TPDFImageMaskKind maskKind_ = mkNone;
   uint8_t dataKind_ = 0;
-  std::string kept_;
+  mutable std::string kept_;
   std::string iccProfile_;
   std::unique_ptr<TPDFLabColorSpace> lab_;
   std::unique_ptr<TPDFSeparationColorSpace> separation_;
@@ -177,6 +208,7 @@ class TPDFImageDecoder {
   // A two-colour picture of one bit a pixel, kept as such for drawing (made on the first draw).
   std::shared_ptr<struct TOneBitPicture> oneBit_;
   bool oneBitTried_ = false;
+  bool maskFitted_ = false;
 };
 
 // A stencil's drawable form (a PNG with a two-entry palette) for one draw: the palette's white entry

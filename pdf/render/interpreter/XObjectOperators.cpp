@@ -144,6 +144,21 @@ void TContentRun::DrawForm(TPDFStream* form, bool hasReference) {
   SelectStateFont();
 }
 
+namespace {
+
+// Whether pictures are drawn at the device's pixels (the page bitmap, and metafiles, which hold each
+// picture as the bitmap draws it at their resolution).
+bool DrawsInPixels(uint8_t outputKind) { return outputKind == rkBitmap || outputKind == rkEMF || outputKind == rkWMF; }
+
+// The device pixels the sides of an image's unit square span under `m`.
+TPDFImageDecoder::TDrawnSize DrawnSizeOf(const TPDFMatrix& m) {
+  const double across = std::hypot(m.a, m.b), down = std::hypot(m.c, m.d);
+  if (!std::isfinite(across) || !std::isfinite(down)) return {};
+  return {across, down};
+}
+
+}  // namespace
+
 void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std::string& name) {
   // Pictures drawn onto the page bitmap are kept for the document. The other outputs (image list, EPS,
   // metafiles, printers, text) read other forms of a decoder and keep theirs for this renderer only.
@@ -152,9 +167,15 @@ void TContentRun::DrawImageXObject(TPDFStream* image, TPDFIndRef* ref, const std
   // Held here: a nested draw (a pattern cell under a stencil) may empty the cache meanwhile.
   std::shared_ptr<TPDFImageDecoder> decoder =
       ref ? cache.Find(ref->GetNumber(), ref->GetGeneration(), image->Revision()) : nullptr;
+  // Drawn in pixels a picture is decoded for the size it is drawn at; one kept from a smaller draw is
+  // decoded again for a larger one.
+  const TPDFImageDecoder::TDrawnSize drawn =
+      DrawsInPixels(renderer_.outputKind) ? DrawnSizeOf(renderer_.CTM) : TPDFImageDecoder::TDrawnSize{};
+  if (decoder && !decoder->Covers(drawn)) decoder = nullptr;
   if (!decoder) {
     auto fresh = std::make_shared<TPDFImageDecoder>();
     fresh->ImageListMode = device_.KeepsImageData();
+    fresh->DrawnSize = drawn;
     // A decoder kept for the document outlives this renderer: it keeps its own colour manager then.
     if (!ref || !forDocument) fresh->SetColorManager(&renderer_.colorManager);
     fresh->LoadImageObject(image);
@@ -222,6 +243,7 @@ void TContentRun::DrawInlineImage(std::string_view content, size_t& position) {
       image.ColorSpaceObject = spaces->GetValue(std::string_view(image.ColorSpace).substr(1), true);
   TPDFImageDecoder decoder;
   decoder.SetColorManager(&renderer_.colorManager);
+  if (DrawsInPixels(renderer_.outputKind)) decoder.DrawnSize = DrawnSizeOf(renderer_.CTM);
   decoder.LoadInlineImage(image, resources_ ? &resources_->Owner() : nullptr);
   TDeviceImage use;
   use.ctm = renderer_.CTM;

@@ -42,6 +42,9 @@ function bindAction(node, action, viewer, rect) {
   if (!action) return;
   node.classList.add("tl-link");
   node.tlLink = { action: action, rect: rect };
+  // The address a click here opens: a program showing the book opens it only when the user's click
+  // landed on an element that names it.
+  if (action.url && typeof viewer.linkAddress === "function") node.setAttribute("data-link", viewer.linkAddress(action));
   node.addEventListener("click", function (ev) {
     ev.stopPropagation();
     viewer.follow(action);

@@ -2,7 +2,9 @@
 // button and Ctrl+P open the print dialog, which chooses the pages (the current page, the spread shown
 // or a range, printrange.js); printPages then lays those pages out for the printer and asks the
 // browser (or the program hosting the reader) to print with window.print(). A print the browser starts
-// from its own menu prints the spread shown.
+// from its own menu prints the spread shown. Sheets carry each page's largest picture: for the
+// browser's own print they are made a moment after a spread is shown (prepare; a print gives no time to
+// load anything), and a picture not there yet is printed from the one on the screen.
 import { bookPath } from "./bookfiles.js";
 import { el } from "./dom.js";
 import { printPages as chosenPages } from "./printrange.js";
@@ -10,7 +12,7 @@ import { pagesOf } from "./spreads.js";
 
 export function bind(viewer) {
   window.addEventListener("beforeprint", () => beforePrint(viewer));
-  window.addEventListener("afterprint", () => afterPrint());
+  window.addEventListener("afterprint", () => afterPrint(viewer));
 }
 
 // Closes the print dialog when it is open; true when it was.
@@ -110,6 +112,7 @@ function printArea(viewer, pages, shownOnly) {
     }
     if (!src) continue;
     img.src = src;
+    img.setAttribute("data-page", String(p));
     const w = page.wide ? b.pagewidth * 2 : b.pagewidth;
     // The sheet keeps the page's shape, so a page never spills onto a second sheet.
     img.style.aspectRatio = w + " / " + b.pageheight;
@@ -120,27 +123,70 @@ function printArea(viewer, pages, shownOnly) {
   return area;
 }
 
+function decoded(area) {
+  const imgs = Array.from(area.querySelectorAll("img"));
+  return Promise.all(imgs.map((i) => (i.decode ? i.decode().catch(() => {}) : Promise.resolve())));
+}
+
 // Prints the given pages (0-based): lays them out, waits for their pictures, asks for the print.
 export function printPages(viewer, pages) {
   const wanted = pages.slice(0, 2000);
   viewer.whenComplete().then(() => {
     const area = printArea(viewer, wanted, false);
     area.setAttribute("data-chosen", "1");
-    const imgs = Array.from(area.querySelectorAll("img"));
-    return Promise.all(imgs.map((i) => (i.decode ? i.decode().catch(() => {}) : Promise.resolve()))).then(() => {
+    return decoded(area).then(() => {
       viewer.printed = (viewer.printed || 0) + 1;
       window.print();
+      // A hosting program is only asked to print by window.print(), which returns at once; it prints
+      // the page afterwards, so the chosen sheets stay until that print of its own is over.
+      if (window.TurnleafHost && area.parentNode) area.setAttribute("data-host", "waiting");
     });
   });
 }
 
-// A print the browser started (its menu): the pages shown, with the pictures on the screen.
-function beforePrint(viewer) {
-  if (viewer.disposed || viewer.current < 0) return;
-  if (!document.querySelector("body > .tl-print[data-chosen]")) printArea(viewer, pagesOf(viewer.spreads[viewer.current]), true);
+// The sheets of the spread shown with their largest pictures, made ready for the browser's own print
+// once the spread has stood for a moment (called whenever a spread's neighbours are loaded).
+// data-ready tells that every picture has arrived.
+const PREPARE_DELAY = 800;
+export function prepare(viewer) {
+  clearTimeout(viewer.printPrepareTimer);
+  viewer.printPrepareTimer = setTimeout(() => {
+    if (viewer.disposed || viewer.current < 0 || document.querySelector("body > .tl-print[data-chosen]")) return;
+    const pages = pagesOf(viewer.spreads[viewer.current]);
+    const key = pages.join(",");
+    const old = document.querySelector("body > .tl-print[data-shown]");
+    if (old && old.getAttribute("data-shown") === key) return;
+    const area = printArea(viewer, pages, false);
+    area.setAttribute("data-shown", key);
+    decoded(area).then(() => area.parentNode && area.setAttribute("data-ready", "1"));
+  }, PREPARE_DELAY);
 }
 
-function afterPrint() {
+// A print the browser started (its menu): the pages shown. Sheets made ready for them print their
+// largest pictures, a picture still on its way the one on the screen; when the spread changed since,
+// the pictures on the screen.
+function beforePrint(viewer) {
+  if (viewer.disposed || viewer.current < 0) return;
+  const chosen = document.querySelector("body > .tl-print[data-chosen]");
+  if (chosen) {
+    if (chosen.getAttribute("data-host") === "waiting") chosen.setAttribute("data-host", "printing");
+    return;
+  }
+  const pages = pagesOf(viewer.spreads[viewer.current]);
+  const ready = document.querySelector("body > .tl-print[data-shown]");
+  if (!ready || ready.getAttribute("data-shown") !== pages.join(",")) {
+    printArea(viewer, pages, true);
+    return;
+  }
+  for (const img of ready.querySelectorAll("img")) {
+    const onScreen = viewer.cache[img.getAttribute("data-page")] && viewer.cache[img.getAttribute("data-page")].tlPicture;
+    if (!(img.complete && img.naturalWidth > 0) && onScreen) img.src = onScreen.img.getAttribute("src");
+  }
+}
+
+function afterPrint(viewer) {
   const area = document.querySelector("body > .tl-print");
-  if (area) area.parentNode.removeChild(area);
+  if (!area || area.getAttribute("data-host") === "waiting" || area.hasAttribute("data-shown")) return;
+  area.parentNode.removeChild(area);
+  prepare(viewer);
 }

@@ -6,6 +6,7 @@ import { fillSlot as fill, whenIdle } from "./dom.js";
 import { render } from "./pages.js";
 import { build, pagesOf, spreadOfPage } from "./spreads.js";
 import { dropHint } from "./look.js";
+import { prepare as preparePrint } from "./printing.js";
 import * as textlayer from "./textlayer.js";
 import * as turning from "./turning.js";
 
@@ -77,8 +78,11 @@ export function preload(viewer) {
     stopPageMedia(viewer, +k);
   }
   const missing = wanted.filter((p) => !viewer.cache[p] || !viewer.cache[p].parentNode);
+  // A later call (the reader turned on) takes over: the pages this one still meant to make may be
+  // the ones that call has just let go.
+  const run = (viewer.preloadRun = (viewer.preloadRun || 0) + 1);
   const step = (deadline) => {
-    if (viewer.disposed) return;
+    if (viewer.disposed || run !== viewer.preloadRun) return;
     while (missing.length) {
       // A turn under way takes the frames; the rest waits for the next quiet moment.
       if (viewer.busy) return whenIdle(step, 500);
@@ -91,6 +95,7 @@ export function preload(viewer) {
     if (missing.length) whenIdle(step, 500);
   };
   if (missing.length) whenIdle(step, 500);
+  preparePrint(viewer);
 }
 
 // A picture waiting beside the spread is decoded before its turn shows it.

@@ -120,6 +120,7 @@ export function buildBars(viewer) {
     const titleUrl = String(skin.title.url || "").trim();
     if (/^(https?:\/\/.+|mailto:.+)$/i.test(titleUrl)) {
       title.classList.add("tl-link");
+      title.setAttribute("data-link", titleUrl);
       title.addEventListener("click", () => viewer.follow({ url: titleUrl, target: "_blank" }));
     }
   }
@@ -266,6 +267,7 @@ function drawLogo(viewer, logo) {
   const url = String(logo.url || "").trim();
   if (/^(https?:\/\/.+|mailto:.+)$/i.test(url)) {
     img.classList.add("tl-link");
+    img.setAttribute("data-link", url);
     img.addEventListener("click", () => viewer.follow({ url, target: "_blank" }));
   }
   viewer.logo = img;

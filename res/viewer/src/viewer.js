@@ -120,11 +120,16 @@ export class Viewer {
   media(page, node) {
     media.register(this, page, node);
   }
+  // The address a link opens: a book file, or a web address opened in this window, through the book's base.
+  linkAddress(action) {
+    const here = action.target === "_self" && !/^mailto:/i.test(action.url);
+    return action.local || here ? this.url(action.url) : action.url;
+  }
   follow(action) {
     if (action.page !== undefined) return this.goPage(action.page, "link");
     if (action.url) {
-      if (action.target === "_self" && !/^mailto:/i.test(action.url)) location.href = this.url(action.url);
-      else window.open(action.local ? this.url(action.url) : action.url, action.target === "_self" ? "_self" : "_blank", "noopener");
+      if (action.target === "_self" && !/^mailto:/i.test(action.url)) location.href = this.linkAddress(action);
+      else window.open(this.linkAddress(action), action.target === "_self" ? "_self" : "_blank", "noopener");
     }
   }
 

@@ -19,18 +19,16 @@
 #include <vector>
 
 #include "local_http_server.h"
-#include "model/SWFStreamReader.h"
-#include "platform/launcher.h"
-#include "platform/paths.h"
-#include "qt/ShockwaveEx.h"
 #include "qt/WebMovieHost.h"
-#include "qt_test_app.h"
-#include "swf_builder.h"
-#include "test_env.h"
+#include "web_host_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using webhost::Movie;
+using webhost::Seen;
+using webhost::Watch;
 
 // A stand-in editor page: it echoes every call back as a FlashCall and as an FSCommand "log", counts
 // the mouse presses and keys it gets, and reports itself once it runs.
@@ -51,48 +49,12 @@ TurnleafHost.flashCall('<invoke name="ready" returntype="xml"><arguments></argum
 </script></body></html>
 )HTML";
 
-struct Seen {
-  std::vector<std::string> calls;
-  std::vector<std::pair<std::string, std::string>> commands;
-  std::vector<int> states;
-};
-
-void Watch(TShockwaveFlashEx& swf, Seen& seen) {
-  swf.OnFlashCall = [&seen](const std::string& r) { seen.calls.push_back(r); };
-  swf.OnFSCommand = [&seen](const std::string& c, const std::string& a) { seen.commands.emplace_back(c, a); };
-  swf.OnReadyStateChange = [&seen](int s) { seen.states.push_back(s); };
-}
-
-std::string Movie(const fs::path& folder, const char* name) {
-  TSWFMovieOptions options;
-  options.Width = 400;
-  options.Height = 300;
-  const fs::path file = folder / name;
-  WriteMinimalSWF(file.string(), options);
-  return platform::FromNativePath(file, '\\');
-}
-
-class WebMovieHostTest : public ::testing::Test {
+class WebMovieHostTest : public webhost::WebMovieHostTest {
  protected:
   void SetUp() override {
-    TestApp();
+    webhost::WebMovieHostTest::SetUp();
     testenv::WriteFile(testenv::Home() / "res/editor/index.html", kEchoPage);
-    // The desktop's opener records what it is given.
-    opener_ = dir_ / "opener";
-    testenv::WriteFile(opener_, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir_ / "opened").string() + "'\n");
-    fs::permissions(opener_, fs::perms::owner_all);
-    platform::SetDesktopOpenProgram(opener_.string());
   }
-  void TearDown() override {
-    platform::SetDesktopOpenProgram("");
-    TWebMovieHost::UserActionWindowMs = userActionWindow_;
-  }
-  std::string Opened() const {
-    return fs::exists(dir_ / "opened") ? testenv::ReadFile(dir_ / "opened") : std::string();
-  }
-  fs::path opener_;
-  testenv::TempDir dir_;
-  const int userActionWindow_ = TWebMovieHost::UserActionWindowMs;
 };
 
 TEST_F(WebMovieHostTest, CallsReachThePageAndReportsComeBackUnchanged) {
@@ -328,11 +290,8 @@ TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   testenv::WriteFile(secret, "the secret of the author");
   testenv::LocalHttpServer server;
   TShockwaveFlashEx swf;
-  swf.resize(400, 300);
-  swf.show();
   Seen seen;
-  Watch(swf, seen);
-  swf.SetMovie(Movie(dir_.path(), "PageEditor.swf"));
+  Play(swf, seen, "PageEditor.swf");
   ASSERT_TRUE(RunEventsUntil([&] { return !seen.calls.empty(); }));
   EXPECT_EQ(swf.WebView()->page()->url().scheme(), QStringLiteral("turnleaf"));
   EXPECT_FALSE(swf.WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
@@ -361,9 +320,7 @@ TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   EXPECT_EQ(server.Requests(), 0);
   EXPECT_EQ(Opened(), "");
 
-  // A click on the link: the mail program gets the address without the attachment. The click counts
-  // for as long as the page takes to ask on this machine.
-  TWebMovieHost::UserActionWindowMs = static_cast<int>(testenv::WaitTimeLeft().count());
+  // A click on the link: the mail program gets the address without the attachment.
   QWidget* input = swf.WebView()->focusProxy();
   ASSERT_NE(input, nullptr);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -373,6 +330,25 @@ TEST_F(WebMovieHostTest, APageReadsNoLocalFileAndReachesNothingWithoutAClick) {
   }
   ASSERT_TRUE(RunEventsUntil([&] { return !Opened().empty(); }));
   EXPECT_EQ(Opened(), "mailto:reader@example.com?subject=Hi\n");
+}
+
+// A page let go says nothing more: what the page shown before says as the next one loads (here, as
+// it is unloaded) reaches no one.
+TEST_F(WebMovieHostTest, APageLetGoReportsNothingMore) {
+  testenv::WriteFile(testenv::Home() / "res/editor/index.html", R"HTML(<!DOCTYPE html>
+<html><body><script>
+window.addEventListener("pagehide", function () { TurnleafHost.fsCommand("gone", location.href); });
+TurnleafHost.flashCall("ready");
+</script></body></html>
+)HTML");
+  TShockwaveFlashEx swf;
+  Seen seen;
+  Play(swf, seen, "PageEditor.swf");
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() == 1; }));
+  swf.SetMovie(Movie(dir_.path(), "PageEditor_single.swf"));
+  // The old page is unloaded before the new one runs: its report would have come first.
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.calls.size() == 2; }));
+  EXPECT_TRUE(seen.commands.empty()) << seen.commands[0].first;
 }
 
 TEST_F(WebMovieHostTest, OtherMoviesAreABlankStageOfTheirSize) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 
 #include "model/NymUtils.h"
 #include "model/SWFStreamReader.h"
@@ -13,6 +14,7 @@
 #include "test_env.h"
 
 using pageedit::TSheet;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -326,4 +328,50 @@ TEST(PageEditorBridge, ADamagedWorkingMovieIsWrittenAgain) {
     EXPECT_EQ(400, w);
     EXPECT_EQ(500, h);
   }
+}
+
+// The editor reads only the working folder: a picture of the author's elsewhere on the disk reaches it
+// as the working book's copy (the model keeps naming the original); a missing one stays as it is, so
+// the editor reports it.
+TEST(PageEditorBridge, TheAuthorsFilesElsewhereReachTheEditorAsCopiesInTheWorkingBook) {
+  TSheet sheet(2);
+  testenv::TempDir outside;
+  const std::string photo = platform::FromNativePath(outside.path() / "Photo.PNG");
+  testenv::WriteFile(outside.path() / "Photo.PNG", "not really a picture");
+  const std::string gone = platform::FromNativePath(outside.path() / "gone.mp4");
+  TMPage& page = sheet.Page(1);
+  auto picture = std::make_unique<TMImg>(&page.elem());
+  picture->Setsrc(photo);
+  page.elem().AddItem(std::move(picture));
+  const std::string F = GetBookFilesFolder(GetWorkFolder(true));
+  const fs::path copy1 = platform::ToNativePath(F + "res/pages/edit_0001_elem_1.png");
+  const fs::path copy2 = platform::ToNativePath(F + "res/pages/edit_0001_elem_2.png");
+
+  sheet.editor.SelectPage(1);
+  std::vector<std::string> calls = sheet.TakeCalls();
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_NE(std::string::npos, calls[0].find("src=\"res/pages/edit_0001_elem_1.png\"")) << calls[0];
+  EXPECT_EQ(std::string::npos, calls[0].find(outside.path().string())) << calls[0];
+  EXPECT_EQ("not really a picture", testenv::ReadFile(copy1));
+  EXPECT_EQ(photo, static_cast<TMImg*>(page.elem().GetItem(1))->Getsrc());
+
+  // Added and changed elements come the same way.
+  TPageEditorBridge& bridge = sheet.editor.Bridge();
+  auto added = std::make_unique<TMImg>(&page.elem());
+  added->Setsrc(photo);
+  const TMImg& second = *added;
+  page.elem().AddItem(std::move(added));
+  bridge.SendAddElem(second);
+  bridge.SendElemChanged(1, *page.elem().GetItem(1));
+  auto video = std::make_unique<TMVid>(&page.elem());
+  video->Setsrc(gone);
+  const TMVid& missing = *video;
+  page.elem().AddItem(std::move(video));
+  bridge.SendAddElem(missing);
+  calls = sheet.TakeCalls();
+  ASSERT_EQ(3u, calls.size());
+  EXPECT_NE(std::string::npos, calls[0].find("src=\"res/pages/edit_0001_elem_2.png\"")) << calls[0];
+  EXPECT_TRUE(fs::exists(copy2));
+  EXPECT_NE(std::string::npos, calls[1].find("src=\"res/pages/edit_0001_elem_1.png\"")) << calls[1];
+  EXPECT_NE(std::string::npos, calls[2].find("src=\"" + gone + "\"")) << calls[2];
 }

@@ -2,6 +2,7 @@
 // written bit by bit where the outside encoders cannot make the case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -308,6 +309,47 @@ TEST(FaxDecoder, RandomBytesDecodeToSomethingWithoutHarm) {
           EXPECT_EQ(kind, Kind::TwoD);
         }
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows handed over one by one gather into the raster the whole decoding writes: sound and damaged
+// data, every kind; rows not handed over are white.
+TEST(FaxDecoder, RowByRowDecodingGivesTheRowsOfTheWholeDecoding) {
+  ASSERT_TRUE(testenv::HaveJudge("tiffcp"));
+  testenv::TempDir dir;
+  const Picture picture = faxtest::Scan(700, 90, 21);
+  struct Case {
+    Kind kind;
+    int k;
+    const char* compression;
+  };
+  for (const Case& c : {Case{Kind::OneD, 0, "g3"}, Case{Kind::TwoD, 1, "g3:2d"}, Case{Kind::Group4, -1, "g4"}}) {
+    const std::string data = faxtest::CodeWithTiffcp(picture, c.compression, false, dir.path());
+    ASSERT_FALSE(data.empty());
+    std::string scribbled = data;
+    for (size_t i = data.size() / 2; i < data.size() / 2 + 6; ++i) scribbled[i] = '\xFF';
+    for (const std::string& input : {data, data.substr(0, data.size() / 2), scribbled}) {
+      SCOPED_TRACE(std::string(c.compression) + ", " + std::to_string(input.size()) + " bytes");
+      const Decoded whole = Decode(c.kind, input, picture.width, picture.height);
+      TVLXCCITTDecoder decoder(picture.width, picture.height, 1, false, false);
+      const size_t rowBytes = size_t(picture.RowBytes());
+      std::vector<uint8_t> gathered(rowBytes * size_t(picture.height), 0);
+      int last = -1;
+      bool inOrder = true;
+      decoder.DecodeRows(c.k, input, [&](int row, const uint8_t* bits) {
+        inOrder = inOrder && row > last && row < picture.height;
+        last = row;
+        if (row >= 0 && row < picture.height) std::copy_n(bits, rowBytes, gathered.begin() + ptrdiff_t(row * rowBytes));
+      });
+      EXPECT_TRUE(inOrder);
+      EXPECT_TRUE(gathered == whole.rows);
+      EXPECT_EQ(decoder.ErrorText(), whole.error);
+      EXPECT_EQ(decoder.DamagedRows(), whole.damaged);
     }
   }
 }

@@ -1,9 +1,11 @@
 // A one-bit scan (300 dpi: lines of word-like marks, fine hatching, a checkerboard of single pixels)
 // drawn at 72 dpi with the picture quality the import asks for, judged against a supersampled
 // reference: MuPDF's drawing at 288 dpi averaged down 4 x 4. Ours must come within 1 dB of MuPDF's own
-// 72 dpi drawing, as an image mask and as a one-bit grey picture.
+// 72 dpi drawing, as an image mask and as a one-bit grey picture, from plain bits and from fax data
+// (which is reduced row by row as it is decoded).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "tests/pdf/render/image/SupersampledReference.h"
 #include "tests/support/judges.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -46,9 +49,31 @@ std::string ScanBits() {
   return bits;
 }
 
-// A page of 144 x 192 points filled by the scan.
-std::string ScanPdf(bool imageMask) {
-  const std::string kind = imageMask ? "/ImageMask true /Decode [1 0]" : "/ColorSpace /DeviceGray /Decode [1 0]";
+// The scan as netpbm's pbmtog3 codes it (Group 3, one-dimensional; a 1 bit black).
+std::string FaxCoded(const std::string& bits) {
+  testenv::TempDir dir;
+  const std::filesystem::path pbm = dir / "scan.pbm";
+  testenv::WriteFile(pbm, "P4\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n" + bits);
+  const testenv::JudgeResult coded = testenv::RunJudge({"pbmtog3", "-nofixedwidth", pbm.string()});
+  EXPECT_EQ(coded.exitCode, 0) << coded.Output();
+  return coded.out;
+}
+
+struct ScanKind {
+  const char* name;
+  bool imageMask;
+  bool fax;
+};
+
+// A page of 144 x 192 points filled by the scan. Fax data gives 0 for black (the ink) as the Decode
+// array [1 0] does for the plain bits.
+std::string ScanPdf(const ScanKind& scan) {
+  const std::string kind = scan.imageMask ? "/ImageMask true" : "/ColorSpace /DeviceGray";
+  const std::string size = std::to_string(kWidth) + " /Height " + std::to_string(kHeight);
+  const std::string data = scan.fax ? FaxCoded(ScanBits()) : testpdf::HexData(ScanBits());
+  const std::string filter = scan.fax ? "/Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns " +
+                                            std::to_string(kWidth) + " /Rows " + std::to_string(kHeight) + " >>"
+                                      : "/Filter /ASCIIHexDecode /Decode [1 0]";
   testpdf::PdfBuilder pdf;
   pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -56,16 +81,16 @@ std::string ScanPdf(bool imageMask) {
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 192] /Resources << /XObject << /Im0 5 0 R >> >> "
           "/Contents 4 0 R >>");
   pdf.Add(4, testpdf::StreamBody("q 144 0 0 192 0 0 cm 0 g /Im0 Do Q\n"));
-  pdf.Add(5, testpdf::StreamBody(testpdf::HexData(ScanBits()),
-                                 "/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
-                                     std::to_string(kHeight) + " /BitsPerComponent 1 /Filter /ASCIIHexDecode " + kind));
+  pdf.Add(5, testpdf::StreamBody(data, "/Type /XObject /Subtype /Image /Width " + size + " /BitsPerComponent 1 " +
+                                           filter + " " + kind));
   return pdf.Build();
 }
 
-class OneBitScan : public ::testing::TestWithParam<bool> {
+class OneBitScan : public ::testing::TestWithParam<ScanKind> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
+    for (const char* judge : {"mutool", "pbmtog3"})
+      ASSERT_TRUE(testenv::HaveJudge(judge)) << judge << " is missing: run scripts/setup";
     InstallVellixRenderServices();
   }
   void TearDown() override { RegisterPDFRenderServices(nullptr); }
@@ -79,9 +104,10 @@ TEST_P(OneBitScan, At72DpiWithinOneDecibelOfMutool) {
   EXPECT_GE(scores.ours, scores.mutool - 1) << "ours " << scores.ours << " dB, mutool's " << scores.mutool << " dB";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OneBitScan, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "ImageMask" : "OneBitGrey");
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, OneBitScan,
+                         ::testing::Values(ScanKind{"ImageMask", true, false}, ScanKind{"OneBitGrey", false, false},
+                                           ScanKind{"FaxImageMask", true, true},
+                                           ScanKind{"FaxOneBitGrey", false, true}),
+                         [](const ::testing::TestParamInfo<ScanKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

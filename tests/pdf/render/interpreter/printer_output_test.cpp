@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fake_ipp_printer.h"
 #include "judges.h"
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/render/graphics/TPDFPrinterTarget.h"
@@ -12,7 +13,6 @@
 #include "platform/graphics/png_codec.h"
 #include "platform/printing/printer_sheet.h"
 #include "test_env.h"
-#include "tests/pdf/render/interpreter/FakeIppPrinter.h"
 #include "tests/pdf/render/render_test_objects.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // A small IPP printer on a free local port for the printer tests: it answers Get-Printer-Attributes
 // with the sheet, margins and resolution it is given, takes Create-Job and Send-Document, and keeps the
-// documents it was sent. It runs on its own thread until it is destroyed.
+// documents it was sent with the copies and media asked for. Given a queue name and a PPD text, it also
+// stands in for a CUPS server that holds that one queue (CUPS_SERVER=Server()): it lists the queue and
+// serves its PPD, as Qt's print dialog asks. It runs on its own thread until it is destroyed.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -16,6 +18,14 @@ class FakeIppPrinter {
     int width = 21590, length = 27940;
     int left = 635, right = 635, top = 1270, bottom = 1270;
     int dpi = 300;
+    // Set: a CUPS server with this one queue, described by `ppd`.
+    std::string queue;
+    std::string ppd;
+  };
+  struct Job {
+    std::string document;
+    int copies = 1;
+    std::string media;
   };
   explicit FakeIppPrinter(const Sheet& sheet);
   ~FakeIppPrinter();
@@ -24,16 +34,24 @@ class FakeIppPrinter {
 
   // "ipp://127.0.0.1:<port>/ipp/print"; empty when the printer could not listen.
   std::string Uri() const { return uri_; }
+  // "127.0.0.1:<port>", for CUPS_SERVER.
+  std::string Server() const { return server_; }
   std::vector<std::string> Documents();
+  std::vector<Job> Jobs();
 
  private:
   void Serve();
+  // Answers one request on the connection; false when the connection is to be closed.
+  bool Answer(void* http, int& nextJob);
 
   Sheet sheet_;
   int listener_ = -1;
   std::string uri_;
+  std::string server_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
-  std::vector<std::string> documents_;
+  std::vector<Job> jobs_;
+  // Job attributes taken at Create-Job, until the document comes.
+  Job pending_;
   std::thread thread_;
 };
