@@ -29,5 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   });
+  // Row by row, as the renderer reduces a fax picture: every row handed over is read whole.
+  fuzz::Expecting<ECCITTError>([&] {
+    TVLXCCITTDecoder decoder(width, height, (settings >> 4) & 3, (settings & 4) != 0, (settings & 8) != 0);
+    const int k = (settings & 3) == 1 ? 0 : (settings & 3) == 2 ? 1 : -1;
+    volatile uint32_t ink = 0;  // keeps the reads
+    decoder.DecodeRows(k, coded, [&](int row, const uint8_t* bits) {
+      if (row < 0 || row >= height) __builtin_trap();
+      for (int i = 0; i < decoder.RowBytes(); ++i) ink = ink + bits[i];
+    });
+  });
   return 0;
 }
