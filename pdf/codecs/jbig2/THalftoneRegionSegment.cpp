@@ -27,7 +27,6 @@ void TPatternDictionarySegment::ParseData() {
   width = r.ReadByte();
   height = r.ReadByte();
   grayMax = r.ReadUInt32();
-  if (width == 0 || height == 0) throw EJBIG2Error("empty patterns");
   const long long patterns = static_cast<long long>(grayMax) + 1;
   if (patterns * width * height > kJBIG2MaxBitmapPixels) throw EJBIG2Error("pattern dictionary too large");
   bool mmr = flags.Value("HD_MMR") != 0;
@@ -36,7 +35,11 @@ void TPatternDictionarySegment::ParseData() {
     arithmetic_->PrepareGenericContexts(templateId, nullptr);
     arithmetic_->InitDecoder();
   }
-  TJBIG2TemporaryBitmap decoded(decoder_.Factory().NewBitmap(patterns * width, height, mmr_, huffman_, arithmetic_));
+  // Patterns without pixels leave nothing to decode, however many there are; halftone regions draw
+  // nothing from them.
+  const bool empty = width == 0 || height == 0;
+  TJBIG2TemporaryBitmap decoded(
+      decoder_.Factory().NewBitmap(empty ? 0 : patterns * width, empty ? 0 : height, mmr_, huffman_, arithmetic_));
   const int atX[4] = {-width, -3, 2, -2};
   const int atY[4] = {0, -1, -2, -2};
   decoded->DecodeGeneric(mmr, templateId, false, false, nullptr, atX, atY,
@@ -82,6 +85,11 @@ void THalftoneRegionSegment::ParseData() {
   }
   TJBIG2TemporaryBitmap region(NewBitmap(regionWidth, regionHeight));
   if (flags.Value("H_DEF_PIXEL")) region->Fill(1);  // a new bitmap is all 0 already
+  // Patterns without pixels draw nothing: the region is its background, whatever its grid holds.
+  if (patternWidth == 0 || patternHeight == 0) {
+    PlaceResult(region.Keep());
+    return;
+  }
 
   auto cellX = [&](long long mg, long long ng) { return (gridX + mg * stepY + ng * stepX) >> 8; };
   auto cellY = [&](long long mg, long long ng) { return (gridY + mg * stepX - ng * stepY) >> 8; };

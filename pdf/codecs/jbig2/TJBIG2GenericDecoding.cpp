@@ -226,6 +226,9 @@ void TJBIG2Bitmap::DecodeGeneric(bool useMMR, int templateId, bool typicalPredic
     DecodeGenericMMR(mmrDataLength);
     return;
   }
+  // A bitmap without pixels codes nothing: no row of it has a pixel to predict, and nothing reads the
+  // coder after such a bitmap before the next bitmap or segment sets it up again.
+  if (width_ == 0 || height_ == 0) return;
   if (!arithmetic_) throw EJBIG2Error("no arithmetic decoder");
   TArithmeticDecoder& ad = *arithmetic_;
   TArithmeticDecoderStats& stats = ad.GenericStats();
@@ -259,7 +262,8 @@ void TJBIG2Bitmap::DecodeGenericMMR(long long mmrDataLength) {
   std::vector<int> ref = {w, w, w};
   std::vector<int> cur;
   cur.reserve(static_cast<size_t>(w) + 3);
-  bool damaged = false;
+  // Rows without pixels have no changes to code.
+  bool damaged = w == 0;
   for (int y = 0; y < height_ && !damaged; ++y) {
     cur.clear();
     int a0 = -1;  // before the first pixel
@@ -334,6 +338,7 @@ void TJBIG2Bitmap::DecodeRefinement(int templateId, bool typicalPrediction, cons
   TArithmeticDecoderStats& stats = ad.RefinementStats();
   templateId &= 1;
   if (stats.Size() < (templateId == 0 ? 8192u : 1024u)) throw EJBIG2Error("refinement contexts not prepared");
+  if (width_ == 0 || height_ == 0) return;  // nothing to code, as for generic bitmaps
   int ltp = 0;
   for (int y = 0; y < height_; ++y) {
     if (typicalPrediction && ad.DecodeDecision(stats, kRefinementTypicalContext[templateId])) ltp ^= 1;

@@ -352,6 +352,15 @@ void TContentRun::ShowText() {
   const bool vertical = font->IsComposite && font->Vertical && !type3;
   double V = 0;
   double glyphX = 0, glyphY = 0;
+  // Outlines built count against the page's budget; once it is spent, no further glyph is drawn.
+  int64_t& outlineCommandsLeft = renderer_.placed.glyphOutlineCommandsLeft;
+  auto spend = [&](int commands) {
+    outlineCommandsLeft -= commands;
+    if (outlineCommandsLeft <= 0)
+      renderer_.NoteError(
+          "Rendering incomplete: the page's glyph outlines are too large; the rest of its text is "
+          "not drawn");
+  };
   auto drawGlyph = [&](const std::string& glyphName) {
     if (type3) {
       // The glyph procedure runs in glyph space moved to the pen position.
@@ -365,6 +374,7 @@ void TContentRun::ShowText() {
       renderer_.CTM = glyphSpace;
       return;
     }
+    if (outlineCommandsLeft <= 0) return;
     const double x = vertical ? glyphX : H, y = vertical ? glyphY : rise;
     if (glyphByGlyph) {
       // The outline is built only when the device has no mask of the glyph yet, or fills it instead.
@@ -374,6 +384,7 @@ void TContentRun::ShowText() {
           oneTarget.BeginPath();
           rasterizer->DrawGlyph(&oneTarget, glyphSpace, glyphName, x / widthScale, y / widthScale);
           built = true;
+          spend(oneGlyph.Count());
         }
         return &oneGlyph;
       };
@@ -384,7 +395,9 @@ void TContentRun::ShowText() {
         for (int i = 0; i < oneGlyph.Count(); ++i) glyphs.Append(oneGlyph.Command(i));
       }
     } else {
+      const int before = glyphs.Count();
       rasterizer->DrawGlyph(&drawTo, glyphSpace, glyphName, x / widthScale, y / widthScale);
+      spend(glyphs.Count() - before);
     }
   };
   // A font drawn from an installed font by character names its glyphs by their Unicode character.

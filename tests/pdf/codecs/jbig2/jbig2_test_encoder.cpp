@@ -225,6 +225,28 @@ void EncodeGenericTemplate0(MQEncoder& mq, Stats& stats, int width, int height,
   }
 }
 
+void EncodeGeneric(MQEncoder& mq, Stats& stats, int templateId, const int atX[4], const int atY[4],
+                   const Bitmap& bitmap) {
+  // Each template's fixed pixels as offsets from the coded one, in the order they enter the context;
+  // the adaptive pixels follow.
+  using Offsets = std::vector<std::pair<int, int>>;
+  static const Offsets kFixed[4] = {
+      {{-1, -2}, {0, -2}, {1, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {-4, 0}, {-3, 0}, {-2, 0}, {-1, 0}},
+      {{-1, -2}, {0, -2}, {1, -2}, {2, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {-3, 0}, {-2, 0}, {-1, 0}},
+      {{-1, -2}, {0, -2}, {1, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {-2, 0}, {-1, 0}},
+      {{-3, -1}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {-4, 0}, {-3, 0}, {-2, 0}, {-1, 0}}};
+  const Offsets& fixed = kFixed[templateId & 3];
+  const int adaptive = (templateId & 3) == 0 ? 4 : 1;
+  for (int y = 0; y < bitmap.height; ++y)
+    for (int x = 0; x < bitmap.width; ++x) {
+      uint32_t context = 0;
+      for (const auto& [dx, dy] : fixed) context = context << 1 | static_cast<uint32_t>(bitmap.At(x + dx, y + dy));
+      for (int k = 0; k < adaptive; ++k)
+        context = context << 1 | static_cast<uint32_t>(bitmap.At(x + atX[k], y + atY[k]));
+      mq.Encode(stats, context, bitmap.At(x, y));
+    }
+}
+
 void BitWriter::Bits(uint32_t value, int count) {
   for (int i = count - 1; i >= 0; --i) {
     if (used_ == 0) bytes.push_back(0);

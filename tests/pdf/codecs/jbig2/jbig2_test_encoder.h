@@ -74,6 +74,11 @@ void EncodeGenericTemplate0(MQEncoder& mq, Stats& stats, const Bitmap& bitmap);
 void EncodeGenericTemplate0(MQEncoder& mq, Stats& stats, int width, int height,
                             const std::function<void(int y, uint8_t* pixels)>& row);
 
+// Codes bitmap as a generic region with any template (0 to 3) and adaptive pixels (four for template
+// 0, one for the others), typical prediction off; stats has 65536 entries.
+void EncodeGeneric(MQEncoder& mq, Stats& stats, int templateId, const int atX[4], const int atY[4],
+                   const Bitmap& bitmap);
+
 // Bits most significant first; a value of a standard table (A to O) goes as its line's prefix and
 // range bits.
 class BitWriter {

@@ -212,6 +212,31 @@ TEST(TextShowing, RenderModesPaintAndClip) {
   }
 }
 
+// The glyph outlines a page builds count against its budget: once it is spent, the rest of the page's
+// text is not drawn, and the renderer says so. The budget is made small here, two box outlines of six
+// commands; a font's glyph of a quarter of a million points shown a few dozen times spends the real one.
+TEST(TextShowing, GlyphOutlinesStopAtThePagesBudget) {
+  const struct {
+    const char* mode;
+    const char* after;
+    char drawn;
+  } cases[] = {
+      {"0", "", 'r'},
+      {"2", "", 'r'},
+      {"7", " 0 0 1 rg 0 0 200 100 re f", 'b'},
+  };
+  for (const auto& c : cases) {
+    TextRunner r;
+    r.renderer.placed.glyphOutlineCommandsLeft = 12;
+    // Three boxes 75 apart: x 15..55, 90..130, 165..205.
+    r.Run(std::string("1 0 0 rg BT ") + c.mode + " Tr /F1 50 Tf 10 60 Td [(A) -1000 (A) -1000 (A)] TJ ET" + c.after);
+    EXPECT_EQ(std::string({r.At(35, 80), r.At(110, 80), r.At(185, 80)}), std::string({c.drawn, c.drawn, 'w'}))
+        << c.mode;
+    EXPECT_EQ(r.renderer.errorText,
+              "Rendering incomplete: the page's glyph outlines are too large; the rest of its text is not drawn");
+  }
+}
+
 TEST(TextShowing, Type3GlyphsRunThroughTheInterpreter) {
   {
     // At size 50 each square is 40 x 40 and the advance 50; the text colour paints it.
