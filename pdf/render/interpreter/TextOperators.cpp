@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,15 @@ void TContentRun::ApplyTextClip() {
 void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* fontDict,
                                     const TPDFMatrix& glyphMatrix) {
   if (procedure.empty() || renderer_.contentNesting >= TVellixRenderer::kMaxContentNesting) return;
+  // A glyph that shows text in its own font (or in a font whose glyph shows this one) would draw itself
+  // without end: such a glyph draws nothing of itself. Fonts whose glyphs show many glyphs of other
+  // fonts multiply their runs, so the page has a budget of them.
+  TPlacedObjects& placed = renderer_.placed;
+  if (fontDict && std::find(placed.formsOpen.begin(), placed.formsOpen.end(), fontDict) != placed.formsOpen.end())
+    return;
+  if (placed.glyphRunsLeft <= 0) throw std::runtime_error("too many Type 3 glyphs drawn on the page");
+  --placed.glyphRunsLeft;
+  placed.formsOpen.push_back(fontDict);
   SaveState();
   TPDFDictionary* const savedDefault = renderer_.defaultResources;
   const TPDFMatrix savedCTM = renderer_.CTM;
@@ -248,6 +258,7 @@ void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* 
   renderer_.RenderContent(device_, fontDict, false, procedure);
   renderer_.UseSavedState = false;
   RestoreState();
+  placed.formsOpen.pop_back();
   renderer_.CTM = savedCTM;
   renderer_.defaultResources = savedDefault;
 }

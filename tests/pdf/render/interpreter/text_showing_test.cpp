@@ -254,10 +254,12 @@ TEST(TextShowing, Type3GlyphsRunThroughTheInterpreter) {
     EXPECT_EQ(r.At(75, 20), 'k');
   }
   {
-    // A glyph that shows itself ends at the nesting limit.
+    // A glyph that shows itself draws nothing of itself there: it ends at once, not at the nesting
+    // limit (a glyph showing two of itself would run 2^12 times before).
     TextRunner r;
     const TPDFGraphicsState s = r.Run("BT /T3 50 Tf (b) Tj ET");
     EXPECT_NEAR(s.TextMatrix.e, 50, 1e-9);
+    EXPECT_EQ(r.renderer.errorText, "");
   }
 }
 
