@@ -1,5 +1,7 @@
 #include "pdf/codecs/jbig2/TRegionSegment.h"
 
+#include <algorithm>
+
 #include "pdf/codecs/jbig2/EJBIG2Error.h"
 #include "pdf/codecs/jbig2/TArithmeticDecoder.h"
 #include "pdf/codecs/jbig2/TJBIG2Bitmap.h"
@@ -46,6 +48,18 @@ void TRegionSegment::GrowPageFor(uint32_t height) {
   TPageInformationSegment* page = decoder_.PageInfoSegment(Header().pageAssociation);
   if (!page || !page->pageBitmap || !page->HeightUnknown()) return;
   page->GrowTo(static_cast<long long>(regionY) + height);
+}
+
+uint32_t TRegionSegment::ShownRows(uint32_t height) {
+  // An immediate region is composed onto its page and dropped, so rows below a fixed page's bottom are
+  // never seen. A row's contexts look only at rows above it (and at the reference's next row), so
+  // leaving the rows below undecoded changes none of those above; damaged data claiming thousands of
+  // rows the page cannot hold then ends quickly.
+  if (!immediate_) return height;
+  TPageInformationSegment* page = decoder_.PageInfoSegment(Header().pageAssociation);
+  if (!page || !page->pageBitmap || page->HeightUnknown()) return height;
+  const long long shown = static_cast<long long>(page->pageBitmap->Height()) - regionY;
+  return static_cast<uint32_t>(std::clamp<long long>(shown, 0, height));
 }
 
 void TRegionSegment::PlaceResult(TJBIG2Bitmap* bitmap) {
@@ -100,7 +114,7 @@ void TGenericRegionSegment::ParseData() {
     r.SetPosition(here);
     if (rows < height) height = rows;
   }
-  TJBIG2Bitmap* bitmap = NewBitmap(regionWidth, height);
+  TJBIG2Bitmap* bitmap = NewBitmap(regionWidth, ShownRows(height));
   long long mmrLength = mmr && !UnknownLength() ? static_cast<long long>(Header().dataLength) - 18 : -1;
   if (immediate_) GrowPageFor(height);
   bitmap->DecodeGeneric(mmr, templateId, flags.Value("TPGDON") != 0, false, nullptr, atX, atY, mmrLength);
@@ -135,7 +149,7 @@ void TRefinementRegionSegment::ParseData() {
   if (!reference) return;
   arithmetic_->PrepareRefinementContexts(templateId, nullptr);
   arithmetic_->InitDecoder();
-  TJBIG2Bitmap* bitmap = NewBitmap(regionWidth, regionHeight);
+  TJBIG2Bitmap* bitmap = NewBitmap(regionWidth, ShownRows(regionHeight));
   bitmap->DecodeRefinement(templateId, flags.Value("TPGDON") != 0, atX, atY, *reference, 0, 0);
   PlaceResult(bitmap);
 }

@@ -34,6 +34,9 @@ class TRegionSegment : public TSegment {
  protected:
   // Grows a page of unknown height so that the region fits below its top.
   void GrowPageFor(uint32_t height);
+  // How many of a region's first rows can show: all of them, but for an immediate region on a page of
+  // fixed height only those above the page's bottom.
+  uint32_t ShownRows(uint32_t height);
   // Immediate: composed onto the page; intermediate: kept under this segment's number.
   void PlaceResult(TJBIG2Bitmap* bitmap);
   TJBIG2Bitmap* NewBitmap(long long width, long long height);

@@ -91,6 +91,61 @@ TEST(TRegionSegment, ArithmeticGenericRegionsOfEveryRowEnd) {
   }
 }
 
+// A page of the picture's width and the given height holding the picture as an immediate generic
+// region at (0, y) whose header claims the given number of rows.
+Bytes RegionBelowPageBottom(const jbig2test::Bitmap& picture, uint32_t pageHeight, int32_t y, uint32_t claimedRows) {
+  using namespace jbig2test;
+  MQEncoder mq;
+  Stats stats(65536, 0);
+  EncodeGenericTemplate0(mq, stats, picture);
+  Bytes region;
+  Put32(region, static_cast<uint32_t>(picture.width));
+  Put32(region, claimedRows);
+  Put32(region, 0);
+  Put32(region, static_cast<uint32_t>(y));
+  region.push_back(0);  // OR
+  region.push_back(0);  // arithmetic, template 0, no typical prediction
+  for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
+  const Bytes coded = mq.Finish();
+  region.insert(region.end(), coded.begin(), coded.end());
+  Bytes stream = Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(picture.width), pageHeight));
+  for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
+    stream.insert(stream.end(), part.begin(), part.end());
+  return stream;
+}
+
+// An immediate region reaching below the bottom of a page of fixed height shows its rows above the
+// bottom as jbig2dec does. Its rows below are never decoded: a region claiming a million rows (more
+// pixels than one decode may hold) gives the same page instead of failing.
+TEST(TRegionSegment, ImmediateRegionBelowThePageBottom) {
+  ASSERT_TRUE(testenv::HaveJudge("jbig2dec")) << "jbig2dec is missing: run scripts/setup";
+  using namespace jbig2test;
+  Bitmap picture(64, 60);
+  uint32_t seed = 7;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      picture.Set(x, y, (seed >> 20) % 3 == 0);
+    }
+  constexpr uint32_t kPageHeight = 20;
+  for (int32_t top : {0, 9, 19, 20}) {
+    SCOPED_TRACE(top);
+    Bitmap expected(picture.width, kPageHeight);
+    for (int y = top; y < static_cast<int>(kPageHeight); ++y)
+      for (int x = 0; x < picture.width; ++x) expected.Set(x, y, picture.At(x, y - top));
+    const Bytes sound = RegionBelowPageBottom(picture, kPageHeight, top, static_cast<uint32_t>(picture.height));
+    std::string message;
+    EXPECT_EQ(Picture(Jbig2decPage(sound, &message)), Picture(expected)) << message;
+    bool ok = false;
+    EXPECT_EQ(Picture(Decoded(sound, &ok)), Picture(expected));
+    EXPECT_TRUE(ok);
+    const Bytes far = RegionBelowPageBottom(picture, kPageHeight, top, 1000000);
+    ok = false;
+    EXPECT_EQ(Picture(Decoded(far, &ok)), Picture(expected));
+    EXPECT_TRUE(ok);
+  }
+}
+
 // The same generic region with its data length left open: the decoder finds the end marker, takes
 // the region's height from the row count behind it and reads the next header after that count.
 TEST(TRegionSegment, GenericRegionOfUnknownLength) {
