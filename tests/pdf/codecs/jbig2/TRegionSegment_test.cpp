@@ -25,28 +25,34 @@ std::vector<Bytes> Rows(const TVLXJBIG2Decoder& d) {
   return rows;
 }
 
-// A page of the picture's size holding it as one arithmetic generic region (template 0, the usual
-// adaptive pixels, no typical prediction) written by the tests' encoder, and the end of the page.
-Bytes Template0Page(const jbig2test::Bitmap& picture) {
+// A page of the picture's width and the given height holding the picture as one immediate arithmetic
+// generic region (template 0, the usual adaptive pixels, no typical prediction) written by the tests'
+// encoder at (0, y), whose header claims the given number of rows; then the end of the page.
+Bytes RegionPage(const jbig2test::Bitmap& picture, uint32_t pageHeight, int32_t y, uint32_t claimedRows) {
   using namespace jbig2test;
   MQEncoder mq;
   Stats stats(65536, 0);
   EncodeGenericTemplate0(mq, stats, picture);
   Bytes region;
   Put32(region, static_cast<uint32_t>(picture.width));
-  Put32(region, static_cast<uint32_t>(picture.height));
+  Put32(region, claimedRows);
   Put32(region, 0);
-  Put32(region, 0);
+  Put32(region, static_cast<uint32_t>(y));
   region.push_back(0);  // OR
   region.push_back(0);  // arithmetic, template 0, no typical prediction
   for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
   const Bytes coded = mq.Finish();
   region.insert(region.end(), coded.begin(), coded.end());
-  Bytes stream =
-      Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height)));
+  Bytes stream = Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(picture.width), pageHeight));
   for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
     stream.insert(stream.end(), part.begin(), part.end());
   return stream;
+}
+
+// A page of the picture's size holding it as that region.
+Bytes Template0Page(const jbig2test::Bitmap& picture) {
+  const auto height = static_cast<uint32_t>(picture.height);
+  return RegionPage(picture, height, 0, height);
 }
 
 // An arithmetic generic region (template 0, the usual adaptive pixels, which the decoder reads from
@@ -91,29 +97,6 @@ TEST(TRegionSegment, ArithmeticGenericRegionsOfEveryRowEnd) {
   }
 }
 
-// A page of the picture's width and the given height holding the picture as an immediate generic
-// region at (0, y) whose header claims the given number of rows.
-Bytes RegionBelowPageBottom(const jbig2test::Bitmap& picture, uint32_t pageHeight, int32_t y, uint32_t claimedRows) {
-  using namespace jbig2test;
-  MQEncoder mq;
-  Stats stats(65536, 0);
-  EncodeGenericTemplate0(mq, stats, picture);
-  Bytes region;
-  Put32(region, static_cast<uint32_t>(picture.width));
-  Put32(region, claimedRows);
-  Put32(region, 0);
-  Put32(region, static_cast<uint32_t>(y));
-  region.push_back(0);  // OR
-  region.push_back(0);  // arithmetic, template 0, no typical prediction
-  for (int v : {3, -1, -3, -1, 2, -2, -2, -2}) region.push_back(static_cast<uint8_t>(v));
-  const Bytes coded = mq.Finish();
-  region.insert(region.end(), coded.begin(), coded.end());
-  Bytes stream = Segment(0, 48, {}, PageInformation(static_cast<uint32_t>(picture.width), pageHeight));
-  for (const Bytes& part : {Segment(1, 38, {}, region), Segment(2, 49, {}, {})})
-    stream.insert(stream.end(), part.begin(), part.end());
-  return stream;
-}
-
 // An immediate region reaching below the bottom of a page of fixed height shows its rows above the
 // bottom as jbig2dec does. Its rows below are never decoded: a region claiming a million rows (more
 // pixels than one decode may hold) gives the same page instead of failing.
@@ -133,13 +116,13 @@ TEST(TRegionSegment, ImmediateRegionBelowThePageBottom) {
     Bitmap expected(picture.width, kPageHeight);
     for (int y = top; y < static_cast<int>(kPageHeight); ++y)
       for (int x = 0; x < picture.width; ++x) expected.Set(x, y, picture.At(x, y - top));
-    const Bytes sound = RegionBelowPageBottom(picture, kPageHeight, top, static_cast<uint32_t>(picture.height));
+    const Bytes sound = RegionPage(picture, kPageHeight, top, static_cast<uint32_t>(picture.height));
     std::string message;
     EXPECT_EQ(Picture(Jbig2decPage(sound, &message)), Picture(expected)) << message;
     bool ok = false;
     EXPECT_EQ(Picture(Decoded(sound, &ok)), Picture(expected));
     EXPECT_TRUE(ok);
-    const Bytes far = RegionBelowPageBottom(picture, kPageHeight, top, 1000000);
+    const Bytes far = RegionPage(picture, kPageHeight, top, 1000000);
     ok = false;
     EXPECT_EQ(Picture(Decoded(far, &ok)), Picture(expected));
     EXPECT_TRUE(ok);
