@@ -191,6 +191,10 @@ DecodeResult Decode(std::string_view bytes, Container container, int reduce) {
             opj_end_decompress(codec.get(), stream.get());
   result.bytesConsumed = source.furthest;
   if (!decoded || image->numcomps == 0) return result;
+  // The codec's tile buffers and each component's samples go as soon as they are not needed, so that
+  // the picture is not held twice while it is copied.
+  codec.reset();
+  stream.reset();
 
   Picture picture;
   picture.x0 = image->x0;
@@ -210,6 +214,8 @@ DecodeResult Decode(std::string_view bytes, Container container, int reduce) {
     to.precision = int(from.prec);
     to.isSigned = from.sgnd != 0;
     to.samples.assign(from.data, from.data + size_t(from.w) * from.h);
+    opj_image_data_free(from.data);
+    image->comps[i].data = nullptr;
   }
   SetChannelTypes(*image, picture);
   result.picture = std::move(picture);

@@ -43,6 +43,7 @@ void TPDFTrueTypeParser::Clear() {
   head_ = TPDFTTHeadInfo();
   loca_.clear();
   glyphs_.clear();
+  glyphSlots_.clear();
   totalPoints_ = 0;
   post_ = TPDFTTpostInfo();
   names_.clear();
@@ -173,17 +174,24 @@ void TPDFTrueTypeParser::ReadLoca(TVellixByteReader& in) {
 void TPDFTrueTypeParser::ReadGlyf(TVellixByteReader& in) {
   const TPDFTTDirectoryEntry* table = Table("glyf");
   if (!table) return;
-  glyphs_.assign(maxpGlyphs_, TPDFTTglyfTable());
+  glyphSlots_.assign(maxpGlyphs_, 0);
+  glyphs_.clear();
   if (table->offset < 0 || static_cast<size_t>(table->offset) >= in.Size()) return;
   const size_t tableStart = static_cast<size_t>(table->offset);
   const size_t tableLength = std::min<size_t>(table->length, in.Size() - tableStart);
-  for (size_t i = 0; i < glyphs_.size() && i + 1 < loca_.size(); ++i) {
+  // Subset fonts often keep every glyph number but the data of a few: only glyphs with data take a table.
+  const size_t slots = std::min<size_t>(glyphSlots_.size(), loca_.empty() ? 0 : loca_.size() - 1);
+  size_t withData = 0;
+  for (size_t i = 0; i < slots; ++i) withData += std::min<size_t>(loca_[i + 1], tableLength) > loca_[i];
+  glyphs_.reserve(withData);
+  for (size_t i = 0; i < slots; ++i) {
     const size_t start = loca_[i];
     // A glyph is read only inside the 'glyf' table.
     const size_t end = std::min<size_t>(loca_[i + 1], tableLength);
     if (loca_[i + 1] > tableLength && loca_[i + 1] > start) Note("glyph offsets past the glyph table");
     if (end <= start) continue;
-    TPDFTTglyfTable& glyph = glyphs_[i];
+    TPDFTTglyfTable& glyph = glyphs_.emplace_back();
+    glyphSlots_[i] = static_cast<uint32_t>(glyphs_.size());
     in.Seek(tableStart + start);
     const int16_t contours = in.S16BE();
     glyph.xMin = in.S16BE();
@@ -449,7 +457,8 @@ void TPDFTrueTypeParser::ReadHmtx(TVellixByteReader& in) {
 void TPDFTrueTypeParser::GetGlyph(int32_t index, TPDFTTglyfTable& glyph) const { glyph = Glyph(index); }
 
 const TPDFTTglyfTable& TPDFTrueTypeParser::Glyph(int32_t index) const {
-  return index >= 0 && index < GlyphCount() ? glyphs_[static_cast<size_t>(index)] : kEmptyGlyph;
+  const uint32_t slot = index >= 0 && index < GlyphCount() ? glyphSlots_[static_cast<size_t>(index)] : 0;
+  return slot ? glyphs_[slot - 1] : kEmptyGlyph;
 }
 
 int32_t TPDFTrueTypeParser::FindEncoding(uint16_t platformID, uint16_t encodingID) const {

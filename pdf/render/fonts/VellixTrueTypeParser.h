@@ -40,7 +40,7 @@ class TPDFTrueTypeParser {
   const TPDFTTpostInfo& GetPostInfo() const { return post_; }
   uint16_t MaxpGlyphCount() const { return maxpGlyphs_; }
 
-  int32_t GlyphCount() const { return static_cast<int32_t>(glyphs_.size()); }
+  int32_t GlyphCount() const { return static_cast<int32_t>(glyphSlots_.size()); }
   // A copy of the glyph's record; outside the glyphs an empty glyph.
   void GetGlyph(int32_t index, TPDFTTglyfTable& glyph) const;
   // The glyph's record without a copy; outside the glyphs an empty glyph.
@@ -90,7 +90,9 @@ class TPDFTrueTypeParser {
   uint16_t maxpGlyphs_ = 0;
   TPDFTTHeadInfo head_;
   std::vector<uint32_t> loca_;
+  // The glyphs that have data; glyphSlots_ holds each glyph number's place in it plus one (0: none).
   std::vector<TPDFTTglyfTable> glyphs_;
+  std::vector<uint32_t> glyphSlots_;
   size_t totalPoints_ = 0;
   TPDFTTpostInfo post_;
   std::vector<std::string> names_;

@@ -1,5 +1,7 @@
 #include "pdf/render/interpreter/TDocumentDrawCaches.h"
 
+#include <algorithm>
+
 #include "pdf/core/objects/PDFObjects.h"
 
 namespace {
@@ -34,4 +36,11 @@ std::shared_ptr<const std::string> TDocumentDrawCaches::Decoded(TPDFStream& stre
   decoded_[key] = {stream.Revision(), content};
   decodedBytes_ += content->size();
   return content;
+}
+
+int64_t TDocumentDrawCaches::PicturesKeptBetweenPages(int64_t pageWidth, int64_t pageHeight) {
+  constexpr int64_t kPages = 4, kBytesPerPixel = 4;
+  // Sides beyond any bitmap's are held before they are multiplied.
+  const int64_t pixels = std::clamp<int64_t>(pageWidth, 0, 1 << 20) * std::clamp<int64_t>(pageHeight, 0, 1 << 20);
+  return std::clamp(pixels * kBytesPerPixel * kPages, kMinPicturesKept, kMaxPicturesKept);
 }

@@ -17,8 +17,12 @@ class TPDFObject;
 class TPDFStream;
 
 struct TDocumentDrawCaches {
-  // Decoded pictures may fill the image cache within one page; no more than this stays for the next.
-  static constexpr int64_t kPicturesKeptBetweenPages = 32 * 1024 * 1024;
+  // Decoded pictures may fill the image cache within one page; what stays for the next follows the
+  // size of the page drawn: a few pages' pixels, from kMinPicturesKept up to kMaxPicturesKept. A
+  // thumbnail run keeps little, so that a picture drawn far below its size does not outlive its page.
+  static constexpr int64_t kMinPicturesKept = 4 * 1024 * 1024;
+  static constexpr int64_t kMaxPicturesKept = 32 * 1024 * 1024;
+  static int64_t PicturesKeptBetweenPages(int64_t pageWidth, int64_t pageHeight);
   // Colour tables of shadings (at most a few kilobytes each); all are dropped when there are more.
   static constexpr size_t kMaxShadingTables = 2048;
   // Decoded stream data kept at most, in all and for one stream; all is dropped when it would be more.

@@ -89,7 +89,8 @@ TVellixRenderer::TVellixRenderer(TPDFFontCollection& fonts)
 
 TVellixRenderer::~TVellixRenderer() {
   // A page may fill the picture caches; the next page finds only as much as may stay between pages.
-  if (caches_) caches_->drawnImages.KeepAtMost(TDocumentDrawCaches::kPicturesKeptBetweenPages);
+  if (caches_)
+    caches_->drawnImages.KeepAtMost(TDocumentDrawCaches::PicturesKeptBetweenPages(outputWidth, outputHeight));
 }
 
 void TVellixRenderer::NoteError(const std::string& text) {
