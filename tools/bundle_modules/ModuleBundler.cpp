@@ -18,7 +18,7 @@ constexpr std::uintmax_t kMaxModuleBytes = 4u << 20;
 
 struct Import {
   fs::path module;                                         // canonical path of the module imported
-  std::string spec;                                        // as written
+  std::string source;                                      // the path as the import writes it
   std::string space;                                       // `import * as space`
   std::vector<std::pair<std::string, std::string>> names;  // imported name, local name
   int line = 0;
@@ -82,14 +82,15 @@ std::vector<std::pair<std::string, std::string>> NameList(const std::string& lis
   return out;
 }
 
-fs::path Resolve(const fs::path& from, const std::string& spec, int line) {
-  if (spec.rfind("./", 0) != 0 && spec.rfind("../", 0) != 0) Fail(from, line, "\"" + spec + "\" is no relative path");
-  if (spec.size() < 3 || spec.compare(spec.size() - 3, 3, ".js") != 0)
-    Fail(from, line, "\"" + spec + "\" does not name a .js file");
-  const fs::path target = from.parent_path() / spec;
+fs::path Resolve(const fs::path& from, const std::string& source, int line) {
+  if (source.rfind("./", 0) != 0 && source.rfind("../", 0) != 0)
+    Fail(from, line, "\"" + source + "\" is no relative path");
+  if (source.size() < 3 || source.compare(source.size() - 3, 3, ".js") != 0)
+    Fail(from, line, "\"" + source + "\" does not name a .js file");
+  const fs::path target = from.parent_path() / source;
   std::error_code ec;
   const fs::path canonical = fs::canonical(target, ec);
-  if (ec || !fs::is_regular_file(canonical)) Fail(from, line, "\"" + spec + "\" does not exist");
+  if (ec || !fs::is_regular_file(canonical)) Fail(from, line, "\"" + source + "\" does not exist");
   return canonical;
 }
 
@@ -126,17 +127,17 @@ Module Parse(const fs::path& path) {
       Import import;
       import.line = number;
       if (std::regex_match(statement, m, named)) {
-        import.spec = m[2];
+        import.source = m[2];
         import.names = NameList(m[1], false, path, number);
       } else if (std::regex_match(statement, m, space)) {
-        import.spec = m[2];
+        import.source = m[2];
         import.space = m[1];
       } else if (std::regex_match(statement, m, bare)) {
-        import.spec = m[1];
+        import.source = m[1];
       } else {
         Fail(path, number, "an import this bundler does not take: " + statement);
       }
-      import.module = Resolve(path, import.spec, number);
+      import.module = Resolve(path, import.source, number);
       module.imports.push_back(std::move(import));
       module.body.push_back("");
       continue;
@@ -205,7 +206,7 @@ class Bundler {
         for (const auto& [name, local] : import.names) {
           bool found = false;
           for (const auto& e : from.exports) found = found || e.first == name;
-          if (!found) Fail(path, import.line, "\"" + import.spec + "\" exports no \"" + name + "\"");
+          if (!found) Fail(path, import.line, "\"" + import.source + "\" exports no \"" + name + "\"");
           names += (names.empty() ? "" : ", ") + (name == local ? name : name + ": " + local);
         }
         s += "const { " + names + " } = " + source + ";\n";
