@@ -49,6 +49,17 @@ Bytes RegionPage(const jbig2test::Bitmap& picture, uint32_t pageHeight, int32_t 
   return stream;
 }
 
+// A picture of scattered pixels, about one in three set, the same for the same seed.
+jbig2test::Bitmap ScatteredPicture(int width, int height, uint32_t seed) {
+  jbig2test::Bitmap picture(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      picture.Set(x, y, (seed >> 20) % 3 == 0);
+    }
+  return picture;
+}
+
 // A page of the picture's size holding it as that region.
 Bytes Template0Page(const jbig2test::Bitmap& picture) {
   const auto height = static_cast<uint32_t>(picture.height);
@@ -83,13 +94,7 @@ TEST(TRegionSegment, ArithmeticGenericRegionsOfEveryRowEnd) {
   using namespace jbig2test;
   for (const auto& [width, height] : std::vector<std::pair<int, int>>{
            {1, 5}, {7, 6}, {8, 6}, {9, 4}, {15, 3}, {16, 7}, {17, 5}, {64, 9}, {71, 2}, {40, 1}}) {
-    Bitmap picture(width, height);
-    uint32_t seed = static_cast<uint32_t>(width * 31 + height);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        picture.Set(x, y, (seed >> 20) % 3 == 0);
-      }
+    const Bitmap picture = ScatteredPicture(width, height, static_cast<uint32_t>(width * 31 + height));
     const Bytes stream = Template0Page(picture);
     bool ok = false;
     EXPECT_EQ(Picture(Decoded(stream, &ok)), Picture(picture)) << width << " x " << height;
@@ -103,13 +108,7 @@ TEST(TRegionSegment, ArithmeticGenericRegionsOfEveryRowEnd) {
 TEST(TRegionSegment, ImmediateRegionBelowThePageBottom) {
   ASSERT_TRUE(testenv::HaveJudge("jbig2dec")) << "jbig2dec is missing: run scripts/setup";
   using namespace jbig2test;
-  Bitmap picture(64, 60);
-  uint32_t seed = 7;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      picture.Set(x, y, (seed >> 20) % 3 == 0);
-    }
+  const Bitmap picture = ScatteredPicture(64, 60, 7);
   constexpr uint32_t kPageHeight = 20;
   for (int32_t top : {0, 9, 19, 20}) {
     SCOPED_TRACE(top);
