@@ -101,8 +101,9 @@ bool TRasterDevice::FillGlyph(const TDeviceGlyph& glyph, const TDevicePaint& pai
   ApplyFill(1, paint);
   // A clip that is not whole pixels would cut the mask otherwise than the glyph's outline: such glyphs
   // are drawn from masks only where the clip leaves every pixel of the mask alone.
-  return glyphs_->Draw(glyph.font, glyph.name, glyph.matrix, glyph.origin, canvas_.AntiAliased(), glyph.outline,
-                       [this](cairo_surface_t* mask, int x, int y) { return canvas_.FillMaskInsideClip(mask, x, y); });
+  return glyphs_->Draw(
+      glyph.font, glyph.name, glyph.matrix, glyph.origin, canvas_.AntiAliased(), glyph.outline,
+      [this](const TCoverageMask& mask, int x, int y) { return canvas_.FillMaskInsideClip(mask, x, y); });
 }
 
 void TRasterDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area,

@@ -10,6 +10,15 @@ struct TCoverageRect {
   int x0, y0, x1, y1;  // x0 <= x < x1, y0 <= y < y1
 };
 
+// A borrowed 8-bit coverage mask: `height` rows of `width` bytes, `stride` bytes apart (a multiple of four,
+// so that Cairo can take it as an A8 image).
+struct TCoverageMask {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
 struct TCoverageTarget {
   uint8_t* pixels = nullptr;
   int stride = 0;

@@ -22,8 +22,8 @@ void TPDFPinxel::KeepClipRects(const cairo_rectangle_list_t* list) {
   clipRectsKept_ = true;
 }
 
-bool TPDFPinxel::FillMaskInsideClip(cairo_surface_t* mask, int x, int y) {
-  if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
+bool TPDFPinxel::FillMaskInsideClip(const TCoverageMask& mask, int x, int y) {
+  if (mode_ != pmFull || !cr_ || pathOpen_ || !mask.pixels) return false;
   if (ClipIsRegion()) return FillMask(mask, x, y);
   if (clip_.Id() != innerPixelsOf_) {
     innerPixelsOf_ = clip_.Id();
@@ -31,15 +31,15 @@ bool TPDFPinxel::FillMaskInsideClip(cairo_surface_t* mask, int x, int y) {
     TCoverageRect inner{0, 0, 0, 0};
     if (clip_.InnerPixels(inner.x0, inner.y0, inner.x1, inner.y1)) innerPixels_.push_back(inner);
   }
-  if (innerPixels_.empty() || cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  if (innerPixels_.empty()) return false;
   const TCoverageRect& inner = innerPixels_.front();
-  const long long right = static_cast<long long>(x) + cairo_image_surface_get_width(mask);
-  const long long bottom = static_cast<long long>(y) + cairo_image_surface_get_height(mask);
+  const long long right = static_cast<long long>(x) + mask.width;
+  const long long bottom = static_cast<long long>(y) + mask.height;
   if (x < inner.x0 || y < inner.y0 || right > inner.x1 || bottom > inner.y1) return false;
   return FillMaskDirectly(mask, x, y, innerPixels_);
 }
 
-bool TPDFPinxel::FillMaskDirectly(cairo_surface_t* mask, int x, int y, const std::vector<TCoverageRect>& clip) {
+bool TPDFPinxel::FillMaskDirectly(const TCoverageMask& mask, int x, int y, const std::vector<TCoverageRect>& clip) {
   if (softMask_ || blendMode_ != 0 || !(fillAlpha_ >= 1)) return false;
   cairo_t* cr = cr_.get();
   cairo_surface_t* page = surface_.get();
@@ -47,9 +47,7 @@ bool TPDFPinxel::FillMaskDirectly(cairo_surface_t* mask, int x, int y, const std
   // in either 32-bit layout; an RGB24 page's fourth byte means nothing.
   if (cairo_get_group_target(cr) != page || cairo_surface_get_type(page) != CAIRO_SURFACE_TYPE_IMAGE ||
       (cairo_image_surface_get_format(page) != CAIRO_FORMAT_ARGB32 &&
-       cairo_image_surface_get_format(page) != CAIRO_FORMAT_RGB24) ||
-      cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(mask) != CAIRO_FORMAT_A8)
+       cairo_image_surface_get_format(page) != CAIRO_FORMAT_RGB24))
     return false;
   double offsetX = 0, offsetY = 0;
   cairo_surface_get_device_offset(page, &offsetX, &offsetY);
@@ -66,9 +64,7 @@ bool TPDFPinxel::FillMaskDirectly(cairo_surface_t* mask, int x, int y, const std
   target.height = cairo_image_surface_get_height(page);
   if (!target.pixels) return false;
   const TCoverageRect changed =
-      FillCoverage(target, cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
-                   cairo_image_surface_get_width(mask), cairo_image_surface_get_height(mask), x, y,
-                   ColorToArgb(fillColor_, 1.0), clip);
+      FillCoverage(target, mask.pixels, mask.stride, mask.width, mask.height, x, y, ColorToArgb(fillColor_, 1.0), clip);
   if (changed.x1 > changed.x0)
     cairo_surface_mark_dirty_rectangle(page, changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0);
   return true;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <functional>
 
+#include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/graphics/CoverageRasterizer.h"
+
 namespace {
 
 // Positions within a pixel a glyph can take, per axis. Coarser steps (quarters, eighths) moved text
@@ -157,18 +160,31 @@ bool TGlyphMaskCache::MakeMask(const TPDFGenericShape& outline, double phaseX, d
   const int right = static_cast<int>(std::ceil(e.maxX + dx)) + 1, bottom = static_cast<int>(std::ceil(e.maxY + dy)) + 1;
   mask.left = left;
   mask.top = top;
-  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top));
+  mask.width = right - left;
+  mask.height = bottom - top;
+  mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.width);
+  if (mask.stride <= 0) return false;
+  const size_t bytes = static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height);
+  mask.pixels = std::make_unique<uint8_t[]>(bytes);
+  if (antiAlias) {
+    TCoverageRasterizer coverage(mask.width, mask.height);
+    coverage.AddOutline(outline, dx - left, dy - top);
+    coverage.Render(mask.pixels.get(), mask.stride);
+    return true;
+  }
+  // Without anti-aliasing a pixel is in or out by its centre, as Cairo decides it for a fill.
+  CairoSurface surface(
+      cairo_image_surface_create_for_data(mask.pixels.get(), CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
   {
     CairoContext cr(cairo_create(surface.get()));
-    cairo_set_antialias(cr.get(), antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
     AddOutline(cr.get(), outline, dx - left, dy - top);
     cairo_fill(cr.get());
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
   }
   cairo_surface_flush(surface.get());
-  mask.surface = std::move(surface);
   return true;
 }
 
@@ -243,8 +259,7 @@ const TGlyphMask* TGlyphMaskCache::Find(const void* font, std::string_view name,
   if (!built) built = outline();
   TGlyphMask mask;
   if (!built || !MakeMask(*built, double(phaseX) / steps, double(phaseY) / steps, antiAlias, mask)) return nullptr;
-  const size_t bytes = size_t(cairo_image_surface_get_stride(mask.surface.get())) *
-                       size_t(cairo_image_surface_get_height(mask.surface.get()));
+  const size_t bytes = size_t(mask.stride) * size_t(mask.height);
   if (bytes_ + bytes > kMaxBytes) {
     masks_.clear();
     std::fill(maskSlots_.begin(), maskSlots_.end(), 0u);

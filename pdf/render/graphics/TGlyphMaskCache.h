@@ -9,12 +9,12 @@
 // the first outline of the glyph under the matrix; after that a glyph is found from its origin alone,
 // and its outline is only built when a mask has to be made.
 //
-// Masks are kept for small glyphs only. A mask stands up to a 64th of a pixel from where its glyph
-// belongs (and as Cairo samples a pixel in 15 rows, that can move a level edge by a 15th), and glyphs
-// composited one by one meet a little lighter than one fill of their string's outlines. On glyphs of
-// a few pixels (thumbnails, previews, fine print) neither shows, and there the masks are reused most
-// and save most of the time; larger text is filled through its string's outline, exactly where it
-// stands, at a cost that page rendering at print resolution bears well.
+// Masks are made by exact area (TCoverageRasterizer) and kept as bare bytes: tens of thousands of them
+// for a book's body text at 150 dpi, which as Cairo surfaces cost more in their own records than in
+// pixels. A mask stands up to a 64th of a pixel from where its glyph belongs, and glyphs composited one
+// by one meet a little lighter than one fill of their string's outlines, as in every renderer that
+// draws text from rasterized glyphs. Display text (an em above 64 pixels) is filled through its
+// string's outline, exactly where it stands: its glyphs seldom repeat.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,23 +23,28 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/render/graphics/CairoImage.h"
+#include "pdf/render/graphics/CoverageFill.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
 #include "pdf/render/graphics/TPDFMatrix.h"
 
-// A glyph's coverage: 255 inside, 0 outside. `surface` is null for a glyph that covers no pixel.
+// A glyph's coverage: 255 inside, 0 outside. `pixels` is null for a glyph that covers no pixel.
 struct TGlyphMask {
-  CairoSurface surface;
+  std::unique_ptr<uint8_t[]> pixels;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
   // Where the mask's top-left pixel lies, from the whole pixel under the outline's first point.
   int left = 0;
   int top = 0;
+
+  TCoverageMask View() const { return {pixels.get(), width, height, stride}; }
 };
 
 class TGlyphMaskCache {
  public:
   // Masks of glyphs under a matrix whose em is larger than this many pixels are not made: their
-  // outlines are filled. At 150 dpi that is text above about 7.7 points, at 18 dpi above 64 points.
-  static constexpr double kMaxEmPixels = 16;
+  // outlines are filled. At 150 dpi that is text above about 30 points, at 300 dpi above 15 points.
+  static constexpr double kMaxEmPixels = 64;
   // Nor of glyphs larger than this many pixels a side (a glyph far outside its em).
   static constexpr int kMaxGlyphSide = 256;
   // Bytes of mask pixels kept; when a new mask would pass it, every mask is dropped.
@@ -47,11 +52,11 @@ class TGlyphMaskCache {
   // Glyphs (under one matrix each) known; past this many they are forgotten together with their masks.
   static constexpr size_t kMaxGlyphs = size_t(1) << 16;
 
-  // Draws the glyph whose origin lies at `origin` in device pixels through `draw` (mask, device x,
-  // device y of its top-left pixel; it may answer false for a mask it did not draw). `outline()` gives the glyph's
-  // outline in device pixels at that origin (or null for none); it is called only when a mask has to be made or the
-  // glyph is new under the matrix. False, with nothing drawn, when the glyph is not kept as a mask (too large, an
-  // outline Cairo cannot take): the caller fills its outline. `font` identifies the font for as long as this cache
+  // Draws the glyph whose origin lies at `origin` in device pixels through `draw` (the mask, device x, device y
+  // of its top-left pixel; it may answer false for a mask it did not draw). `outline()` gives the glyph's outline
+  // in device pixels at that origin (or null for none); it is called only when a mask has to be made or the glyph
+  // is new under the matrix. False, with nothing drawn, when the glyph is not kept as a mask (too large, an
+  // outline that cannot be filled): the caller fills its outline. `font` identifies the font for as long as this cache
   // lives; `glyphToDevice` maps glyph space (thousandths of the em) to device pixels, and every outline of the glyph
   // under the same 2 x 2 part must be the same shape moved with its origin.
   template <typename Outline, typename Painter>
@@ -65,11 +70,11 @@ class TGlyphMaskCache {
       shape = TShapeOnDemand::Of(outline);
     const TGlyphMask* mask = Find(font, glyph, glyphToDevice, origin, antiAlias, shape, x, y);
     if (!mask) return false;
-    if (!mask->surface) return true;
+    if (!mask->pixels) return true;
     // A painter may answer whether it drew (false: the caller fills the outline after all).
-    if constexpr (std::is_same_v<decltype(draw(mask->surface.get(), 0, 0)), bool>)
-      return draw(mask->surface.get(), x + mask->left, y + mask->top);
-    draw(mask->surface.get(), x + mask->left, y + mask->top);
+    if constexpr (std::is_same_v<decltype(draw(mask->View(), 0, 0)), bool>)
+      return draw(mask->View(), x + mask->left, y + mask->top);
+    draw(mask->View(), x + mask->left, y + mask->top);
     return true;
   }
 
@@ -100,7 +105,7 @@ class TGlyphMaskCache {
 
   const TGlyphMask* Find(const void* font, std::string_view glyph, const TPDFMatrix& m, TPDFPoint origin,
                          bool antiAlias, const TShapeOnDemand& outline, int& x, int& y);
-  // Makes the mask of the outline with its anchor at the phase; false when Cairo cannot fill it.
+  // Makes the mask of the outline with its anchor at the phase; false when it cannot be filled.
   bool MakeMask(const TPDFGenericShape& outline, double phaseX, double phaseY, bool antiAlias, TGlyphMask& mask);
   template <typename HashOf>
   static void Grow(std::vector<uint32_t>& slots, size_t used, HashOf&& hashOf);

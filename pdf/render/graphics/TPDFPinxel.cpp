@@ -450,12 +450,16 @@ bool TPDFPinxel::ClipIsRegion() {
   return clipIsRegion_ == 1;
 }
 
-bool TPDFPinxel::FillMask(cairo_surface_t* mask, int x, int y) {
-  if (mode_ != pmFull || !cr_ || pathOpen_ || !mask) return false;
+bool TPDFPinxel::FillMask(const TCoverageMask& mask, int x, int y) {
+  if (mode_ != pmFull || !cr_ || pathOpen_ || !mask.pixels) return false;
   if (ClipIsRegion() && clipRectsKept_ && FillMaskDirectly(mask, x, y, clipRects_)) return true;
+  // Cairo only reads the mask's bytes.
+  CairoSurface surface(cairo_image_surface_create_for_data(const_cast<uint8_t*>(mask.pixels), CAIRO_FORMAT_A8,
+                                                           mask.width, mask.height, mask.stride));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
   const bool masked = BeginMasked();
   PrepareFill();
-  cairo_mask_surface(cr_.get(), mask, x, y);
+  cairo_mask_surface(cr_.get(), surface.get(), x, y);
   EndMasked(masked);
   RecoverContext();
   return true;

@@ -97,9 +97,9 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void StrokePath() override;
   void FillPath() override;
   void FillStrokePath() override;
-  // Paints the fill colour through a coverage mask (an A8 surface) whose top-left pixel lies at (x, y),
-  // as FillPath would paint the shape the mask covers. Full mode only, and not while a path is open.
-  bool FillMask(cairo_surface_t* mask, int x, int y);
+  // Paints the fill colour through a coverage mask whose top-left pixel lies at (x, y), as FillPath would
+  // paint the shape the mask covers. Full mode only, and not while a path is open.
+  bool FillMask(const TCoverageMask& mask, int x, int y);
   // Whether the clip is whole-pixel rectangles (or none), so that a mask painted through it comes out as
   // a fill of its shape would. Cairo paints a mask through any other clip by an image of the clip's
   // coverage, which differs from the exact intersection a fill gets at the clip's edges, and which a
@@ -107,7 +107,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   bool ClipIsRegion();
   // FillMask where the clip leaves the mask's pixels as they are: under a clip of whole pixels, or when
   // the mask lies on whole pixels inside a clip of rectangles. False, with nothing drawn, otherwise.
-  bool FillMaskInsideClip(cairo_surface_t* mask, int x, int y);
+  bool FillMaskInsideClip(const TCoverageMask& mask, int x, int y);
   bool AntiAliased() const { return drawingModes_.antiAlias; }
   // As DrawImageStreamPoints on the picture. Draws nothing in plain mode (false).
   bool DrawGraphic(const platform::Bitmap& Graphic, double X1, double Y1, double X2, double Y2, double X3,
@@ -214,7 +214,7 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void RecoverContext();
   // FillMask without Cairo where the result is the same: an opaque colour, source over, no group, soft
   // mask or other blend; `clip` the whole-pixel rectangles to draw in. False, with nothing drawn, otherwise.
-  bool FillMaskDirectly(cairo_surface_t* mask, int x, int y, const std::vector<TCoverageRect>& clip);
+  bool FillMaskDirectly(const TCoverageMask& mask, int x, int y, const std::vector<TCoverageRect>& clip);
   // Keeps the clip's rectangles (device pixels) for FillMaskDirectly; none when the list is not whole
   // pixels.
   void KeepClipRects(const cairo_rectangle_list_t* list);

@@ -48,6 +48,12 @@ CairoSurface Coverage(int width, int height, std::mt19937& random) {
   return mask;
 }
 
+// The mask's bytes as the canvas takes them.
+TCoverageMask MaskOf(const CairoSurface& mask) {
+  return {cairo_image_surface_get_data(mask.get()), cairo_image_surface_get_width(mask.get()),
+          cairo_image_surface_get_height(mask.get()), cairo_image_surface_get_stride(mask.get())};
+}
+
 uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
   uint32_t p = 0;
   std::memcpy(&p, cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4, 4);
@@ -149,7 +155,7 @@ TEST(CoverageFill, CanvasMasksComeOutAsCairoPaintsThemUnderAWholePixelClip) {
       EXPECT_TRUE(canvas.ClipIsRegion());
       canvas.SetFillColor(RGBColor(200, 30, 90));
       for (const auto& [x, y] : {std::pair{-3, -2}, std::pair{10, 6}, std::pair{25, 16}})
-        EXPECT_TRUE(canvas.FillMask(mask.get(), x, y));
+        EXPECT_TRUE(canvas.FillMask(MaskOf(mask), x, y));
     }
     CairoSurface expected(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight));
     {
@@ -227,11 +233,11 @@ TEST(CoverageFill, CanvasDrawsMasksUnderAClipAtFractionsOnlyWhereTheClipLeavesTh
   ASSERT_FALSE(canvas.ClipIsRegion());
   canvas.SetFillColor(RGBColor(0, 0, 0));
   // Inside the whole pixels 4..29 x 3..19: drawn as without a clip; across the clip's edge: refused.
-  EXPECT_TRUE(canvas.FillMaskInsideClip(mask.get(), 4, 3));
-  EXPECT_TRUE(canvas.FillMaskInsideClip(mask.get(), 24, 15));
-  EXPECT_FALSE(canvas.FillMaskInsideClip(mask.get(), 3, 3));
-  EXPECT_FALSE(canvas.FillMaskInsideClip(mask.get(), 25, 10));
-  EXPECT_FALSE(canvas.FillMaskInsideClip(mask.get(), 10, 16));
+  EXPECT_TRUE(canvas.FillMaskInsideClip(MaskOf(mask), 4, 3));
+  EXPECT_TRUE(canvas.FillMaskInsideClip(MaskOf(mask), 24, 15));
+  EXPECT_FALSE(canvas.FillMaskInsideClip(MaskOf(mask), 3, 3));
+  EXPECT_FALSE(canvas.FillMaskInsideClip(MaskOf(mask), 25, 10));
+  EXPECT_FALSE(canvas.FillMaskInsideClip(MaskOf(mask), 10, 16));
   canvas.Flush();
   const unsigned char* m = cairo_image_surface_get_data(mask.get());
   const int stride = cairo_image_surface_get_stride(mask.get());

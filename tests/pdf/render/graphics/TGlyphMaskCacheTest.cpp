@@ -1,6 +1,6 @@
-// Glyphs drawn from kept coverage masks: the same picture as filling the outline (within the 32nd of
-// a pixel a glyph's position is rounded to; a quarter for thumbnail-size text), one mask per glyph,
-// transformation and position within the pixel, and the byte bound.
+// Glyphs drawn from kept coverage masks: the same picture as filling the outline (within Cairo's
+// sampling and the 32nd of a pixel a glyph's position is rounded to; a quarter for thumbnail-size text), one mask per
+// glyph, transformation and position within the pixel, and the byte bound.
 #include "pdf/render/graphics/TGlyphMaskCache.h"
 
 #include <gtest/gtest.h>
@@ -85,15 +85,18 @@ TEST(TGlyphMaskCache, DrawsWhatFillingTheOutlineDraws) {
       canvas.SetFillColor(RGBColor(0, 0, 128));
       TGlyphMaskCache cache;
       bool drew = false;
-      ASSERT_TRUE(DrawOutline(cache, this, "O", kGlyphMatrix, glyph, true,
-                              [&](cairo_surface_t* mask, int mx, int my) { drew = canvas.FillMask(mask, mx, my); }));
+      ASSERT_TRUE(
+          DrawOutline(cache, this, "O", kGlyphMatrix, glyph, true,
+                      [&](const TCoverageMask& mask, int mx, int my) { drew = canvas.FillMask(mask, mx, my); }));
       EXPECT_TRUE(drew);
     }
-    // A position rounded to the nearest 32nd moves the edges by at most a 64th of a pixel each way.
-    EXPECT_LE(MaxDifference(filled, masked), 255 / 16);
-    if (x == std::floor(x * 32) / 32 && y == std::floor(y * 32) / 32) {
-      EXPECT_LE(MaxDifference(filled, masked), 2);
-    }
+    // Cairo finds a pixel's coverage from 15 rows of samples, the mask by exact area: up to a 15th apart.
+    // A position rounded to the nearest 32nd moves the edges by at most a 64th of a pixel more.
+    const int sampling = 255 / 15 + 1;
+    if (x == std::floor(x * 32) / 32 && y == std::floor(y * 32) / 32)
+      EXPECT_LE(MaxDifference(filled, masked), sampling);
+    else
+      EXPECT_LE(MaxDifference(filled, masked), sampling + 255 / 64);
   }
 }
 
@@ -101,7 +104,7 @@ TEST(TGlyphMaskCache, KeepsOneMaskPerGlyphMatrixAndPositionInThePixel) {
   TGlyphMaskCache cache;
   auto draw = [&](const void* font, const char* name, const TPDFMatrix& m, double x, double y) {
     int at[2] = {0, 0};
-    EXPECT_TRUE(DrawOutline(cache, font, name, m, Ring(x, y), true, [&](cairo_surface_t*, int mx, int my) {
+    EXPECT_TRUE(DrawOutline(cache, font, name, m, Ring(x, y), true, [&](const TCoverageMask&, int mx, int my) {
       at[0] = mx;
       at[1] = my;
     }));
@@ -134,35 +137,35 @@ TEST(TGlyphMaskCache, GlyphsFoundByTheirOriginAreBuiltOnlyForANewMask) {
   TPDFGenericShape outline;
   auto draw = [&](const void* font, const std::string& name, const TPDFMatrix& m, double ox, double oy, bool aa) {
     int at[2] = {0, 0}, expected[2] = {0, 0};
-    cairo_surface_t* drawn = nullptr;
-    cairo_surface_t* expectedMask = nullptr;
+    const uint8_t* drawn = nullptr;
+    const uint8_t* expectedMask = nullptr;
     auto make = [&]() -> const TPDFGenericShape* {
       ++built;
       outline = Ring(ox + 3.3, oy - 0.7);
       return &outline;
     };
-    EXPECT_TRUE(byOrigin.Draw(font, name, m, TPDFPoint{ox, oy}, aa, make, [&](cairo_surface_t* mask, int x, int y) {
-      drawn = mask;
+    EXPECT_TRUE(byOrigin.Draw(font, name, m, TPDFPoint{ox, oy}, aa, make, [&](const TCoverageMask& mask, int x, int y) {
+      drawn = mask.pixels;
       at[0] = x, at[1] = y;
     }));
-    EXPECT_TRUE(
-        DrawOutline(byOutline, font, name, m, Ring(ox + 3.3, oy - 0.7), aa, [&](cairo_surface_t* mask, int x, int y) {
-          expectedMask = mask;
-          expected[0] = x, expected[1] = y;
-        }));
+    EXPECT_TRUE(DrawOutline(byOutline, font, name, m, Ring(ox + 3.3, oy - 0.7), aa,
+                            [&](const TCoverageMask& mask, int x, int y) {
+                              expectedMask = mask.pixels;
+                              expected[0] = x, expected[1] = y;
+                            }));
     EXPECT_EQ(at[0], expected[0]);
     EXPECT_EQ(at[1], expected[1]);
     return drawn;
   };
   const int fontA = 0, fontB = 0;
-  cairo_surface_t* first = draw(&fontA, "O", kGlyphMatrix, 20, 10, true);
+  const uint8_t* first = draw(&fontA, "O", kGlyphMatrix, 20, 10, true);
   EXPECT_EQ(built, 1);
   // Elsewhere on whole pixels and within a 64th of the same phase: no outline, the same mask.
   EXPECT_EQ(draw(&fontA, "O", kGlyphMatrix, 33, 7, true), first);
   EXPECT_EQ(draw(&fontA, "O", kGlyphMatrix, 40.01, 13.01, true), first);
   EXPECT_EQ(built, 1);
   // Each of these is a mask of its own, made from an outline of its own.
-  std::vector<cairo_surface_t*> masks{first};
+  std::vector<const uint8_t*> masks{first};
   masks.push_back(draw(&fontA, "O", kGlyphMatrix, 20.125, 10, true));
   masks.push_back(draw(&fontA, "O", kGlyphMatrix, 20, 10.5, true));
   masks.push_back(draw(&fontA, "Q", kGlyphMatrix, 20, 10, true));
@@ -197,7 +200,8 @@ TEST(TGlyphMaskCache, ThumbnailSizeGlyphsTakeQuarterPixelPositions) {
       dot.LineTo(x + 2, y);
       dot.LineTo(x, y + 2);
       dot.ClosePath();
-      ASSERT_TRUE(DrawOutline(cache, this, "v", tiny, dot, true, [&](cairo_surface_t*, int left, int) { mx = left; }));
+      ASSERT_TRUE(
+          DrawOutline(cache, this, "v", tiny, dot, true, [&](const TCoverageMask&, int left, int) { mx = left; }));
       EXPECT_NEAR(mx, std::floor(x) - 1, 1.0);
     }
   EXPECT_LE(cache.Count(), 16u);
@@ -206,7 +210,7 @@ TEST(TGlyphMaskCache, ThumbnailSizeGlyphsTakeQuarterPixelPositions) {
 
 TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBound) {
   TGlyphMaskCache cache;
-  auto never = [](cairo_surface_t*, int, int) { ADD_FAILURE() << "drawn"; };
+  auto never = [](const TCoverageMask&, int, int) { ADD_FAILURE() << "drawn"; };
   TPDFGenericShape large;
   large.MoveTo(0, 0);
   large.LineTo(TGlyphMaskCache::kMaxGlyphSide + 10, 0);
@@ -215,7 +219,7 @@ TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBoun
   EXPECT_FALSE(DrawOutline(cache, this, "big", kGlyphMatrix, large, true, never));
   // Under a matrix of an em wider than the bound, upright or turned, even a small outline is left to
   // the caller.
-  for (const TPDFMatrix& m : {TPDFMatrix{0.017, 0, 0, -0.017, 0, 0}, TPDFMatrix{0, 0.02, 0.02, 0, 0, 0}}) {
+  for (const TPDFMatrix& m : {TPDFMatrix{0.065, 0, 0, -0.065, 0, 0}, TPDFMatrix{0, 0.07, 0.07, 0, 0, 0}}) {
     EXPECT_GT(TGlyphMaskCache::EmPixels(m), TGlyphMaskCache::kMaxEmPixels);
     EXPECT_FALSE(DrawOutline(cache, this, "O", m, Ring(20, 10), true, never));
   }
@@ -235,7 +239,7 @@ TEST(TGlyphMaskCache, LeavesLargeAndBrokenGlyphsToTheCallerAndStaysWithinItsBoun
   block.ClosePath();
   for (int i = 0; i < 700; ++i)
     ASSERT_TRUE(DrawOutline(cache, this, "g" + std::to_string(i), kGlyphMatrix, block, true,
-                            [](cairo_surface_t*, int, int) {}));
+                            [](const TCoverageMask&, int, int) {}));
   EXPECT_LE(cache.Bytes(), TGlyphMaskCache::kMaxBytes);
   EXPECT_LT(cache.Count(), 700u);
 }

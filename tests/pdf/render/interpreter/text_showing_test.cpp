@@ -228,8 +228,9 @@ TEST(TextShowing, GlyphOutlinesStopAtThePagesBudget) {
   for (const auto& c : cases) {
     TextRunner r;
     r.renderer.placed.glyphOutlineCommandsLeft = 12;
-    // Three boxes 75 apart: x 15..55, 90..130, 165..205.
-    r.Run(std::string("1 0 0 rg BT ") + c.mode + " Tr /F1 50 Tf 10 60 Td [(A) -1000 (A) -1000 (A)] TJ ET" + c.after);
+    // Three boxes 75.15 apart (x 15..55, 90.15..130.15, 165.3..205.3): each at its own place within the
+    // pixel, so that each needs its outline, drawn from a glyph mask or filled.
+    r.Run(std::string("1 0 0 rg BT ") + c.mode + " Tr /F1 50 Tf 10 60 Td [(A) -1003 (A) -1003 (A)] TJ ET" + c.after);
     EXPECT_EQ(std::string({r.At(35, 80), r.At(110, 80), r.At(185, 80)}), std::string({c.drawn, c.drawn, 'w'}))
         << c.mode;
     EXPECT_EQ(r.renderer.errorText,
