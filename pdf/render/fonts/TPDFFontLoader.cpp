@@ -197,7 +197,7 @@ void TVellixFontCollection::LoadStandard14(Loading& load) {
   auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
   if (load.standardIndex == 14) {
     load.fontName = "ZemDingbats";
-    rasterizer->Parser().LoadFromString(BuiltinDingbatsFont());
+    rasterizer->LoadProgram(BuiltinDingbatsFont());
     load.rasterizer = std::move(rasterizer);
     return;
   }
@@ -225,7 +225,7 @@ void TVellixFontCollection::LoadTrueTypeFamily(Loading& load, const char* progra
     return;
   }
   auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
-  rasterizer->Parser().LoadFromString(data);
+  rasterizer->LoadProgram(data);
   const TPDFTrueTypeParser& parser = rasterizer->Parser();
   if (parser.GetCFFOffset() > 0 || SniffProgram(data) == TProgramKind::CFF) {
     // CFF outlines, bare or in an OpenType wrapper, whatever the font's subtype says.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <mutex>
 
 #include "pdf/render/fonts/TrueTypeOutline.h"
@@ -83,16 +84,31 @@ std::string LoadInstalledFont(TFontRequest& request, TPDFTrueTypeParser& parser)
   return data;
 }
 
+void TPDFTrueTypeRasterizer2::LoadProgram(std::string_view data) {
+  auto parser = std::make_shared<TPDFTrueTypeParser>();
+  parser->LoadFromString(data);
+  parser_ = std::move(parser);
+  shapes_.clear();
+  cachedCommands_ = 0;
+}
+
 void TPDFTrueTypeRasterizer2::LoadSystemFont() {
-  fontData_ = LoadInstalledFont(font_, parser_);
-  cff_ = parser_.GetCFFOffset() > 0 && !fontData_.empty();
+  shapes_.clear();
+  cachedCommands_ = 0;
+  parser_ = SharedInstalledFont(font_);
+  cff_ = false;
+  if (parser_->GetCFFOffset() <= 0) return;
+  auto parser = std::make_shared<TPDFTrueTypeParser>();
+  fontData_ = LoadInstalledFont(font_, *parser);
+  parser_ = std::move(parser);
+  cff_ = parser_->GetCFFOffset() > 0 && !fontData_.empty();
   if (!cff_) std::string().swap(fontData_);
 }
 
 void TPDFTrueTypeRasterizer2::GetWidths(const TGlyphNames& names, TGlyphWidths& widths) const {
   for (size_t code = 0; code < names.size(); ++code) {
-    const int32_t glyph = parser_.GlyphIndexByName(names[code]);
-    if (glyph >= 0) widths[code] = parser_.GetAdvance(glyph);
+    const int32_t glyph = parser_->GlyphIndexByName(names[code]);
+    if (glyph >= 0) widths[code] = parser_->GetAdvance(glyph);
   }
 }
 
@@ -103,52 +119,52 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
   if (StartsWith(name, "GID:") && hasNumber && number <= 0xFFFF) glyph = static_cast<int32_t>(number);
   // Only a name that carries a number selects a glyph by its code's low byte.
   if (symbolic_ && hasNumber) {
-    const int32_t windows = LastGlyphWithLowByte(parser_, kPlatformWindows, kWindowsSymbol, number);
+    const int32_t windows = LastGlyphWithLowByte(*parser_, kPlatformWindows, kWindowsSymbol, number);
     if (windows >= 0) glyph = windows;
-    if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(parser_, kPlatformMacintosh, kMacRoman, number));
-    if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(parser_, kPlatformWindows, kWindowsUnicode, number));
-    if (glyph == 0 && codeNames_ && number < codeNames_->size() && parser_.GlyphNameCount() > 0)
-      glyph = std::max(0, parser_.GlyphIndexByName((*codeNames_)[number]));
+    if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(*parser_, kPlatformMacintosh, kMacRoman, number));
+    if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(*parser_, kPlatformWindows, kWindowsUnicode, number));
+    if (glyph == 0 && codeNames_ && number < codeNames_->size() && parser_->GlyphNameCount() > 0)
+      glyph = std::max(0, parser_->GlyphIndexByName((*codeNames_)[number]));
   }
   if (glyph == 0) {
     // A name the glyph list does not know has value 0, which must not select the glyph of code 0.
     // "uniXXXX" and "uXXXX" names spell the character themselves.
     const uint32_t unicode = GlyphNameCharacter(name);
     if (unicode != 0 && unicode <= 0xFFFF)
-      glyph = std::max(0, GlyphOfCode(parser_, kPlatformWindows, kWindowsUnicode, unicode));
+      glyph = std::max(0, GlyphOfCode(*parser_, kPlatformWindows, kWindowsUnicode, unicode));
   }
   if (glyph == 0) {
     // The Macintosh map by the name's MacRomanEncoding code: a full one, or whatever it holds when the
     // font has no Windows Unicode map (subset fonts often keep only a trimmed one, format 4 or 6).
-    const TPDFTTEncodingRecord& mac = parser_.Encoding(parser_.FindEncoding(kPlatformMacintosh, kMacRoman));
-    if (mac.codes.size() == 256 || parser_.FindEncoding(kPlatformWindows, kWindowsUnicode) < 0) {
+    const TPDFTTEncodingRecord& mac = parser_->Encoding(parser_->FindEncoding(kPlatformMacintosh, kMacRoman));
+    if (mac.codes.size() == 256 || parser_->FindEncoding(kPlatformWindows, kWindowsUnicode) < 0) {
       const int32_t latin = LatinGlyphIndex(name);
       const int32_t code = latin > 0 ? LatinGlyphCode(latin, kMacRomanEncoding) : -1;
-      if (code >= 0 && code <= 255) glyph = std::max(0, GlyphOfCode(parser_, kPlatformMacintosh, kMacRoman, code));
+      if (code >= 0 && code <= 255) glyph = std::max(0, GlyphOfCode(*parser_, kPlatformMacintosh, kMacRoman, code));
     }
   }
-  if (glyph == 0 && parser_.GlyphNameCount() > 0) {
-    const int32_t named = parser_.GlyphIndexByName(name);
+  if (glyph == 0 && parser_->GlyphNameCount() > 0) {
+    const int32_t named = parser_->GlyphIndexByName(name);
     if (named >= 0) glyph = named;
   }
   // "g42" names a glyph by its index (subset fonts of some producers have no other names).
   if (glyph == 0) {
     const int32_t index = GlyphNameIndexNumber(name);
-    if (index > 0 && index < parser_.GlyphCount()) glyph = index;
+    if (index > 0 && index < parser_->GlyphCount()) glyph = index;
   }
   return glyph;
 }
 
 bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName,
                                         double X, double Y) {
-  if (parser_.GlyphCount() == 0) return false;
+  if (parser_->GlyphCount() == 0) return false;
   auto found = shapes_.find(GlyphName);
   if (found != shapes_.end()) {
     Replay(Canvas, *found->second, Matrix, X, Y);
     return true;
   }
   auto shape = std::make_unique<TPDFGenericShape>();
-  RecordGlyph(parser_, FindGlyph(GlyphName), OutlineMatrix(parser_), *shape);
+  RecordGlyph(*parser_, FindGlyph(GlyphName), OutlineMatrix(*parser_), *shape);
   Replay(Canvas, *shape, Matrix, X, Y);
   // A hostile font could make the kept outlines grow without end; past the limit they are not kept.
   if (cachedCommands_ + static_cast<size_t>(shape->Count()) <= kMaxCachedCommands) {
@@ -165,12 +181,13 @@ int32_t TPDFSimpleTrueTypeRasterizer::OutlineFontSize(int32_t pixelsPerInch) {
 
 std::shared_ptr<const TPDFTrueTypeParser> SharedInstalledFont(TFontRequest& request) {
   struct Kept {
-    std::string key;
     std::string family;
-    std::shared_ptr<const TPDFTrueTypeParser> parser;
+    std::weak_ptr<const TPDFTrueTypeParser> parser;
   };
   static std::mutex mutex;
-  static std::list<Kept> kept;  // the most recently used first
+  // Every font read that some rasterizer still draws with, by file; the last few read stay read.
+  static std::map<std::string, Kept> known;
+  static std::list<std::shared_ptr<const TPDFTrueTypeParser>> recent;  // the most recently used first
   std::string key;
   if (const auto file = FindInstalledFont(request)) {
     std::error_code error;
@@ -180,13 +197,19 @@ std::shared_ptr<const TPDFTrueTypeParser> SharedInstalledFont(TFontRequest& requ
       key = file->path + '\n' + std::to_string(file->faceIndex) + '\n' + std::to_string(size) + '\n' +
             std::to_string(time.time_since_epoch().count());
   }
+  auto keepRecent = [](const std::shared_ptr<const TPDFTrueTypeParser>& parser) {
+    recent.remove(parser);
+    recent.push_front(parser);
+    while (recent.size() > kMaxSharedInstalledFonts) recent.pop_back();
+  };
   if (!key.empty()) {
     std::lock_guard lock(mutex);
-    for (auto at = kept.begin(); at != kept.end(); ++at) {
-      if (at->key != key) continue;
-      kept.splice(kept.begin(), kept, at);
-      request.family = at->family;
-      return at->parser;
+    if (const auto found = known.find(key); found != known.end()) {
+      if (auto parser = found->second.parser.lock()) {
+        keepRecent(parser);
+        request.family = found->second.family;
+        return parser;
+      }
     }
   }
   // Read outside the lock: another thread may read the same font meanwhile, and one copy is kept.
@@ -194,8 +217,9 @@ std::shared_ptr<const TPDFTrueTypeParser> SharedInstalledFont(TFontRequest& requ
   LoadInstalledFont(request, *parser);
   if (!key.empty()) {
     std::lock_guard lock(mutex);
-    kept.push_front({key, request.family, parser});
-    while (kept.size() > kMaxSharedInstalledFonts) kept.pop_back();
+    std::erase_if(known, [](const auto& entry) { return entry.second.parser.expired(); });
+    known[key] = {request.family, parser};
+    keepRecent(parser);
   }
   return parser;
 }

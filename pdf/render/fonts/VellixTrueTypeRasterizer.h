@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pdf/render/fonts/FontResolver.h"
 #include "pdf/render/fonts/StandardFontTables.h"
@@ -28,10 +29,14 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
 
   // The installed font LoadSystemFont reads (the loader sets family and style).
   TFontRequest& Font() { return font_; }
-  TPDFTrueTypeParser& Parser() { return parser_; }
+  const TPDFTrueTypeParser& Parser() const { return *parser_; }
+  // Draws from the font program in `data` (an embedded TrueType or OpenType program).
+  void LoadProgram(std::string_view data);
   // Symbolic when the font descriptor's flags have the value 4 set.
   void SetSymbolic(int32_t flags) { symbolic_ = (flags & 4) != 0; }
   bool Symbolic() const { return symbolic_; }
+  // Draws from the installed font Font() names, read once for every font drawn with it (see
+  // SharedInstalledFont); an OpenType font with CFF outlines is read for this font alone, its bytes kept.
   void LoadSystemFont();
   // The installed font that was read holds a 'CFF ' table; its bytes are then kept (FontData).
   bool IsCFF() const { return cff_; }
@@ -47,7 +52,9 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
  private:
   bool symbolic_ = false;
   std::unique_ptr<TGlyphNames> codeNames_;
-  TPDFTrueTypeParser parser_;
+  // The font's own program, or an installed font shared with every other font drawn with it: not
+  // changed once loaded.
+  std::shared_ptr<const TPDFTrueTypeParser> parser_ = std::make_shared<const TPDFTrueTypeParser>();
   // Glyph name to its outline in glyph space, as long as the kept outlines stay within their limit.
   std::map<std::string, std::unique_ptr<TPDFGenericShape>, std::less<>> shapes_;
   size_t cachedCommands_ = 0;
@@ -83,10 +90,11 @@ class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
   bool loaded_ = false;
 };
 
-// Installed fonts drawn by character are read once per process: a CJK collection is many megabytes
-// to parse, and every page with a CJK font without its program would read it again. The last few
-// fonts read are kept, by file (path, face, size and time), and shared by every rasterizer that asks
-// for them; a font that is read is not changed afterwards. The request's family becomes the one read.
+// Installed fonts are read once per process: a CJK collection is many megabytes to parse, and every
+// document font without its program (each file's Helvetica, every page's CJK font) would read and hold
+// its own copy. A font read is shared, by file (path, face, size and time), by every rasterizer that
+// asks for it while one draws with it, and the last few read stay read; it is not changed afterwards.
+// The request's family becomes the one read.
 std::shared_ptr<const TPDFTrueTypeParser> SharedInstalledFont(TFontRequest& request);
 // Fonts SharedInstalledFont keeps.
 constexpr size_t kMaxSharedInstalledFonts = 4;

@@ -43,7 +43,7 @@ TEST(VellixTrueTypeRasterizer, GlyphSpaceIsAThousandthOfAnEmMovedThenTransformed
   font.glyphs = {Box(2048)};
   font.advances = {2048};
   TPDFTrueTypeRasterizer2 rasterizer;
-  rasterizer.Parser().LoadFromString(font.Build());
+  rasterizer.LoadProgram(font.Build());
   EXPECT_EQ(Draw(rasterizer, "GID:0"), (std::vector<std::string>{"MoveTo 0 0", "LineTo 1000 0", "LineTo 1000 1000",
                                                                  "LineTo 0 1000", "LineTo 0 0", "ClosePath"}));
   // Moved by (10, 20) in glyph space, then scaled by the matrix.
@@ -88,7 +88,7 @@ TEST(VellixTrueTypeRasterizer, FindsGlyphsInTheOrderOfTheLookUps) {
   for (const Case& c : cases) {
     TPDFTrueTypeRasterizer2 rasterizer;
     rasterizer.SetSymbolic(c.symbolic ? 4 : 32);
-    rasterizer.Parser().LoadFromString(font.Build());
+    rasterizer.LoadProgram(font.Build());
     EXPECT_EQ(rasterizer.FindGlyph(c.name), c.glyph) << c.name;
     const int size = 10 * (c.glyph + 1);
     EXPECT_EQ(FirstLine(Draw(rasterizer, c.name)), "LineTo " + std::to_string(size) + " 0") << c.name;
@@ -98,7 +98,7 @@ TEST(VellixTrueTypeRasterizer, FindsGlyphsInTheOrderOfTheLookUps) {
 TEST(VellixTrueTypeRasterizer, GidZeroWithoutCodeTablesAndCachedShapes) {
   FontBuilder font = Boxes(3);
   TPDFTrueTypeRasterizer2 rasterizer;
-  rasterizer.Parser().LoadFromString(font.Build());
+  rasterizer.LoadProgram(font.Build());
   EXPECT_EQ(FirstLine(Draw(rasterizer, "GID:0")), "LineTo 10 0");
   // The second use replays the recorded shape at the new place.
   EXPECT_EQ(FirstLine(Draw(rasterizer, "GID:0", {}, 5, 0)), "LineTo 15 0");
@@ -202,7 +202,7 @@ TEST(VellixTrueTypeRasterizer, SimpleRasterizerDrawsCharacterCodes) {
   EXPECT_EQ(TPDFSimpleTrueTypeRasterizer::OutlineFontSize(0), 750);
   EXPECT_EQ(TPDFSimpleTrueTypeRasterizer::OutlineFontSize(72), 1000);
   TPDFTrueTypeRasterizer2 reference;
-  reference.Parser().LoadFromString(testenv::ReadFile(kDejaVuSans));
+  reference.LoadProgram(testenv::ReadFile(kDejaVuSans));
   struct Case {
     const char* name;
     bool result;
@@ -243,7 +243,7 @@ TEST(VellixTrueTypeRasterizer, InstalledFamiliesAndTheDingbatsFont) {
   EXPECT_GT(parser.GetCFFOffset(), 0);
 }
 
-TEST(VellixTrueTypeRasterizer, InstalledFontsDrawnByCharacterAreReadOncePerProcess) {
+TEST(VellixTrueTypeRasterizer, InstalledFontsAreReadOncePerProcess) {
   UseTestFontConfig();
   TPDFSimpleTrueTypeRasterizer first, second, other;
   first.Font().family = second.Font().family = "DejaVu Sans";
@@ -252,7 +252,16 @@ TEST(VellixTrueTypeRasterizer, InstalledFontsDrawnByCharacterAreReadOncePerProce
   EXPECT_EQ(&first.Parser(), &second.Parser());
   EXPECT_NE(&first.Parser(), &other.Parser());
   EXPECT_GT(second.GlyphOfCharacter('A'), 0);
-  // Only a few fonts are kept: after more others, the first is read anew (and still draws).
+  // A document font drawn with the installed font (a Helvetica without its program) shares it too;
+  // one with its own program keeps that.
+  TPDFTrueTypeRasterizer2 substitute, embedded;
+  substitute.Font().family = "DejaVu Sans";
+  substitute.LoadSystemFont();
+  EXPECT_EQ(&substitute.Parser(), &first.Parser());
+  embedded.LoadProgram(testenv::ReadFile(kDejaVuSans));
+  EXPECT_NE(&embedded.Parser(), &first.Parser());
+  EXPECT_EQ(embedded.Parser().GlyphCount(), first.Parser().GlyphCount());
+  // After many other fonts, one still drawn with is shared, not read again.
   for (const char* family : {"Liberation Sans", "Liberation Mono", "Nimbus Sans", "Nimbus Roman", "D050000L"}) {
     TPDFSimpleTrueTypeRasterizer filler;
     filler.Font().family = family;
@@ -260,5 +269,6 @@ TEST(VellixTrueTypeRasterizer, InstalledFontsDrawnByCharacterAreReadOncePerProce
   }
   TPDFSimpleTrueTypeRasterizer again;
   again.Font().family = "DejaVu Sans";
+  EXPECT_EQ(&again.Parser(), &first.Parser());
   EXPECT_GT(again.GlyphOfCharacter('A'), 0);
 }
