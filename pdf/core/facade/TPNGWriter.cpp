@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -37,19 +38,6 @@ z_stream* FreshDeflater(int level) {
   return level == 1 ? fast.Fresh() : normal.Fresh();
 }
 
-const std::array<uint32_t, 256>& CrcTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
 void PutUInt32(std::string& out, uint32_t v) {
   out += static_cast<char>(v >> 24);
   out += static_cast<char>(v >> 16);
@@ -57,10 +45,14 @@ void PutUInt32(std::string& out, uint32_t v) {
   out += static_cast<char>(v);
 }
 
-uint32_t UpdateCRC32(uint32_t c, std::string_view bytes) {
-  const auto& table = CrcTable();
-  for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c;
+// zlib's CRC-32 is the one PNG defines, computed many bytes at a time.
+uint32_t UpdateCRC32(uint32_t crc, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto n = static_cast<uInt>(std::min<size_t>(bytes.size(), 1u << 30));
+    crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), n));
+    bytes.remove_prefix(n);
+  }
+  return crc;
 }
 
 // A chunk is its length and type, its data, and the CRC of type and data: the parts before and after the
@@ -71,7 +63,7 @@ void AppendChunkHead(std::string& out, std::string_view type, size_t size) {
 }
 
 void AppendChunkTail(std::string& out, std::string_view type, std::string_view data) {
-  PutUInt32(out, UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, type), data) ^ 0xFFFFFFFFu);
+  PutUInt32(out, UpdateCRC32(UpdateCRC32(0, type), data));
 }
 
 void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
@@ -82,7 +74,7 @@ void AppendChunk(std::string& out, std::string_view type, std::string_view data)
 
 }  // namespace
 
-uint32_t PNGCRC32(std::string_view bytes) { return UpdateCRC32(0xFFFFFFFFu, bytes) ^ 0xFFFFFFFFu; }
+uint32_t PNGCRC32(std::string_view bytes) { return UpdateCRC32(0, bytes); }
 
 TPNGWriter::TPNGWriter(const platform::Bitmap& bitmap) {
   const bool kept = bitmap.Format() == platform::PixelFormat::Bgr24 || bitmap.Format() == platform::PixelFormat::Argb32;

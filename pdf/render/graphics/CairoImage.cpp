@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -64,9 +65,15 @@ CairoSurface PageSurfaceOnBitmap(platform::Bitmap& bitmap) {
 
 void SetOpaque(platform::Bitmap& bitmap) {
   if (bitmap.Format() != platform::PixelFormat::Argb32) return;
+  // Whole pixels at a time (native order: alpha is the top byte), which the compiler does many at once.
   for (int y = 0; y < bitmap.Height(); ++y) {
     uint8_t* row = bitmap.Scanline(y);
-    for (int x = 0; x < bitmap.Width(); ++x) row[size_t(x) * 4 + 3] = 0xFF;
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + size_t(x) * 4, 4);
+      pixel |= 0xFF000000u;
+      std::memcpy(row + size_t(x) * 4, &pixel, 4);
+    }
   }
 }
 
