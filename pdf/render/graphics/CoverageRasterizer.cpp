@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "pdf/render/graphics/ShapeFigures.h"
+
 namespace {
 
 // How far a flattened curve may stray from the curve, in pixels: half of Cairo's default tolerance, as a
@@ -79,50 +81,30 @@ void TCoverageRasterizer::AddCubic(double x0, double y0, double x1, double y1, d
 }
 
 void TCoverageRasterizer::AddOutline(const TPDFGenericShape& outline, double dx, double dy) {
-  double curX = 0, curY = 0, startX = 0, startY = 0;
-  bool open = false;
-  auto begin = [&] {
-    if (!open) startX = curX, startY = curY;
-    open = true;
-  };
-  auto close = [&] {
-    if (open) AddLine(curX + dx, curY + dy, startX + dx, startY + dy);
-    open = false;
-  };
-  for (int i = 0; i < outline.Count(); ++i) {
-    const TPDFShapeCommand& c = outline.Command(i);
-    const auto& p = c.coords;
-    switch (c.kind) {
-      case sckMoveTo:
-        close();
-        curX = p[0], curY = p[1];
-        break;
-      case sckLineTo:
-        begin();
-        AddLine(curX + dx, curY + dy, p[0] + dx, p[1] + dy);
-        curX = p[0], curY = p[1];
-        break;
-      case sckCurveTo:
-        begin();
-        AddCubic(curX + dx, curY + dy, p[0] + dx, p[1] + dy, p[2] + dx, p[3] + dy, p[4] + dx, p[5] + dy);
-        curX = p[4], curY = p[5];
-        break;
-      case sckQuadCurveTo: {
-        begin();
-        const double c1x = curX + (p[0] - curX) * 2 / 3, c1y = curY + (p[1] - curY) * 2 / 3;
-        const double c2x = p[2] + (p[0] - p[2]) * 2 / 3, c2y = p[3] + (p[1] - p[3]) * 2 / 3;
-        AddCubic(curX + dx, curY + dy, c1x + dx, c1y + dy, c2x + dx, c2y + dy, p[2] + dx, p[3] + dy);
-        curX = p[2], curY = p[3];
-        break;
-      }
-      case sckClosePath:
-        close();
-        break;
-      default:
-        break;
+  struct Figures {
+    TCoverageRasterizer& to;
+    double startX = 0, startY = 0, curX = 0, curY = 0;
+    bool open = false;
+    void Begin(double x, double y) {
+      Close();
+      startX = curX = x, startY = curY = y;
+      open = true;
     }
-  }
-  close();
+    void Line(double x, double y) {
+      to.AddLine(curX, curY, x, y);
+      curX = x, curY = y;
+    }
+    void Cubic(double x1, double y1, double x2, double y2, double x3, double y3) {
+      to.AddCubic(curX, curY, x1, y1, x2, y2, x3, y3);
+      curX = x3, curY = y3;
+    }
+    void Close() {
+      if (open) to.AddLine(curX, curY, startX, startY);
+      open = false;
+    }
+  } figures{*this};
+  WalkFigures(outline, dx, dy, figures);
+  figures.Close();
 }
 
 void TCoverageRasterizer::Render(uint8_t* out, int stride) const {

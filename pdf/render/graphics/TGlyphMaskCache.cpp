@@ -7,6 +7,7 @@
 
 #include "pdf/render/graphics/CairoImage.h"
 #include "pdf/render/graphics/CoverageRasterizer.h"
+#include "pdf/render/graphics/ShapeFigures.h"
 
 namespace {
 
@@ -22,51 +23,21 @@ constexpr int kCoarseSubpixels = 4;
 // Anchors farther out than this are off any page we draw; their masks are not made.
 constexpr double kMaxAnchor = 1.0e7;
 
-// The outline's commands as a Cairo path, moved by (dx, dy). A segment starts at the last point given,
-// also after a closed figure, as on the canvas.
+// The outline's figures as a Cairo path, moved by (dx, dy).
 void AddOutline(cairo_t* cr, const TPDFGenericShape& outline, double dx, double dy) {
-  double curX = 0, curY = 0;
-  bool started = false;
-  auto begin = [&] {
-    if (!started) cairo_move_to(cr, curX + dx, curY + dy);
-    started = true;
-  };
-  for (int i = 0; i < outline.Count(); ++i) {
-    const TPDFShapeCommand& c = outline.Command(i);
-    const auto& p = c.coords;
-    switch (c.kind) {
-      case sckMoveTo:
-        cairo_new_sub_path(cr);
-        cairo_move_to(cr, p[0] + dx, p[1] + dy);
-        curX = p[0], curY = p[1];
-        started = false;
-        break;
-      case sckLineTo:
-        begin();
-        cairo_line_to(cr, p[0] + dx, p[1] + dy);
-        curX = p[0], curY = p[1];
-        break;
-      case sckCurveTo:
-        begin();
-        cairo_curve_to(cr, p[0] + dx, p[1] + dy, p[2] + dx, p[3] + dy, p[4] + dx, p[5] + dy);
-        curX = p[4], curY = p[5];
-        break;
-      case sckQuadCurveTo: {
-        begin();
-        const double c1x = curX + (p[0] - curX) * 2 / 3, c1y = curY + (p[1] - curY) * 2 / 3;
-        const double c2x = p[0] + (p[2] - p[0]) / 3, c2y = p[1] + (p[3] - p[1]) / 3;
-        cairo_curve_to(cr, c1x + dx, c1y + dy, c2x + dx, c2y + dy, p[2] + dx, p[3] + dy);
-        curX = p[2], curY = p[3];
-        break;
-      }
-      case sckClosePath:
-        if (started) cairo_close_path(cr);
-        started = false;
-        break;
-      default:
-        break;
+  struct Figures {
+    cairo_t* cr;
+    void Begin(double x, double y) {
+      cairo_new_sub_path(cr);
+      cairo_move_to(cr, x, y);
     }
-  }
+    void Line(double x, double y) { cairo_line_to(cr, x, y); }
+    void Cubic(double x1, double y1, double x2, double y2, double x3, double y3) {
+      cairo_curve_to(cr, x1, y1, x2, y2, x3, y3);
+    }
+    void Close() { cairo_close_path(cr); }
+  } figures{cr};
+  WalkFigures(outline, dx, dy, figures);
 }
 
 int PointsOf(uint8_t kind) {
