@@ -62,6 +62,13 @@ class ModalDialogBound : public ::testing::EmptyTestEventListener {
 QApplication& TestApp() {
   static QApplication* app = [] {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Without a session bus address, D-Bus on an X server forks to start a bus of its own from whichever
+    // thread connects first (Chromium's, in the web views); under AddressSanitizer that child can hang
+    // before it runs anything, an allocator lock held by another thread at the fork, and keeps the
+    // test's output open until ctest gives up. The tests need no session bus: an address that is never
+    // there fails every connection at once. The programs the tests start inherit it.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+      setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/turnleaf-test-session-bus", 1);
     static int argc = 1;
     static char* argv[] = {program_invocation_short_name, nullptr};
     PrepareWebEngine();
