@@ -53,9 +53,11 @@ def evaluate(b, expression, gesture=False):
 def run_book(b, book, checks, mode, server, shots):
     # Each book has the driver's whole time: the books of a plan are checks of their own.
     b.deadline = time.monotonic() + WAIT_BOUND
-    b.events = []
     b.open("about:blank")
     b.wait("location.href === 'about:blank'")
+    # Only now are the earlier book's requests all read (its last pictures may still be asked for while
+    # it unloads): what is recorded from here on is this book's.
+    b.events = []
     b.open(book_url(mode, book, server))
     if not b.wait(SETTLED):
         report(os.path.basename(os.path.normpath(book)) + "/opens", False, b.js("document.body.innerText.slice(0,200)"))
