@@ -734,7 +734,8 @@ TEST_F(LookSettingsTest, TurningFeelFollowsTheSettings) {
                                 WaitFor("v.current === 2 && !v.busy") + "v.goPage(0);" +
                                 WaitFor("v.current === 0 && !v.busy") +
                                 WaitFor("Object.keys(v.cache).length === 3 && Object.keys(v.cache).indexOf('3') < 0") +
-                                "var k=Object.keys(v.cache);return k.length === 3 && k.indexOf('3') < 0;})()"}}},
+                                "var k=Object.keys(v.cache);return (k.length === 3 && k.indexOf('3') < 0) ||"
+                                " {kept: k, current: v.current, busy: v.busy};})()"}}},
       {"all_pages_loaded",
        [](TMBook&, TQBProject& p) { p.maxloaded = 0; },
        {{"every_page", "(async function(){var v=Turnleaf.viewer;" +

@@ -3,6 +3,7 @@
 // without), the page in the address (#/page/N) and the one-page mode of narrow windows.
 import { call } from "./bridge.js";
 import { fillSlot as fill, whenIdle } from "./dom.js";
+import { pagesToLetGo } from "./pagecache.js";
 import { render } from "./pages.js";
 import { build, pagesOf, spreadOfPage } from "./spreads.js";
 import { dropHint } from "./look.js";
@@ -60,18 +61,7 @@ function pagesToKeep(viewer) {
 // piece of work lands inside a turn.
 export function preload(viewer) {
   const wanted = pagesToKeep(viewer);
-  const keep = {};
-  wanted.forEach((p) => (keep[p] = true));
-  const cap = Math.max(viewer.book.maxloaded > 0 ? viewer.book.maxloaded : Infinity, wanted.length);
-  const centre = firstPage(viewer);
-  const loaded = Object.keys(viewer.cache).sort((a, b) => Math.abs(a - centre) - Math.abs(b - centre));
-  let kept = loaded.filter((k) => keep[k]).length;
-  for (const k of loaded) {
-    if (keep[k]) continue;
-    if (kept < cap) {
-      kept++;
-      continue;
-    }
+  for (const k of pagesToLetGo(Object.keys(viewer.cache), wanted, viewer.book.maxloaded, firstPage(viewer))) {
     const n = viewer.cache[k];
     if (n.parentNode) n.parentNode.removeChild(n);
     delete viewer.cache[k];
