@@ -137,40 +137,28 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
     const bool flippedBit = decodeGiven && lo[0] > hi[0];
     const bool plainBit = !decodeGiven || ((lo[0] == 0 && hi[0] == 1) || (lo[0] == 1 && hi[0] == 0));
     const bool keyed = maskKind_ == mkColorKey;
-    if (stencil && bpc == 8) {
-      // The share of each reduced pixel that paints, as an alpha mask.
-      work_ = platform::Bitmap(width_, height_, platform::PixelFormat::Indexed8);
+    // The first `count` bytes of every row into the work bitmap, each through `map` (bytes past a short
+    // row's end as 0); the samples then need no decoding of their own.
+    auto copyRows = [&](platform::PixelFormat format, size_t count, auto map) {
+      work_ = platform::Bitmap(width_, height_, format);
+      count = std::min(count, work_.Stride());
       for (size_t y = 0; y < h; ++y) {
         size_t length = 0;
         const uint8_t* row = rowAt(y, length);
         uint8_t* out = work_.Scanline(int(y));
-        for (size_t x = 0; x < w; ++x) {
-          const uint8_t v = x < length ? row[x] : 0;
-          out[x] = flippedBit ? v : uint8_t(255 - v);
-        }
+        for (size_t i = 0; i < count; ++i) out[i] = map(i < length ? row[i] : uint8_t(0));
       }
       decode_.clear();
       decodeText_ = "[ 0 1 ]";
       iccProfile_.clear();
       return true;
-    }
+    };
+    // The share of each reduced pixel that paints, as an alpha mask.
+    if (stencil && bpc == 8)
+      return copyRows(platform::PixelFormat::Indexed8, w, [&](uint8_t v) { return flippedBit ? v : uint8_t(255 - v); });
     if (bpc == 1 && plainBit && (stencil || (colorSpace_ == "DeviceGray" && !keyed))) {
-      work_ = platform::Bitmap(width_, height_, platform::PixelFormat::Mono1);
       const bool complement = flippedBit != stencil;
-      const size_t copy = std::min(rowLength, work_.Stride());
-      for (size_t y = 0; y < h; ++y) {
-        size_t length = 0;
-        const uint8_t* row = rowAt(y, length);
-        uint8_t* out = work_.Scanline(int(y));
-        for (size_t i = 0; i < copy; ++i) {
-          const uint8_t b = i < length ? row[i] : 0;
-          out[i] = complement ? uint8_t(~b) : b;
-        }
-      }
-      decode_.clear();
-      decodeText_ = "[ 0 1 ]";
-      iccProfile_.clear();
-      return true;
+      return copyRows(platform::PixelFormat::Mono1, rowLength, [&](uint8_t b) { return complement ? uint8_t(~b) : b; });
     }
 
     // Raw value -> byte of the default range (or index) for each component.
