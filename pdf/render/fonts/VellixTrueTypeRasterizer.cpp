@@ -97,12 +97,11 @@ void TPDFTrueTypeRasterizer2::LoadSystemFont() {
   cachedCommands_ = 0;
   parser_ = SharedInstalledFont(font_);
   cff_ = false;
+  std::string().swap(fontData_);
   if (parser_->GetCFFOffset() <= 0) return;
-  auto parser = std::make_shared<TPDFTrueTypeParser>();
-  fontData_ = LoadInstalledFont(font_, *parser);
-  parser_ = std::move(parser);
-  cff_ = parser_->GetCFFOffset() > 0 && !fontData_.empty();
-  if (!cff_) std::string().swap(fontData_);
+  // CFF outlines are drawn from the font's bytes: read once more, the parsed tables stay shared.
+  if (const auto file = FindInstalledFont(font_)) fontData_ = ReadInstalledFontData(*file);
+  cff_ = !fontData_.empty();
 }
 
 void TPDFTrueTypeRasterizer2::GetWidths(const TGlyphNames& names, TGlyphWidths& widths) const {

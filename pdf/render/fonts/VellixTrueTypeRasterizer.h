@@ -36,7 +36,7 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   void SetSymbolic(int32_t flags) { symbolic_ = (flags & 4) != 0; }
   bool Symbolic() const { return symbolic_; }
   // Draws from the installed font Font() names, read once for every font drawn with it (see
-  // SharedInstalledFont); an OpenType font with CFF outlines is read for this font alone, its bytes kept.
+  // SharedInstalledFont); of an OpenType font with CFF outlines the bytes are kept too (FontData).
   void LoadSystemFont();
   // The installed font that was read holds a 'CFF ' table; its bytes are then kept (FontData).
   bool IsCFF() const { return cff_; }
