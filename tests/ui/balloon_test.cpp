@@ -156,8 +156,9 @@ TEST(BalloonPopup, TextOnlyBalloonKeepsOpenOnTheBoxAndClosesOnTheText) {
   tip.AutoPosition = false;
   tip.ArrowPos = P::bapTopRight;
   tip.MsgType = TToolTipFormMsgType::bmtNone;
-  std::vector<QWidget*> clicked;
-  tip.OnClick = [&](QWidget* w) { clicked.push_back(w); };
+  // The names, not the widgets: a click on the text closes the balloon, and its widgets go with it.
+  std::vector<QString> clicked;
+  tip.OnClick = [&](QWidget* w) { clicked.push_back(w->objectName()); };
   tip.ShowHint("", "Click \"Apply Change\" to see your changes in the preview.", "Don't show this again", apply, 40, 0,
                300);
   TToolTipForm* balloon = tip.Last();
@@ -180,7 +181,7 @@ TEST(BalloonPopup, TextOnlyBalloonKeepsOpenOnTheBoxAndClosesOnTheText) {
   Press(balloon->Text);
   EXPECT_TRUE(RunEventsUntil([&] { return tip.Last() == nullptr; }));
   ASSERT_EQ(clicked.size(), 2u);
-  EXPECT_EQ(clicked[1]->objectName(), "Text");
+  EXPECT_EQ(clicked[1], "Text");
 }
 
 TEST(BalloonPopup, LongTextScrollsAndDurationCloses) {
