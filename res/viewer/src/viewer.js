@@ -395,6 +395,9 @@ export class Viewer {
   closePanel() {
     panels.close(this);
   }
+  panelAside() {
+    return panels.aside(this);
+  }
   askPassword(index, animate, why) {
     password.ask(this, index, animate, why);
   }
