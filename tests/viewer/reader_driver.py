@@ -468,10 +468,8 @@ def print_pictures_asked(b, start, book, server):
     return prints, asked, total
 
 
-CONSOLE_EVENTS = ("Log.entryAdded", "Runtime.consoleAPICalled", "Runtime.exceptionThrown")
-
-
 def console_faults(b, start):
+    """Errors and warnings of the console since `start`: its log, console calls and uncaught exceptions."""
     out = []
     for e in b.events[start:]:
         m, p = e.get("method"), e.get("params", {})
