@@ -4,7 +4,7 @@ prints one line per check:
 
     CHECK <name> PASS|FAIL <detail>
 
-    reader_driver.py --group phone|start|zoom|access|print|finger|features --mode file|http
+    reader_driver.py --group phone|start|zoom|access|print|finger|features|visit --mode file|http
                      --book9 DIR --book300 DIR --locked DIR --axe FILE ...
 
 Judges from outside the reader: picture sizes by ImageMagick's identify, printed PDFs by pdfinfo and
@@ -440,17 +440,74 @@ def group_print(b, args, server):
         pages, sheet, images = pdf_facts(data, work, "menu")
         report("menu_print", pages == 2 and len(images) == 2, "PDF pages %s, pictures %s" % (pages, len(images)))
 
-        # Once the spread has stood a moment, the browser's own print gets the largest pictures, not the
-        # screen's.
-        b.js("window.dispatchEvent(new Event('afterprint'))")
-        ready = b.wait("!!document.querySelector('body > .tl-print[data-shown][data-ready]')")
-        data = base64.b64decode(b.send("Page.printToPDF", {"printBackground": True})["data"])
-        pages, sheet, images = pdf_facts(data, work, "menu_large")
-        faults = whole_on_sheet(images, pages, (sheet[0] - 2 * 22.6, sheet[1] - 2 * 22.6), picture)
-        report("menu_print_largest", ready and pages == 2 and picture[0] >= 1000 and not faults,
-               "picture %s, PDF pages %s %s" % (picture, pages, faults or images))
+        # The browser's own print gets the pictures on the screen: the reader never fetches print pictures
+        # for a print it did not start.
+        screen = b.js("Array.prototype.map.call(document.querySelectorAll('.tl-slot .tl-page img.tl-picture'),"
+                      "function(i){return [i.naturalWidth, i.naturalHeight];})")
+        printed = sorted((i["w"], i["h"]) for i in images)
+        report("menu_print_screen_pictures", pages == 2 and printed == sorted(tuple(x) for x in screen),
+               "printed %s, on the screen %s" % (printed, screen))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def print_pictures_asked(b, start, book, server):
+    """The book's print pictures (each page's `print` file) among the requests since `start`, with
+    their sizes in bytes, and the bytes of every file asked for."""
+    prints = set(b.js("Turnleaf.viewer.book.pages.map(function(p){return Turnleaf.files.bookPath(p.print, true);})"
+                      ".filter(Boolean)"))
+    asked, total = [], 0
+    for r in b.requests_since(start):
+        path = local_file(r["request"]["url"], book, server)
+        if not path or not os.path.isfile(path):
+            continue
+        total += os.path.getsize(path)
+        rel = os.path.relpath(path, os.path.join(book, "files")).replace(os.sep, "/")
+        if rel in prints:
+            asked.append((rel, os.path.getsize(path)))
+    return prints, asked, total
+
+
+def console_faults(b, start):
+    """Errors and warnings of the console since `start`: its log, console calls and uncaught exceptions."""
+    out = []
+    for e in b.events[start:]:
+        m, p = e.get("method"), e.get("params", {})
+        if m == "Log.entryAdded" and p["entry"].get("level") in ("error", "warning"):
+            out.append("%s %s" % (p["entry"].get("text", ""), p["entry"].get("url", "")))
+        elif m == "Runtime.consoleAPICalled" and p.get("type") in ("error", "warning", "assert"):
+            out.append(" ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", [])))
+        elif m == "Runtime.exceptionThrown":
+            out.append(p["exceptionDetails"].get("text", "") + " " + str(p["exceptionDetails"].get("exception", {}).get("description", "")))
+    return out
+
+
+def group_visit(b, args, server):
+    """A visit of two turns, without search and without printing, on a desktop and on a phone: no print
+    picture is fetched, and the console stays clean (no missing file, not even /favicon.ico)."""
+    b.send("Log.enable")
+    for device in ("desktop", "phone"):
+        getattr(b, device)()
+        if server:
+            del server.failed[:]
+        ok, start = b.goto(url_of(args.mode, args.book9, server))
+        if not ok:
+            report("visit_opens_" + device, False, "the book did not open")
+            continue
+        for n in (1, 2):
+            b.js("Turnleaf.viewer.stage.focus(); true")
+            b.press("PageDown", "PageDown", 34)
+            b.wait(READY + " && Turnleaf.viewer.current === %d" % n)
+        # The pages beside the spread are fetched once it stands; a print picture used to follow them.
+        beside = b.js("Turnleaf.spreads.pagesOf(Turnleaf.viewer.spreads[3])") or []
+        b.until(lambda: all(any(page_of(r["request"]["url"]) == k for r in b.requests_since(start)) for k in beside))
+        b.pump(2.0)  # only to see that nothing else is fetched
+        prints, asked, total = print_pictures_asked(b, start, args.book9, server)
+        report("visit_no_print_pictures_" + device, bool(prints) and not asked and total > 0,
+               "print pictures asked %s of %d bytes asked in all; the book's print pictures %s"
+               % (asked, total, sorted(prints)[:3]))
+        faults = console_faults(b, start) + ["%s (%d)" % f for f in (server.failed if server else [])]
+        report("visit_console_clean_" + device, not faults, faults[:5])
 
 
 def group_finger(b, args, server):
@@ -558,7 +615,7 @@ def group_features(b, args, server):
 
 
 GROUPS = {"phone": group_phone, "start": group_start, "zoom": group_zoom, "access": group_access,
-          "print": group_print, "finger": group_finger, "features": group_features}
+          "print": group_print, "finger": group_finger, "features": group_features, "visit": group_visit}
 
 
 def main():

@@ -2,7 +2,8 @@
 // headless Chromium by reader_driver.py: a phone gets pictures of its own size; the first spread of a
 // 300-page book costs what that of a 9-page book costs; zoom keeps the point under the pointer and
 // brings a sharper picture; screen readers and keyboards reach everything (an axe-core audit finds no
-// serious fault); printing gives each chosen page whole on a sheet; a phone's page follows the finger;
+// serious fault); printing gives each chosen page whole on a sheet from its print picture, which a visit
+// without printing never fetches, and the console of a visit stays clean; a phone's page follows the finger;
 // bookmarks, sharing, downloads, the slide show, media and the password page work.
 #include <gtest/gtest.h>
 
@@ -261,7 +262,15 @@ TEST_F(ReaderTest, ScreenReadersAndKeyboardsReachEverything) {
 
 TEST_F(ReaderTest, PrintsChosenPagesWhole) {
   Expect(Run("print"), {"ctrl_p_dialog", "spread_printed", "spread_pages_whole", "range_printed", "menu_print",
-                        "menu_print_largest"});
+                        "menu_print_screen_pictures"});
+}
+
+TEST_F(ReaderTest, AVisitWithoutPrintingFetchesNoPrintPicturesAndLogsNothing) {
+  for (const char* mode : {"file", "http"}) {
+    SCOPED_TRACE(mode);
+    Expect(Run("visit", mode), {"visit_no_print_pictures_desktop", "visit_console_clean_desktop",
+                                "visit_no_print_pictures_phone", "visit_console_clean_phone"});
+  }
 }
 
 TEST_F(ReaderTest, PhonePageFollowsTheFinger) {

@@ -9,6 +9,9 @@
   panel_beside_book            on a wide screen the result list does not cover the book
   clean_snippets               snippets hold no control or replacement characters
   highlight                    opening a hit shows marks over the word on the page picture (pixels)
+  phone_marks_in_view          on a phone (390 x 844, touch) a tapped hit leaves every mark of its page
+                               in view: nothing of the reader lies over any of them
+  phone_panel_back             the results come back as they were (query, hits, scroll, the hit tapped)
 """
 import argparse
 import json
@@ -45,6 +48,60 @@ def mean_colour(shot, rect, work):
                 values = line.split("(")[1].split(")")[0].split(",")
                 return [float(v) for v in values[:3]]
     return None
+
+
+def tap(b, selector):
+    """A finger's tap on the middle of the element."""
+    point = b.settled("(function(){var r=document.querySelector(%s).getBoundingClientRect();"
+                      "return [r.left + r.width / 2, r.top + r.height / 2];})()" % json.dumps(selector))
+    b.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": point[0], "y": point[1]}]})
+    b.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+# Every mark on the page shown: its middle and corners (inset by a pixel) are the mark itself, not
+# something over it.
+MARKS_IN_VIEW = (
+    "(function(){var marks=document.querySelectorAll('.tl-slot .tl-found-word'), hidden=[];"
+    "if(!marks.length) return null;"
+    "Array.prototype.forEach.call(marks, function(m){var r=m.getBoundingClientRect();"
+    "[[r.left+r.width/2,r.top+r.height/2],[r.left+1,r.top+1],[r.right-1,r.bottom-1]].forEach(function(p){"
+    "var e=document.elementFromPoint(p[0],p[1]); if(!e || !e.closest('.tl-slot .tl-page')) hidden.push("
+    "(e ? e.className : 'outside') + ' at ' + p.map(Math.round));});});"
+    "return {count: marks.length, hidden: hidden};})()")
+
+
+def phone_checks(b, args, server, expected):
+    b.send("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+    b.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    b.open(book_url(args.mode, args.book, server))
+    if not b.wait(READY + " && Turnleaf.viewer.single"):
+        report("phone_marks_in_view", False, "the book did not open in one-page mode")
+        return
+    b.js("Turnleaf.viewer.openPanel('search', %s); true" % json.dumps(args.word))
+    b.wait("document.querySelectorAll('.tl-panel-search .tl-hit').length === %d" % len(expected))
+    # The last hit, scrolled to, so that the list has a place to come back to.
+    before = b.js("(function(){var body=document.querySelector('.tl-panel-search .tl-panel-body'),"
+                  "hits=body.querySelectorAll('.tl-hit'), last=hits[hits.length-1]; last.scrollIntoView();"
+                  "last.id='tl-tapped'; return [body.scrollTop, hits.length, document.querySelector('.tl-panel-search input').value];})()")
+    tap(b, "#tl-tapped")
+    marks = b.wait(READY + " && " + SHOWN + ".indexOf(%d) >= 0 && !!document.querySelector('.tl-slot .tl-found-word')"
+                   % expected[-1])
+    seen = b.settled(MARKS_IN_VIEW) if marks else None
+    report("phone_marks_in_view", bool(seen) and not seen["hidden"],
+           "page %d shown: %s; marks %s" % (expected[-1], marks, seen))
+    if args.shots:
+        b.screenshot(os.path.join(args.shots, "search-phone-%s.png" % args.mode))
+    if not b.js("!!document.querySelector('.tl-panel-back')"):
+        report("phone_panel_back", False, "nothing stands in the results' place")
+        return
+    tap(b, ".tl-panel-back")
+    back = b.wait("(function(){var p=document.querySelector('.tl-panel-search'); return !!p && !p.hidden && "
+                  "p.getBoundingClientRect().width > 0 && !document.querySelector('.tl-panel-back');})()")
+    after = b.js("(function(){var body=document.querySelector('.tl-panel-search .tl-panel-body');"
+                 "return [body.scrollTop, body.querySelectorAll('.tl-hit').length, document.querySelector('.tl-panel-search input').value,"
+                 "document.activeElement.id];})()") if back else None
+    report("phone_panel_back", back and after[:3] == before and after[3] == "tl-tapped",
+           "before %s, after %s" % (before, after))
 
 
 def checks(args):
@@ -108,6 +165,7 @@ def checks(args):
         yellow = colour is not None and colour[2] < 0.8 * min(colour[0], colour[1])
         report("highlight", inside and yellow and m[2] > 4 and m[3] > 4,
                "mark %s inside page %s: %s, mean colour %s" % (m, p, inside, colour))
+        phone_checks(b, args, server, expected)
     finally:
         b.close()
         if server:

@@ -1,7 +1,8 @@
 // The reader's search on a book the publishing run made from a pdfTeX paper of the corpus (its words
 // are full of ligatures), driven in headless Chromium by search_driver.py: the first spread loads no
 // search data, a word lists the pages pdftotext finds it on, matching ignores case and accents, the
-// result list stands beside the book, and an opened hit marks the word on the page picture.
+// result list stands beside the book, and an opened hit marks the word on the page picture; on a phone
+// the results step aside for the hit tapped and come back as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,8 +129,9 @@ TEST_F(SearchViewerTest, FindsLigatureWordsAndMarksThemOnThePage) {
     SCOPED_TRACE(mode);
     std::string output;
     const auto checks = Run(mode, output);
-    for (const char* name : {"first_spread_without_search", "hit_pages", "folded_match", "whole_words",
-                             "panel_beside_book", "clean_snippets", "highlight"}) {
+    for (const char* name :
+         {"first_spread_without_search", "hit_pages", "folded_match", "whole_words", "panel_beside_book",
+          "clean_snippets", "highlight", "phone_marks_in_view", "phone_panel_back"}) {
       SCOPED_TRACE(name);
       const auto it = checks.find(name);
       ASSERT_NE(it, checks.end()) << "the driver did not get to this check:\n" << output;

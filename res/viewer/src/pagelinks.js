@@ -1,6 +1,7 @@
 // The order and the names of a page's links, from their boxes and the page's word boxes, with no page
 // or browser in it: a keyboard walks the links as a reader reads the page (rows from the top, each row
-// in the book's reading direction), and a screen reader names each link by the text it covers.
+// in the book's reading direction), and a screen reader names each link by the text it covers, or by
+// where it leads when that text is no words (a bar code's bars, ornaments).
 
 // The indexes of `rects` ({ x, y, width, height }) in reading order. Boxes whose middles lie within
 // half the smaller box's height of each other share a row.
@@ -44,4 +45,35 @@ export function coveredText(words, unit, area, rect) {
     if (length > 300) break;
   }
   return parts.join(" ");
+}
+
+// Text a screen reader can read out: it holds a letter or a digit. A run of symbols (a bar code drawn
+// with "\u2759\u275a\u2758") is read out symbol by symbol, by name.
+export function readable(text) {
+  return /[\p{L}\p{N}]/u.test(String(text || ""));
+}
+
+// Percent escapes decoded where they spell UTF-8; any other escape is left out.
+function unescape(text) {
+  return text.replace(/(%[0-9a-f]{2})+/gi, (run) => {
+    try {
+      return decodeURIComponent(run);
+    } catch {
+      return " ";
+    }
+  });
+}
+
+// An address in plain words: without its scheme, query, fragment and escapes, and without runs of
+// symbols; a mail address as it is; a file of the book by its name. "" when nothing readable is left.
+export function plainAddress(url, local) {
+  let s = String(url || "").trim();
+  s = s.replace(/^mailto:/i, "").replace(/^[a-z][a-z0-9+.-]*:(\/\/)?/i, "");
+  s = s.split(/[?#]/)[0];
+  if (local) s = s.replace(/\/+$/, "").split("/").pop();
+  s = unescape(s);
+  // Keep letters, digits, marks and the punctuation of addresses; a symbol (or a control) becomes a blank.
+  s = s.replace(/[^\p{L}\p{N}\p{M}\s./@_~:+-]+/gu, " ").replace(/\s+/g, " ")
+    .replace(/\/(\s*\/)+/g, "/").replace(/[\s/]+$/, "").trim();
+  return readable(s) ? s : "";
 }

@@ -1,6 +1,7 @@
 // The side panels: contents, thumbnails, search, bookmarks, downloads, sharing and languages. The
 // focus moves into an open panel and back to what opened it; on a wide screen the open panel stands
-// beside the book, which shrinks to fit.
+// beside the book, which shrinks to fit. On a small screen the panel lies over the book: a search hit
+// opened there moves the panel aside, and it comes back as it was (results, scroll, the hit).
 import { bookPath, colour } from "./bookfiles.js";
 import { el, format } from "./dom.js";
 import * as search from "./search.js";
@@ -18,6 +19,7 @@ const TITLES = {
 
 // Closing a panel gives the focus back to what opened it (else to the book).
 export function close(viewer) {
+  dropAside(viewer);
   if (!viewer.panel) return;
   const hadFocus = viewer.panel.contains(document.activeElement);
   if (viewer.panel.parentNode) viewer.panel.parentNode.removeChild(viewer.panel);
@@ -40,10 +42,61 @@ export function place(viewer) {
   if (viewer.current >= 0) viewer.layout();
 }
 
+// Moves the open panel aside when it lies over the book (a small screen), so that the page it opened
+// is in view; true when it did. The panel stays as it is until it comes back (open, or the button
+// that stands in its place).
+export function aside(viewer) {
+  const panel = viewer.panel;
+  if (!panel || viewer.panelBeside) return false;
+  const body = panel.querySelector(".tl-panel-body");
+  const focused = panel.contains(document.activeElement) ? document.activeElement : null;
+  const back = el("button", "tl-panel-back");
+  back.type = "button";
+  const arrow = el("span", "", "\u2190 ");
+  arrow.setAttribute("aria-hidden", "true");
+  back.appendChild(arrow);
+  back.appendChild(document.createTextNode(panel.querySelector("h2").textContent));
+  back.addEventListener("click", () => open(viewer, panel.getAttribute("data-panel")));
+  viewer.asidePanel = { panel, opener: viewer.panelOpener, scroll: body ? body.scrollTop : 0, focused, back };
+  panel.hidden = true;
+  viewer.panel = null;
+  viewer.panelOpener = null;
+  viewer.root.appendChild(back);
+  if (focused) viewer.stage.focus({ preventScroll: true });
+  return true;
+}
+
+// Shows the panel that was moved aside again, where it was.
+function comeBack(viewer) {
+  const kept = viewer.asidePanel;
+  viewer.asidePanel = null;
+  if (kept.back.parentNode) kept.back.parentNode.removeChild(kept.back);
+  kept.panel.hidden = false;
+  viewer.panel = kept.panel;
+  viewer.panelOpener = kept.opener;
+  place(viewer);
+  const body = kept.panel.querySelector(".tl-panel-body");
+  if (body) body.scrollTop = kept.scroll;
+  const target = kept.focused && kept.focused.isConnected ? kept.focused : kept.panel.querySelector("h2");
+  target.focus({ preventScroll: true });
+}
+
+function dropAside(viewer) {
+  const kept = viewer.asidePanel;
+  if (!kept) return;
+  viewer.asidePanel = null;
+  for (const n of [kept.panel, kept.back]) if (n.parentNode) n.parentNode.removeChild(n);
+}
+
 export function open(viewer, kind, argument) {
   if (!viewer.complete && (kind === "toc" || kind === "thumbnails")) {
     // The contents and the thumbnails need the whole book.
     return viewer.whenComplete().then(() => open(viewer, kind, argument));
+  }
+  const kept = viewer.asidePanel;
+  if (kept && !viewer.panel && argument === undefined && kept.panel.getAttribute("data-panel") === kind) {
+    comeBack(viewer);
+    return;
   }
   const same = viewer.panel && viewer.panel.getAttribute("data-panel") === kind;
   const opener = viewer.panel ? viewer.panelOpener : document.activeElement;

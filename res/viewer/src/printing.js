@@ -1,10 +1,10 @@
 // Printing: the reader's pages, one page per sheet and each page whole, never the screen. The print
 // button and Ctrl+P open the print dialog, which chooses the pages (the current page, the spread shown
 // or a range, printrange.js); printPages then lays those pages out for the printer and asks the
-// browser (or the program hosting the reader) to print with window.print(). A print the browser starts
-// from its own menu prints the spread shown. Sheets carry each page's largest picture: for the
-// browser's own print they are made a moment after a spread is shown (prepare; a print gives no time to
-// load anything), and a picture not there yet is printed from the one on the screen.
+// browser (or the program hosting the reader) to print with window.print(). Sheets the reader prints
+// carry each page's largest picture, fetched only then. A print the browser starts from its own menu
+// prints the spread shown from the pictures on the screen: such a print gives no time to load
+// anything, and a reader who never prints should not download print pictures.
 import { bookPath } from "./bookfiles.js";
 import { el } from "./dom.js";
 import { printPages as chosenPages } from "./printrange.js";
@@ -144,27 +144,7 @@ export function printPages(viewer, pages) {
   });
 }
 
-// The sheets of the spread shown with their largest pictures, made ready for the browser's own print
-// once the spread has stood for a moment (called whenever a spread's neighbours are loaded).
-// data-ready tells that every picture has arrived.
-const PREPARE_DELAY = 800;
-export function prepare(viewer) {
-  clearTimeout(viewer.printPrepareTimer);
-  viewer.printPrepareTimer = setTimeout(() => {
-    if (viewer.disposed || viewer.current < 0 || document.querySelector("body > .tl-print[data-chosen]")) return;
-    const pages = pagesOf(viewer.spreads[viewer.current]);
-    const key = pages.join(",");
-    const old = document.querySelector("body > .tl-print[data-shown]");
-    if (old && old.getAttribute("data-shown") === key) return;
-    const area = printArea(viewer, pages, false);
-    area.setAttribute("data-shown", key);
-    decoded(area).then(() => area.parentNode && area.setAttribute("data-ready", "1"));
-  }, PREPARE_DELAY);
-}
-
-// A print the browser started (its menu): the pages shown. Sheets made ready for them print their
-// largest pictures, a picture still on its way the one on the screen; when the spread changed since,
-// the pictures on the screen.
+// A print the browser started (its menu): the pages shown, from the pictures on the screen.
 function beforePrint(viewer) {
   if (viewer.disposed || viewer.current < 0) return;
   const chosen = document.querySelector("body > .tl-print[data-chosen]");
@@ -172,21 +152,11 @@ function beforePrint(viewer) {
     if (chosen.getAttribute("data-host") === "waiting") chosen.setAttribute("data-host", "printing");
     return;
   }
-  const pages = pagesOf(viewer.spreads[viewer.current]);
-  const ready = document.querySelector("body > .tl-print[data-shown]");
-  if (!ready || ready.getAttribute("data-shown") !== pages.join(",")) {
-    printArea(viewer, pages, true);
-    return;
-  }
-  for (const img of ready.querySelectorAll("img")) {
-    const onScreen = viewer.cache[img.getAttribute("data-page")] && viewer.cache[img.getAttribute("data-page")].tlPicture;
-    if (!(img.complete && img.naturalWidth > 0) && onScreen) img.src = onScreen.img.getAttribute("src");
-  }
+  printArea(viewer, pagesOf(viewer.spreads[viewer.current]), true);
 }
 
 function afterPrint(viewer) {
   const area = document.querySelector("body > .tl-print");
-  if (!area || area.getAttribute("data-host") === "waiting" || area.hasAttribute("data-shown")) return;
+  if (!area || area.getAttribute("data-host") === "waiting") return;
   area.parentNode.removeChild(area);
-  prepare(viewer);
 }

@@ -80,9 +80,11 @@ export function panel(viewer, body, query, entry) {
   if (!input.value) input.focus();
 }
 
-// Opens a found page and marks the words found on it.
+// Opens a found page and marks the words found on it. A panel over the book (a small screen) would
+// hide them: it moves aside.
 function showFound(viewer, page, query, wholeWords) {
   viewer.found = { query, wholeWords };
+  viewer.panelAside();
   viewer.goPage(page, "search");
   Promise.all([data(viewer), viewer.whenComplete()]).then(([found]) => {
     // The spread of the hit, whether or not its turn has ended: its page elements are the cached ones.

@@ -7,7 +7,6 @@ import { pagesToLetGo } from "./pagecache.js";
 import { render } from "./pages.js";
 import { build, pagesOf, spreadOfPage } from "./spreads.js";
 import { dropHint } from "./look.js";
-import { prepare as preparePrint } from "./printing.js";
 import * as textlayer from "./textlayer.js";
 import * as turning from "./turning.js";
 
@@ -85,7 +84,6 @@ export function preload(viewer) {
     if (missing.length) whenIdle(step, 500);
   };
   if (missing.length) whenIdle(step, 500);
-  preparePrint(viewer);
 }
 
 // A picture waiting beside the spread is decoded before its turn shows it.

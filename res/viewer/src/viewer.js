@@ -6,6 +6,7 @@
 import { answer, call, log } from "./bridge.js";
 import { hasPreloader, load, loadRest } from "./bookfiles.js";
 import { el, format } from "./dom.js";
+import { plainAddress, readable } from "./pagelinks.js";
 import { drawLinks } from "./pages.js";
 import * as input from "./input.js";
 import * as look from "./look.js";
@@ -78,13 +79,16 @@ export class Viewer {
     return format(this.text("LNG_THUMBNAILS_PAGE", "Page %s"), page + 1);
   }
 
-  // A link's name for screen readers: the text it covers, when the page's words are known, then
-  // where it goes.
+  // A link's name for screen readers: the text it covers, when the page's words are known and are
+  // words, then where it goes in plain words (never an address's escapes).
   linkLabel(action, covered) {
-    const target = action.page !== undefined ? null : String(action.url || "").replace(/^mailto:/i, "");
-    if (!covered) return target === null ? this.pageLabel(action.page) : target;
-    if (target === null) return format(this.text("LNG_LINK_TO_PAGE", "%s, page %s"), covered, action.page + 1);
-    return covered + ", " + target;
+    const words = readable(covered) ? covered : "";
+    if (action.page !== undefined) {
+      if (!words) return this.pageLabel(action.page);
+      return format(this.text("LNG_LINK_TO_PAGE", "%s, page %s"), words, action.page + 1);
+    }
+    const target = plainAddress(action.url, action.local) || this.text("LNG_LINK", "Link");
+    return words ? words + ", " + target : target;
   }
 
   // A message inside the page: the reader never leaves a blank screen.
@@ -390,6 +394,9 @@ export class Viewer {
   }
   closePanel() {
     panels.close(this);
+  }
+  panelAside() {
+    return panels.aside(this);
   }
   askPassword(index, animate, why) {
     password.ask(this, index, animate, why);
