@@ -376,3 +376,69 @@ TEST(Jpeg2000ImageFormat, CmykBecomesRgbThroughItsProfileOrAsPdfCmyk) {
   EXPECT_LE(worstProfiled, 3);
   EXPECT_GT(apart, w * h / 4) << "the profile should give other colours than the plain conversion";
 }
+
+namespace {
+
+// A restricted RGB input profile as small as they come (278 bytes: colorants and one shared gamma
+// curve, no white point), whose colorants lie ten times beyond the PCS white: Little CMS's 8-bit
+// matrix path overflows on it.
+std::string SmallScannerProfile() {
+  const auto s15 = [](double v) { return Be32(uint32_t(int32_t(std::lround(v * 65536)))); };
+  const double colorants[3][3] = {{0.4361, 0.2225, 0.0139}, {0.3851, 0.7169, 0.0971}, {0.1431, 0.0606, 0.7141}};
+  const char* names[3] = {"rXYZ", "gXYZ", "bXYZ"};
+  const uint32_t tags = 6, dataStart = 128 + 4 + 12 * tags;
+  std::string table = Be32(tags), data;
+  for (int i = 0; i < 3; ++i) {
+    table += std::string(names[i]) + Be32(dataStart + uint32_t(data.size())) + Be32(20);
+    data += "XYZ " + Be32(0) + s15(colorants[i][0] * 10) + s15(colorants[i][1] * 10) + s15(colorants[i][2] * 10);
+  }
+  const uint32_t curve = dataStart + uint32_t(data.size());
+  data += "curv" + Be32(0) + Be32(1) + Be16(0x0233);  // gamma 2.2
+  for (const char* name : {"rTRC", "gTRC", "bTRC"}) table += std::string(name) + Be32(curve) + Be32(14);
+  const std::string body = table + data;
+  std::string header = Be32(uint32_t(128 + body.size())) + "none" + Be32(0x02100000) + "scnrRGB XYZ " +
+                       std::string(12, '\0') + "acsp" + std::string(24, '\0') + Be32(0) + s15(0.9642) + s15(1.0) +
+                       s15(0.8249);
+  header.resize(128, '\0');
+  return header + body;
+}
+
+}  // namespace
+
+// A 16-bit picture whose small scanner profile overflows Little CMS's fast 8-bit path: shown smooth,
+// as opj_decompress shows it (it applies the profile at 16 bits), not with colours wrapped around.
+TEST(Jpeg2000ImageFormat, AProfileTheFastPathWrapsIsAppliedExactly) {
+  ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress"));
+  const TJpeg2000ImageFormatRegistration registration;
+  testenv::TempDir dir;
+  const std::string profile = SmallScannerProfile();
+  ASSERT_EQ(profile.size(), 278u);
+  const int w = 64, h = 24;
+  std::string ppm = "P6\n64 24\n65535\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) ppm += Be16((x * 1000 + y * 300 + c * 9000) % 65536);
+  const fs::path in = dir.path() / "in.ppm", j2k = dir.path() / "in.j2k", jp2 = dir.path() / "scanned.jp2";
+  testenv::WriteFile(in, ppm);
+  const testenv::JudgeResult coded =
+      testenv::RunJudge({"opj_compress", "-i", in.string(), "-o", j2k.string(), "-n", "2"});
+  ASSERT_EQ(coded.exitCode, 0) << coded.Output();
+  testenv::WriteFile(jp2, Jp2File(testenv::ReadFile(j2k), w, h, 3, 16, Restricted(profile)));
+  const fs::path png = dir.path() / "theirs.png";
+  const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", jp2.string(), "-o", png.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.Output();
+  const platform::Bitmap theirs = platform::DecodeImage(testenv::ReadFile(png));
+  const platform::Bitmap ours = platform::LoadImageFile(jp2);
+  ASSERT_EQ(ours.Width(), w);
+  ASSERT_EQ(theirs.Width(), w);
+  int worst = 0, changed = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int a = Level(ours, x, y, c), b = Level(theirs, x, y, c);
+        worst = std::max(worst, std::abs(a - b));
+        changed += std::abs(a - ((x * 1000 + y * 300 + c * 9000) % 65536) / 257) > 8;
+      }
+  EXPECT_LE(worst, 6);
+  EXPECT_GT(changed, w * h) << "the profile changed the colours";
+}
