@@ -260,7 +260,8 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   } catch (const std::exception&) {
     WriteLog("Failed to register s2i module.");
   }
-  // The hidden movie window draws the movie's first frame through Ruffle.
+  // The hidden movie window draws frame Frame of the movie (counted from 1, the last frame of a shorter
+  // movie) through Ruffle.
   if (HideForm && w > 0 && h > 0) {
     HideForm->LoadMovie("None.swf");
     HideForm->LoadMovie(SwfFile);

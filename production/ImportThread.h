@@ -40,7 +40,8 @@ class ISWFCapture {
  public:
   virtual ~ISWFCapture() = default;
   virtual void LoadMovie(const std::string& Path) = 0;
-  // Writes frame min(Frame, total frames) as ImageFile; false when the movie never became ready.
+  // Writes frame min(Frame, total frames), counted from 1, as ImageFile; false when the movie never
+  // became ready.
   virtual bool CaptureFrame(const std::string& ImageFile, int Frame) = 0;
 };
 

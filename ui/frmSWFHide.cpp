@@ -136,7 +136,9 @@ bool TSWFHideForm::CaptureFrame(const std::string& ImageFile, int Frame) {
 
 bool TSWFHideForm::MovieReady() const { return SWF->TotalFrames() > 0 && (Loaded || SWF->ReadyState() == 4); }
 
-void TSWFHideForm::ShowFrame(int Frame) { SWF->GotoFrame(std::min(Frame, SWF->TotalFrames())); }
+// The import counts frames from 1 (frame 10, or the last of a shorter movie); the control's GotoFrame
+// counts them from 0.
+void TSWFHideForm::ShowFrame(int Frame) { SWF->GotoFrame(std::max(1, std::min(Frame, SWF->TotalFrames())) - 1); }
 
 bool TSWFHideForm::FrameShown() const { return SWF->ReadyState() == 4; }
 

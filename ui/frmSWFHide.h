@@ -25,8 +25,8 @@ class TSWFHideForm : public TBaseForm {
   // once; the wait only runs out when the player itself is starved, as on a machine under full load.
   int WaitMilliseconds = 60000;
 
-  // Main thread only. CaptureFrame waits for the movie, shows the frame (or the last of a shorter
-  // movie), waits until the player reports it and saves it; the steps are also there one by one, for a
+  // Main thread only. CaptureFrame waits for the movie, shows the frame (counted from 1; the last of
+  // a shorter movie), waits until the player reports it and saves it; the steps are also there one by one, for a
   // worker that waits between them.
   void LoadMovie(const std::string& Path);
   bool CaptureFrame(const std::string& ImageFile, int Frame);

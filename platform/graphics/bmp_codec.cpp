@@ -13,7 +13,7 @@ uint32_t U32(std::string_view b, size_t at) {
 void Put16(std::string& out, uint32_t v) { out.push_back(char(v & 0xFF)), out.push_back(char((v >> 8) & 0xFF)); }
 void Put32(std::string& out, uint32_t v) { Put16(out, v & 0xFFFF), Put16(out, v >> 16); }
 
-// Extracts the channel selected by `mask` from a pixel word, scaled to 0..255.
+// Extracts the channel selected by `mask` from a pixel word, widened to 0..255.
 struct Channel {
   uint32_t mask = 0;
   int shift = 0;
@@ -27,12 +27,57 @@ struct Channel {
     if (!mask) return 255;
     const uint32_t v = (word & mask) >> shift;
     if (bits >= 8) return uint8_t(v >> (bits - 8));
-    const uint32_t max = (1u << bits) - 1;
-    return uint8_t((v * 255 + max / 2) / max);
+    // Fewer bits are widened by repeating their pattern (5 bits abcde become abcdeabc), as readers do.
+    uint32_t wide = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits) wide = (wide << bits) | v;
+    return uint8_t(wide >> (filled - 8));
   }
 };
 
-constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+
+// Run-length coded palette indexes (8 bits a pixel, or 4 bits packed high half first), in pairs of
+// bytes: a count and the index (or two alternating indexes) to repeat, or 0 and an escape: 0 ends a
+// row, 1 ends the picture, 2 moves right and down by the next two bytes, 3 and above is that many
+// indexes stored as they are, padded to an even number of bytes. Rows run from the bottom up (from
+// the top for a top-down header). As in the common readers, a run that passes a row's end goes on in
+// the next row; pixels the data skips keep index 0. Every pair of input bytes gives at most 255 pixels.
+void DecodeRle(std::string_view data, bool fourBit, bool topDown, Bitmap& out) {
+  const int64_t width = out.Width(), height = out.Height();
+  int64_t x = 0, row = 0;
+  const auto put = [&](int index) {
+    const int64_t at = row * width + x++;
+    if (at >= width * height) return;
+    const int64_t y = at / width;
+    out.Scanline(int(topDown ? y : height - 1 - y))[at % width] = uint8_t(index);
+  };
+  const auto byte = [&](size_t at) { return int(uint8_t(data[at])); };
+  const auto nibble = [](int pair, int i) { return (i & 1) ? pair & 0x0F : pair >> 4; };
+  size_t at = 0;
+  while (row < height && at + 2 <= data.size()) {
+    const int count = byte(at), value = byte(at + 1);
+    at += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) put(fourBit ? nibble(value, i) : value);
+    } else if (value == 0) {
+      x = 0;
+      ++row;
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      if (at + 2 > data.size()) return;
+      x += byte(at);
+      row += byte(at + 1);
+      at += 2;
+    } else {
+      const size_t stored = fourBit ? (size_t(value) + 1) / 2 : size_t(value);
+      if (at + stored > data.size()) return;
+      for (int i = 0; i < value; ++i) put(fourBit ? nibble(byte(at + size_t(i / 2)), i) : byte(at + size_t(i)));
+      at += stored + (stored & 1);
+    }
+  }
+}
 
 }  // namespace
 
@@ -69,8 +114,10 @@ Bitmap DecodeBmp(std::string_view b) {
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
-  if (compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields)
-    throw ImageError("BMP: compressed bitmaps are not supported");
+  const bool rle = compression == kBiRle8 || compression == kBiRle4;
+  if (compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields && !rle)
+    throw ImageError("BMP: this compression is not supported");
+  if (rle && bpp != (compression == kBiRle8 ? 8 : 4)) throw ImageError("BMP: run-length data of another bit depth");
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     throw ImageError("BMP: unsupported bit depth " + std::to_string(bpp));
 
@@ -85,7 +132,7 @@ Bitmap DecodeBmp(std::string_view b) {
   CheckImageSize(width, height, format);
 
   const uint64_t rowBytes = ((uint64_t(width) * uint64_t(bpp) + 31) / 32) * 4;
-  if (dataOffset > b.size() || b.size() - dataOffset < rowBytes * uint64_t(height))
+  if (dataOffset > b.size() || (!rle && b.size() - dataOffset < rowBytes * uint64_t(height)))
     throw ImageError("BMP: file is cut short");
 
   Bitmap out(int(width), int(height), format);
@@ -103,6 +150,10 @@ Bitmap DecodeBmp(std::string_view b) {
       palette.push_back(MakeArgb(255, uint8_t(b[at + 2]), uint8_t(b[at + 1]), uint8_t(b[at])));
     }
     out.SetPalette(std::move(palette));
+  }
+  if (rle) {
+    DecodeRle(b.substr(dataOffset), compression == kBiRle4, topDown, out);
+    return out;
   }
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
   bool anyAlpha = false;

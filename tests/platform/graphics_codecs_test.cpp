@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "judges.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/graphics/bmp_codec.h"
@@ -539,4 +540,118 @@ open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack(
   const size_t idat = grey.find("IDAT");
   grey[idat + 4 + 10] = char(grey[idat + 4 + 10] ^ 0x55);
   EXPECT_THROW(DecodePng(grey), ImageError);
+}
+
+namespace {
+
+void Le16(std::string& out, uint32_t v) { out += {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+void Le32(std::string& out, uint32_t v) { Le16(out, v & 0xFFFF), Le16(out, v >> 16); }
+
+// A BMP file with a 40-byte header: `extra` (bit-field masks) and the palette (0xRRGGBB entries)
+// follow the header, then the pixel data.
+std::string BmpFile(int width, int height, int bpp, uint32_t compression, const std::vector<uint32_t>& palette,
+                    const std::string& data, const std::string& extra = {}) {
+  std::string header;
+  Le32(header, 40);
+  Le32(header, uint32_t(width));
+  Le32(header, uint32_t(height));
+  Le16(header, 1);
+  Le16(header, uint32_t(bpp));
+  Le32(header, compression);
+  Le32(header, uint32_t(data.size()));
+  Le32(header, 2835), Le32(header, 2835);
+  Le32(header, uint32_t(palette.size()));
+  Le32(header, 0);
+  std::string colours;
+  for (uint32_t c : palette) Le32(colours, c & 0xFFFFFF);
+  const uint32_t offset = uint32_t(14 + header.size() + extra.size() + colours.size());
+  std::string file = "BM";
+  Le32(file, uint32_t(offset + data.size()));
+  Le32(file, 0);
+  Le32(file, offset);
+  return file + header + extra + colours + data;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(char(v));
+  return s;
+}
+
+const std::vector<uint32_t> kSixteenColours = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF,
+                                               0xFF00FF, 0x808080, 0x800000, 0x008000, 0x000080, 0x808000,
+                                               0x008080, 0x800080, 0xC0C0C0, 0xFFFFFF};
+
+}  // namespace
+
+// Every form of BMP file that Windows writes decodes to the pixels ImageMagick reads from it:
+// run-length coded 8- and 4-bit pictures (runs, stored stretches with their padding, moves, rows and
+// the picture ended early), bit-field masks of 16 and 32 bits, and rows stored from the top down.
+TEST(BmpCodec, EveryWindowsFormReadsAsImageMagickReadsIt) {
+  ASSERT_TRUE(testenv::HaveJudge("convert")) << "scripts/setup installs imagemagick";
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  std::vector<Case> cases;
+  // RLE8, 9 x 5, bottom row first: a run and a stored stretch of odd length (one byte of padding);
+  // a run that spills past the row's end; a move 3 right and 1 down; a stored stretch of even length;
+  // the row ended early; the picture ended before its top row.
+  cases.push_back({"rle8", BmpFile(9, 5, 8, 1, kSixteenColours, Bytes({4,  1, 0,  3,  5,  6,  7, 0,  0,  //
+                                                                       12, 2, 0,  0,                     //
+                                                                       0,  2, 3,  1,  2,  9,  0, 0,      //
+                                                                       0,  4, 10, 11, 12, 13, 3, 14, 0, 1}))});
+  // RLE4, 11 x 4: runs of two alternating indexes (odd and even lengths), stored stretches of 3
+  // indexes (2 bytes, no padding) and of 5 (3 bytes, one of padding), a move, and the end.
+  cases.push_back(
+      {"rle4", BmpFile(11, 4, 4, 2, kSixteenColours, Bytes({5,  0x12, 0,    3,    0x34, 0x50, 3, 0xFF, 0, 0,  //
+                                                            0,  5,    0x6A, 0xBC, 0xD0, 0,    6, 0x79, 0, 0,  //
+                                                            0,  2,    4,    0,    4,    0x8E, 0, 0,           //
+                                                            11, 0xC3, 0,    1}))});
+  // 16 bits of 5-6-5 masks and 32 bits of masks in another order than the plain one.
+  {
+    std::string masks, data;
+    for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) Le32(masks, m);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) Le16(data, uint32_t((x * 7 << 11) | ((y * 20 + x) << 5) | (31 - x * 6)));
+      Le16(data, 0);  // rows of 4-byte multiples
+    }
+    cases.push_back({"bitfields16", BmpFile(5, 3, 16, 3, {}, data, masks)});
+  }
+  {
+    std::string masks, data;
+    for (uint32_t m : {0x0000FF00u, 0x00FF0000u, 0xFF000000u}) Le32(masks, m);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) Le32(data, uint32_t((x * 60) << 8 | (y * 100) << 16 | uint32_t(200 - x * 40) << 24));
+    cases.push_back({"bitfields32", BmpFile(4, 3, 32, 3, {}, data, masks)});
+  }
+  // 24 bits stored from the top row down (a negative height).
+  {
+    std::string data;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) data += Bytes({x * 50, y * 120, 255 - x * 50});
+      data += Bytes({0});
+    }
+    cases.push_back({"topdown24", BmpFile(5, -3, 24, 0, {}, data)});
+  }
+  // RLE8 as ImageMagick itself writes it.
+  {
+    const auto made = dir / "made.bmp";
+    ASSERT_EQ(testenv::RunCommand("convert -size 40x12 gradient:red-blue -colors 7 -type Palette -compress RLE 'BMP3:" +
+                                  made.string() + "'"),
+              0);
+    const std::string bytes = testenv::ReadFile(made);
+    ASSERT_GE(bytes.size(), 34u);
+    EXPECT_EQ(uint8_t(bytes[30]), 1) << "ImageMagick wrote no RLE8";
+    cases.push_back({"rle8_by_imagemagick", bytes});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / (std::string(c.name) + ".bmp");
+    testenv::WriteFile(file, c.file);
+    Bitmap ours;
+    ASSERT_NO_THROW(ours = DecodeBmp(c.file));
+    ExpectOutsideReadsSame(ours, file, dir);
+  }
 }

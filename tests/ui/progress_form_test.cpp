@@ -98,9 +98,9 @@ TEST_F(ProgressFormTest, SwfPageIsCapturedThroughTheHiddenMovieWindow) {
             testenv::ReadFile(testenv::Home() / "Log" / "log1.txt").find("Failed to register s2i module."));
 }
 
-// The page picture of an SWF is frame 10 of the movie as Ruffle draws it (GotoFrame(10): the frame
-// numbered 10 from 0), or the last frame of a shorter movie: each frame of these movies shows a
-// rectangle of its own place and colour.
+// The page picture of an SWF is frame 10 of the movie (counted from 1: GotoFrame(9)) as Ruffle draws
+// it, or the last frame of a shorter movie: each frame of these movies shows a rectangle of its own
+// place and colour.
 TEST_F(ProgressFormTest, SwfPagePictureIsFrameTenOfTheMovie) {
   ASSERT_TRUE(fs::exists(testenv::StageDir() / "res/ruffle/ruffle.js")) << "the build stages Ruffle";
   StageRuffle();
@@ -114,7 +114,7 @@ TEST_F(ProgressFormTest, SwfPagePictureIsFrameTenOfTheMovie) {
     int frames, shown;
   };
   int pages = 0;
-  for (const Case c : {Case{"twelve frames", 12, 10}, Case{"five frames", 5, 4}}) {
+  for (const Case c : {Case{"twelve frames", 12, 9}, Case{"five frames", 5, 4}}) {
     SCOPED_TRACE(c.name);
     // Frame k: a 20 x 100 rectangle at x = 10 + 30 k.
     std::vector<testswf::Box> boxes;
@@ -146,6 +146,25 @@ TEST_F(ProgressFormTest, SwfPagePictureIsFrameTenOfTheMovie) {
       else
         EXPECT_TRUE(near(pixel, 0xFFFFFF)) << "frame " << k << ": " << std::hex << pixel;
     }
+  }
+}
+
+// The import asks for frame 10 counted from 1, the control's GotoFrame counts from 0: movies of 10
+// frames and more show their tenth frame (index 9), shorter ones their last.
+TEST_F(ProgressFormTest, TheFrameAskedForCrossesToTheControlCountedFromZero) {
+  auto form = TBaseForm::Create<TSWFHideForm>();
+  struct Case {
+    int frames, asked, index;
+  };
+  for (const Case c :
+       {Case{12, 10, 9}, Case{11, 10, 9}, Case{10, 10, 9}, Case{5, 10, 4}, Case{1, 10, 0}, Case{12, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames, frame " + std::to_string(c.asked));
+    const fs::path swf = dir_ / ("frames" + std::to_string(c.frames) + ".swf");
+    WriteMinimalSWF(swf.string(), TSWFMovieOptions{.Width = 64, .Height = 48, .FrameCount = uint16_t(c.frames)});
+    form->LoadMovie(S(swf));
+    ASSERT_EQ(form->SWF->TotalFrames(), c.frames);
+    form->ShowFrame(c.asked);
+    EXPECT_EQ(form->SWF->CurrentFrame(), c.index);
   }
 }
 

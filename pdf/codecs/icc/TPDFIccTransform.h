@@ -2,7 +2,9 @@
 // Colours described by an embedded ICC profile (ICCBased colour spaces, profiles inside JPEG and
 // JPEG 2000 pictures) converted to the sRGB of our bitmaps through Little CMS. A profile that
 // cannot be read, or that describes a space of another number of components, gives no transform:
-// the caller then uses the alternate space.
+// the caller then uses the alternate space. An RGB profile that Little CMS's fast 8-bit evaluation
+// cannot hold (colours wrapping around) is evaluated exactly, or given no transform when even that
+// parts from the exact colours.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -241,7 +241,14 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
     throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
   }
   static_cast<platform::Bitmap&>(*this) = std::move(decoded);
-  cmyk_ = result.picture->colourSpace == jpx::ColourSpace::CMYK && Format() == platform::PixelFormat::Argb32;
+  const auto& components = result.picture->components;
+  untypedFour_ = !lab && Format() == platform::PixelFormat::Argb32 && components.size() >= 4 &&
+                 std::all_of(components.begin(), components.begin() + 4,
+                             [](const jpx::Component& c) { return c.channelType == jpx::kUntyped; });
+  // A profile's data colour space stands at bytes 16 to 19 of its header.
+  const bool cmykProfile = profile.size() >= 128 && profile.compare(16, 4, "CMYK") == 0;
+  cmyk_ = Format() == platform::PixelFormat::Argb32 &&
+          (result.picture->colourSpace == jpx::ColourSpace::CMYK || (cmykProfile && untypedFour_));
   iccProfile_ = std::move(profile);
 }
 

@@ -53,8 +53,12 @@ class TJpeg2000Bitmap : public platform::Bitmap {
   // The compression ratio a save aims at: 0 (none) when lossless.
   float SaveRate() const;
 
-  // The loaded file said its four components are C, M, Y and K.
+  // The loaded file said its four components are C, M, Y and K: by its colour space, or by the
+  // CMYK ICC profile in its colour box.
   bool IsCmyk() const { return cmyk_; }
+  // The loaded picture has four components none of which says what it carries (no channel
+  // definition): they stand in bytes 3, 2, 1 and 0 of a pixel, component 0 in byte 3.
+  bool UntypedFourComponents() const { return untypedFour_; }
   // The ICC profile of the loaded JP2 file's colour box; empty when it names its colours otherwise.
   const std::string& IccProfile() const { return iccProfile_; }
   // Turns the pixels into sRGB through IccProfile(), as the PDF library shows a picture that brings its
@@ -64,5 +68,6 @@ class TJpeg2000Bitmap : public platform::Bitmap {
 
  private:
   bool cmyk_ = false;
+  bool untypedFour_ = false;
   std::string iccProfile_;
 };

@@ -164,6 +164,7 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
   width_ = picture.Width();
   height_ = picture.Height();
   bitsPerComponent_ = 8;
+  const bool untyped = components == 3 && picture.UntypedFourComponents();
   std::string out(size_t(width_) * size_t(height_) * size_t(components), '\0');
   char* p = out.data();
   for (int y = 0; y < height_; ++y) {
@@ -174,6 +175,11 @@ bool TPDFImageDecoder::DecodeJPX(std::string& data) {
         *p++ = char(indexMax == 255 ? v : (v * indexMax + 127) / 255);
       } else if (cmyk) {
         for (int k = 3; k >= 0; --k) *p++ = char(row[4 * x + k]);  // stored K, Y, M, C
+      } else if (untyped) {
+        // Components 0 to 2 are the colours; they stand in bytes 3 to 1 (the fourth is extra).
+        *p++ = char(row[4 * x + 3]);
+        *p++ = char(row[4 * x + 2]);
+        *p++ = char(row[4 * x + 1]);
       } else {
         const int step = picture.Format() == platform::PixelFormat::Argb32 ? 4 : 3;
         *p++ = char(row[step * x + 2]);

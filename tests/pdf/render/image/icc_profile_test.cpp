@@ -192,4 +192,23 @@ TEST_F(OwnColoursOfJpx, CmykColourBoxMeansInk) {
   EXPECT_EQ(ours.GetPixel(8, 8) & 0xFFFFFF, 0xFFFFFFu) << "no ink is white paper";
 }
 
+// Four components without a channel definition under enumerated sRGB: the first three are the
+// colours, as opj_decompress shows them; the fourth says nothing without SMaskInData.
+TEST_F(OwnColoursOfJpx, FourUntypedComponentsDrawTheirFirstThreeAsColours) {
+  const std::string jp2 = Jp2(Codestream(Samples(4), 4), 16, 16, 4, std::string("\x01\x00\x00", 3) + Be32(16));
+  testenv::WriteFile(dir_ / "rgbx.jp2", jp2);
+  const testenv::JudgeResult run =
+      testenv::RunJudge({"opj_decompress", "-i", (dir_ / "rgbx.jp2").string(), "-o", (dir_ / "rgbx.png").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.Output();
+  const platform::Bitmap theirs = platform::DecodeImage(testenv::ReadFile(dir_ / "rgbx.png"));
+  const platform::Bitmap ours = Decode(jp2);
+  int worst = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      for (int shift : {0, 8, 16})
+        worst = std::max(
+            worst, std::abs(int((ours.GetPixel(x, y) >> shift) & 0xFF) - int((theirs.GetPixel(x, y) >> shift) & 0xFF)));
+  EXPECT_LE(worst, 1);
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // JPEG 2000 pictures as an image file type of the program: registered with the image loader for the
 // extensions "jp2", "j2k" and "jpc" as "JPEG 2000 Image" for as long as the registration object lives
 // (the program block holds one from start to end), so that JP2 files and bare codestreams load like
-// any other picture.
+// any other picture: in sRGB through the ICC profile of their colour box, CMYK without a usable profile
+// converted as the PDF library converts DeviceCMYK, an alpha channel kept.
 #include <string_view>
 
 // True for the JP2 signature box or the start of a bare codestream.
