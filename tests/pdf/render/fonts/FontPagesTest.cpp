@@ -3,9 +3,9 @@
 // TrueType subset whose only map is the Windows symbol one, a font whose subtype disagrees with its
 // program, a font without /Widths, a CID-keyed OpenType CFF font, subsets whose glyphs are found by a
 // trimmed Macintosh map, by their names or placed by matching points, DejaVu subsets that map the
-// document's codes rather than characters, installed stand-ins for fonts without a program, a CFF program with glyph
-// names under a CID font, Type 3 glyphs, and the non-embedded symbol fonts. The fonts are the small ones
-// tests/fixtures/fonts/cases/make_fonts.py writes.
+// document's codes rather than characters, composites used many times over, installed stand-ins for fonts without a
+// program, a CFF program with glyph names under a CID font, Type 3 glyphs, and the non-embedded symbol fonts. The fonts
+// are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -298,6 +298,13 @@ std::vector<FontCase> Cases() {
          Page("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans " + interval,
               "/F1 24 Tf (What\222s an interval?) Tj", {Descriptor(32, "FontFile2"), Program(FontFile(file))}),
          true, true});
+  // Composite glyphs that use each other many times over: "B" draws 4,096 squares, "C" (65,536) passes
+  // the points FreeType holds for a glyph and draws nothing there or here.
+  cases.push_back({"composites used many times over",
+                   Page("<< /Type /Font /Subtype /TrueType /BaseFont /FanOut /FirstChar 65 /LastChar 67 /Widths [1000 "
+                        "1000 1000] /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+                        "/F1 60 Tf (ABCA) Tj", {Descriptor(32, "FontFile2"), Program(FontFile("fan-out.ttf"))}),
+                   false});
   // Fonts without a program: the standard names in their URW faces, other names split into family,
   // width and style (narrow widths drawn with a narrow face, not a squeezed one).
   cases.push_back({"Courier without a program",
