@@ -288,7 +288,7 @@ def type1_font():
 
 def font_seeds():
     truetype = seeds("font_truetype")
-    for kind, name in [(0, "lorem.ttf"), (1, "lorem.ttf"), (2, "lorem-symbol.ttf")]:
+    for kind, name in [(0, "lorem.ttf"), (1, "lorem.ttf"), (2, "lorem-symbol.ttf"), (0, "fan-out.ttf")]:
         write(truetype, "%d-%s" % (kind, name), bytes([kind]) + read(os.path.join(FONTS, name)))
     cff = seeds("font_cff")
     for kind, name in [(0, "lorem.cff"), (3, "lorem-cid.otf")]:

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "pdf/core/objects/TVellixStringList.h"
 
@@ -87,6 +88,17 @@ FontFileLayout Layout(const TInstalledFontFile& font) {
   return layout;
 }
 
+// Family names compare as fontconfig compares them: without spaces, in any case.
+bool SameFamilyName(std::string_view a, std::string_view b) {
+  const auto bare = [](std::string_view name) {
+    std::string text;
+    for (const char c : name)
+      if (c != ' ') text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+  };
+  return bare(a) == bare(b);
+}
+
 }  // namespace
 
 std::optional<TInstalledFontFile> FindInstalledFont(const TFontRequest& request) {
@@ -95,6 +107,7 @@ std::optional<TInstalledFontFile> FindInstalledFont(const TFontRequest& request)
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
   FcPatternAddInteger(pattern.get(), FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern.get(), FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (request.width != 100) FcPatternAddInteger(pattern.get(), FC_WIDTH, request.width);
   if (const char* language = CharsetLanguage(request.charset); *language)
     FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
   FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
@@ -111,6 +124,32 @@ std::optional<TInstalledFontFile> FindInstalledFont(const TFontRequest& request)
   // The high bits name a named instance of a variable font; the face is the low 16 bits.
   return TInstalledFontFile{reinterpret_cast<const char*>(file), index & 0xFFFF,
                             family ? reinterpret_cast<const char*>(family) : ""};
+}
+
+bool IsKnownFontFamily(const std::string& family, std::string* found) {
+  if (family.empty()) return false;
+  std::lock_guard lock(gFontconfigMutex);
+  PatternPtr pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!match) return false;
+  FcChar8* matched = nullptr;
+  if (FcPatternGetString(match.get(), FC_FAMILY, 0, &matched) != FcResultMatch || !matched) return false;
+  // The configuration puts a family's aliases right after it and the generic families after those: the
+  // font found is one of the family's own when its family comes before the first generic one.
+  FcChar8* asked = nullptr;
+  for (int i = 0; FcPatternGetString(pattern.get(), FC_FAMILY, i, &asked) == FcResultMatch; ++i) {
+    for (const char* generic : {"sans-serif", "serif", "monospace"})
+      if (FcStrCmpIgnoreCase(asked, reinterpret_cast<const FcChar8*>(generic)) == 0) return false;
+    if (SameFamilyName(reinterpret_cast<const char*>(asked), reinterpret_cast<const char*>(matched))) {
+      if (found) *found = reinterpret_cast<const char*>(matched);
+      return true;
+    }
+  }
+  return false;
 }
 
 int64_t InstalledFontDataSize(const TInstalledFontFile& font, uint32_t table) {

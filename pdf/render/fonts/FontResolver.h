@@ -17,6 +17,8 @@ struct TFontRequest {
   bool italic = false;
   // A Windows character set number (0 ANSI, 1 default, 2 symbol, 128 Shift-JIS ...).
   int32_t charset = 1;
+  // fontconfig's width: 100 normal, 75 condensed (a narrow face is preferred among a family's faces).
+  int32_t width = 100;
 };
 
 struct TInstalledFontFile {
@@ -38,6 +40,10 @@ constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
 // The installed font file fontconfig matches best for the family and style; none when fontconfig has no
 // font at all.
 std::optional<TInstalledFontFile> FindInstalledFont(const TFontRequest& request);
+
+// Whether fontconfig knows the family, itself or through an alias it is configured with, rather than
+// answering with its default for families it does not know; `found` gets the family it would use.
+bool IsKnownFontFamily(const std::string& family, std::string* found = nullptr);
 
 // The size of the font data: table 0 gives the bytes from the face's own table directory to the end of
 // its file; kCollectionTag gives the whole file's size when it is a collection and an error otherwise.

@@ -201,8 +201,9 @@ void TVellixFontCollection::LoadStandard14(Loading& load) {
     load.rasterizer = std::move(rasterizer);
     return;
   }
-  load.fontName = info.substitute;
+  // The stand-in is chosen by the name the document gives (a standard name or one of its aliases).
   MatchInstalledFont(load.fontName, load.flags, rasterizer->Font());
+  load.fontName = info.substitute;
   rasterizer->LoadSystemFont();
   if (rasterizer->IsCFF()) {
     auto decoder = std::make_unique<TPDFType1Decoder>();
@@ -248,14 +249,13 @@ void TVellixFontCollection::LoadTrueTypeFamily(Loading& load, const char* progra
   if (!rasterizer->Symbolic() && parser.FindEncoding(3, 0) >= 0 && parser.FindEncoding(3, 1) < 0 &&
       parser.FindEncoding(1, 0) < 0)
     rasterizer->SetSymbolic(4);
+  // A symbolic font finds by these names what its maps lack; any other by the names' codes.
+  if (!rasterizer->Symbolic() || !load.encodingName.empty() || load.differences) {
+    TGlyphNames names = load.glyphNames;
+    if (load.differences) ApplyDifferences(names, load.differences);
+    rasterizer->SetCodeNames(names);
+  }
   if (rasterizer->Symbolic()) {
-    // The names an encoding the font names gives its codes find the glyphs its maps do not, by the
-    // font's own glyph names.
-    if (!load.encodingName.empty() || load.differences) {
-      TGlyphNames names = load.glyphNames;
-      if (load.differences) ApplyDifferences(names, load.differences);
-      rasterizer->SetCodeNames(names);
-    }
     load.cidMode = true;
     for (int32_t code = 0; code < 256; ++code) load.glyphNames[static_cast<size_t>(code)] = "CID:" + Decimal(code);
     load.differencesSetAside = load.differences != nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -54,11 +55,6 @@ void RecordContour(const TPDFTTglyfTable& glyph, size_t first, size_t last, cons
   shape.ClosePath();
 }
 
-struct Budget {
-  int components = 0;
-  size_t points = 0;
-};
-
 bool MatchesPoints(const TPDFTTComponent& component) { return (component.flags & kTTArgsAreXYValues) == 0; }
 
 // A component placed in its composite: its matrix, whose offset comes from its arguments, or, when they
@@ -79,49 +75,90 @@ TPDFMatrix PlacedComponent(const TPDFTTComponent& component, const std::vector<T
   return m;
 }
 
-// The points of a glyph in its own units, its components placed as they are drawn.
-std::vector<TPDFPoint> GlyphPoints(const TPDFTrueTypeParser& parser, int32_t glyphIndex, int depth, Budget& budget) {
-  const TPDFTTglyfTable& glyph = parser.Glyph(glyphIndex);
-  std::vector<TPDFPoint> points;
-  if (glyph.numberOfContours > 0) {
-    budget.points += glyph.points.size();
-    if (budget.points > kMaxPointsPerGlyph) return points;
-    for (const auto& point : glyph.points) points.push_back({double(point.x), double(point.y)});
-    return points;
-  }
-  if (depth >= kMaxCompositeDepth) return points;
-  for (const TPDFTTComponent& component : glyph.components) {
-    if (++budget.components > kMaxComponentsPerGlyph || budget.points > kMaxPointsPerGlyph) break;
-    const std::vector<TPDFPoint> own = GlyphPoints(parser, component.glyphIndex, depth + 1, budget);
-    const TPDFMatrix m = PlacedComponent(component, points, own);
-    for (const TPDFPoint& p : own) points.push_back(TransformPoint(m, p.x, p.y));
-  }
-  return points;
-}
+// What drawing a glyph costs, its components drawn in full: points, component uses and how deep
+// composites nest under it.
+struct GlyphCost {
+  size_t points = 0;
+  size_t components = 0;
+  int height = 0;
+  bool withinBounds = true;
+};
 
-void RecordGlyphAt(const TPDFTrueTypeParser& parser, int32_t glyphIndex, const TPDFMatrix& matrix, int depth,
-                   Budget& budget, TPDFGenericShape& shape) {
-  const TPDFTTglyfTable& glyph = parser.Glyph(glyphIndex);
-  if (glyph.numberOfContours > 0) {
-    budget.points += glyph.points.size();
-    if (budget.points <= kMaxPointsPerGlyph) RecordSimpleGlyph(glyph, matrix, shape);
-    return;
+// The components of one glyph being drawn: each glyph's cost and placed points are worked out once,
+// however often it is used, so a font whose composites use each other many times over costs no more
+// than the glyphs it names.
+class ComponentResolver {
+ public:
+  explicit ComponentResolver(const TPDFTrueTypeParser& parser) : parser_(parser) {}
+
+  GlyphCost Cost(int32_t glyphIndex, int depth) {
+    if (depth > kMaxCompositeDepth) return {0, 0, 0, false};
+    if (const auto found = costs_.find(glyphIndex); found != costs_.end()) return found->second;
+    const TPDFTTglyfTable& glyph = parser_.Glyph(glyphIndex);
+    GlyphCost cost;
+    if (glyph.numberOfContours > 0) {
+      cost.points = glyph.points.size();
+      cost.withinBounds = cost.points <= kMaxPointsPerGlyph;
+      return costs_[glyphIndex] = cost;
+    }
+    // A glyph that uses itself, at any depth, is out of bounds: it is marked so while its parts are read.
+    costs_[glyphIndex] = {0, 0, 0, false};
+    for (const TPDFTTComponent& component : glyph.components) {
+      const GlyphCost part = Cost(component.glyphIndex, depth + 1);
+      cost.points += part.points;
+      cost.components += 1 + part.components;
+      cost.height = std::max(cost.height, part.height + 1);
+      cost.withinBounds = part.withinBounds && cost.points <= kMaxPointsPerGlyph &&
+                          cost.components <= static_cast<size_t>(kMaxComponentsPerGlyph) &&
+                          cost.height <= kMaxCompositeDepth;
+      if (!cost.withinBounds) break;
+    }
+    return costs_[glyphIndex] = cost;
   }
-  if (depth >= kMaxCompositeDepth) return;
-  // The points of the components drawn so far are kept only for a component placed by them.
-  const bool matching = std::any_of(glyph.components.begin(), glyph.components.end(), MatchesPoints);
-  std::vector<TPDFPoint> composed;
-  for (const TPDFTTComponent& component : glyph.components) {
-    if (++budget.components > kMaxComponentsPerGlyph || budget.points > kMaxPointsPerGlyph) return;
-    std::vector<TPDFPoint> own;
-    if (matching) own = GlyphPoints(parser, component.glyphIndex, depth + 1, budget);
-    const TPDFMatrix placed = PlacedComponent(component, composed, own);
-    TPDFMatrix combined;
-    MatrixMultiply(combined, placed, matrix);
-    RecordGlyphAt(parser, component.glyphIndex, combined, depth + 1, budget, shape);
-    for (const TPDFPoint& p : own) composed.push_back(TransformPoint(placed, p.x, p.y));
+
+  // The points of a glyph in its own units, its components placed as they are drawn (only called for
+  // glyphs within bounds).
+  const std::vector<TPDFPoint>& Points(int32_t glyphIndex) {
+    if (const auto found = points_.find(glyphIndex); found != points_.end()) return found->second;
+    const TPDFTTglyfTable& glyph = parser_.Glyph(glyphIndex);
+    std::vector<TPDFPoint> points;
+    if (glyph.numberOfContours > 0) {
+      for (const auto& point : glyph.points) points.push_back({double(point.x), double(point.y)});
+    } else {
+      for (const TPDFTTComponent& component : glyph.components) {
+        const std::vector<TPDFPoint>& own = Points(component.glyphIndex);
+        const TPDFMatrix m = PlacedComponent(component, points, own);
+        for (const TPDFPoint& p : own) points.push_back(TransformPoint(m, p.x, p.y));
+      }
+    }
+    return points_[glyphIndex] = std::move(points);
   }
-}
+
+  void Record(int32_t glyphIndex, const TPDFMatrix& matrix, TPDFGenericShape& shape) {
+    const TPDFTTglyfTable& glyph = parser_.Glyph(glyphIndex);
+    if (glyph.numberOfContours > 0) {
+      RecordSimpleGlyph(glyph, matrix, shape);
+      return;
+    }
+    // The points of the components drawn so far are needed only for a component placed by them.
+    const bool matching = std::any_of(glyph.components.begin(), glyph.components.end(), MatchesPoints);
+    std::vector<TPDFPoint> composed;
+    static const std::vector<TPDFPoint> kNone;
+    for (const TPDFTTComponent& component : glyph.components) {
+      const std::vector<TPDFPoint>& own = matching ? Points(component.glyphIndex) : kNone;
+      const TPDFMatrix placed = PlacedComponent(component, composed, own);
+      TPDFMatrix combined;
+      MatrixMultiply(combined, placed, matrix);
+      Record(component.glyphIndex, combined, shape);
+      for (const TPDFPoint& p : own) composed.push_back(TransformPoint(placed, p.x, p.y));
+    }
+  }
+
+ private:
+  const TPDFTrueTypeParser& parser_;
+  std::unordered_map<int32_t, GlyphCost> costs_;
+  std::unordered_map<int32_t, std::vector<TPDFPoint>> points_;
+};
 
 }  // namespace
 
@@ -166,6 +203,8 @@ TPDFMatrix ComponentMatrix(const TPDFTTComponent& component) {
 
 void RecordGlyph(const TPDFTrueTypeParser& parser, int32_t glyphIndex, const TPDFMatrix& matrix,
                  TPDFGenericShape& shape) {
-  Budget budget;
-  RecordGlyphAt(parser, glyphIndex, matrix, 0, budget, shape);
+  ComponentResolver resolver(parser);
+  // Like FreeType, which mutool and pdftoppm draw with, a glyph past a bound draws nothing at all.
+  if (!resolver.Cost(glyphIndex, 0).withinBounds) return;
+  resolver.Record(glyphIndex, matrix, shape);
 }

@@ -4,11 +4,12 @@
 #include "pdf/render/fonts/VellixTrueTypeParser.h"
 #include "pdf/render/graphics/TPDFGenericShape.h"
 
-// How deep composite glyphs may nest, how many components and how many points one glyph may draw in
-// all; a font that goes past any of them draws the glyph without the rest.
+// How deep composite glyphs may nest, how many component uses and how many points one glyph may draw
+// in all (the last as many as FreeType's outlines hold); a glyph past any of them draws nothing, as it
+// does in FreeType.
 constexpr int kMaxCompositeDepth = 8;
-constexpr int kMaxComponentsPerGlyph = 4096;
-constexpr size_t kMaxPointsPerGlyph = 262144;
+constexpr int kMaxComponentsPerGlyph = 65535;
+constexpr size_t kMaxPointsPerGlyph = 32767;
 
 // Records the glyph's contours, each point transformed by the matrix (font units to the shape's space).
 void RecordSimpleGlyph(const TPDFTTglyfTable& glyph, const TPDFMatrix& matrix, TPDFGenericShape& shape);

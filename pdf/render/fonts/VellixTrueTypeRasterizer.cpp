@@ -1,5 +1,6 @@
 #include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <list>
@@ -146,12 +147,35 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
     const int32_t named = parser_->GlyphIndexByName(name);
     if (named >= 0) glyph = named;
   }
+  if (glyph == 0 && !symbolic_) glyph = GlyphOfDocumentCode(name);
   // "g42" names a glyph by its index (subset fonts of some producers have no other names).
   if (glyph == 0) {
     const int32_t index = GlyphNameIndexNumber(name);
     if (index > 0 && index < parser_->GlyphCount()) glyph = index;
   }
   return glyph;
+}
+
+int32_t TPDFTrueTypeRasterizer2::GlyphOfDocumentCode(std::string_view name) const {
+  // Subset programs often map the document's codes rather than characters, in whichever map their
+  // maker wrote: the Windows symbol one at 0xF000 plus the code, the Macintosh one, or even the Unicode
+  // one. The code is the first the document's encoding gives this name.
+  if (!codeNames_) return 0;
+  const auto named = std::find(codeNames_->begin(), codeNames_->end(), name);
+  if (named == codeNames_->end()) return 0;
+  const auto code = static_cast<uint32_t>(named - codeNames_->begin());
+  const struct {
+    uint16_t platform;
+    uint16_t encoding;
+    uint32_t code;
+  } tries[] = {{kPlatformWindows, kWindowsUnicode, code},
+               {kPlatformWindows, kWindowsUnicode, 0xF000 | code},
+               {kPlatformWindows, kWindowsSymbol, 0xF000 | code},
+               {kPlatformWindows, kWindowsSymbol, code},
+               {kPlatformMacintosh, kMacRoman, code}};
+  for (const auto& t : tries)
+    if (const int32_t glyph = GlyphOfCode(*parser_, t.platform, t.encoding, t.code); glyph > 0) return glyph;
+  return 0;
 }
 
 bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName,

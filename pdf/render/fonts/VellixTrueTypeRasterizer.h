@@ -47,9 +47,12 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   int32_t FindGlyph(std::string_view name) const;
   // A symbolic font's glyph names by code, from the encoding the document gives it: "CID:n" names
   // that its character maps do not find take the font's glyph of that name.
+  // A font that is not symbolic finds a glyph its maps and names miss by the name's code in these.
   void SetCodeNames(const TGlyphNames& names) { codeNames_ = std::make_unique<TGlyphNames>(names); }
 
  private:
+  int32_t GlyphOfDocumentCode(std::string_view name) const;
+
   bool symbolic_ = false;
   std::unique_ptr<TGlyphNames> codeNames_;
   // The font's own program, or an installed font shared with every other font drawn with it: not

@@ -2,9 +2,10 @@
 // their text against pdftotext's: glyph names that spell their character or glyph index, a symbolic
 // TrueType subset whose only map is the Windows symbol one, a font whose subtype disagrees with its
 // program, a font without /Widths, a CID-keyed OpenType CFF font, subsets whose glyphs are found by a
-// trimmed Macintosh map, by their names or placed by matching points, a CFF program with glyph names
-// under a CID font, Type 3 glyphs, and the non-embedded symbol fonts.
-// The fonts are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
+// trimmed Macintosh map, by their names or placed by matching points, DejaVu subsets that map the
+// document's codes rather than characters, composites used many times over, installed stand-ins for fonts without a
+// program, a CFF program with glyph names under a CID font, Type 3 glyphs, and the non-embedded symbol fonts. The fonts
+// are the small ones tests/fixtures/fonts/cases/make_fonts.py writes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,14 +13,17 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
+#include "pdf/render/fonts/VellixTrueTypeParser.h"
 #include "platform/graphics/png_codec.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "tests/pdf/render/interpreter/PageJudges.h"
+#include "tests/support/image_compare.h"
 #include "tests/support/judges.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_env.h"
@@ -80,10 +84,27 @@ std::string Program(const std::string& data, const std::string& entries = {}) {
   return testpdf::StreamBody(data, entries);
 }
 
+// /FirstChar, /LastChar and /Widths of codes 32 to 126 as an installed font's advances give them.
+std::string InstalledWidths(const std::string& path) {
+  TPDFTrueTypeParser parser;
+  parser.LoadFromString(testenv::ReadFile(path));
+  const TPDFTTEncodingRecord& unicode = parser.Encoding(parser.FindEncoding(3, 1));
+  std::string widths = "/FirstChar 32 /LastChar 126 /Widths [";
+  for (uint32_t c = 32; c <= 126; ++c) {
+    int32_t glyph = 0;
+    for (size_t i = 0; i < unicode.codes.size(); ++i)
+      if (unicode.codes[i] == c) glyph = unicode.glyphs[i];
+    widths += std::to_string(parser.GetAdvance(glyph)) + " ";
+  }
+  return widths + "]";
+}
+
 struct FontCase {
-  const char* name;
+  std::string name;
   std::string pdf;
   bool judgeText = true;
+  // Judged by mutool alone, where pdftoppm draws the page wrongly too.
+  bool mutoolAlone = false;
 };
 
 std::vector<FontCase> Cases() {
@@ -264,6 +285,46 @@ std::vector<FontCase> Cases() {
                Program(u + " 0 d0 0 0 m " + std::to_string(units * 3 / 8) + " " + q + " l " + q + " 0 l f")}),
          false});
   }
+  // DejaVu Sans subsets without names in 'post' whose maps hold the WinAnsi codes, not characters: in a
+  // Windows Unicode map at 0xF000 plus the code, or in a symbol map beside a Macintosh one (0x92, the
+  // quote, is another character in MacRomanEncoding).
+  std::string interval = "/FirstChar 32 /LastChar 146 /Widths [";
+  for (int c = 32; c <= 146; ++c) interval += "600 ";
+  interval += "] /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>";
+  for (const char* file : {"dejavu-f000.ttf", "dejavu-symmac.ttf"})
+    cases.push_back(
+        {std::string(file) == "dejavu-f000.ttf" ? "subset whose Unicode map holds its codes at 0xF000"
+                                                : "subset with a symbol map and a Macintosh map of codes",
+         Page("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans " + interval,
+              "/F1 24 Tf (What\222s an interval?) Tj", {Descriptor(32, "FontFile2"), Program(FontFile(file))}),
+         true, true});
+  // Composite glyphs that use each other many times over: "B" draws 4,096 squares, "C" (65,536) passes
+  // the points FreeType holds for a glyph and draws nothing there or here.
+  cases.push_back({"composites used many times over",
+                   Page("<< /Type /Font /Subtype /TrueType /BaseFont /FanOut /FirstChar 65 /LastChar 67 /Widths [1000 "
+                        "1000 1000] /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+                        "/F1 60 Tf (ABCA) Tj", {Descriptor(32, "FontFile2"), Program(FontFile("fan-out.ttf"))}),
+                   false});
+  // Fonts without a program: the standard names in their URW faces, other names split into family,
+  // width and style (narrow widths drawn with a narrow face, not a squeezed one).
+  cases.push_back({"Courier without a program",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+                        "/F1 24 Tf (Quick fox 1960) Tj", {})});
+  cases.push_back({"Times-Roman without a program",
+                   Page("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+                        "/F1 24 Tf (Quick fox 1960) Tj", {})});
+  for (const auto& [name, flags, face] :
+       {std::tuple<const char*, int, const char*>{"ArialNarrow", 32, "LiberationSansNarrow-Regular.ttf"},
+        {"TimesNewRomanPS-ItalicMT", 32 | 64 | 2, "LiberationSerif-Italic.ttf"}})
+    cases.push_back(
+        {std::string(name) + " without a program",
+         Page("<< /Type /Font /Subtype /TrueType /BaseFont /" + std::string(name) + " " +
+                  InstalledWidths(std::string("/usr/share/fonts/truetype/liberation/") + face) +
+                  " /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+              "/F1 24 Tf (Quick fox 1960) Tj",
+              {"<< /Type /FontDescriptor /FontName /" + std::string(name) + " /Flags " + std::to_string(flags) +
+               " /FontBBox [-200 -250 1000 950] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
+               "/StemV 80 >>"})});
   cases.push_back({"Symbol without a program",
                    Page("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(abg \\256\\335 \\245) Tj", {})});
   cases.push_back(
@@ -311,6 +372,10 @@ void Judge(const std::vector<FontCase>& cases) {
     SCOPED_TRACE(c.name);
     const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 144);
     EXPECT_TRUE(pagejudges::LikeMutool(pictures));
+    if (c.mutoolAlone && !pictures.ours.Empty() && pictures.ours.Width() == pictures.mutool.Width() &&
+        pictures.ours.Height() == pictures.mutool.Height()) {
+      EXPECT_GE(testenv::Psnr(pictures.ours, pictures.mutool), 25);
+    }
     if (c.judgeText) {
       EXPECT_EQ(pagejudges::OurText(c.pdf), pagejudges::PdftotextText(c.pdf));
     }

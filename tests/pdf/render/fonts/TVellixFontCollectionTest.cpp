@@ -10,6 +10,7 @@
 #include "pdf/render/fonts/FontSubstitution.h"
 #include "pdf/render/fonts/StandardFontTables.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
+#include "pdf/render/fonts/VellixByteReader.h"
 #include "pdf/render/fonts/VellixTrueTypeRasterizer.h"
 #include "pdf/render/fonts/VellixType1.h"
 
@@ -219,12 +220,15 @@ TEST_F(FontCollectionTest, StandardFontWithoutDescriptorTakesTheStandardWidthsAn
   EXPECT_EQ(font.Widths['A'], StandardGlyphWidth(7, "A"));
   EXPECT_EQ(font.Widths['i'], StandardGlyphWidth(7, "i"));
   EXPECT_EQ(font.Ascent, StandardFont(7).ascent);
-  auto* substitute = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+  // Drawn with the URW face made for it, Nimbus Sans Bold Italic, a CFF font.
+  auto* substitute = dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get());
   ASSERT_NE(substitute, nullptr);
-  EXPECT_EQ(substitute->Font().family, "Arial");
-  EXPECT_TRUE(substitute->Font().bold);
-  EXPECT_TRUE(substitute->Font().italic);
-  EXPECT_GT(substitute->Parser().GlyphCount(), 0);
+  const std::string face = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-BoldItalic.otf");
+  TPDFType1Decoder expected;
+  TVellixByteReader reader(face);
+  ASSERT_EQ(expected.LoadCFF(reader), 1);
+  EXPECT_FALSE(substitute->CharStrings().empty());
+  EXPECT_EQ(substitute->CharStrings(), expected.CharStrings());
   EXPECT_EQ(U8(font.UnicodeText['A']), "A");
 }
 
@@ -280,10 +284,29 @@ TEST_F(FontCollectionTest, InstalledFontChoice) {
       {"abcdef+DejaVuSans", 2, "Times New Roman", false, false},  // lower-case prefix: only it stays
       {"NoSuchFont", 1, "Courier", false, false},
       {"NoSuchFont", 64 | 2 | 1, "Times New Roman", false, true},
-      {"NoSuchFont-Bold", 0, "Arial", false, false},
-      {"Courier-Bold", 0, "Courier New", true, false},
-      {"TimesNewRoman-Italic", 0, "Times New Roman", false, true},
-      {"ArialMT", 0, "Arial", false, false},
+      // The name's style holds where its family is unknown; the flags add what it leaves open.
+      {"NoSuchFont-Bold", 0, "Arial", true, false},
+      {"NoSuchFont", 64 | (1 << 18), "Arial", true, true},
+      {"TimesNewRoman-Italic", 0, "Nimbus Roman", false, true},
+      {"ArialMT", 0, "Nimbus Sans", false, false},
+      // The standard names and their aliases in their URW faces, as mutool and pdftoppm draw them.
+      {"Courier", 0, "Nimbus Mono PS", false, false},
+      {"Courier-Bold", 0, "Nimbus Mono PS", true, false},
+      {"Times-Roman", 0, "Nimbus Roman", false, false},
+      {"Times-BoldItalic", 0, "Nimbus Roman", true, true},
+      {"Helvetica-Oblique", 0, "Nimbus Sans", false, true},
+      {"CourierNew,Bold", 0, "Nimbus Mono PS", true, false},
+      {"TimesNewRomanPS-ItalicMT", 0, "Nimbus Roman", false, true},
+      {"TimesNewRomanPS-BoldItalicMT", 0, "Nimbus Roman", true, true},
+      // Other names split into family, width, weight and slant.
+      {"ABCDEF+ArialNarrow", 0, "Arial Narrow", false, false},
+      {"ArialNarrow-Bold", 0, "Arial Narrow", true, false},
+      {"Arial-BoldItalicMT", 0, "Nimbus Sans", true, true},
+      {"TimesNewRomanPSMT-Italic", 0, "Times New Roman", false, true},
+      {"ArialUnicodeMS-Bold", 0, "Arial", true, false},
+      {"LiberationSans-Narrow", 0, "Liberation Sans Narrow", false, false},
+      {"DejaVuSansMono-Oblique", 0, "DejaVu Sans Mono", false, true},
+      {"DejaVuSansBold", 0, "DejaVu Sans", true, false},
   };
   for (const Case& c : cases) {
     TFontRequest request;

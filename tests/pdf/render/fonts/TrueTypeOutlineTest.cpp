@@ -205,21 +205,76 @@ TEST(TrueTypeOutline, CompositesScaleAndNestWithinACap) {
   EXPECT_EQ(calls(4).front(), "MoveTo 0 0");
 }
 
+// FreeType's outline of a glyph of a font held in memory, at one pixel per font unit.
+std::vector<Step> FreeTypeOutlineOf(const std::string& font, unsigned glyph) {
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return {};
+  FT_Face face;
+  std::vector<Step> steps;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.data()), static_cast<FT_Long>(font.size()), 0,
+                         &face) == 0) {
+    if (FT_Set_Char_Size(face, 0, face->units_per_EM * 64, 72, 72) == 0) steps = FreeTypeOutline(face, glyph);
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return steps;
+}
+
+bool SameSteps(const std::vector<Step>& a, const std::vector<Step>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].points.size() != b[i].points.size()) return false;
+    for (size_t k = 0; k < a[i].points.size(); ++k)
+      if (std::abs(a[i].points[k] - b[i].points[k]) > 1.0 / 64) return false;
+  }
+  return true;
+}
+
 TEST(TrueTypeOutline, AGlyphDrawsABoundedNumberOfPoints) {
-  // A glyph of 4,000 points used by a composite 4,000 times, that composite used 4,000 times again.
+  // A glyph of 4,000 points used by a composite 4,000 times, that composite used 4,000 times again:
+  // millions of points, past what FreeType's outlines hold, so neither FreeType nor we draw them.
   std::vector<Pt> points;
   for (int i = 0; i < 4000; ++i) points.push_back({i, i % 2, true});
   FontBuilder font;
   font.glyphs = {SimpleGlyph({3999}, points), CompositeGlyph(std::vector<Component>(4000, Component{0})),
                  CompositeGlyph(std::vector<Component>(4000, Component{1}))};
   font.advances = {500};
+  const std::string data = font.Build();
   TPDFTrueTypeParser parser;
-  parser.LoadFromString(font.Build());
+  parser.LoadFromString(data);
   ASSERT_EQ(parser.Glyph(2).components.size(), 4000u);
   for (int32_t glyph : {1, 2}) {
     TPDFGenericShape shape;
     RecordGlyph(parser, glyph, kIdentityMatrix, shape);
-    EXPECT_GT(shape.Count(), 4000);
     EXPECT_LE(static_cast<size_t>(shape.Count()), kMaxPointsPerGlyph + 3 * 4000u);
+    EXPECT_TRUE(SameSteps(OurOutline(parser, glyph), FreeTypeOutlineOf(data, static_cast<unsigned>(glyph))));
+  }
+}
+
+TEST(TrueTypeOutline, ComponentsUsedManyTimesOverDrawLikeFreeType) {
+  // Each level uses the one below 16 times (offsets, and at the third level matching points): 4,096
+  // squares, then 65,536, which passes FreeType's bound and draws nothing there or here.
+  const std::string square = SimpleGlyph({3}, {{0, 0, true}, {8, 0, true}, {8, 8, true}, {0, 8, true}});
+  std::vector<Component> row, grid, sheet, sheets;
+  for (int16_t i = 0; i < 16; ++i) {
+    row.push_back({0, static_cast<int16_t>(10 * i), 0});
+    grid.push_back({1, 0, static_cast<int16_t>(10 * i)});
+    // point 1 of what is drawn so far (the first square's lower right corner) takes point 0 of the grid
+    sheet.push_back(i == 0 ? Component{2, 0, 0} : Component{2, static_cast<int16_t>(64 * 16 * (i - 1) + 1), 0, 0x0001});
+    sheets.push_back({3, static_cast<int16_t>(2000 * (i % 4)), static_cast<int16_t>(2000 * (i / 4))});
+  }
+  FontBuilder font;
+  font.glyphs = {square, CompositeGlyph(row), CompositeGlyph(grid), CompositeGlyph(sheet), CompositeGlyph(sheets)};
+  font.advances = {500};
+  const std::string data = font.Build();
+  TPDFTrueTypeParser parser;
+  parser.LoadFromString(data);
+  for (int32_t glyph : {1, 2, 3, 4}) {
+    SCOPED_TRACE(glyph);
+    const auto ours = OurOutline(parser, glyph);
+    const auto freeType = FreeTypeOutlineOf(data, static_cast<unsigned>(glyph));
+    EXPECT_EQ(ours.size(), freeType.size());
+    EXPECT_TRUE(SameSteps(ours, freeType));
+    EXPECT_EQ(ours.empty(), glyph == 4);
   }
 }

@@ -1,0 +1,115 @@
+// Draws a page of text in a TrueType font whose composite glyphs use each other many times over (the
+// font tests' fan-out.ttf: every code from "!" to "~" but "A" and "B" a glyph of 147,456 to 262,144
+// points, past what FreeType holds for a glyph) with our renderer (page_render_probe, through the
+// document facade) and with `mutool draw`, at 72 dpi, the two sides taking turns, each a process of its
+// own started by rusage_launcher. Target: CPU at most 4 x mutool's (median of the runs, default 5).
+// The exit code is 1 when it is missed or a side fails.
+//
+//   bench_composite_glyphs [runs]
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "launched_usage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+fs::path Fresh(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// A Letter page showing every code of the font in lines, the font embedded as FontFile2.
+bool WritePage(const fs::path& out, const std::string& font) {
+  std::string text;
+  for (int c = 0x21; c < 0x7F; ++c)
+    if (c != '(' && c != ')' && c != '\\') text += static_cast<char>(c);
+  std::string content = "BT /F1 20 Tf 20 760 Td";
+  for (int repeat = 0; repeat < 4; ++repeat)
+    for (size_t at = 0; at < text.size(); at += 24) content += " (" + text.substr(at, 24) + ") Tj 0 -22 Td";
+  content += " ET";
+  std::string widths;
+  for (int c = 32; c <= 126; ++c) widths += "1000 ";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /TrueType /BaseFont /FanOut /FirstChar 32 /LastChar 126 /Widths [" + widths +
+          "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+      "<< /Type /FontDescriptor /FontName /FanOut /Flags 32 /FontBBox [-200 -200 1000 1000] /ItalicAngle 0 "
+      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+      "<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) + " >>\nstream\n" +
+          font + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer << /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream file(out, std::ios::binary);
+  file << pdf;
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const fs::path work = fs::temp_directory_path() / ("tl_composite_glyphs_bench_" + std::to_string(::getpid()));
+  Fresh(work);
+  std::ifstream fontFile(fs::path(TL_SOURCE_DIR) / "tests/fixtures/fonts/cases/fan-out.ttf", std::ios::binary);
+  std::stringstream font;
+  font << fontFile.rdbuf();
+  const fs::path pdf = work / "fan-out.pdf";
+  if (font.str().empty() || !WritePage(pdf, font.str())) {
+    std::fprintf(stderr, "the page could not be written\n");
+    return 2;
+  }
+  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path() / "page_render_probe";
+  std::vector<double> ours, mutool;
+  bool ok = true;
+  for (int run = 0; run < runs; ++run)
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool oursNow = (turn == 0) == (run % 2 == 0);
+      const fs::path folder = Fresh(work / (oursNow ? "ours" : "mutool"));
+      const bench::LaunchedUsage u = oursNow ? bench::Launched({probe.string(), pdf.string(), "72", folder.string()})
+                                             : bench::Launched({"mutool", "draw", "-q", "-r", "72", "-o",
+                                                                (folder / "p%d.png").string(), pdf.string()});
+      (oursNow ? ours : mutool).push_back(u.cpu);
+      ok = ok && u.exitCode == 0;
+    }
+  const double ratio = Median(ours) / std::max(Median(mutool), 1e-9);
+  const bool met = ok && ratio <= 4;
+  std::printf("composite glyphs page, 72 dpi: ours %.1f ms CPU, mutool %.1f ms, ratio %.2f (target 4): %s%s\n",
+              1000 * Median(ours), 1000 * Median(mutool), ratio, met ? "met" : "MISSED", ok ? "" : " (a side failed)");
+  fs::remove_all(work);
+  return met ? 0 : 1;
+}
