@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -65,8 +66,9 @@ class ImportAnswers : public QObject {
 
  private:
   QTimer timer_;
-  QWidget* size_ = nullptr;
-  QWidget* import_ = nullptr;
+  // The dialogs already answered. Guarded: once one is freed, the next may be made at its address.
+  QPointer<QWidget> size_;
+  QPointer<QWidget> import_;
 };
 
 // Starts a new project in the shown window and imports a corpus PDF through the Import button,

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -253,7 +254,8 @@ class TImportAnswers : public QObject {
 
  private:
   QTimer timer_;
-  QWidget* lastImport_ = nullptr;
+  // The import already answered. Guarded: once it is freed, the next may be made at its address.
+  QPointer<QWidget> lastImport_;
 };
 
 TEST_F(InstalledProgramTest, TheInstalledLayoutImportsSavesAndPublishesIntoTheUsersFolders) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTimer>
 #include <regex>
 #include <sstream>
@@ -81,8 +82,9 @@ class TImportDriver : public QObject {
     }
   }
   QTimer timer_;
-  QWidget* lastSize_ = nullptr;
-  QWidget* lastImport_ = nullptr;
+  // The dialogs already answered. Guarded: once one is freed, the next may be made at its address.
+  QPointer<QWidget> lastSize_;
+  QPointer<QWidget> lastImport_;
 };
 
 // What a tab shows once it is up: the page editor's page, the design preview's first report.

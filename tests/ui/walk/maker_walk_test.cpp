@@ -393,6 +393,7 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
 
   form->Controller().SetModified(false);
   form->close();
-  form.reset();
+  // As the program does: the boxes' parent is let go before the window is freed.
   services.SetParentWindow(nullptr);
+  form.reset();
 }
