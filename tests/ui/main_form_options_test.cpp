@@ -140,6 +140,8 @@ TEST_F(MainFormOptionsTest, HintBoxWritesTheOppositeIntoConfig) {
   // The design tab showing the advanced settings (the tab's button wants pages first).
   form->PcMain->setCurrentWidget(form->tsDesign);
   TLookEditor& editor = *form->LookEditor;
+  // The balloon stays until clicked: its own four seconds may pass between two steps on a busy machine.
+  editor.ToolTip->Duration = 0;
   editor.BtnCustomizeClick();
 
   struct Step {
