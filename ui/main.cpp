@@ -87,7 +87,7 @@ int RunProgram(int argc, char** argv, TInstanceLock& lock, const std::vector<std
 
 int main(int argc, char** argv) {
   InstallVellixRenderServices();
-  const TJpeg2000ImageFormatRegistration jpeg2000;
+  const TJpeg2000ImageFormatRegistration jpeg2000([](const std::string& line) { WriteLog("[ImageLoader]: " + line); });
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string name = InstanceName(platform::ProgramFolder());
   TInstanceLock lock(name);

@@ -1,5 +1,6 @@
 #include "pdf/render/image/Jpeg2000ImageFormat.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,17 @@
 #include "platform/numbers.h"
 
 namespace {
+
+// The image loader calls a plain function: the report of the living registration waits here.
+std::mutex reportLock;
+TJpeg2000ImageFormatRegistration::TReport report;
+
+void ReportSkippedProfile(const TJpeg2000Bitmap& picture) {
+  const std::lock_guard<std::mutex> hold(reportLock);
+  if (report)
+    report("JPEG 2000 picture: its ICC profile (" + std::to_string(picture.IccProfile().size()) +
+           " bytes) cannot be used and is skipped; the picture shows its own values");
+}
 
 uint8_t ToByte(double unit) {
   if (!(unit > 0)) return 0;
@@ -52,11 +64,15 @@ platform::Bitmap DecodeJpeg2000(std::string_view bytes) {
   TJpeg2000Bitmap picture;
   picture.LoadFromStream(stream);
   // A picture file brings its own colours, as an image whose PDF dictionary names none.
+  const bool profiled = !picture.IccProfile().empty();
   if (picture.IsCmyk()) {
-    if (!picture.ApplyIccProfile()) return CmykToRgb(picture);
+    if (!picture.ApplyIccProfile()) {
+      if (profiled) ReportSkippedProfile(picture);
+      return CmykToRgb(picture);
+    }
   } else {
     if (picture.UntypedFourComponents()) UntypedToRgba(picture);
-    picture.ApplyIccProfile();
+    if (!picture.ApplyIccProfile() && profiled) ReportSkippedProfile(picture);
   }
   return std::move(static_cast<platform::Bitmap&>(picture));
 }
@@ -69,7 +85,11 @@ bool IsJpeg2000Data(std::string_view bytes) {
   return bytes.substr(0, kJp2Signature.size()) == kJp2Signature || bytes.substr(0, kCodestream.size()) == kCodestream;
 }
 
-TJpeg2000ImageFormatRegistration::TJpeg2000ImageFormatRegistration() {
+TJpeg2000ImageFormatRegistration::TJpeg2000ImageFormatRegistration(TReport onReport) {
+  {
+    const std::lock_guard<std::mutex> hold(reportLock);
+    report = std::move(onReport);
+  }
   platform::RegisteredImageFormat format;
   for (const char* extension : kJpeg2000FileExtensions) format.extensions.emplace_back(extension);
   format.description = kJpeg2000FileDescription;
@@ -80,4 +100,6 @@ TJpeg2000ImageFormatRegistration::TJpeg2000ImageFormatRegistration() {
 
 TJpeg2000ImageFormatRegistration::~TJpeg2000ImageFormatRegistration() {
   platform::UnregisterImageFormat(kJpeg2000FileDescription);
+  const std::lock_guard<std::mutex> hold(reportLock);
+  report = nullptr;
 }

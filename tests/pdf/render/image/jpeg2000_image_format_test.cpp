@@ -442,3 +442,30 @@ TEST(Jpeg2000ImageFormat, AProfileTheFastPathWrapsIsAppliedExactly) {
   EXPECT_LE(worst, 6);
   EXPECT_GT(changed, w * h) << "the profile changed the colours";
 }
+
+// A colour box whose profile Little CMS cannot read: the picture shows its own values, and the skip is
+// reported once for the log; a picture without a profile reports nothing.
+TEST(Jpeg2000ImageFormat, AProfileThatCannotBeUsedIsSkippedAndReported) {
+  ASSERT_TRUE(testenv::HaveJudge("opj_compress"));
+  std::vector<std::string> reports;
+  const TJpeg2000ImageFormatRegistration registration([&](const std::string& line) { reports.push_back(line); });
+  testenv::TempDir dir;
+  const int w = 16, h = 8;
+  std::string planes;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < w * h; ++i) planes += char((i * 7 + c * 60) % 256);
+  const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, 3, planes);
+  const std::string garbage = Be32(200) + std::string(196, 'x');
+  const fs::path profiled = dir.path() / "garbage.jp2", plain = dir.path() / "plain.jp2";
+  testenv::WriteFile(profiled, Jp2File(codestream, w, h, 3, 8, Restricted(garbage)));
+  testenv::WriteFile(plain, Jp2File(codestream, w, h, 3, 8, Enumerated(16)));
+
+  const platform::Bitmap ours = platform::LoadImageFile(profiled);
+  ASSERT_EQ(ours.Width(), w);
+  for (int i = 0; i < w * h; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(Level(ours, i % w, i / w, c), uint8_t(planes[size_t(c * w * h + i)]));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("ICC profile (200 bytes)"), std::string::npos) << reports[0];
+  platform::LoadImageFile(plain);
+  EXPECT_EQ(reports.size(), 1u);
+}
