@@ -296,7 +296,9 @@ class TVellixExtractor::Run {
       const double down = glyphAdvance * fontSize_ / 1000;
       const double start = offset;
       offset += down + rawCharSpacing_ + (space ? rawWordSpacing_ : 0);
-      keep(code, 0, start + down / 2, {-width / 2, start + down, width / 2, start + down, -width / 2, start}, true);
+      // Its base line runs down the left edge of the cell and its height across it, so the characters
+      // of a column follow each other as those of a line do.
+      keep(code, 0, start + down / 2, {-width / 2, start, -width / 2, start + down, width / 2, start}, true);
     };
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
