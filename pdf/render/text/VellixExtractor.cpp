@@ -325,14 +325,14 @@ class TVellixExtractor::Run {
   // (plain text only), and notes the column's place on the page.
   void MarkColumn(std::u16string& out, const Matrix& m, double cx, double cy, bool column) {
     if (!column) {
-      if (inColumns_) out += kPassageEnd;
-      inColumns_ = false;
+      if (owner_.inColumns_) out += kPassageEnd;
+      owner_.inColumns_ = false;
       newColumn_ = true;
       return;
     }
     double px = cx, py = cy;
     if (AllFinite(m)) Apply(m, cx, cy, px, py);
-    inColumns_ = true;
+    owner_.inColumns_ = true;
     if (newColumn_ || owner_.columns_.empty()) {
       out += kColumnMark;
       owner_.columns_.push_back({px, py, py});
@@ -754,9 +754,7 @@ class TVellixExtractor::Run {
   // The end of the last glyph shown, on the page (NotePenEnd).
   bool penValid_ = false;
   bool penColumn_ = false;
-  // Plain text: whether the last character shown was in a column, and whether the next one in a
-  // column starts a new column.
-  bool inColumns_ = false;
+  // Plain text: whether the next character in a column starts a new column.
   bool newColumn_ = true;
   double penX_ = 0, penY_ = 0, penDirX_ = 1, penDirY_ = 0, penSize_ = 0, penGap_ = 0;
   std::string stringOperand_;
@@ -801,6 +799,7 @@ void TVellixExtractor::ExtractText(std::string_view content, int32_t option, std
   formRunsLeft_ = kMaxFormRuns;
   formsOpen_.clear();
   columns_.clear();
+  inColumns_ = false;
   {
     Run run(*this, content, option, text, resources_);
     run.Execute();

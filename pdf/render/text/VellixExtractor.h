@@ -52,6 +52,8 @@ class TVellixExtractor : public TPDFExtractor {
   std::vector<const void*> formsOpen_;
   // The columns of vertical writing met so far (plain text), in the order their marks stand.
   std::vector<TTextColumn> columns_;
+  // Whether the last character shown (in any form) was in a column.
+  bool inColumns_ = false;
   std::string colour_ = "#000000";
   TVellixStringList baseFontKeys_;
   TVellixStringList baseFontValues_;
