@@ -110,6 +110,36 @@ TEST_F(SearchWordsTest, WordsOfNamedFiguresBrokenLigaturesAndTheCropBox) {
   }
 }
 
+// Vertical Japanese (Ryumin-Light in the predefined CMap V, without program): each column is one word,
+// as pdftotext reads it, and its box stands upright where the judge's does.
+TEST_F(SearchWordsTest, AColumnOfVerticalWritingIsOneWord) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is needed as the judge of word boxes";
+  testpdf::PdfBuilder pdf;
+  pdf.AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R >> >> "
+              "/Contents 4 0 R >>",
+              testpdf::StreamBody("BT /F1 20 Tf 1 0 0 1 330 380 Tm <467C4B5C386C244E3D443D71242D> Tj 1 0 0 1 300 380 "
+                                  "Tm <3126242B24693A38245846492460> Tj ET"),
+              "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /V /DescendantFonts [6 0 R] >>",
+              "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Japan1) /Supplement 2 >> /DW 1000 >>"});
+  const fs::path file = dir_ / "columns.pdf";
+  testenv::WriteFile(file, pdf.Build());
+  const std::vector<TPageWord> ours = PdfFileWords(file.string());
+  const std::vector<testenv::PdfWord> judge = PdftotextBoxes(file);
+  ASSERT_EQ(judge.size(), 2u);
+  ASSERT_EQ(ours.size(), judge.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(judge[i].text);
+    EXPECT_EQ(ours[i].text, judge[i].text);
+    // Across, the column's boxes overlap; ours is upright, seven characters of 20 points tall.
+    EXPECT_LT(ours[i].x0 / 10000.0, judge[i].x1 / 400);
+    EXPECT_GT(ours[i].x1 / 10000.0, judge[i].x0 / 400);
+    EXPECT_NEAR((ours[i].y1 - ours[i].y0) / 10000.0, 140.0 / 400, 0.01);
+    EXPECT_LT(ours[i].x1 - ours[i].x0, ours[i].y1 - ours[i].y0);
+  }
+}
+
 TEST_F(SearchWordsTest, TurnedPagesAndTheBookFile) {
   // A page turned a quarter clockwise shows its top-left corner at the top right.
   const fs::path turned = WritePage(dir_ / "turned.pdf", "/Rotate 90");

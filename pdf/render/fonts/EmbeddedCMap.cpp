@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "pdf/core/objects/VellixFlate.h"
+#include "pdf/render/fonts/BuiltinFontData.h"
+#include "pdf/render/fonts/VellixByteReader.h"
+
 namespace {
+
+// The largest predefined CMap inflates to well below this.
+constexpr size_t kMaxInflatedPredefined = size_t{8} << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
 bool IsDelimiter(char c) {
@@ -178,10 +185,54 @@ bool TEmbeddedCMap::UseNamed(std::string_view name) {
     codespace_.push_back({0xE040, 0xFCFC, 2, 0});
     baseTable_ = name.substr(0, 5) == "90msp" ? 11102 : 11103;
   } else {
-    return false;
+    std::vector<Range> lists[3];
+    int32_t mode = 0;
+    if (!ReadPredefined(name, 0, lists, mode)) return false;
+    // The predefined CMap lies below the entries read from streams so far: theirs win.
+    codespace_.insert(codespace_.begin(), lists[0].begin(), lists[0].end());
+    cids_.insert(cids_.begin(), lists[1].begin(), lists[1].end());
+    notdefs_.insert(notdefs_.begin(), lists[2].begin(), lists[2].end());
+    if (!wmodeSet_) wmode_ = mode;
+    remembered_.clear();
+    return true;
   }
   if (vertical && !wmodeSet_) wmode_ = 1;
   remembered_.clear();
+  return true;
+}
+
+bool TEmbeddedCMap::ReadPredefined(std::string_view name, int depth, std::vector<Range> (&lists)[3], int32_t& mode) {
+  const std::string_view packed = PredefinedCMapData(name);
+  if (packed.empty() || depth >= kMaxChain) return false;
+  const std::string data = FlateDecompressStr(packed, kMaxInflatedPredefined);
+  TVellixByteReader reader(data);
+  const int32_t ownMode = reader.U8() == 1 ? 1 : 0;
+  const std::string_view used = reader.Bytes(reader.U8());
+  const std::string_view collection = reader.Bytes(reader.U8());
+  // The CMap it uses first, so its own entries follow and win.
+  if (!used.empty()) ReadPredefined(used, depth + 1, lists, mode);
+  mode = ownMode;
+  if (collection_.empty()) collection_ = std::string(collection);
+  for (std::vector<Range>& list : lists) {
+    const int32_t count = reader.S32LE();
+    if (count < 0 || static_cast<size_t>(count) > kMaxEntries || static_cast<size_t>(count) * 13 > reader.Remaining())
+      return false;
+    const auto n = static_cast<size_t>(count);
+    std::vector<uint32_t> columns(n * 4);
+    for (size_t i = 0; i < n; ++i) columns[i] = reader.U8();
+    for (size_t i = n; i < n * 4; ++i) columns[i] = reader.U32LE();
+    uint32_t previousHi = 0, previousCID = 0;
+    for (size_t i = 0; i < n; ++i) {
+      Range range;
+      range.bytes = static_cast<int32_t>(columns[i]);
+      range.lo = previousHi + columns[n + i];
+      range.hi = range.lo + columns[2 * n + i];
+      range.cid = previousCID + columns[3 * n + i];
+      previousHi = range.hi;
+      previousCID = range.cid + (range.hi - range.lo);
+      if (range.bytes >= 1 && range.bytes <= 4 && range.lo <= range.hi) list.push_back(range);
+    }
+  }
   return true;
 }
 

@@ -35,7 +35,8 @@ class TEmbeddedCMap {
   // Reads the CMap text; entries are appended to those already held (a used CMap's come first).
   // Returns false when the text holds no CMap at all (neither a codespace nor a mapping nor a usecmap).
   bool Parse(std::string_view text);
-  // Makes this CMap build on a named one; false when the name is none this program knows.
+  // Makes this CMap build on a named one (Identity-H/V, or a predefined CMap of the Adobe-Japan1, -GB1,
+  // -CNS1 and -Korea1 collections with the CMaps it uses); false when the name is none this program knows.
   bool UseNamed(std::string_view name);
   // The writing mode when no text parsed so far set one (a stream's /WMode entry).
   void DefaultWMode(int32_t mode) {
@@ -53,6 +54,8 @@ class TEmbeddedCMap {
   uint32_t CID(uint32_t code) const;
 
   int32_t WMode() const { return wmode_; }
+  // The character collection of the predefined CMap this one builds on ("Adobe-GB1"; "" when none).
+  const std::string& Collection() const { return collection_; }
   bool Vertical() const { return wmode_ == 1; }
   bool Empty() const { return codespace_.empty() && cids_.empty() && baseTable_ < 0; }
   const std::vector<Range>& Codespace() const { return codespace_; }
@@ -63,6 +66,9 @@ class TEmbeddedCMap {
   size_t Entries() const { return codespace_.size() + cids_.size() + notdefs_.size(); }
   // Whether the code's bytes lie in a codespace range of that length, byte by byte.
   bool InCodespace(uint32_t code, int32_t bytes) const;
+  // Appends the codespace, CID and notdef ranges of a predefined CMap, those of the CMaps it uses
+  // first, and sets its writing mode; false when the name is unknown or the chain too long.
+  bool ReadPredefined(std::string_view name, int depth, std::vector<Range> (&lists)[3], int32_t& mode);
 
   std::vector<Range> codespace_;
   std::vector<Range> cids_;
@@ -70,6 +76,7 @@ class TEmbeddedCMap {
   int32_t wmode_ = 0;
   bool wmodeSet_ = false;
   std::string usedName_;
+  std::string collection_;
   // The named CMap below this one: -1 none, 0 Identity, or the built-in table's number.
   int32_t baseTable_ = -1;
   mutable std::unordered_map<uint32_t, uint32_t> remembered_;

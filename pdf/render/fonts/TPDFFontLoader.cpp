@@ -284,6 +284,12 @@ void TVellixFontCollection::WidthsFromProgram(Loading& load) {
 
 namespace {
 
+// The CMaps whose codes and characters the built-in tables give directly.
+bool HasBuiltinDecoding(const std::string& name) {
+  return name.empty() || name == "Identity-H" || name == "Identity-V" || name == "90ms-RKSJ-H" ||
+         name == "90msp-RKSJ-H";
+}
+
 // The Windows character set of a CID font's character collection: fontconfig finds a font of that
 // language for it.
 int32_t CharsetOfOrdering(const std::string& ordering) {
@@ -305,8 +311,16 @@ void TVellixFontCollection::LoadSubstitute(Loading& load) {
     std::string ordering;
     if (auto* info = PDFCast<TPDFDictionary>(Resolve(load.font->GetValue("CIDSystemInfo"))))
       if (auto* text = PDFCast<TPDFString>(Resolve(info->GetValue("Ordering")))) ordering = text->GetValue();
-    characters->Font().charset = CharsetOfOrdering(ordering);
-    if (characters->Font().charset != 1) characters->Font().family = (load.flags & 2) ? "serif" : "sans-serif";
+    const int32_t charset = CharsetOfOrdering(ordering);
+    TFontRequest script;
+    script.family = (load.flags & 2) ? "serif" : "sans-serif";
+    script.charset = charset;
+    if (charset != 1 && StandardFontIndexOfName(CleanFontNameForMatch(load.fontName)) != 0) {
+      // A Latin name ("Helvetica") draws with its Latin stand-in; the face of the script has the rest.
+      characters->SetFallback(script);
+    } else if (charset != 1) {
+      characters->Font() = script;
+    }
     if (!load.problem.empty())
       Log("Font \"" + load.fontName + "\": " + load.problem + "; drawn with an installed font");
     load.rasterizer = std::move(characters);
@@ -610,6 +624,11 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
     record.IsComposite = true;
     record.CMapName = load.encodingName;
     record.Vertical = record.CMapName.size() > 2 && record.CMapName.compare(record.CMapName.size() - 2, 2, "-V") == 0;
+    if (!load.encodingCMap && !HasBuiltinDecoding(load.encodingName)) {
+      // A predefined CMap by name ("GBK-EUC-H", "UniJIS-UCS2-V", "V"): read like one the document brings.
+      auto named = std::make_unique<TEmbeddedCMap>();
+      if (named->UseNamed(load.encodingName)) load.encodingCMap = std::move(named);
+    }
     if (load.encodingCMap) {
       record.Vertical = load.encodingCMap->Vertical();
       record.EncodingCMap = std::move(load.encodingCMap);

@@ -171,7 +171,11 @@ void TVellixFontCollection::GetCodeUnicode(uint32_t Code, std::u16string& Text) 
   if (font.IsComposite) {
     if (font.ToUnicode.empty()) {
       // An embedded CMap gives the CID; the character collection's table gives its character.
-      if (font.EncodingCMap && !font.CIDSystemInfo.empty())
+      if (font.EncodingCMap && CollectionUnicodeTable(font.CIDSystemInfo) == 0 &&
+          !font.EncodingCMap->Collection().empty())
+        // A predefined CMap names its collection, also for a font that names none or another.
+        Text = CMapCodeToUnicode("Identity-H", font.EncodingCMap->Collection() + "-", font.EncodingCMap->CID(Code));
+      else if (font.EncodingCMap && !font.CIDSystemInfo.empty())
         Text = CMapCodeToUnicode("Identity-H", font.CIDSystemInfo, font.EncodingCMap->CID(Code));
       else if (!font.CIDSystemInfo.empty())
         Text = CMapCodeToUnicode(font.CMapName, font.CIDSystemInfo, Code);

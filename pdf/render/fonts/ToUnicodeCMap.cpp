@@ -1,5 +1,6 @@
 // The ToUnicode CMaps of fonts, read by plain searches for their keywords (not tokenised), as many
 // producers write them loosely.
+#include <algorithm>
 #include <cstdlib>
 
 #include "pdf/render/fonts/TVellixFontCollection.h"
@@ -91,6 +92,48 @@ bool Readable(const std::vector<int32_t>& dest) {
   return true;
 }
 
+// Where the first cidrange or cidchar section starts; npos when there is none.
+size_t FirstCIDSection(const std::string& rest) {
+  return std::min(rest.find("begincidrange"), rest.find("begincidchar"));
+}
+
+// A decimal number of a cid section, or kNone; what was read is removed.
+int32_t ReadDecimal(std::string& text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  size_t end = at;
+  int64_t value = 0;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9' && value <= 0xFFFF)
+    value = value * 10 + (text[end++] - '0');
+  if (end == at) return kNone;
+  text.erase(0, end);
+  return value > 0xFFFF ? kNone : static_cast<int32_t>(value);
+}
+
+// A cidrange section (<lo> <hi> n: the codes lo..hi stand for the characters n, n + 1 ...) or a cidchar
+// section (<code> n) of a ToUnicode CMap, as other readers take them; the text up to its end keyword is
+// removed. False when the end keyword is missing.
+bool ReadCIDSection(std::string& rest, size_t begin, TPDFCMap& ranges) {
+  const bool isRange = rest.compare(begin, 13, "begincidrange") == 0;
+  const std::string_view endKeyword = isRange ? "endcidrange" : "endcidchar";
+  const size_t start = begin + (isRange ? 13 : 12);
+  const size_t end = rest.find(endKeyword, start);
+  if (end == std::string::npos) return false;
+  std::string section = rest.substr(start, end - start);
+  while (ranges.size() < TVellixFontCollection::kMaxCMapEntries) {
+    const int32_t lo = ReadCMapHex(section, nullptr);
+    if (lo < 0) break;
+    const int32_t hi = isRange ? ReadCMapHex(section, nullptr) : lo;
+    if (hi < 0) break;
+    const int32_t unit = ReadDecimal(section);
+    if (unit < 0) break;
+    // A range that would run past the last UTF-16 unit is no character mapping.
+    if (lo <= hi && hi <= 0xFFFF && unit + (hi - lo) <= 0xFFFF) ranges.push_back({lo, hi, {unit}});
+  }
+  rest.erase(0, end + endKeyword.size());
+  return true;
+}
+
 }  // namespace
 
 void TVellixFontCollection::ParseToUnicode(std::string_view CMapText, bool& OneByte, TPDFCMap& Ranges) {
@@ -112,6 +155,12 @@ void TVellixFontCollection::ParseToUnicode(std::string_view CMapText, bool& OneB
   while (Ranges.size() < kMaxCMapEntries) {
     const size_t range = rest.find("beginbfrange");
     const size_t chars = rest.find("beginbfchar");
+    const size_t cids = FirstCIDSection(rest);
+    if (cids != std::string::npos && (range == std::string::npos || cids < range) &&
+        (chars == std::string::npos || cids < chars)) {
+      if (!ReadCIDSection(rest, cids, Ranges)) break;
+      continue;
+    }
     if (range == std::string::npos && chars == std::string::npos) break;
     if (range != std::string::npos && (chars == std::string::npos || range < chars)) {
       const size_t end = rest.find("endbfrange", range);

@@ -1,5 +1,6 @@
 #include "pdf/render/fonts/VellixCMap.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "pdf/core/objects/VellixFlate.h"
@@ -17,6 +18,10 @@ constexpr size_t kMaxInflatedCMap = size_t{4} << 20;
 constexpr int32_t kJapan1Unicode = 11101;
 constexpr int32_t kProportionalRKSJ = 11102;
 constexpr int32_t kRKSJ = 11103;
+constexpr int32_t kGB1Unicode = 11104;
+constexpr int32_t kCNS1Unicode = 11105;
+constexpr int32_t kKorea1Unicode = 11106;
+constexpr int32_t kBuiltinMaps = kKorea1Unicode - kJapan1Unicode + 1;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -53,12 +58,19 @@ void TVellixCMapSection::LoadFromStream(TVellixByteReader& stream) {
   }
   const std::string_view values = stream.Bytes(static_cast<size_t>(count) * static_cast<size_t>(valueWidth_));
   values_.assign(values.begin(), values.end());
+  sorted_ = std::is_sorted(keys_.begin(), keys_.end());
 }
 
 int32_t TVellixCMapSection::Find(uint32_t key) const {
-  for (size_t i = 0; i < keys_.size(); ++i)
-    if (keys_[i] == key) return static_cast<int32_t>(i);
-  return -1;
+  // The keys are running sums of unsigned deltas, so they ascend (a sum that wrapped is searched
+  // for in the plain way).
+  if (!sorted_) {
+    for (size_t i = 0; i < keys_.size(); ++i)
+      if (keys_[i] == key) return static_cast<int32_t>(i);
+    return -1;
+  }
+  const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+  return found != keys_.end() && *found == key ? static_cast<int32_t>(found - keys_.begin()) : -1;
 }
 
 bool TVellixCMapSection::Contains(uint32_t key) const { return Find(key) >= 0; }
@@ -128,11 +140,11 @@ std::unique_ptr<TVellixCMap> LoadBuiltinCMap(int32_t resourceId) {
 }
 
 const TVellixCMap& BuiltinCMap(int32_t resourceId) {
-  static std::once_flag once[3];
-  static std::unique_ptr<TVellixCMap> maps[3];
+  static std::once_flag once[kBuiltinMaps];
+  static std::unique_ptr<TVellixCMap> maps[kBuiltinMaps];
   static const TVellixCMap empty;
   const int32_t slot = resourceId - kJapan1Unicode;
-  if (slot < 0 || slot > 2) return empty;
+  if (slot < 0 || slot >= kBuiltinMaps) return empty;
   std::call_once(once[slot], [&] { maps[slot] = LoadBuiltinCMap(resourceId); });
   return *maps[slot];
 }
@@ -145,9 +157,17 @@ std::u16string CMapCodeToUnicode(std::string_view cmapName, std::string_view cid
     cid = BuiltinCMap(resource).GetValue(0, code);
   else
     return {};
-  if (StartsWith(cidSystemInfo, "Adobe-Japan1-")) return BuiltinCMap(kJapan1Unicode).GetUnicode(2, cid);
+  if (const int32_t table = CollectionUnicodeTable(cidSystemInfo)) return BuiltinCMap(table).GetUnicode(2, cid);
   if (StartsWith(cidSystemInfo, "Adobe-Identity-")) return std::u16string(1, static_cast<char16_t>(code));
   return {};
+}
+
+int32_t CollectionUnicodeTable(std::string_view cidSystemInfo) {
+  if (StartsWith(cidSystemInfo, "Adobe-Japan1-")) return kJapan1Unicode;
+  if (StartsWith(cidSystemInfo, "Adobe-GB1-")) return kGB1Unicode;
+  if (StartsWith(cidSystemInfo, "Adobe-CNS1-")) return kCNS1Unicode;
+  if (StartsWith(cidSystemInfo, "Adobe-Korea1-")) return kKorea1Unicode;
+  return 0;
 }
 
 bool CMapDecodeCodes(std::string_view cmapName, std::string_view cidSystemInfo, std::string_view bytes,

@@ -1,7 +1,8 @@
 #pragma once
 // Built-in CMaps of composite fonts that come without a ToUnicode stream: "Identity-H" and "Identity-V"
-// pass codes through; "90msp-RKSJ-H" and "90ms-RKSJ-H" map Shift-JIS codes to Adobe-Japan1 CIDs, and a
-// third table maps those CIDs to Unicode. The tables are compiled in as zlib streams of a small binary
+// pass codes through; "90msp-RKSJ-H" and "90ms-RKSJ-H" map Shift-JIS codes to Adobe-Japan1 CIDs, and
+// four tables map the CIDs of Adobe-Japan1, -GB1, -CNS1 and -Korea1 to Unicode (the other predefined
+// CMaps of those collections are read as TEmbeddedCMap). The tables are compiled in as zlib streams of a small binary
 // form (see tools/gen_builtin_cmaps.py) and inflated once, on first use.
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,7 @@ class TVellixCMapSection {
 
   std::vector<uint32_t> keys_;
   std::vector<uint8_t> values_;
+  bool sorted_ = true;
   int32_t codeLength_ = 0;
   int32_t valueWidth_ = 0;
 };
@@ -53,11 +55,14 @@ class TVellixCMap {
   std::vector<std::unique_ptr<TVellixCMapSection>> sections_;
 };
 
-// Inflates and loads a built-in map (11101, 11102, 11103); an unknown number gives an empty map.
+// Inflates and loads a built-in map (11101 to 11106); an unknown number gives an empty map.
 std::unique_ptr<TVellixCMap> LoadBuiltinCMap(int32_t resourceId);
 // The built-in map of that number, loaded on first use and kept for the rest of the run.
 const TVellixCMap& BuiltinCMap(int32_t resourceId);
 
+// The built-in CID to Unicode map of a character collection ("Adobe-GB1-5" ...): 11101, 11104, 11105
+// or 11106 for Adobe-Japan1, -GB1, -CNS1 and -Korea1; 0 for any other.
+int32_t CollectionUnicodeTable(std::string_view cidSystemInfo);
 // The Unicode text of one code of a composite font; empty when no built-in table knows it.
 std::u16string CMapCodeToUnicode(std::string_view cmapName, std::string_view cidSystemInfo, uint32_t code);
 // Splits a string into codes by a built-in CMap; false (codes unchanged) for any other CMap name.

@@ -271,11 +271,22 @@ bool TPDFSimpleTrueTypeRasterizer::DrawGlyph(TPDFGenericCanvas* Canvas, const TP
   // A number no character has is not passed on.
   if (code > kMaxCharacterCode) code = 0;
   if (code == 0) return false;
-  const int32_t glyph = GlyphOfCharacter(code);
+  int32_t glyph = GlyphOfCharacter(code);
+  // Outlines are read from TrueType glyph tables: a stand-in with CFF outlines leaves its characters
+  // to the fallback when there is one.
+  if (haveFallback_ && parser_->GetCFFOffset() > 0) glyph = 0;
   if (glyph > 0) {
     TPDFGenericShape shape;
     RecordGlyph(*parser_, glyph, OutlineMatrix(*parser_), shape);
     Replay(Canvas, shape, Matrix, X, Y);
+  } else if (haveFallback_) {
+    if (!fallbackParser_) fallbackParser_ = SharedInstalledFont(fallback_);
+    const int32_t other = std::max(0, GlyphOfCode(*fallbackParser_, kPlatformWindows, kWindowsUnicode, code));
+    if (other > 0) {
+      TPDFGenericShape shape;
+      RecordGlyph(*fallbackParser_, other, OutlineMatrix(*fallbackParser_), shape);
+      Replay(Canvas, shape, Matrix, X, Y);
+    }
   }
   return true;
 }

@@ -74,6 +74,11 @@ class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
                  double Y) override;
   double GetWidthScale() override { return 1.0; }
   TFontRequest& Font() { return font_; }
+  // A second installed font for the characters the first one lacks (a Latin stand-in's CJK ones).
+  void SetFallback(const TFontRequest& font) {
+    fallback_ = font;
+    haveFallback_ = true;
+  }
   // The installed font, read on the first question (see SharedInstalledFont).
   const TPDFTrueTypeParser& Parser() {
     EnsureLoaded();
@@ -91,6 +96,9 @@ class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
   TFontRequest font_;
   std::shared_ptr<const TPDFTrueTypeParser> parser_;
   bool loaded_ = false;
+  TFontRequest fallback_;
+  std::shared_ptr<const TPDFTrueTypeParser> fallbackParser_;
+  bool haveFallback_ = false;
 };
 
 // Installed fonts are read once per process: a CJK collection is many megabytes to parse, and every

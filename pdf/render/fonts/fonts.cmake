@@ -21,7 +21,8 @@ add_custom_command(
   COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/gen_builtin_cmaps.py" "${TL_POPPLER_CMAP_DIR}"
           "${tl_fonts_gen}/BuiltinCMapData.cpp"
   DEPENDS "${CMAKE_SOURCE_DIR}/tools/gen_builtin_cmaps.py"
-          "${TL_POPPLER_CMAP_DIR}/Adobe-Japan1/Adobe-Japan1-UCS2"
+          "${TL_POPPLER_CMAP_DIR}/Adobe-Japan1/Adobe-Japan1-UCS2" "${TL_POPPLER_CMAP_DIR}/Adobe-GB1/Adobe-GB1-UCS2"
+          "${TL_POPPLER_CMAP_DIR}/Adobe-CNS1/Adobe-CNS1-UCS2" "${TL_POPPLER_CMAP_DIR}/Adobe-Korea1/Adobe-Korea1-UCS2"
           "${TL_POPPLER_CMAP_DIR}/Adobe-Japan1/90ms-RKSJ-H" "${TL_POPPLER_CMAP_DIR}/Adobe-Japan1/90msp-RKSJ-H"
   COMMENT "Generating the built-in CMaps"
   VERBATIM)

@@ -12,6 +12,7 @@
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/fonts/VellixCMap.h"
 #include "pdf/render/text/PageTextCharacters.h"
+#include "pdf/render/text/VerticalColumns.h"
 
 namespace {
 
@@ -268,8 +269,8 @@ class TVellixExtractor::Run {
       if (!OnPage(m, cx, cy)) return;
       any = true;
       fonts_.GetCodeUnicode(code, unit_);
+      if (option_ == 0 && !unit_.empty()) MarkColumn(out, m, cx, cy, column);
       out += unit_;
-      if (column && option_ == 0 && !unit_.empty()) out += kBreak;
       if (!sink || !placed || unit_.empty() || sink->size() >= kMaxGlyphs) return;
       TPDFTextGlyph glyph;
       glyph.text = unit_;
@@ -289,13 +290,15 @@ class TVellixExtractor::Run {
       keep(code, start + width / 2, middle, {start, 0, start + width, 0, start, fontSize_}, false);
     };
     // One glyph of a column: its cell is the glyph's width across, centred on the pen, and its advance
-    // down; the text reads down the column, one character to a line.
+    // down; the text reads down the column.
     const auto inColumn = [&](uint32_t code, double glyphWidth, double glyphAdvance, bool space) {
       const double width = glyphWidth * fontSize_ / 1000;
       const double down = glyphAdvance * fontSize_ / 1000;
       const double start = offset;
       offset += down + rawCharSpacing_ + (space ? rawWordSpacing_ : 0);
-      keep(code, 0, start + down / 2, {-width / 2, start + down, width / 2, start + down, -width / 2, start}, true);
+      // Its base line runs down the left edge of the cell and its height across it, so the characters
+      // of a column follow each other as those of a line do.
+      keep(code, 0, start + down / 2, {-width / 2, start, -width / 2, start + down, width / 2, start}, true);
     };
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
@@ -318,18 +321,44 @@ class TVellixExtractor::Run {
     return any;
   }
 
-  // Where the last glyph shown ends on the page, with the direction of its line and the gap that
-  // parts words there; a jump of the text position is measured from it.
+  // Marks where a column starts, or where horizontal text follows columns, before a character's text
+  // (plain text only), and notes the column's place on the page.
+  void MarkColumn(std::u16string& out, const Matrix& m, double cx, double cy, bool column) {
+    if (!column) {
+      if (owner_.inColumns_) out += kPassageEnd;
+      owner_.inColumns_ = false;
+      newColumn_ = true;
+      return;
+    }
+    double px = cx, py = cy;
+    if (AllFinite(m)) Apply(m, cx, cy, px, py);
+    owner_.inColumns_ = true;
+    if (newColumn_ || owner_.columns_.empty()) {
+      out += kColumnMark;
+      owner_.columns_.push_back({px, py, py});
+      newColumn_ = false;
+      return;
+    }
+    TTextColumn& place = owner_.columns_.back();
+    place.top = std::max(place.top, py);
+    place.bottom = std::min(place.bottom, py);
+  }
+
+  // Where the last glyph shown ends on the page, with the direction of its line (down its column for
+  // vertical writing) and the gap that parts words there; a jump of the text position is measured
+  // from it.
   void NotePenEnd() {
     const Matrix m = Multiply(tm_, ctm_);
     penValid_ = false;
-    if (!AllFinite(m) || Vertical()) return;
-    const double along = std::hypot(m[0], m[1]);
-    penSize_ = std::fabs(fontSize_) * std::hypot(m[2], m[3]);
+    if (!AllFinite(m)) return;
+    const bool vertical = Vertical();
+    const double along = vertical ? std::hypot(m[2], m[3]) : std::hypot(m[0], m[1]);
+    penSize_ = std::fabs(fontSize_) * (vertical ? std::hypot(m[0], m[1]) : std::hypot(m[2], m[3]));
     if (!(along > 0) || !(penSize_ > 0)) return;
     Apply(m, 0, 0, penX_, penY_);
-    penDirX_ = m[0] / along;
-    penDirY_ = m[1] / along;
+    penDirX_ = vertical ? -m[2] / along : m[0] / along;
+    penDirY_ = vertical ? -m[3] / along : m[1] / along;
+    penColumn_ = vertical;
     penGap_ = WordGap() / 1000 * penSize_;
     penValid_ = true;
   }
@@ -355,6 +384,12 @@ class TVellixExtractor::Run {
   // a word gap counts; elsewhere as MarkMove says.
   void MarkJump(bool spaceDue, double dy, bool signedSecond) {
     const std::optional<bool> gap = GapOnLine();
+    if (!gap && HaveFont() && (Vertical() || (penValid_ && penColumn_))) {
+      // Off the column the last glyph ended in: the next column starts a line of its own.
+      newColumn_ = true;
+      if (option_ == 0 && !text_.empty() && !EndsWith(text_, kBreak)) text_ += kBreak;
+      return;
+    }
     if (!gap) return MarkMove(spaceDue, dy, signedSecond);
     if (option_ == 0 && *gap && !EndsWith(text_, kBreak) && !text_.empty() && text_.back() != u' ') text_ += u' ';
   }
@@ -634,6 +669,7 @@ class TVellixExtractor::Run {
       arrayText_.clear();
     } else if (token == "'" || token == "\"") {
       if (option_ == 0 && !EndsWith(text_, kBreak)) text_ += kBreak;
+      newColumn_ = true;
       if (token == "\"") {
         rawWordSpacing_ = NumberOr(3, 0);
         rawCharSpacing_ = NumberOr(2, 0);
@@ -685,6 +721,7 @@ class TVellixExtractor::Run {
       x_ = lineX_;
       y_ -= leading_;
       lineY_ = y_;
+      newColumn_ = true;
       if (option_ == 0) text_ += kBreak;
     } else if (token == "ID") {
       const size_t end = content_.find("EI", tokens_.Offset());
@@ -716,6 +753,9 @@ class TVellixExtractor::Run {
   size_t unsaved_ = 0;
   // The end of the last glyph shown, on the page (NotePenEnd).
   bool penValid_ = false;
+  bool penColumn_ = false;
+  // Plain text: whether the next character in a column starts a new column.
+  bool newColumn_ = true;
   double penX_ = 0, penY_ = 0, penDirX_ = 1, penDirY_ = 0, penSize_ = 0, penGap_ = 0;
   std::string stringOperand_;
   std::u16string arrayText_;
@@ -758,10 +798,14 @@ void TVellixExtractor::ExtractText(std::string_view content, int32_t option, std
   if (option != 0 && option != 2) return;
   formRunsLeft_ = kMaxFormRuns;
   formsOpen_.clear();
+  columns_.clear();
+  inColumns_ = false;
   {
     Run run(*this, content, option, text, resources_);
     run.Execute();
   }
+  if (!columns_.empty()) text = OrderColumns(text, columns_);
+  columns_.clear();
   CleanPageText(text);
   text = CollapseBreaks(DropSpacedBreaks(text));
   for (char16_t& c : text)

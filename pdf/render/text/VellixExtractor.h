@@ -20,6 +20,7 @@
 
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/core/objects/TVellixStringList.h"
+#include "pdf/render/text/VerticalColumns.h"
 
 class TVellixFontCollection;
 class TPDFStructure;
@@ -49,6 +50,10 @@ class TVellixExtractor : public TPDFExtractor {
   int32_t formRunsLeft_ = 0;
   std::vector<TPDFTextGlyph>* glyphs_ = nullptr;
   std::vector<const void*> formsOpen_;
+  // The columns of vertical writing met so far (plain text), in the order their marks stand.
+  std::vector<TTextColumn> columns_;
+  // Whether the last character shown (in any form) was in a column.
+  bool inColumns_ = false;
   std::string colour_ = "#000000";
   TVellixStringList baseFontKeys_;
   TVellixStringList baseFontValues_;

@@ -377,7 +377,11 @@ void Judge(const std::vector<FontCase>& cases) {
       EXPECT_GE(testenv::Psnr(pictures.ours, pictures.mutool), 25);
     }
     if (c.judgeText) {
-      EXPECT_EQ(pagejudges::OurText(c.pdf), pagejudges::PdftotextText(c.pdf));
+      // A column reads as one line, as pdftotext reads it in reading order (-raw gives its characters
+      // one to a line).
+      const std::string name = c.name;
+      const bool column = name.find("column") != std::string::npos || name.find("Identity-V") != std::string::npos;
+      EXPECT_EQ(pagejudges::OurText(c.pdf), pagejudges::PdftotextText(c.pdf, !column));
     }
     if (const char* dump = std::getenv("TL_FONT_PAGES_DUMP")) {
       std::string stem = c.name;

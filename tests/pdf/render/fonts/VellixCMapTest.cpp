@@ -122,7 +122,12 @@ TEST(VellixCMap, DecodesCodesAndTextsOfTheBuiltInCMaps) {
   // Identity with Adobe-Japan1: the code is the CID (CID 34 is "A").
   EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-Japan1-2", 34), u"A");
   EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-Identity-0", 0x263A), u"\u263A");
-  EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-GB1-5", 34), u"");
+  // The other collections have their tables too (CID 34 is "A" in each); an unknown one has none.
+  EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-GB1-5", 34), u"A");
+  EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-CNS1-7", 34), u"A");
+  EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-Korea1-2", 34), u"A");
+  EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-GB1-5", 4559), u"\u4E2D");  // 中
+  EXPECT_EQ(CMapCodeToUnicode("Identity-H", "Adobe-Tibet1-0", 34), u"");
   EXPECT_EQ(CMapCodeToUnicode("UniJIS-UCS2-H", "Adobe-Japan1-6", 34), u"");
   TVellixCodeList untouched{7};
   EXPECT_FALSE(CMapDecodeCodes("UniJIS-UCS2-H", "Adobe-Japan1-6", "AB", untouched));
@@ -229,8 +234,24 @@ TEST(EmbeddedCMap, BuildsOnANamedCMap) {
   EXPECT_EQ(codes, (TVellixCodeList{0x41, 0x82A0}));
   EXPECT_EQ(shiftJIS.CID(0x82A0), 843u);
 
+  // A predefined CMap with the one it uses: GBK-EUC-V builds on GBK-EUC-H and writes down columns.
+  TEmbeddedCMap gbk;
+  ASSERT_TRUE(gbk.UseNamed("GBK-EUC-V"));
+  EXPECT_TRUE(gbk.Vertical());
+  EXPECT_EQ(gbk.Collection(), "Adobe-GB1");
+  gbk.Decode("\x41\xD6\xD0\xA1\xA2", codes);
+  EXPECT_EQ(codes, (TVellixCodeList{0x41, 0xD6D0, 0xA1A2}));
+  EXPECT_EQ(gbk.CID(0xD6D0), 4559u);  // 中, from GBK-EUC-H
+  EXPECT_EQ(gbk.CID(0xA1A2), 575u);   // the vertical form of the ideographic comma, GBK-EUC-V's own
+  // A stream's own entries stay above the predefined CMap it uses.
+  TEmbeddedCMap own;
+  ASSERT_TRUE(own.Parse("1 begincidchar <D6D0> 7 endcidchar"));
+  ASSERT_TRUE(own.UseNamed("GBK-EUC-H"));
+  EXPECT_EQ(own.CID(0xD6D0), 7u);
+  EXPECT_EQ(own.CID(0xCEC4), 3795u);  // 文, the predefined CMap's
+
   TEmbeddedCMap unknown;
-  EXPECT_FALSE(unknown.UseNamed("UniGB-UCS2-H"));
+  EXPECT_FALSE(unknown.UseNamed("Unknown-UCS2-H"));
 }
 
 TEST(EmbeddedCMap, HostileTextStaysBounded) {

@@ -80,10 +80,11 @@ std::string OurText(const std::string& pdf) {
   return Words(facade.PageTextContent(0));
 }
 
-std::string PdftotextText(const std::string& pdf) {
+std::string PdftotextText(const std::string& pdf, bool raw) {
   testenv::TempDir dir;
   const auto file = dir / "page.pdf";
   testenv::WriteFile(file, pdf);
+  if (!raw) return Words(testenv::RunJudge({"pdftotext", "-enc", "UTF-8", file.string(), "-"}).out);
   return Words(testenv::RunJudge({"pdftotext", "-raw", "-enc", "UTF-8", file.string(), "-"}).out);
 }
 

@@ -25,9 +25,10 @@ Pictures Render(const std::string& pdf, int dpi);
 // pdftoppm reaches against mutool. The scores are in the message either way.
 ::testing::AssertionResult LikeMutool(const Pictures& pictures, double least = 30);
 
-// The page text of page 1: ours (the facade's plain text) and `pdftotext -raw`'s, each as its words
+// The page text of page 1: ours (the facade's plain text) and `pdftotext -raw`'s (or, with raw false,
+// pdftotext's reading order, which reads a column of vertical writing as one line), each as its words
 // joined by single spaces.
 std::string OurText(const std::string& pdf);
-std::string PdftotextText(const std::string& pdf);
+std::string PdftotextText(const std::string& pdf, bool raw = true);
 
 }  // namespace pagejudges
