@@ -370,6 +370,48 @@ TEST_F(MetafileOutput, HugePicturesAreWrittenAtTheOutputsResolution) {
   ExpectClose(wmf, 14.0, "huge stencil WMF");
 }
 
+// A page whose crop box lies inside its medium, with printer's marks and a slug outside the crop box
+// and the medium as the content's clip (as exported print files have it): nothing outside the crop box
+// shows in either reader, as on our bitmap. libwmf sizes its picture by what the records draw, clips
+// or not: the WMF draws nothing outside the page, and its clips are the page at most.
+TEST_F(MetafileOutput, NothingOutsideTheCropBoxShows) {
+  testpdf::PdfBuilder builder;
+  builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /CropBox [40 30 360 270] /Contents 4 0 R >>");
+  builder.Add(4, testpdf::StreamBody("0 0 400 300 re W n\n"
+                                     "0 g 0 0 400 24 re f 0 276 400 24 re f 0 0 34 300 re f 366 0 34 300 re f\n"
+                                     "1 w 0 0 1 RG 10 150 m 390 150 l S 200 5 m 200 295 l S\n"
+                                     "0.9 0.3 0.1 rg 70 60 120 90 re f 0.2 0.5 0.8 rg 220 140 110 100 re f\n"));
+  const fs::path pdf = dir_ / "crop.pdf";
+  testenv::WriteFile(pdf, builder.Build());
+  const Pictures wmf = Render(pdf, "", 1, 72, 2);
+  ExpectClose(wmf, 22.0, "crop box WMF, libwmf raster");
+  ExpectClose(Render(pdf, "", 1, 72, 2, nullptr, WmfReader::Vector), 24.0, "crop box WMF, libwmf vector");
+  ExpectClose(Render(pdf, "", 1, 72, 3), 25.0, "crop box EMF");
+  // META_INTERSECTCLIPRECT (0x0416): bottom, right, top, left in logical units, within the window.
+  ASSERT_GT(wmf.bytes.size(), 40u);
+  const int inch = int(Le32(wmf.bytes, 14) & 0xFFFF);
+  const int windowX = int(Le32(wmf.bytes, 10) & 0xFFFF), windowY = int(Le32(wmf.bytes, 12) & 0xFFFF);
+  EXPECT_EQ(inch, windowX / 320 * 72);
+  int clips = 0;
+  for (size_t at = 22 + 18; at + 6 <= wmf.bytes.size();) {
+    const size_t words = Le32(wmf.bytes, at);
+    const int function = int(Le32(wmf.bytes, at + 4) & 0xFFFF);
+    if (words < 3 || at + 2 * words > wmf.bytes.size()) break;
+    if (function == 0x0416) {
+      ++clips;
+      auto value = [&](int i) { return int(int16_t(Le32(wmf.bytes, at + 6 + 2 * size_t(i)) & 0xFFFF)); };
+      EXPECT_GE(value(3), 0);
+      EXPECT_GE(value(2), 0);
+      EXPECT_LE(value(1), windowX);
+      EXPECT_LE(value(0), windowY);
+    }
+    at += 2 * words;
+  }
+  EXPECT_GE(clips, 1);
+}
+
 // A metafile stops growing at its bound: what is drawn past it is left out, and the file still ends
 // as a metafile the outside readers open.
 TEST_F(MetafileOutput, WritersStopAtTheirBoundAndEndTheFile) {
