@@ -2,7 +2,8 @@
 // kinds), judged by outside readers: libwmf draws the WMF (wmf2gd: libwmf's own raster player, which
 // fills without anti-aliasing and joins a polygon's figures with lines; wmf2svg: its vector player,
 // which writes pictures it cannot place and no clips, drawn by rsvg-convert), libemf2svg converts the
-// EMF to SVG (emf2svg-conv) and rsvg-convert draws that. Each picture must match our bitmap of the same
+// EMF to SVG (emf2svg-conv; the colours of its alpha-blended pictures read back straight, see
+// StraightPictures) and rsvg-convert draws that. Each picture must match our bitmap of the same
 // page. What libemf2svg does not show (clip paths, the even-odd rule) is checked in the EMF's records.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,68 @@ std::string OnPixelGrid(const std::string& svg, int width, int height) {
                                 ") scale(" + number(double(width) / (width - 1)) + ") translate(" +
                                 number(-width / 2.0) + " " + number(-height / 2.0) + ")\">";
   return svg.substr(0, body) + transform + svg.substr(body, end - body) + "</g>" + svg.substr(end);
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string FromBase64(std::string_view text) {
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const char* at = std::strchr(kBase64, c);
+    if (c == '\0' || !at) continue;
+    bits = (bits << 6) | uint32_t(at - kBase64);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out += char((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string ToBase64(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t v = 0;
+    for (size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? uint8_t(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? kBase64[(v >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return out;
+}
+
+// libemf2svg (1.1) writes the pixels of a picture blended by its alpha (EMR_ALPHABLEND) as they stand,
+// though the format has them premultiplied, as GDI's AlphaBlend takes them: its partly transparent
+// pixels come out dark (faded edges grey on white). The pictures of its SVG are read back straight
+// before they are drawn, so that what is compared is where and how our records place them.
+std::string StraightPictures(const std::string& svg) {
+  static const std::string kPrefix = "data:image/png;base64,";
+  std::string out;
+  size_t at = 0;
+  for (size_t found; (found = svg.find(kPrefix, at)) != std::string::npos;) {
+    const size_t begin = found + kPrefix.size(), end = svg.find('"', begin);
+    if (end == std::string::npos) break;
+    out += svg.substr(at, begin - at);
+    std::string png = FromBase64(std::string_view(svg).substr(begin, end - begin));
+    platform::Bitmap picture;
+    try {
+      picture = platform::DecodePng(png);
+    } catch (const std::exception&) {
+    }
+    if (picture.Format() == platform::PixelFormat::Argb32) {
+      for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* p = picture.Scanline(y);
+        for (int x = 0; x < picture.Width(); ++x, p += 4)
+          if (p[3] > 0 && p[3] < 255)
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255, p[k] * 255 / p[3]));
+      }
+      png = platform::EncodePng(picture);
+    }
+    out += ToBase64(png);
+    at = end;
+  }
+  return out + svg.substr(at);
 }
 
 uint32_t Le32(const std::string& s, size_t at) {
@@ -136,6 +201,7 @@ class MetafileOutput : public ::testing::Test {
       const testenv::JudgeResult converted =
           testenv::RunJudge({"emf2svg-conv", "-i", meta.string(), "-o", svg.string()});
       EXPECT_EQ(converted.exitCode, 0) << converted.Output();
+      testenv::WriteFile(svg, StraightPictures(testenv::ReadFile(svg)));
       const testenv::JudgeResult rendered = testenv::RunJudge({"rsvg-convert", "-o", drawn.string(), svg.string()});
       EXPECT_EQ(rendered.exitCode, 0) << rendered.Output();
     }
@@ -309,6 +375,58 @@ TEST_F(MetafileOutput, SoftMaskedPicturesKeepTheirShape) {
       << "the picture is blended by its alpha";
   // Laid on white, the ring's hole and its outside show white where the ground is yellow.
   ExpectClose(Render(pdf, "", 1, 72, 2), 8.0, "soft-masked picture WMF");
+}
+
+// A row of photograph-like pictures on white, each with a soft mask that fades its edges, at places
+// that do not fall on whole pixels: the EMF shows them as our bitmap does, with nothing around them.
+// Their DIBs are premultiplied, as EMR_ALPHABLEND's source must be: no colour above its alpha.
+TEST_F(MetafileOutput, ARowOfSoftMaskedPhotographsOnWhite) {
+  constexpr int kW = 120, kH = 90;
+  std::vector<std::string> objects;
+  std::string content, names;
+  for (int k = 0; k < 4; ++k) {
+    std::string rgb, alpha;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        rgb += {char(100 + int(80 * std::sin(x * 0.1 + k))), char(60 + 60 * y / kH + 30 * k), char(200 - 100 * x / kW)};
+        const int edge = std::min({x, y, kW - 1 - x, kH - 1 - y});
+        alpha += char(std::min(255, edge * 255 / (6 + 4 * k)));
+      }
+    const int number = 7 + 2 * k;
+    objects.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 120 /Height 90 /BitsPerComponent 8 /ColorSpace "
+        "/DeviceRGB /SMask " +
+        std::to_string(number + 1) + " 0 R /Length " + std::to_string(rgb.size()) + " >>\nstream\n" + rgb +
+        "\nendstream");
+    objects.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 120 /Height 90 /BitsPerComponent 8 /ColorSpace "
+        "/DeviceGray /Length " +
+        std::to_string(alpha.size()) + " >>\nstream\n" + alpha + "\nendstream");
+    names += "/P" + std::to_string(k) + " " + std::to_string(number) + " 0 R ";
+    char place[96];
+    std::snprintf(place, sizeof place, "q 130.3 0 0 97.7 %.1f 300.6 cm /P%d Do Q\n", 12.4 + 143.1 * k, k);
+    content += place;
+  }
+  const fs::path pdf = dir_ / "photos.pdf";
+  testenv::WriteFile(pdf, PagePdf(content, "", objects, names, "600 500"));
+  const Pictures emf = Render(pdf, "", 1, 72, 3);
+  ExpectClose(emf, 40.0, "soft-masked photographs EMF");
+  int blended = 0;
+  for (const EmfRecord& r : EmfRecords(emf.bytes)) {
+    if (r.type != 114) continue;
+    ++blended;
+    // After bounds (16) and the destination (16): the blend function; offBitsSrc and cbBitsSrc follow
+    // the source's place, transform, colour and usage (offsets count from the record's start, 8 bytes
+    // before `data`).
+    EXPECT_EQ(Le32(r.data, 32), 0x01FF0000u);
+    const size_t bits = Le32(r.data, 84) - 8, bitsSize = Le32(r.data, 88);
+    ASSERT_LE(bits + bitsSize, r.data.size());
+    size_t above = 0;
+    for (size_t i = bits; i + 4 <= bits + bitsSize; i += 4)
+      for (size_t k = 0; k < 3; ++k) above += uint8_t(r.data[i + k]) > uint8_t(r.data[i + 3]);
+    EXPECT_EQ(above, 0u);
+  }
+  EXPECT_EQ(blended, 4);
 }
 
 // A page whose picture is far larger than the page at the output's resolution: a stencil of
