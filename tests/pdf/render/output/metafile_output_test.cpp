@@ -377,6 +377,26 @@ TEST_F(MetafileOutput, SoftMaskedPicturesKeepTheirShape) {
   ExpectClose(Render(pdf, "", 1, 72, 2), 8.0, "soft-masked picture WMF");
 }
 
+// What a soft mask masks is drawn as our bitmap draws it: a luminosity mask whose group paints an axial
+// shading, its /Matrix mapping a unit /BBox onto the masked area, set under a flipped matrix; the
+// stroked rectangle fades from opaque to clear in the EMF. WMF, which has no alpha, lays the masked
+// drawing on white, as on this white page.
+TEST_F(MetafileOutput, SoftMasksMaskWhatTheyMask) {
+  const fs::path pdf = dir_ / "shadedmask.pdf";
+  testenv::WriteFile(
+      pdf, PagePdf("1 0 0 -1 0 100 cm /S gs 0 0 1 RG 6 w 40 30 240 40 re S\n",
+                   "/ExtGState << /S << /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >> >>",
+                   {testpdf::StreamBody("/Sh sh",
+                                        "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [240 0 0 "
+                                        "40 40 30] /Group << /S /Transparency /CS /DeviceRGB >> "
+                                        "/Resources << /Shading << /Sh 8 0 R >> >>"),
+                    "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 "
+                    "/Domain [0 1] /C0 [1] /C1 [0] /N 1 >> /Extend [true true] >>"},
+                   "", "320 100"));
+  ExpectClose(Render(pdf, "", 1, 72, 3), 35.0, "shaded soft mask EMF");
+  ExpectClose(Render(pdf, "", 1, 72, 2), 20.0, "shaded soft mask WMF");
+}
+
 // A row of photograph-like pictures on white, each with a soft mask that fades its edges, at places
 // that do not fall on whole pixels: the EMF shows them as our bitmap does, with nothing around them.
 // Their DIBs are premultiplied, as EMR_ALPHABLEND's source must be: no colour above its alpha.
