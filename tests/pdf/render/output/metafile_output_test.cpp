@@ -533,13 +533,14 @@ TEST_F(MetafileOutput, NothingOutsideTheCropBoxShows) {
   const int windowX = int(Le32(wmf.bytes, 10) & 0xFFFF), windowY = int(Le32(wmf.bytes, 12) & 0xFFFF);
   EXPECT_EQ(inch, windowX / 320 * 72);
   int clips = 0;
+  auto le16 = [&wmf](size_t at) { return int(uint8_t(wmf.bytes[at]) | uint8_t(wmf.bytes[at + 1]) << 8); };
   for (size_t at = 22 + 18; at + 6 <= wmf.bytes.size();) {
-    const size_t words = Le32(wmf.bytes, at);
-    const int function = int(Le32(wmf.bytes, at + 4) & 0xFFFF);
+    const size_t words = size_t(le16(at)) | size_t(le16(at + 2)) << 16;
+    const int function = le16(at + 4);
     if (words < 3 || at + 2 * words > wmf.bytes.size()) break;
-    if (function == 0x0416) {
+    if (function == 0x0416 && words >= 7) {
       ++clips;
-      auto value = [&](int i) { return int(int16_t(Le32(wmf.bytes, at + 6 + 2 * size_t(i)) & 0xFFFF)); };
+      auto value = [&](int i) { return int(int16_t(le16(at + 6 + 2 * size_t(i)))); };
       EXPECT_GE(value(3), 0);
       EXPECT_GE(value(2), 0);
       EXPECT_LE(value(1), windowX);
