@@ -9,7 +9,9 @@
 // - the kinds of page that cost most in real books, each a one-page document: a full-page Group 4
 //   (CCITT) image mask of 9258 x 12259 scan pixels, a JBIG2 one of 8992 x 10384, and a 1366 x 2048 JPEG
 //   in an ICCBased colour space with a soft mask;
-// - a Letter page filled by a 600 dpi one-bit image mask (Flate-coded), drawn at 300 dpi, for memory.
+// - a Letter page filled by a 600 dpi one-bit image mask (Flate-coded), drawn at 300 dpi, for memory;
+// - a page with a 2 x 2 Indexed picture under a 34862 x 4332 soft mask, at 72 and 24 dpi: CPU at most
+//   3 x mutool's and peak memory at most 2 x (held to the exit code).
 //
 // Each figure is the median of the runs (default 3); a ratio is ours over mutool's. Targets, on the
 // corpus document: CPU at most 1.0 x mutool's at 150 dpi and 1.5 x at 18 dpi, peak memory at most 2 x
@@ -19,8 +21,9 @@
 //
 //   bench_page_render [runs] [dpi]   (with a resolution, only our side runs, once per document)
 //
-// TL_BENCH_SMOOTH=1 has our side smooth pictures as the import asks; TL_BENCH_KEEP names a folder that
-// keeps the documents (for a profiler: page_render_probe <file> <dpi> <folder>).
+// TL_BENCH_ONLY=<text> runs only the documents whose name holds the text. TL_BENCH_SMOOTH=1 has our side smooth
+// pictures as the import asks; TL_BENCH_KEEP names a folder that keeps the documents (for a profiler: page_render_probe
+// <file> <dpi> <folder>).
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +50,8 @@ struct Document {
   // Held to the targets (the exit code), or reported only.
   bool cpuTarget = false;
   bool memoryTarget = false;
+  // The CPU target's ratio when the document has one of its own (0: 1.0 at 150 dpi, 1.5 below).
+  double cpuLimit = 0;
 };
 
 struct Side {
@@ -114,10 +119,12 @@ int main(int argc, char** argv) {
   list.push_back({"corpus document", book, bench::CountPages(book), {150, 18}, true, true});
   const fs::path ccitt = documents / "ccitt-stencil.pdf", jbig2 = documents / "jbig2-stencil.pdf";
   const fs::path photo = documents / "profiled-photo.pdf", scan = documents / "scan-600dpi.pdf";
+  const fs::path wideMask = documents / "wide-soft-mask.pdf";
   if (!bench::WriteScanMaskPage(ccitt, bench::StrokedTextScan(9258, 12259), "CCITT", work) ||
       !bench::WriteScanMaskPage(jbig2, bench::StrokedTextScan(8992, 10384), "JBIG2", work) ||
       !bench::WriteProfiledPhotoPage(photo) ||
-      !bench::WriteScanMaskPage(scan, bench::DottedWordsScan(5100, 6600), "Flate", work)) {
+      !bench::WriteScanMaskPage(scan, bench::DottedWordsScan(5100, 6600), "Flate", work) ||
+      !bench::WriteWideSoftMaskPage(wideMask)) {
     std::fprintf(stderr, "the one-page documents could not be written\n");
     return 2;
   }
@@ -125,8 +132,15 @@ int main(int argc, char** argv) {
   list.push_back({"JBIG2 stencil 8992 x 10384", jbig2, 1, {150, 18}, false, false});
   list.push_back({"JPEG 1366 x 2048, ICC, soft mask", photo, 1, {150, 18}, false, false});
   list.push_back({"600 dpi one-bit scan page", scan, 1, {300}, false, true});
+  list.push_back({"2 x 2 picture, 34862 x 4332 soft mask", wideMask, 1, {72, 24}, true, true, 3});
 
-  std::printf("corpus document: %d pages; left out (mutool cannot draw them or qpdf cannot read them):", list[0].pages);
+  if (const char* only = std::getenv("TL_BENCH_ONLY"); only && *only)
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [only](const Document& d) { return d.name.find(only) == std::string::npos; }),
+               list.end());
+  if (list.empty()) return 2;
+  std::printf("corpus document: %d pages; left out (mutool cannot draw them or qpdf cannot read them):",
+              bench::CountPages(book));
   for (const std::string& file : skipped) std::printf(" %s", file.c_str());
   std::printf("\n");
 
@@ -166,11 +180,12 @@ int main(int argc, char** argv) {
       const double pages = std::max(1, d.pages);
       const double cpuRatio = Median(ours.cpu) / std::max(Median(mutool.cpu), 1e-9);
       const double memoryRatio = Median(ours.peak) / std::max(Median(mutool.peak), 1e-9);
-      const double cpuTarget = dpi >= 150 ? 1.0 : 1.5;
+      const double cpuTarget = d.cpuLimit > 0 ? d.cpuLimit : dpi >= 150 ? 1.0 : 1.5;
       const bool cpuMet = cpuRatio <= cpuTarget, memoryMet = memoryRatio <= 2;
       std::string verdict;
       if (d.cpuTarget)
-        verdict += std::string("CPU ") + (cpuMet ? "met" : "MISSED") + (dpi >= 150 ? " (1.0) " : " (1.5) ");
+        verdict +=
+            std::string("CPU ") + (cpuMet ? "met" : "MISSED") + " (" + std::to_string(cpuTarget).substr(0, 3) + ") ";
       if (d.memoryTarget) verdict += std::string("memory ") + (memoryMet ? "met" : "MISSED") + " (2) ";
       if (!ours.ok) verdict += "a page failed ";
       if (!mutool.ok) verdict += "mutool failed ";

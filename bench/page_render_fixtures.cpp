@@ -228,4 +228,32 @@ bool WriteProfiledPhotoPage(const fs::path& out) {
                            FlateCompressStr(alpha), true}});
 }
 
+bool WriteWideSoftMaskPage(const fs::path& out) {
+  const int width = 34862, height = 4332;
+  // A soft shadow: dense in the middle, fading towards the ends and the lower edge, with a faint ripple.
+  std::string alpha(size_t(width) * size_t(height), '\0');
+  for (int y = 0; y < height; ++y) {
+    char* row = alpha.data() + size_t(y) * size_t(width);
+    const double down = 1 - double(y) / height;
+    for (int x = 0; x < width; ++x) {
+      const double across = 1 - std::abs(2.0 * x / width - 1);
+      const double ripple = 0.08 * std::sin(x * 0.002) * std::sin(y * 0.01);
+      row[x] = char(int(std::clamp(255 * (across * down + ripple), 0.0, 255.0)));
+    }
+  }
+  const std::string mask = FlateCompressStr(alpha);
+  alpha = std::string();
+  if (mask.empty()) return false;
+  const std::string sizeText = " /Width " + std::to_string(width) + " /Height " + std::to_string(height);
+  return WriteOnePagePdf(
+      out, "<< /XObject << /Im0 5 0 R >> >>",
+      "0.95 0.9 0.8 rg 0 0 612 792 re f q 600 0 0 74.6 6 700 cm /Im0 Do Q q 600 0 0 74.6 6 200 cm /Im0 Do Q\n",
+      {{"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace [/Indexed /DeviceRGB 1 <203060C04020>] "
+        "/BitsPerComponent 8 /SMask 6 0 R >>",
+        std::string("\0\1\1\0", 4), true},
+       {"<< /Type /XObject /Subtype /Image" + sizeText +
+            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>",
+        mask, true}});
+}
+
 }  // namespace bench

@@ -30,4 +30,8 @@ bool WriteScanMaskPage(const std::filesystem::path& out, const OneBitPage& page,
 // profile of its own) with an 8-bit soft mask that fades it out towards its edges.
 bool WriteProfiledPhotoPage(const std::filesystem::path& out);
 
+// A Letter page with a banner drawn twice: a 2 x 2 Indexed picture whose soft mask has 34,862 x 4,332
+// samples (Flate-coded), a form that real files use for shadows and fades.
+bool WriteWideSoftMaskPage(const std::filesystem::path& out);
+
 }  // namespace bench

@@ -92,6 +92,65 @@ std::string Inflate(const unsigned char* input, size_t length, size_t sizeEstima
 
 }  // namespace
 
+bool FlateDecompressToSink(std::string_view data, size_t limit, const std::function<void(const char*, size_t)>& sink) {
+  if (data.empty()) return false;
+  const auto* input = reinterpret_cast<const unsigned char*>(data.data());
+  size_t length = data.size();
+  z_stream z{};
+  const bool raw = PlainZlibHeader(input, length);
+  if (raw) {
+    input += 2;
+    length -= 2;
+  }
+  if ((raw ? inflateInit2(&z, -MAX_WBITS) : inflateInit(&z)) != Z_OK) return false;
+  // The same tolerance as Inflate: damage after real output keeps the output so far.
+  constexpr size_t kChunk = 1 << 16;
+  std::unique_ptr<unsigned char[]> out(new unsigned char[kChunk]);
+  size_t consumed = 0, produced = 0;
+  bool ok = true;
+  try {
+    for (;;) {
+      const size_t inChunk = std::min<size_t>(length - consumed, 1u << 30);
+      z.next_in = const_cast<unsigned char*>(input + consumed);
+      z.avail_in = static_cast<uInt>(inChunk);
+      z.next_out = out.get();
+      z.avail_out = static_cast<uInt>(kChunk);
+      const int r = inflate(&z, Z_NO_FLUSH);
+      consumed += inChunk - z.avail_in;
+      const size_t made = kChunk - z.avail_out;
+      if (produced + made > limit) {
+        ok = false;
+        break;
+      }
+      produced += made;
+      if (made > 0) sink(reinterpret_cast<const char*>(out.get()), made);
+      if (r == Z_STREAM_END) break;
+      if (r == Z_NEED_DICT) {
+        ok = false;
+        break;
+      }
+      if (r == Z_BUF_ERROR) {
+        if (consumed >= length) break;
+        if (made == 0) {
+          ok = false;
+          break;
+        }
+        continue;
+      }
+      if (r < 0) {
+        ok = r == Z_DATA_ERROR && produced > 0;
+        break;
+      }
+      if (consumed >= length && z.avail_out != 0) break;
+    }
+  } catch (...) {
+    inflateEnd(&z);
+    throw;
+  }
+  inflateEnd(&z);
+  return ok && produced > 0;
+}
+
 std::string FlateCompressBuf(const void* input, size_t length, int levelCode) {
   z_stream z{};
   if (deflateInit(&z, ZlibLevel(levelCode)) != Z_OK) throw EVellixFilterError("deflateInit failed");

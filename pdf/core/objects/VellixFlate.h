@@ -4,6 +4,7 @@
 // less), whatever the data claims.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ std::string FlateCompressStr(std::string_view data);
 // Inflated bytes; empty for empty input, on corrupt data before any output, and when the output would
 // pass the limit. A stream cut off early, or damaged after some output, gives the bytes inflated so far.
 std::string FlateDecompressStr(std::string_view data, size_t limit = kVellixDecodeLimit);
+// The inflated bytes handed to `sink` a piece at a time, so that large data is never held whole. False
+// when nothing could be inflated or the output would pass the limit (the sink may have had some).
+bool FlateDecompressToSink(std::string_view data, size_t limit, const std::function<void(const char*, size_t)>& sink);
 std::string FlateDecompressPredictor(std::string_view data, const TPDFFlateParms& parms,
                                      size_t limit = kVellixDecodeLimit);
 std::string FlateCompressRaw(std::string_view data, int levelCode);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "pdf/render/device/TRasterDevice.h"
 #include "pdf/render/graphics/TPDFPinxel.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 
@@ -102,19 +104,124 @@ TPDFGenericShape DashedPath(const TPDFGenericShape& path, const TDeviceStroke& s
   return out;
 }
 
+// The page drawn by the raster output, for what a soft mask masks.
+struct TMetafileDevice::MaskedLayer {
+  platform::Bitmap pixels;
+  TPDFPinxel canvas;
+  std::unique_ptr<TRasterDevice> device;
+  // Soft masks being drawn (their content goes to the layer only).
+  int building = 0;
+  // The number of saved states when the first mask was set: the layer ends when fewer remain.
+  size_t depth = 0;
+  // The mask's own states (q inside its group) go to the layer only.
+  int innerStates = 0;
+};
+
 TMetafileDevice::TMetafileDevice(TMetafileWriter& writer, int width, int height, const TGDIPlusSettings& settings)
-    : writer_(writer), settings_(settings), clip_{0, 0, double(std::max(0, width)), double(std::max(0, height))} {}
+    : writer_(writer),
+      settings_(settings),
+      clip_{0, 0, double(std::max(0, width)), double(std::max(0, height))},
+      width_(std::max(0, width)),
+      height_(std::max(0, height)) {}
+
+TMetafileDevice::~TMetafileDevice() = default;
+
+TPDFDevice* TMetafileDevice::Layer() const { return layer_ ? layer_->device.get() : nullptr; }
 
 void TMetafileDevice::SaveState() {
+  if (layer_ && layer_->building > 0) {
+    ++layer_->innerStates;
+    return layer_->device->SaveState();
+  }
+  if (layer_) layer_->device->SaveState();
   writer_.SaveDC();
   savedClips_.push_back(clip_);
 }
 
 void TMetafileDevice::RestoreState() {
+  if (layer_ && layer_->building > 0 && layer_->innerStates > 0) {
+    --layer_->innerStates;
+    return layer_->device->RestoreState();
+  }
+  if (layer_) layer_->device->RestoreState();
   writer_.RestoreDC();
   if (savedClips_.empty()) return;
   clip_ = savedClips_.back();
   savedClips_.pop_back();
+  if (layer_ && layer_->building == 0 && savedClips_.size() < layer_->depth) FlushLayer();
+}
+
+bool TMetafileDevice::MakesSoftMasks() const {
+  return width_ > 0 && height_ > 0 && double(width_) * height_ <= kMaxPicturePixels;
+}
+
+void TMetafileDevice::BeginSoftMask(const TDeviceSoftMask& mask) {
+  if (!MakesSoftMasks()) return;
+  if (!layer_) {
+    auto layer = std::make_unique<MaskedLayer>();
+    layer->pixels = platform::Bitmap(width_, height_, platform::PixelFormat::Argb32);
+    layer->pixels.Fill(0);
+    layer->canvas.KeepTransparency();
+    if (!layer->canvas.AttachCanvas(layer->pixels, settings_)) return;
+    layer->device = std::make_unique<TRasterDevice>(layer->canvas);
+    layer->depth = savedClips_.size();
+    // The layer draws within the clip in force (its box: the clips a metafile keeps).
+    TPDFGenericShape box;
+    box.MoveTo(clip_.left, clip_.top);
+    box.LineTo(clip_.right, clip_.top);
+    box.LineTo(clip_.right, clip_.bottom);
+    box.LineTo(clip_.left, clip_.bottom);
+    box.ClosePath();
+    layer->device->ClipPath(box, 1);
+    layer_ = std::move(layer);
+  }
+  ++layer_->building;
+  layer_->device->BeginSoftMask(mask);
+}
+
+void TMetafileDevice::EndSoftMask() {
+  if (!layer_ || layer_->building == 0) return;
+  layer_->device->EndSoftMask();
+  --layer_->building;
+}
+
+void TMetafileDevice::Finish() {
+  if (layer_ && layer_->building == 0) FlushLayer();
+}
+
+void TMetafileDevice::ClearSoftMask() {
+  if (layer_ && layer_->building == 0) FlushLayer();
+}
+
+void TMetafileDevice::BeginGroup(const TDeviceGroup& group) {
+  if (TPDFDevice* layer = Layer()) layer->BeginGroup(group);
+}
+
+void TMetafileDevice::EndGroup() {
+  if (TPDFDevice* layer = Layer()) layer->EndGroup();
+}
+
+void TMetafileDevice::FlushLayer() {
+  std::unique_ptr<MaskedLayer> layer = std::move(layer_);
+  layer->canvas.Flush();
+  // The picture covers what the layer drew, no more.
+  platform::Bitmap& pixels = layer->pixels;
+  int left = width_, top = height_, right = -1, bottom = -1;
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* p = pixels.Scanline(y);
+    for (int x = 0; x < width_; ++x)
+      if (p[4 * x + 3]) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  if (right < left) return;
+  const int w = right - left + 1, h = bottom - top + 1;
+  platform::Bitmap drawn(w, h, platform::PixelFormat::Argb32);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(drawn.Scanline(y), pixels.Scanline(top + y) + 4 * size_t(left), 4 * size_t(w));
+  Unpremultiply(drawn);
+  writer_.Picture(drawn, TPDFMatrix{double(w), 0, 0, -double(h), double(left), double(top + h)});
 }
 
 namespace {
@@ -172,7 +279,9 @@ void TMetafileDevice::SourcePicture(TPDFPixelSource& source, Box box, const TPDF
   writer_.Picture(picture, TPDFMatrix{double(w), 0, 0, -double(h), double(left), double(bottom)});
 }
 
-void TMetafileDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area, const TDevicePaint&) {
+void TMetafileDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPDFPoint>& area,
+                                  const TDevicePaint& paint) {
+  if (TPDFDevice* layer = Layer()) return layer->PaintSource(source, area, paint);
   if (area.empty()) return SourcePicture(source, clip_);
   TPDFGenericShape shape;
   Box box{1e300, 1e300, -1e300, -1e300};
@@ -189,6 +298,7 @@ void TMetafileDevice::PaintSource(TPDFPixelSource& source, const std::vector<TPD
 }
 
 void TMetafileDevice::FillPath(const TPDFGenericShape& path, int rule, const TDevicePaint& paint) {
+  if (TPDFDevice* layer = Layer()) return layer->FillPath(path, rule, paint);
   if (paint.source) {
     SaveState();
     ClipPath(path, rule);
@@ -200,11 +310,13 @@ void TMetafileDevice::FillPath(const TPDFGenericShape& path, int rule, const TDe
 }
 
 void TMetafileDevice::StrokePath(const TPDFGenericShape& path, const TDeviceStroke& stroke, const TDevicePaint& paint) {
+  if (TPDFDevice* layer = Layer()) return layer->StrokePath(path, stroke, paint);
   writer_.Stroke(stroke.dash.empty() ? path : DashedPath(path, stroke), MetafilePen(stroke, paint.color));
 }
 
 void TMetafileDevice::FillStrokePath(const TPDFGenericShape& path, int rule, const TDevicePaint& fill,
                                      const TDeviceStroke& stroke, const TDevicePaint& strokePaint) {
+  if (TPDFDevice* layer = Layer()) return layer->FillStrokePath(path, rule, fill, stroke, strokePaint);
   if (!stroke.dash.empty() || fill.source) {
     FillPath(path, rule, fill);
     StrokePath(path, stroke, strokePaint);
@@ -214,6 +326,10 @@ void TMetafileDevice::FillStrokePath(const TPDFGenericShape& path, int rule, con
 }
 
 void TMetafileDevice::ClipPath(const TPDFGenericShape& path, int rule) {
+  if (TPDFDevice* layer = Layer()) {
+    layer->ClipPath(path, rule);
+    if (layer_->building > 0) return;
+  }
   writer_.Clip(path, rule == 2 ? 2 : 1);
   Box box{1e300, 1e300, -1e300, -1e300};
   for (const auto& figure : metafile::FlattenPath(path))
@@ -227,6 +343,7 @@ void TMetafileDevice::ClipPath(const TPDFGenericShape& path, int rule) {
 
 void TMetafileDevice::DrawImage(TPDFImageDecoder& image, const TDeviceImage& use) {
   if (!image.Decoded()) return;
+  if (TPDFDevice* layer = Layer()) return layer->DrawImage(image, use);
   // Where the picture lands on the page, in whole output pixels, and the part of it the clip shows.
   Box full{1e300, 1e300, -1e300, -1e300};
   for (const TPDFPoint& p : {TransformPoint(use.ctm, 0, 0), TransformPoint(use.ctm, 1, 0),

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "pdf/core/facade/TPNGReader.h"
@@ -189,16 +190,45 @@ bool TPDFImageDecoder::ReduceWithSoftMask(std::string& data) {
 
 bool TPDFImageDecoder::Masked() const { return !mask_.Empty() && (maskKind_ == mkSoft || maskKind_ == mkExplicit); }
 
+std::pair<int, int> TPDFImageDecoder::MergedSize(int pictureWidth, int pictureHeight, int maskWidth, int maskHeight,
+                                                 const TDrawnSize& drawn) {
+  double w = std::max(pictureWidth, maskWidth), h = std::max(pictureHeight, maskHeight);
+  // No more samples than a picture reduced for its drawn size keeps, and never fewer than the smaller
+  // of the two has.
+  const auto needed = [](double side, double pixels, int smaller) {
+    const int factor = imagereduction::FactorFor(int(side), pixels);
+    return std::max(std::ceil(side / factor), double(smaller));
+  };
+  w = needed(w, drawn.across, std::min(pictureWidth, maskWidth));
+  h = needed(h, drawn.down, std::min(pictureHeight, maskHeight));
+  if (w * h > kMaxMergedPixels) {
+    const double f = std::sqrt(kMaxMergedPixels / (w * h));
+    w = std::max(1.0, std::floor(w * f));
+    h = std::max(1.0, std::floor(h * f));
+  }
+  return {int(w), int(h)};
+}
+
 void TPDFImageDecoder::FitMaskToPicture() {
   if (maskFitted_) return;
   maskFitted_ = true;
-  // Picture and mask are brought to the larger width and the larger height before they merge.
-  const int w = std::max(work_.Width(), mask_.Width());
-  const int h = std::max(work_.Height(), mask_.Height());
-  if (work_.Width() != w || work_.Height() != h)
-    work_ = platform::Resample(work_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
-  if (mask_.Width() != w || mask_.Height() != h)
-    mask_ = platform::Resample(mask_, w, h, platform::Interpolation::Bilinear).ConvertTo(platform::PixelFormat::Bgr24);
+  // Picture and mask of different sizes meet at the size the drawing needs (a small picture with a huge
+  // mask is not blown up to the mask's size).
+  int w = work_.Width(), h = work_.Height();
+  if (mask_.Width() != w || mask_.Height() != h) {
+    std::tie(w, h) = MergedSize(work_.Width(), work_.Height(), mask_.Width(), mask_.Height(), DrawnSize);
+    if (w < std::max(work_.Width(), mask_.Width()) || h < std::max(work_.Height(), mask_.Height())) reduced_ = true;
+  }
+  // Samples spread over more pixels keep their edges, as a picture drawn large shows its samples;
+  // reduced, they are averaged.
+  const auto resampled = [w, h](const platform::Bitmap& from) {
+    const bool enlarged = from.Width() <= w && from.Height() <= h;
+    return platform::Resample(from, w, h,
+                              enlarged ? platform::Interpolation::Nearest : platform::Interpolation::Bilinear)
+        .ConvertTo(platform::PixelFormat::Bgr24);
+  };
+  if (work_.Width() != w || work_.Height() != h) work_ = resampled(work_);
+  if (mask_.Width() != w || mask_.Height() != h) mask_ = resampled(mask_);
   if (maskKind_ == mkSoft && !matte_.empty()) RemoveMatte();
 }
 

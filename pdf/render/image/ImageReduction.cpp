@@ -110,6 +110,71 @@ std::string TBitRowReducer::Finish(bool setIsZero) {
   return std::move(out_);
 }
 
+TByteRowReducer::TByteRowReducer(int width, int height, int components, int fx, int fy)
+    : width_(size_t(std::max(width, 1))),
+      height_(size_t(std::max(height, 1))),
+      components_(size_t(std::max(components, 1))),
+      fx_(size_t(std::max(fx, 1))),
+      fy_(size_t(std::max(fy, 1))) {
+  outWidth_ = (width_ + fx_ - 1) / fx_;
+  outHeight_ = (height_ + fy_ - 1) / fy_;
+  row_.assign(width_ * components_, 0);
+  sums_.assign(outWidth_ * components_, 0);
+  out_.assign(outWidth_ * components_ * outHeight_, '\0');
+}
+
+void TByteRowReducer::Add(const char* bytes, size_t length) {
+  while (length > 0 && rowsDone_ < height_) {
+    const size_t take = std::min(length, row_.size() - rowFill_);
+    std::memcpy(row_.data() + rowFill_, bytes, take);
+    rowFill_ += take;
+    bytes += take;
+    length -= take;
+    if (rowFill_ == row_.size()) {
+      AddRow(row_.data());
+      rowFill_ = 0;
+    }
+  }
+}
+
+void TByteRowReducer::AddRow(const uint8_t* row) {
+  const size_t n = components_;
+  for (size_t bx = 0, x = 0; bx < outWidth_; ++bx) {
+    uint64_t* s = sums_.data() + bx * n;
+    for (const size_t end = std::min(width_, x + fx_); x < end; ++x)
+      for (size_t k = 0; k < n; ++k) s[k] += row[x * n + k];
+  }
+  ++rowsDone_;
+  if (rowsDone_ % fy_ == 0 || rowsDone_ == height_) Flush();
+}
+
+void TByteRowReducer::Flush() {
+  // The block row that holds the last row added; rows of it not given count as zeros.
+  const size_t ry = (rowsDone_ - 1) / fy_;
+  const size_t rows = std::min(height_, (ry + 1) * fy_) - ry * fy_;
+  uint8_t* target = reinterpret_cast<uint8_t*>(out_.data()) + ry * outWidth_ * components_;
+  for (size_t x = 0; x < outWidth_; ++x) {
+    const uint64_t count = uint64_t(rows) * uint64_t(std::min(width_, (x + 1) * fx_) - x * fx_);
+    for (size_t k = 0; k < components_; ++k) {
+      const uint64_t sum = sums_[x * components_ + k];
+      target[x * components_ + k] = uint8_t((sum * 255 + count * 255 / 2) / (count * 255));
+    }
+  }
+  std::fill(sums_.begin(), sums_.end(), 0);
+}
+
+std::string TByteRowReducer::Finish() {
+  if (rowFill_ > 0 && rowsDone_ < height_) {
+    // A last row cut short: the rest of it is zeros.
+    std::fill(row_.begin() + std::ptrdiff_t(rowFill_), row_.end(), uint8_t(0));
+    rowFill_ = 0;
+    AddRow(row_.data());
+  }
+  // A block row begun but not complete.
+  if (rowsDone_ % fy_ != 0 && rowsDone_ < height_) Flush();
+  return std::move(out_);
+}
+
 std::string ReduceSamples(const std::string& data, int width, int height, int components, int& bits, int fx, int fy,
                           bool average) {
   const size_t w = size_t(width), h = size_t(height), n = size_t(components);

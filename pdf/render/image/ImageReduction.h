@@ -50,6 +50,31 @@ class TBitRowReducer {
   bool setIsZero_ = false;
 };
 
+// Rows of 8-bit samples, `components` a pixel, given as bytes in pieces of any length, reduced by blocks
+// of fx x fy as they come (each new sample the block's mean): only one row and the sums of one row of
+// blocks are held. Gives what ReduceSamples gives for the same bytes.
+class TByteRowReducer {
+ public:
+  TByteRowReducer(int width, int height, int components, int fx, int fy);
+  int Width() const { return int(outWidth_); }
+  int Height() const { return int(outHeight_); }
+  void Add(const char* bytes, size_t length);
+  // Rows not given count as zeros.
+  std::string Finish();
+
+ private:
+  void AddRow(const uint8_t* row);
+  void Flush();
+
+  size_t width_, height_, components_, fx_, fy_;
+  size_t outWidth_, outHeight_;
+  std::vector<uint8_t> row_;
+  size_t rowFill_ = 0;
+  size_t rowsDone_ = 0;
+  std::vector<uint64_t> sums_;
+  std::string out_;
+};
+
 // Samples of `bits` (1, 2, 4, 8 or 16) bits, `components` a pixel, rows of whole bytes, reduced by
 // blocks of fx x fy. With `average` each new sample is the block's mean, at 8 bits (written back into
 // `bits`); otherwise the block's first sample, at the same depth (indices, colour-keyed samples). Rows

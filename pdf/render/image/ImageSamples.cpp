@@ -33,8 +33,10 @@ bool TPDFImageDecoder::Covers(const TDrawnSize& size) const {
 bool TPDFImageDecoder::ReducesForDrawnSize() const {
   // Colours averaged apart from their mask's alpha would let the colour under transparent samples bleed
   // into the visible ones: a masked picture keeps its samples until it can be reduced with its mask
-  // (ReduceWithSoftMask), and a mask keeps its own for that.
-  return !IsMask && maskKind_ != mkSoft && maskKind_ != mkExplicit;
+  // (ReduceWithSoftMask), and a mask keeps its own for that. Picture and mask of different sizes are
+  // resampled to meet anyway: each is reduced on its own.
+  if (IsMask || maskKind_ == mkSoft || maskKind_ == mkExplicit) return maskSizeDiffers_;
+  return true;
 }
 
 int TPDFImageDecoder::DrawnFactorAcross() const {

@@ -8,6 +8,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/image/ImageReduction.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -174,6 +175,7 @@ bool TPDFImageDecoder::ReadSize(TPDFObject* widthObject, TPDFObject* heightObjec
   }
   width_ = static_cast<int>(w);
   height_ = static_cast<int>(h);
+  if (IsMask && maskedWidth_ > 0) maskSizeDiffers_ = width_ != maskedWidth_ || height_ != maskedHeight_;
   return true;
 }
 
@@ -217,6 +219,9 @@ void TPDFImageDecoder::LoadMasks(TPDFDictionary* dict) {
     const char* which = withEvents ? "soft mask" : "mask";
     TPDFImageDecoder maskDecoder;
     maskDecoder.IsMask = true;
+    maskDecoder.DrawnSize = DrawnSize;
+    maskDecoder.maskedWidth_ = width_;
+    maskDecoder.maskedHeight_ = height_;
     maskDecoder.SetColorManager(manager_);
     maskDecoder.OnFindObject = OnFindObject;
     if (withEvents) {
@@ -234,6 +239,8 @@ void TPDFImageDecoder::LoadMasks(TPDFDictionary* dict) {
       if (omission_.empty()) omission_ = std::string(which) + " (" + why + ")";
       return false;
     }
+    maskSizeDiffers_ = maskDecoder.maskSizeDiffers_;
+    if (maskDecoder.reduced_) reduced_ = true;
     mask_ = std::move(maskDecoder.work_);
     maskDecodeText_ = maskDecoder.decodeText_;
     // A soft mask's Matte: the picture's colours were blended with this colour by the mask beforehand.
@@ -263,7 +270,7 @@ void TPDFImageDecoder::LoadMasks(TPDFDictionary* dict) {
   }
 }
 
-void TPDFImageDecoder::LoadFromParams(const TImageParams& params, std::string data) {
+void TPDFImageDecoder::LoadFromParams(const TImageParams& params, std::string_view data) {
   if (width_ == 0) {
     // Sizes given directly (inline images) are checked as those of a dictionary.
     if (params.width <= 0 || params.height <= 0) {
@@ -298,13 +305,57 @@ void TPDFImageDecoder::LoadFromParams(const TImageParams& params, std::string da
       }
     }
   }
-  Decode(params.filter, params.decodeParms, std::move(data));
+  Decode(params.filter, params.decodeParms, data);
 }
 
-void TPDFImageDecoder::Decode(TPDFObject* filter, TPDFObject* decodeParms, std::string data) {
+bool TPDFImageDecoder::InflateReduced(TPDFObject* filter, TPDFObject* decodeParms, std::string_view data) {
+  // A lone FlateDecode without a predictor over 8-bit samples that are averaged for the drawn size.
+  if (dataKind_ != 0 || bitsPerComponent_ != 8 || colorSpace_ == "Indexed" || maskKind_ == mkColorKey ||
+      maskKind_ == mkStencil)
+    return false;
+  const int n = ComponentCount();
+  int fx = DrawnFactorAcross(), fy = DrawnFactorDown();
+  if (n <= 0 || (fx < 2 && fy < 2)) return false;
+  // Samples beyond the bounds of a bitmap are reduced at least as far as they must be to fit.
+  for (int factor = 1;; factor *= 2) {
+    if (factor > kMaxReduction) return false;
+    const int w = (width_ + std::max(fx, factor) - 1) / std::max(fx, factor);
+    const int h = (height_ + std::max(fy, factor) - 1) / std::max(fy, factor);
+    try {
+      platform::CheckImageSize(w, h, platform::PixelFormat::Bgr24);
+      fx = std::max(fx, factor);
+      fy = std::max(fy, factor);
+      break;
+    } catch (const std::exception&) {
+    }
+  }
+  TPDFObject* f = Resolve(filter);
+  if (auto* array = PDFCast<TPDFArray>(f)) f = array->GetCount() == 1 ? Resolve(array->GetItem(0)) : nullptr;
+  auto* name = PDFCast<TPDFName>(f);
+  if (!name || (name->GetValue() != "FlateDecode" && name->GetValue() != "Fl")) return false;
+  if (TPDFObject* parms = Resolve(decodeParms); parms && !PDFCast<TPDFNull>(parms)) {
+    auto* dictionary = PDFCast<TPDFDictionary>(parms);
+    if (!dictionary || ImageParmInt(dictionary, "Predictor", 1, [this](TPDFObject* o) { return Resolve(o); }) > 1)
+      return false;
+  }
+  imagereduction::TByteRowReducer reducer(width_, height_, n, fx, fy);
+  if (!FlateDecompressToSink(data, DataLimit(width_, height_, n),
+                             [&reducer](const char* bytes, size_t length) { reducer.Add(bytes, length); }))
+    return false;
+  const std::string samples = reducer.Finish();
+  width_ = reducer.Width();
+  height_ = reducer.Height();
+  reduced_ = true;
+  if (ConvertSamples(samples)) MakeDrawableForm();
+  return true;
+}
+
+void TPDFImageDecoder::Decode(TPDFObject* filter, TPDFObject* decodeParms, std::string_view data) {
   try {
+    // Large Flate-coded samples drawn small are reduced while they are inflated, never held whole.
+    if (InflateReduced(filter, decodeParms, data)) return;
     auto resolve = [this](TPDFObject* o) { return Resolve(o); };
-    TImageFilterResult chain = RunImageFilterChain(filter, decodeParms, std::move(data), resolve,
+    TImageFilterResult chain = RunImageFilterChain(filter, decodeParms, std::string(data), resolve,
                                                    DataLimit(width_, height_, ComponentCount()));
     if (!chain.error.empty()) {
       Fail(chain.error);

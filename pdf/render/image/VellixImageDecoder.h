@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/render/color/VellixColorManagement.h"
@@ -107,7 +109,7 @@ class TPDFImageDecoder {
     TPDFObject* decodeParms = nullptr;
     TPDFObject* decode = nullptr;
   };
-  void LoadFromParams(const TImageParams& params, std::string data);
+  void LoadFromParams(const TImageParams& params, std::string_view data);
 
  private:
   friend class TPDFImageSampleConverter;
@@ -119,7 +121,7 @@ class TPDFImageDecoder {
   bool ReadSize(TPDFObject* widthObject, TPDFObject* heightObject);
   void LoadMasks(TPDFDictionary* dictionary);
   std::string StreamData(TPDFStream* stream, TPDFIndRef* reference);
-  void Decode(TPDFObject* filter, TPDFObject* decodeParms, std::string data);
+  void Decode(TPDFObject* filter, TPDFObject* decodeParms, std::string_view data);
   bool Fail(std::string why);
 
   // The codecs: each leaves 1- or 8-bit samples in data_ and fixes width, height and components.
@@ -142,6 +144,9 @@ class TPDFImageDecoder {
   bool ReducesForDrawnSize() const;
   int DrawnFactorAcross() const;
   int DrawnFactorDown() const;
+  // Flate-coded 8-bit samples reduced for DrawnSize as they are inflated; false (nothing done) when that
+  // does not apply or the data cannot be inflated that way.
+  bool InflateReduced(TPDFObject* filter, TPDFObject* decodeParms, std::string_view data);
   // Samples into the work bitmap (and a colour-key mask), then the drawable form.
   bool ConvertSamples(const std::string& data);
   // An Indexed space over an ICC profile: the palette converted through the profile, once.
@@ -156,6 +161,10 @@ class TPDFImageDecoder {
   bool Masked() const;
   // Brings picture and mask to one size and takes a Matte colour out, once.
   void FitMaskToPicture();
+  // The size picture and mask are merged at, when the two differ: the larger of both along each side,
+  // but no more than the drawing needs where its size is known, and never more than kMaxMergedPixels.
+  static std::pair<int, int> MergedSize(int pictureWidth, int pictureHeight, int maskWidth, int maskHeight,
+                                        const TDrawnSize& drawn);
   // Takes the Matte colour back out of a picture whose colours were blended with it by its soft mask.
   void RemoveMatte();
 
@@ -209,6 +218,14 @@ class TPDFImageDecoder {
   std::shared_ptr<struct TOneBitPicture> oneBit_;
   bool oneBitTried_ = false;
   bool maskFitted_ = false;
+  // A mask's decoder: the size of the picture it masks (0 when it is no mask).
+  int maskedWidth_ = 0;
+  int maskedHeight_ = 0;
+  // The mask's samples are of another size than the picture's: the two are resampled to meet anyway,
+  // so each may be reduced for the drawn size on its own.
+  bool maskSizeDiffers_ = false;
+  // Picture and mask of different sizes are merged at no more pixels than this.
+  static constexpr double kMaxMergedPixels = 16e6;
 };
 
 // A stencil's drawable form (a PNG with a two-entry palette) for one draw: the palette's white entry

@@ -40,6 +40,7 @@ void RenderMetafilePage(TVellixRenderer& r, const TPageGeometry& g) {
   r.BaseCTM = r.CTM;
   TMetafileDevice device(*writer, r.outputWidth, r.outputHeight, r.settings);
   r.RenderContent(device, r.page, false, {});
+  device.Finish();
   r.metafile = writer->Finish();
   if (writer->Truncated()) r.NoteError("the metafile grew too large; the page was cut short");
 }

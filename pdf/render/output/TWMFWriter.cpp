@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using metafile::Put16;
 using metafile::Put32;
@@ -30,6 +32,72 @@ enum : uint16_t {
 // WMF counts points in 16 bits.
 constexpr size_t kMaxPointsPerRecord = 16000;
 
+struct Box {
+  double left, top, right, bottom;
+};
+
+// A closed polygon cut to the box (one edge of the box after the other). Inside the box every point is
+// wound as often as before, so figures cut one by one still fill alike under either rule.
+std::vector<TPDFPoint> CutPolygon(std::vector<TPDFPoint> polygon, const Box& box) {
+  auto cutBy = [&polygon](auto inside, auto cross) {
+    if (polygon.empty()) return;
+    std::vector<TPDFPoint> out;
+    out.reserve(polygon.size() + 4);
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const TPDFPoint a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+      const bool ina = inside(a), inb = inside(b);
+      if (ina) out.push_back(a);
+      if (ina != inb) out.push_back(cross(a, b));
+    }
+    polygon = std::move(out);
+  };
+  auto atX = [](TPDFPoint a, TPDFPoint b, double x) {
+    return TPDFPoint{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+  };
+  auto atY = [](TPDFPoint a, TPDFPoint b, double y) {
+    return TPDFPoint{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+  };
+  cutBy([&](TPDFPoint p) { return p.x >= box.left; }, [&](TPDFPoint a, TPDFPoint b) { return atX(a, b, box.left); });
+  cutBy([&](TPDFPoint p) { return p.x <= box.right; }, [&](TPDFPoint a, TPDFPoint b) { return atX(a, b, box.right); });
+  cutBy([&](TPDFPoint p) { return p.y >= box.top; }, [&](TPDFPoint a, TPDFPoint b) { return atY(a, b, box.top); });
+  cutBy([&](TPDFPoint p) { return p.y <= box.bottom; },
+        [&](TPDFPoint a, TPDFPoint b) { return atY(a, b, box.bottom); });
+  return polygon;
+}
+
+// The pieces of a line of points that lie in the box (each segment cut by Liang and Barsky's rule).
+std::vector<std::vector<TPDFPoint>> CutPolyline(const std::vector<TPDFPoint>& line, const Box& box) {
+  std::vector<std::vector<TPDFPoint>> pieces;
+  bool open = false;
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    const TPDFPoint a = line[i], b = line[i + 1];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t0 = 0, t1 = 1;
+    bool visible = true;
+    for (const auto& [p, q] : {std::pair{-dx, a.x - box.left}, std::pair{dx, box.right - a.x},
+                               std::pair{-dy, a.y - box.top}, std::pair{dy, box.bottom - a.y}}) {
+      if (p == 0) {
+        if (q < 0) visible = false;
+        continue;
+      }
+      const double t = q / p;
+      if (p < 0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+    if (!visible || t0 > t1) {
+      open = false;
+      continue;
+    }
+    const TPDFPoint from{a.x + t0 * dx, a.y + t0 * dy}, to{a.x + t1 * dx, a.y + t1 * dy};
+    if (!open || t0 > 0) pieces.push_back({from});
+    pieces.back().push_back(to);
+    open = t1 >= 1;
+  }
+  return pieces;
+}
+
 }  // namespace
 
 TWMFWriter::TWMFWriter(int width, int height, double dpi, size_t maxBytes)
@@ -52,6 +120,14 @@ TWMFWriter::TWMFWriter(int width, int height, double dpi, size_t maxBytes)
   Close(at);
   at = Open(META_SETBKMODE);
   Put16(body_, 1);  // TRANSPARENT
+  Close(at);
+  // Players do not all keep to the window: nothing outside the page (printer's marks and slug beyond
+  // the crop box) may show, so the page is the first clip and every later one is cut to it.
+  at = Open(META_INTERSECTCLIPRECT);
+  Put16(body_, height_ * scale_);
+  Put16(body_, width_ * scale_);
+  Put16(body_, 0);
+  Put16(body_, 0);
   Close(at);
 }
 
@@ -167,7 +243,11 @@ void TWMFWriter::RestoreDC() {
 
 // Figures go into one POLYPOLYGON record as long as they fit, so holes stay holes.
 void TWMFWriter::Polygons(const TPDFGenericShape& path) {
-  const std::vector<std::vector<TPDFPoint>> figures = metafile::FlattenPath(path);
+  // Nothing is drawn outside the page: players that size their picture by what is drawn would show it.
+  std::vector<std::vector<TPDFPoint>> figures;
+  for (std::vector<TPDFPoint>& f : metafile::FlattenPath(path))
+    if (std::vector<TPDFPoint> cut = CutPolygon(std::move(f), {0, 0, double(width_), double(height_)}); cut.size() > 2)
+      figures.push_back(std::move(cut));
   size_t first = 0;
   while (first < figures.size()) {
     size_t last = first, points = 0;
@@ -193,11 +273,17 @@ void TWMFWriter::Polygons(const TPDFGenericShape& path) {
 
 void TWMFWriter::Polylines(const TPDFGenericShape& path) {
   std::vector<bool> closed;
-  std::vector<std::vector<TPDFPoint>> figures = metafile::FlattenPath(path, &closed);
-  for (size_t i = 0; i < figures.size(); ++i) {
-    std::vector<TPDFPoint>& f = figures[i];
+  std::vector<std::vector<TPDFPoint>> lines = metafile::FlattenPath(path, &closed);
+  std::vector<std::vector<TPDFPoint>> figures;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<TPDFPoint>& f = lines[i];
     if (closed[i] && f.size() > 1) f.push_back(f.front());
     if (f.size() == 1) f.push_back(f.front());
+    for (std::vector<TPDFPoint>& piece : CutPolyline(f, {0, 0, double(width_), double(height_)}))
+      figures.push_back(std::move(piece));
+  }
+  for (size_t i = 0; i < figures.size(); ++i) {
+    std::vector<TPDFPoint>& f = figures[i];
     for (size_t from = 0; from + 1 < f.size(); from += kMaxPointsPerRecord - 1) {
       const size_t n = std::min(f.size() - from, kMaxPointsPerRecord);
       const size_t at = Open(META_POLYLINE);
@@ -241,7 +327,11 @@ void TWMFWriter::Clip(const TPDFGenericShape& path, int) {
       t = std::min(t, p.y);
       b = std::max(b, p.y);
     }
-  if (l > r) l = r = t = b = 0;  // an empty clip shows nothing
+  l = std::max(l, 0.0);
+  t = std::max(t, 0.0);
+  r = std::min(r, double(width_));
+  b = std::min(b, double(height_));
+  if (l > r || t > b) l = r = t = b = 0;  // an empty clip shows nothing
   const size_t at = Open(META_INTERSECTCLIPRECT);
   Put16(body_, Logical(b));
   Put16(body_, Logical(r));

@@ -2,7 +2,9 @@
 // Windows metafile (WMF) records behind a placeable header. WMF has no paths, curves, clip paths or
 // alpha: curves are cut into polygons, a clip is its bounding rectangle (exact for the rectangles most
 // clips are), and pictures with transparency are laid on white. Logical units are a fixed fraction of a
-// pixel chosen so that the page fits 16-bit coordinates.
+// pixel chosen so that the page fits 16-bit coordinates. Nothing is drawn outside the page (the window):
+// the page is the first clip, and shapes are cut to it, since some players size the picture by what is
+// drawn.
 #include <array>
 
 #include "pdf/render/output/TMetafileWriter.h"

@@ -1,6 +1,7 @@
 // Masks of pictures on small pages judged against mutool (within 1 dB of pdftoppm where the two
 // disagree): masks and pictures wider than a bitmap may be, drawn from fewer samples; a soft mask too
-// large even for that, which the page's note names; and a soft mask's Matte colour taken back out.
+// large even for that, which the page's note names; a soft mask's Matte colour taken back out; and a
+// tiny picture under a huge soft mask, merged at the size it is drawn at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include "pdf/core/objects/VellixFlate.h"
+#include "pdf/render/graphics/TPDFPinxel.h"
+#include "pdf/render/image/VellixImageDecoder.h"
 #include "tests/pdf/render/interpreter/JudgedPages.h"
 #include "tests/pdf/render/interpreter/PageJudges.h"
+#include "tests/pdf/render/render_test_objects.h"
 #include "tests/support/pdf_builder.h"
 
 namespace {
@@ -111,6 +115,61 @@ TEST_F(PictureMasks, MatteColourIsTakenOut) {
                                Image(mask, 64, 64, "/BitsPerComponent 8 /ColorSpace /DeviceGray /Matte [0 0 0]")}}),
       72);
   EXPECT_TRUE(pagejudges::LikeMutool(pictures, 40));
+}
+
+// A 2 x 2 Indexed picture under a soft mask of 12,000 x 1,500 samples (a fading shadow with stripes):
+// picture and mask meet at about the size the page shows them, not at the mask's size, and the page
+// looks as mutool draws it. Where the drawn size is not known the merged picture stays within a bound.
+TEST_F(PictureMasks, TinyPictureUnderAHugeSoftMaskIsMergedAtTheDrawnSize) {
+  constexpr int kW = 12000, kH = 1500;
+  std::string shadow(size_t(kW) * kH, '\0');
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      shadow[size_t(y) * kW + size_t(x)] = char((x / 600) % 4 == 3 ? 40 : 255 * (kH - y) / kH * (kW - x) / kW);
+  const std::string picture = "/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 1 <2040C0E06020>] /SMask 11 0 R";
+  const std::string mask = "/BitsPerComponent 8 /ColorSpace /DeviceGray";
+  const pagejudges::Pictures pictures = pagejudges::Render(
+      pagejudges::OnePagePdf({620,
+                              100,
+                              "/XObject << /I 10 0 R >>",
+                              "0.9 0.9 0.7 rg 0 0 620 100 re f q 600 0 0 75 10 12 cm /I Do Q",
+                              {Image(std::string("\0\1\1\0", 4), 2, 2, picture), Image(shadow, kW, kH, mask)}}),
+      72);
+  EXPECT_TRUE(pagejudges::LikeMutool(pictures));
+  EXPECT_EQ(pictures.note, "");
+
+  rendertest::Objects objects;
+  objects.Stream("<< /Type /XObject /Subtype /Image /Width 12000 /Height 1500 " + mask + " /Filter /FlateDecode >>",
+                 FlateCompressStr(shadow), 11);
+  TPDFStream* image = objects.Stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 " + picture + " >>",
+                                     std::string("\0\1\1\0", 4));
+  struct Case {
+    const char* what;
+    TPDFImageDecoder::TDrawnSize drawn;
+    int most;  // pixels of the merged picture at most
+  } cases[] = {
+      {"drawn at 600 x 75 pixels", {600, 75}, 4 * 601 * 4 * 76},
+      {"drawn at an unknown size", {}, 16000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPDFImageDecoder decoder;
+    decoder.DrawnSize = c.drawn;
+    decoder.LoadImageObject(image);
+    ASSERT_TRUE(decoder.Decoded()) << decoder.ErrorText();
+    platform::Bitmap page(620, 100, platform::PixelFormat::Argb32);
+    {
+      TPDFPinxel canvas;
+      ASSERT_TRUE(canvas.AttachCanvas(page, TGDIPlusSettings()));
+      ASSERT_TRUE(decoder.DrawToCanvas(canvas, {600, 0, 0, -75, 10, 88}, 0)) << decoder.ErrorText();
+    }
+    const platform::Bitmap &merged = decoder.WorkBitmap(), &alpha = decoder.MaskBitmap();
+    EXPECT_EQ(merged.Width(), alpha.Width());
+    EXPECT_EQ(merged.Height(), alpha.Height());
+    EXPECT_LE(int64_t(merged.Width()) * merged.Height(), c.most);
+    EXPECT_GE(merged.Width(), 600);
+    EXPECT_GE(merged.Height(), 75);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // same grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "../render_test_objects.h"
 #include "judges.h"
+#include "pdf/render/image/ImageReduction.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/graphics/image_file.h"
 #include "test_env.h"
@@ -238,6 +240,39 @@ TEST(ReducedDecoding, JpegIsDecodedAtTheDrawnSizeAndWithItsSoftMask) {
     }
   EXPECT_LE(worstAlpha, 1);
   EXPECT_LE(worstColour, 2) << "largest difference from the alpha-weighted full picture";
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes reduced as they come, in pieces of any length (as inflating hands them over), give what the
+// reduction of the whole samples gives, for blocks that do and do not divide the picture and for data
+// that ends early (the rows not given are zeros).
+TEST(ReducedDecoding, RowsReducedAsTheyComeMatchTheWholeReduction) {
+  std::mt19937 random(11);
+  const struct {
+    int width, height, components, fx, fy;
+    size_t cut;  // bytes left out at the end
+  } cases[] = {{101, 37, 1, 7, 5, 0}, {64, 64, 3, 8, 8, 0}, {95, 41, 4, 3, 9, 0}, {77, 50, 1, 6, 4, 77 * 13 + 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::string samples(size_t(c.width) * size_t(c.height) * size_t(c.components), '\0');
+    for (char& b : samples) b = char(random() % 256);
+    samples.resize(samples.size() - c.cut);
+    int bits = 8;
+    const std::string whole =
+        imagereduction::ReduceSamples(samples, c.width, c.height, c.components, bits, c.fx, c.fy, true);
+    imagereduction::TByteRowReducer reducer(c.width, c.height, c.components, c.fx, c.fy);
+    for (size_t at = 0; at < samples.size();) {
+      const size_t piece = std::min(samples.size() - at, size_t(1 + random() % 300));
+      reducer.Add(samples.data() + at, piece);
+      at += piece;
+    }
+    EXPECT_EQ(reducer.Width(), (c.width + c.fx - 1) / c.fx);
+    EXPECT_EQ(reducer.Height(), (c.height + c.fy - 1) / c.fy);
+    EXPECT_EQ(reducer.Finish(), whole);
+  }
 }
 
 }  // namespace

@@ -236,6 +236,23 @@ TEST_F(TransparencyLayers, SoftMasksLimitShadingsAndPatterns) {
   }
 }
 
+// A luminosity mask whose group paints an axial shading with "sh", its /Matrix mapping a unit /BBox onto
+// the masked area, set by "gs" under a flipped matrix: the mask's space is the matrix at "gs", then the
+// group's. The stroked rectangle fades from opaque to clear.
+TEST_F(TransparencyLayers, AShadedMaskSetUnderAFlippedMatrix) {
+  Fixture f;
+  f.name = "shaded mask under a flipped matrix";
+  f.resources = "/ExtGState << /S << /SMask << /Type /Mask /S /Luminosity /G 10 0 R >> >> >>";
+  f.objects = {testpdf::StreamBody("/Sh sh",
+                                   "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [100 0 0 40 10 "
+                                   "30] /Group << /S /Transparency /CS /DeviceRGB >> /Resources << /Shading "
+                                   "<< /Sh 11 0 R >> >>"),
+               "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 "
+               "1] /C0 [1] /C1 [0] /N 1 >> /Extend [true true] >>"};
+  f.content = kBackdrop + "1 0 0 -1 0 120 cm /S gs 0 0 1 RG 6 w 10 30 100 40 re S";
+  Judge(f);
+}
+
 // A form whose content ends on W: the clip waits for the next path the page paints, as readers do.
 TEST_F(TransparencyLayers, AClipLeftPendingByAFormTakesTheNextPath) {
   Fixture f;

@@ -2,7 +2,8 @@
 // kinds), judged by outside readers: libwmf draws the WMF (wmf2gd: libwmf's own raster player, which
 // fills without anti-aliasing and joins a polygon's figures with lines; wmf2svg: its vector player,
 // which writes pictures it cannot place and no clips, drawn by rsvg-convert), libemf2svg converts the
-// EMF to SVG (emf2svg-conv) and rsvg-convert draws that. Each picture must match our bitmap of the same
+// EMF to SVG (emf2svg-conv; the colours of its alpha-blended pictures read back straight, see
+// StraightPictures) and rsvg-convert draws that. Each picture must match our bitmap of the same
 // page. What libemf2svg does not show (clip paths, the even-odd rule) is checked in the EMF's records.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,68 @@ std::string OnPixelGrid(const std::string& svg, int width, int height) {
                                 ") scale(" + number(double(width) / (width - 1)) + ") translate(" +
                                 number(-width / 2.0) + " " + number(-height / 2.0) + ")\">";
   return svg.substr(0, body) + transform + svg.substr(body, end - body) + "</g>" + svg.substr(end);
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string FromBase64(std::string_view text) {
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const char* at = std::strchr(kBase64, c);
+    if (c == '\0' || !at) continue;
+    bits = (bits << 6) | uint32_t(at - kBase64);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out += char((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string ToBase64(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t v = 0;
+    for (size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? uint8_t(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? kBase64[(v >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return out;
+}
+
+// libemf2svg (1.1) writes the pixels of a picture blended by its alpha (EMR_ALPHABLEND) as they stand,
+// though the format has them premultiplied, as GDI's AlphaBlend takes them: its partly transparent
+// pixels come out dark (faded edges grey on white). The pictures of its SVG are read back straight
+// before they are drawn, so that what is compared is where and how our records place them.
+std::string StraightPictures(const std::string& svg) {
+  static const std::string kPrefix = "data:image/png;base64,";
+  std::string out;
+  size_t at = 0;
+  for (size_t found; (found = svg.find(kPrefix, at)) != std::string::npos;) {
+    const size_t begin = found + kPrefix.size(), end = svg.find('"', begin);
+    if (end == std::string::npos) break;
+    out += svg.substr(at, begin - at);
+    std::string png = FromBase64(std::string_view(svg).substr(begin, end - begin));
+    platform::Bitmap picture;
+    try {
+      picture = platform::DecodePng(png);
+    } catch (const std::exception&) {
+    }
+    if (picture.Format() == platform::PixelFormat::Argb32) {
+      for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* p = picture.Scanline(y);
+        for (int x = 0; x < picture.Width(); ++x, p += 4)
+          if (p[3] > 0 && p[3] < 255)
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255, p[k] * 255 / p[3]));
+      }
+      png = platform::EncodePng(picture);
+    }
+    out += ToBase64(png);
+    at = end;
+  }
+  return out + svg.substr(at);
 }
 
 uint32_t Le32(const std::string& s, size_t at) {
@@ -136,6 +201,7 @@ class MetafileOutput : public ::testing::Test {
       const testenv::JudgeResult converted =
           testenv::RunJudge({"emf2svg-conv", "-i", meta.string(), "-o", svg.string()});
       EXPECT_EQ(converted.exitCode, 0) << converted.Output();
+      testenv::WriteFile(svg, StraightPictures(testenv::ReadFile(svg)));
       const testenv::JudgeResult rendered = testenv::RunJudge({"rsvg-convert", "-o", drawn.string(), svg.string()});
       EXPECT_EQ(rendered.exitCode, 0) << rendered.Output();
     }
@@ -311,6 +377,78 @@ TEST_F(MetafileOutput, SoftMaskedPicturesKeepTheirShape) {
   ExpectClose(Render(pdf, "", 1, 72, 2), 8.0, "soft-masked picture WMF");
 }
 
+// What a soft mask masks is drawn as our bitmap draws it: a luminosity mask whose group paints an axial
+// shading, its /Matrix mapping a unit /BBox onto the masked area, set under a flipped matrix; the
+// stroked rectangle fades from opaque to clear in the EMF. WMF, which has no alpha, lays the masked
+// drawing on white, as on this white page.
+TEST_F(MetafileOutput, SoftMasksMaskWhatTheyMask) {
+  const fs::path pdf = dir_ / "shadedmask.pdf";
+  testenv::WriteFile(
+      pdf, PagePdf("1 0 0 -1 0 100 cm /S gs 0 0 1 RG 6 w 40 30 240 40 re S\n",
+                   "/ExtGState << /S << /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >> >>",
+                   {testpdf::StreamBody("/Sh sh",
+                                        "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [240 0 0 "
+                                        "40 40 30] /Group << /S /Transparency /CS /DeviceRGB >> "
+                                        "/Resources << /Shading << /Sh 8 0 R >> >>"),
+                    "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 "
+                    "/Domain [0 1] /C0 [1] /C1 [0] /N 1 >> /Extend [true true] >>"},
+                   "", "320 100"));
+  ExpectClose(Render(pdf, "", 1, 72, 3), 35.0, "shaded soft mask EMF");
+  ExpectClose(Render(pdf, "", 1, 72, 2), 20.0, "shaded soft mask WMF");
+}
+
+// A row of photograph-like pictures on white, each with a soft mask that fades its edges, at places
+// that do not fall on whole pixels: the EMF shows them as our bitmap does, with nothing around them.
+// Their DIBs are premultiplied, as EMR_ALPHABLEND's source must be: no colour above its alpha.
+TEST_F(MetafileOutput, ARowOfSoftMaskedPhotographsOnWhite) {
+  constexpr int kW = 120, kH = 90;
+  std::vector<std::string> objects;
+  std::string content, names;
+  for (int k = 0; k < 4; ++k) {
+    std::string rgb, alpha;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        rgb += {char(100 + int(80 * std::sin(x * 0.1 + k))), char(60 + 60 * y / kH + 30 * k), char(200 - 100 * x / kW)};
+        const int edge = std::min({x, y, kW - 1 - x, kH - 1 - y});
+        alpha += char(std::min(255, edge * 255 / (6 + 4 * k)));
+      }
+    const int number = 7 + 2 * k;
+    objects.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 120 /Height 90 /BitsPerComponent 8 /ColorSpace "
+        "/DeviceRGB /SMask " +
+        std::to_string(number + 1) + " 0 R /Length " + std::to_string(rgb.size()) + " >>\nstream\n" + rgb +
+        "\nendstream");
+    objects.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 120 /Height 90 /BitsPerComponent 8 /ColorSpace "
+        "/DeviceGray /Length " +
+        std::to_string(alpha.size()) + " >>\nstream\n" + alpha + "\nendstream");
+    names += "/P" + std::to_string(k) + " " + std::to_string(number) + " 0 R ";
+    char place[96];
+    std::snprintf(place, sizeof place, "q 130.3 0 0 97.7 %.1f 300.6 cm /P%d Do Q\n", 12.4 + 143.1 * k, k);
+    content += place;
+  }
+  const fs::path pdf = dir_ / "photos.pdf";
+  testenv::WriteFile(pdf, PagePdf(content, "", objects, names, "600 500"));
+  const Pictures emf = Render(pdf, "", 1, 72, 3);
+  ExpectClose(emf, 40.0, "soft-masked photographs EMF");
+  int blended = 0;
+  for (const EmfRecord& r : EmfRecords(emf.bytes)) {
+    if (r.type != 114) continue;
+    ++blended;
+    // After bounds (16) and the destination (16): the blend function; offBitsSrc and cbBitsSrc follow
+    // the source's place, transform, colour and usage (offsets count from the record's start, 8 bytes
+    // before `data`).
+    EXPECT_EQ(Le32(r.data, 32), 0x01FF0000u);
+    const size_t bits = Le32(r.data, 84) - 8, bitsSize = Le32(r.data, 88);
+    ASSERT_LE(bits + bitsSize, r.data.size());
+    size_t above = 0;
+    for (size_t i = bits; i + 4 <= bits + bitsSize; i += 4)
+      for (size_t k = 0; k < 3; ++k) above += uint8_t(r.data[i + k]) > uint8_t(r.data[i + 3]);
+    EXPECT_EQ(above, 0u);
+  }
+  EXPECT_EQ(blended, 4);
+}
+
 // A page whose picture is far larger than the page at the output's resolution: a stencil of
 // 8,992 x 10,384 pixels coded with CCITT Group 4 (a few kilobytes). Its metafiles hold it at the
 // output's resolution, so they stay small, and both show it as our bitmap does.
@@ -368,6 +506,49 @@ TEST_F(MetafileOutput, HugePicturesAreWrittenAtTheOutputsResolution) {
   const Pictures wmf = Render(pdf, "", 1, 72, 2, &emf.ours);
   EXPECT_LT(wmf.bytes.size(), size_t(4) << 20);
   ExpectClose(wmf, 14.0, "huge stencil WMF");
+}
+
+// A page whose crop box lies inside its medium, with printer's marks and a slug outside the crop box
+// and the medium as the content's clip (as exported print files have it): nothing outside the crop box
+// shows in either reader, as on our bitmap. libwmf sizes its picture by what the records draw, clips
+// or not: the WMF draws nothing outside the page, and its clips are the page at most.
+TEST_F(MetafileOutput, NothingOutsideTheCropBoxShows) {
+  testpdf::PdfBuilder builder;
+  builder.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /CropBox [40 30 360 270] /Contents 4 0 R >>");
+  builder.Add(4, testpdf::StreamBody("0 0 400 300 re W n\n"
+                                     "0 g 0 0 400 24 re f 0 276 400 24 re f 0 0 34 300 re f 366 0 34 300 re f\n"
+                                     "1 w 0 0 1 RG 10 150 m 390 150 l S 200 5 m 200 295 l S\n"
+                                     "0.9 0.3 0.1 rg 70 60 120 90 re f 0.2 0.5 0.8 rg 220 140 110 100 re f\n"));
+  const fs::path pdf = dir_ / "crop.pdf";
+  testenv::WriteFile(pdf, builder.Build());
+  const Pictures wmf = Render(pdf, "", 1, 72, 2);
+  ExpectClose(wmf, 22.0, "crop box WMF, libwmf raster");
+  ExpectClose(Render(pdf, "", 1, 72, 2, nullptr, WmfReader::Vector), 24.0, "crop box WMF, libwmf vector");
+  ExpectClose(Render(pdf, "", 1, 72, 3), 25.0, "crop box EMF");
+  // META_INTERSECTCLIPRECT (0x0416): bottom, right, top, left in logical units, within the window.
+  ASSERT_GT(wmf.bytes.size(), 40u);
+  const int inch = int(Le32(wmf.bytes, 14) & 0xFFFF);
+  const int windowX = int(Le32(wmf.bytes, 10) & 0xFFFF), windowY = int(Le32(wmf.bytes, 12) & 0xFFFF);
+  EXPECT_EQ(inch, windowX / 320 * 72);
+  int clips = 0;
+  auto le16 = [&wmf](size_t at) { return int(uint8_t(wmf.bytes[at]) | uint8_t(wmf.bytes[at + 1]) << 8); };
+  for (size_t at = 22 + 18; at + 6 <= wmf.bytes.size();) {
+    const size_t words = size_t(le16(at)) | size_t(le16(at + 2)) << 16;
+    const int function = le16(at + 4);
+    if (words < 3 || at + 2 * words > wmf.bytes.size()) break;
+    if (function == 0x0416 && words >= 7) {
+      ++clips;
+      auto value = [&](int i) { return int(int16_t(le16(at + 6 + 2 * size_t(i)))); };
+      EXPECT_GE(value(3), 0);
+      EXPECT_GE(value(2), 0);
+      EXPECT_LE(value(1), windowX);
+      EXPECT_LE(value(0), windowY);
+    }
+    at += 2 * words;
+  }
+  EXPECT_GE(clips, 1);
 }
 
 // A metafile stops growing at its bound: what is drawn past it is left out, and the file still ends
