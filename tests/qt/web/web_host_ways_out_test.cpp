@@ -367,6 +367,24 @@ TEST_F(WebHostWaysOutTest, FramesWithTheirDocumentInThePageAreRefused) {
   EXPECT_FALSE(said("ran", ""));
 }
 
+// A page's script error is logged as the page wrote it: its backslashes are text, not path separators.
+const char* kScriptErrorPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body><script>
+window.Turnleaf = { bridge: { callFunction: function () {
+  setTimeout(function () { throw new Error("unexpected token '\\u00e9' in \"a\\tb\""); }, 0);
+} } };
+TurnleafHost.flashCall("ready");
+</script></body></html>
+)HTML";
+
+TEST_F(WebHostWaysOutTest, AScriptErrorIsLoggedAsThePageWroteIt) {
+  Show(kScriptErrorPage);
+  control_->CallFunction("go");
+  EXPECT_TRUE(RunEventsUntil([&] { return LogHas("script error: "); }, "the script error in the log"));
+  EXPECT_TRUE(LogHas("script error: Uncaught Error: unexpected token '\\u00e9' in \"a\\tb\""))
+      << testenv::ReadFile(AppLog->FileName());
+}
+
 // The page editor reads its own page and the book's folders (the working folder); the files a call
 // of the window names elsewhere, by a full path or through "..", stay closed, as does a link out of
 // the working folder.
