@@ -43,7 +43,7 @@ bool ReadText(const std::string& file, uint64_t limit, std::string& text) {
     text = platform::ReadFileBytes(native, limit);
     return true;
   } catch (const std::exception& e) {
-    WriteLog("Book data: \"" + file + "\" left out: " + e.what());
+    WriteLog("Book data: \"" + platform::ToSlashes(file) + "\" left out: " + e.what());
     return false;
   }
 }
@@ -135,7 +135,7 @@ namespace {
 std::string BookXmlOf(const std::string& F) {
   std::string book, image;
   if (ReadText(F + "res\\other\\mag.swf", kMaxMagazine, image)) book = MagazineTailXml(image);
-  if (book.empty()) WriteLog("Book data: \"" + F + "res\\other\\mag.swf\" carries no book");
+  if (book.empty()) WriteLog("Book data: \"" + platform::ToSlashes(F) + "res\\other\\mag.swf\" carries no book");
   return book;
 }
 
@@ -230,7 +230,7 @@ bool WriteBookDataScript(const std::string& F) {
     platform::WriteFileBytes(ToNativePath(F + "res\\other\\bookstart.js"), BookStartScriptText(F));
     return true;
   } catch (const std::exception& e) {
-    WriteLog("Book data: \"" + target + "\" could not be written: " + e.what());
+    WriteLog("Book data: \"" + platform::ToSlashes(target) + "\" could not be written: " + e.what());
     return false;
   }
 }

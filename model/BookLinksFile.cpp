@@ -75,7 +75,7 @@ bool WriteBookLinksFile(const std::string& F, const TMBook& Book) {
     platform::WriteFileBytes(platform::ToNativePath(target), json);
     return true;
   } catch (const std::exception& e) {
-    WriteLog("Book links: \"" + target + "\" could not be written: " + e.what());
+    WriteLog("Book links: \"" + platform::ToSlashes(target) + "\" could not be written: " + e.what());
     return false;
   }
 }

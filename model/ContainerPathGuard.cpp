@@ -11,7 +11,7 @@
 namespace {
 
 void LogRefused(const std::string& what, const std::string& name) {
-  WriteLog("Refused the " + what + " name \"" + name +
+  WriteLog("Refused the " + what + " name \"" + platform::ToSlashes(name) +
            "\" of the project file: a stored file must stay inside the working folder; it was left out");
 }
 

@@ -98,7 +98,7 @@ bool GetSVGSize(const std::string& FileName, int& Width, int& Height) {
     Height = static_cast<int>(platform::Round(*h));
     return Width > 0 && Height > 0;
   } catch (const std::exception& error) {
-    WriteLog("[GetSVGSize]: \"" + FileName + "\": " + error.what());
+    WriteLog("[GetSVGSize]: \"" + platform::ToSlashes(FileName) + "\": " + error.what());
     return false;
   }
 }

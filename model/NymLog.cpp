@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -34,9 +33,9 @@ void TNymLog::WriteLine(const std::string& text, bool isError) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  // Paths are kept with the separators the project files use (res\other\); the log shows them as the
-  // system writes them, with "/".
-  std::string line = FormatLogLine(local, platform::ToSlashes(text), isError) + "\r\n";
+  // The text is written as it is: a line that names a stored path ("res\other\") converts that path
+  // itself (platform::ToSlashes), since a backslash elsewhere (an escape in a script's error) is text.
+  std::string line = FormatLogLine(local, text, isError) + "\r\n";
 
   std::lock_guard lock(writeLock);
   // A log write never fails the operation it reports on: a log file deleted during the run is made

@@ -77,7 +77,7 @@ bool ReadText(const std::string& file, std::string& text) {
     text = platform::ReadFileBytes(native, kMaxSearchFile);
     return true;
   } catch (const std::exception& e) {
-    WriteLog("Page texts: \"" + file + "\" left out: " + e.what());
+    WriteLog("Page texts: \"" + platform::ToSlashes(file) + "\" left out: " + e.what());
     return false;
   }
 }
@@ -182,7 +182,7 @@ bool WritePageTextScripts(const std::string& F, const std::string& BookXml) {
       platform::WriteFileBytes(native / PageTextFileName(int(i)), PageTextScript(int(i), texts[i], lists[i], unit));
     return true;
   } catch (const std::exception& e) {
-    WriteLog("Page texts: \"" + folder + "\" could not be written: " + e.what());
+    WriteLog("Page texts: \"" + platform::ToSlashes(folder) + "\" could not be written: " + e.what());
     return false;
   }
 }

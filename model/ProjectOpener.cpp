@@ -111,7 +111,7 @@ bool TProjectOpener::ExtractNamed(const TBlock& block, const std::string& target
     Extract(block, target);
     return true;
   } catch (const TContainerTargetError& error) {
-    WriteLog(std::string("The ") + what + " \"" + target +
+    WriteLog(std::string("The ") + what + " \"" + platform::ToSlashes(target) +
              "\" of the project file could not be written; it was left out: " + error.what());
     return false;
   }
@@ -303,7 +303,7 @@ void TProjectOpener::SplitLanguageXMLs() {
   options.Limits.maxEntries = kMaxLanguageEntries;
   options.Limits.maxTotalBytes = kMaxLanguageBytes;
   if (!UnzipAll(&options, zip, folder))
-    WriteLog("The languages of \"" + FileName + "\" could not be unpacked: see the line above");
+    WriteLog("The languages of \"" + platform::ToSlashes(FileName) + "\" could not be unpacked: see the line above");
   platform::DeleteFileAt(ToNativePath(zip));
 }
 
@@ -393,8 +393,8 @@ void TProjectOpener::MakePageImages(TMPage& page, int p) {
     try {
       make();
     } catch (const std::exception& error) {
-      WriteLog("Page[" + std::to_string(p) + "]: the " + what + " could not be made from \"" + page.mobilefile2 +
-               "\": " + error.what());
+      WriteLog("Page[" + std::to_string(p) + "]: the " + what + " could not be made from \"" +
+               platform::ToSlashes(page.mobilefile2) + "\": " + error.what());
     }
   };
   const std::string Q = ContainerPageNumber(p + 1);

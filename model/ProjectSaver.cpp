@@ -28,7 +28,7 @@ namespace {
 // a missing file, so a save never reads outside the working folder.
 std::string InsideWorkBook(const std::string& F, const std::string& name) {
   if (name.empty() || platform::IsConfinedRelativePath(name)) return F + name;
-  WriteLog("Refused to store \"" + name + "\": the name leads outside the working folder");
+  WriteLog("Refused to store \"" + platform::ToSlashes(name) + "\": the name leads outside the working folder");
   return std::string();
 }
 
@@ -87,7 +87,7 @@ void LogPath(const char* pattern, const std::string& path) {
   if (!pattern) return;
   std::string text = pattern;
   size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path);
+  if (at != std::string::npos) text.replace(at, 2, platform::ToSlashes(path));
   WriteLog(text);
 }
 
@@ -335,7 +335,8 @@ void TProjectSaver::StoreNavBtnGroup() {
   // The skin name comes from a settings file that may have been made elsewhere: it must name a
   // folder of the program's skins, nothing beside them.
   if (!platform::IsConfinedRelativePath(buttons.name)) {
-    WriteLog("Toolbar button skin refused, its name leads outside the skins folder: \"" + buttons.name + "\"");
+    WriteLog("Toolbar button skin refused, its name leads outside the skins folder: \"" +
+             platform::ToSlashes(buttons.name) + "\"");
     return;
   }
   const std::string ini = GetResNavBtnInfoIni(true, buttons.name);
@@ -346,7 +347,7 @@ void TProjectSaver::StoreNavBtnGroup() {
     std::string name = IniReadString(ini, "info", keys[index], "");
     if (name.empty()) continue;
     if (!platform::IsConfinedRelativePath(name)) {
-      WriteLog("Toolbar button image refused, its name leads outside the skin: \"" + name + "\"");
+      WriteLog("Toolbar button image refused, its name leads outside the skin: \"" + platform::ToSlashes(name) + "\"");
       continue;
     }
     if (SourceExists(folder + name)) AppendIndexedFile(folder + name, static_cast<int32_t>(index));
@@ -362,7 +363,8 @@ void TProjectSaver::StoreNavBarGroup() {
   bar.size_ = 0;
   if (bar.name.empty()) return;
   if (!platform::IsConfinedRelativePath(bar.name)) {
-    WriteLog("Navigation bar skin refused, its name leads outside the skins folder: \"" + bar.name + "\"");
+    WriteLog("Navigation bar skin refused, its name leads outside the skins folder: \"" +
+             platform::ToSlashes(bar.name) + "\"");
     return;
   }
   const std::string ini = GetResNavBarInfoIni(true, bar.name);
@@ -373,7 +375,8 @@ void TProjectSaver::StoreNavBarGroup() {
   for (int index = 0; index < 2; ++index) {
     if (members[index].empty()) continue;
     if (!platform::IsConfinedRelativePath(members[index])) {
-      WriteLog("Navigation bar file refused, its name leads outside the skin: \"" + members[index] + "\"");
+      WriteLog("Navigation bar file refused, its name leads outside the skin: \"" +
+               platform::ToSlashes(members[index]) + "\"");
       continue;
     }
     if (SourceExists(folder + members[index])) AppendIndexedFile(folder + members[index], index);
@@ -408,7 +411,8 @@ void TProjectSaver::StoreLogo() {
         source = copy;
       }
     } catch (const std::exception& error) {
-      WriteLog("The logo is stored unchanged, it could not be shrunk: \"" + logo.filename + "\": " + error.what());
+      WriteLog("The logo is stored unchanged, it could not be shrunk: \"" + platform::ToSlashes(logo.filename) +
+               "\": " + error.what());
     }
   }
   TBlockRef ref = AppendFile(source);

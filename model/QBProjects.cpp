@@ -6,6 +6,7 @@
 #include "model/NymLog.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 using platform::XmlDocument;
 using platform::XmlNode;
@@ -297,7 +298,7 @@ void TQBProject::LoadDocument(const XmlDocument& doc, const std::string& source)
     staged.LoadFromXML(doc.Root(), context);
     Assign(staged);
   } catch (const std::exception& error) {
-    WriteLog("Error on loading the project settings from " + source + ": " + error.what());
+    WriteLog("Error on loading the project settings from " + platform::ToSlashes(source) + ": " + error.what());
     throw;
   }
 }

@@ -339,12 +339,12 @@ namespace {
 // The two reports of the size routines: true when the file may be read.
 bool CheckSWFFileName(const std::string& fileName) {
   if (!platform::FileExists(platform::ToNativePath(fileName))) {
-    platform::Ui().ShowMessage(fileName + " do not exist.", "", platform::MessageButtons::Ok,
+    platform::Ui().ShowMessage(platform::ToSlashes(fileName) + " do not exist.", "", platform::MessageButtons::Ok,
                                platform::MessageIcon::None);
     return false;
   }
   if (!platform::SameText(platform::ExtractFileExt(fileName), ".swf")) {
-    platform::Ui().ShowMessage(fileName + " is not a SWF File.", "", platform::MessageButtons::Ok,
+    platform::Ui().ShowMessage(platform::ToSlashes(fileName) + " is not a SWF File.", "", platform::MessageButtons::Ok,
                                platform::MessageIcon::None);
     return false;
   }
@@ -367,7 +367,8 @@ bool SetSWFSize(const std::string& sourceFileName, const std::string& destFileNa
   TSWFStreamReader reader(sourceFileName);
   if (!reader.Loaded()) {
     // Writing a bare header here would replace a movie we cannot read (an LZMA "ZWS" one, say).
-    WriteLog("[SetSWFSize]: " + sourceFileName + " is not an SWF movie; nothing written to " + destFileName);
+    WriteLog("[SetSWFSize]: " + platform::ToSlashes(sourceFileName) + " is not an SWF movie; nothing written to " +
+             platform::ToSlashes(destFileName));
     return false;
   }
   reader.SetWidth(width);

@@ -281,7 +281,9 @@ uint64_t ExtractZip(const fs::path& archive, const fs::path& destination, const 
   std::vector<Planned> plan;
   uint64_t total = 0;
   auto skip = [&](const ZipEntry& entry, const std::string& reason) {
-    if (limits.onSkipped) limits.onSkipped("The archive entry \"" + entry.name + "\" " + reason + "; it was skipped");
+    // Named as it is read: a "\" in an entry's name separates folders, as "/" does.
+    if (limits.onSkipped)
+      limits.onSkipped("The archive entry \"" + ToSlashes(entry.name) + "\" " + reason + "; it was skipped");
   };
   for (const ZipEntry& entry : reader.Entries()) {
     std::string name = ToSlashes(entry.name);

@@ -322,7 +322,8 @@ void TMainForm::Cleanup() {
     ownLog_.reset();
   }
   if (!workFolder_.empty()) {
-    if (!DeleteTempWorkFolder()) WriteLog("The working folder \"" + workFolder_ + "\" could not be deleted");
+    if (!DeleteTempWorkFolder())
+      WriteLog("The working folder \"" + platform::ToSlashes(workFolder_) + "\" could not be deleted");
     workFolder_.clear();
     InitializePathGetter();
     TestReport("closed", "");

@@ -91,9 +91,9 @@ void TImportThread::ProcessFiles() {
       ImportFile(Files[i], before);
     } catch (const std::exception& e) {
       error_ = e.what();
-      if (AppLog) AppLog->LogError("[ImportFile]: " + Files[i] + ": " + error_);
-      platform::Ui().ShowMessage(ImportErrorText(Files[i], error_), "Import", platform::MessageButtons::Ok,
-                                 platform::MessageIcon::Error);
+      if (AppLog) AppLog->LogError("[ImportFile]: " + platform::ToSlashes(Files[i]) + ": " + error_);
+      platform::Ui().ShowMessage(ImportErrorText(platform::ToSlashes(Files[i]), error_), "Import",
+                                 platform::MessageButtons::Ok, platform::MessageIcon::Error);
       return;
     }
     ++imported_;
@@ -103,7 +103,7 @@ void TImportThread::ProcessFiles() {
 }
 
 void TImportThread::ImportFile(const std::string& FileName, int n) {
-  WriteLog("Import Other File:" + FileName);
+  WriteLog("Import Other File:" + platform::ToSlashes(FileName));
 
   // Everything this file adds is undone when a step fails, so the book stays as it was before it.
   std::vector<std::string> written;
@@ -123,7 +123,7 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
     } else {
       written.push_back(K);
       if (!platform::CopyFileTo(Native(FileName), Native(K), true)) {
-        WriteLog("[AddPage] Failed to copy file:" + FileName);
+        WriteLog("[AddPage] Failed to copy file:" + platform::ToSlashes(FileName));
         throw platform::IOError("The file could not be copied to " + K);
       }
     }
@@ -134,7 +134,7 @@ void TImportThread::ImportFile(const std::string& FileName, int n) {
       written.push_back(mp4);
       ConvertVideoToMp4(K, mp4);
       platform::DeleteFileAt(Native(K));
-      WriteLog("Import Other File: converted to MP4:" + mp4);
+      WriteLog("Import Other File: converted to MP4:" + platform::ToSlashes(mp4));
       K = mp4;
     }
 
@@ -269,7 +269,8 @@ void TImportThread::RenderSWFFrame(const std::string& SwfFile, const std::string
   }
   // Where it cannot, the page gets a plain blank picture of the movie's stage size (a huge stage
   // fitted into the largest page picture the import makes).
-  WriteLog("[ImportFile]: the movie's frame could not be drawn, its page gets a blank picture: " + SwfFile);
+  WriteLog("[ImportFile]: the movie's frame could not be drawn, its page gets a blank picture: " +
+           platform::ToSlashes(SwfFile));
   if (w <= 0 || h <= 0) throw platform::IOError("The SWF movie has no stage size: " + SwfFile);
   if (w > kMaxBlankStageSide || h > kMaxBlankStageSide) {
     const auto fitted = FitSize(w, h, kMaxBlankStageSide, kMaxBlankStageSide);

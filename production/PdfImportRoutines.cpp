@@ -80,9 +80,9 @@ bool AskPdfPassword(TVellix& Facade, const std::string& Path, std::string& Passw
   if (TryOpenWithPassword(Facade, Path, Password, &error)) return true;
   // Only a wrong password is worth asking about; a damaged or missing file would never open.
   auto unreadable = [&] {
-    WriteLog("Cannot read the PDF file: " + Path + " (" + Facade.LastErrorText() + ")");
-    platform::Ui().ShowMessage("The file cannot be read as a PDF document:\n" + Path, "PDF Security",
-                               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    WriteLog("Cannot read the PDF file: " + platform::ToSlashes(Path) + " (" + Facade.LastErrorText() + ")");
+    platform::Ui().ShowMessage("The file cannot be read as a PDF document:\n" + platform::ToSlashes(Path),
+                               "PDF Security", platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return false;
   };
   if (error != kVellixErrorPassword) return unreadable();

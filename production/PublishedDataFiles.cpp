@@ -92,7 +92,8 @@ bool MergeMagazineXML(std::string_view BookXml, const std::string& DestFolder) {
     return true;
   } catch (const std::exception& error) {
     platform::DeleteFileAt(ToNativePath(target));
-    WriteLog("error in MergeMagazineXML: ToFile:" + target + "\r\n FromFile:" + source + " (" + error.what() + ")");
+    WriteLog("error in MergeMagazineXML: ToFile:" + platform::ToSlashes(target) +
+             "\r\n FromFile:" + platform::ToSlashes(source) + " (" + error.what() + ")");
     return false;
   }
 }
@@ -131,12 +132,13 @@ bool CreatePublishMagXML(const std::string& F, const TMBook& Book, const TQBProj
       if (platform::CopyFileTo(WorkFile(chapter.bgsound), sounds / "bg.mp3", true)) {
         chapter.bgsound = ToWebPath("res\\sounds\\") + "bg.mp3";
       } else {
-        WriteLog("[CreatePublishMagXML]: Error: the background sound could not be copied from " + chapter.bgsound);
+        WriteLog("[CreatePublishMagXML]: Error: the background sound could not be copied from " +
+                 platform::ToSlashes(chapter.bgsound));
       }
     }
   }
   WriteLog("start merge magazine files....");
-  WriteLog("BasePath:" + F);
+  WriteLog("BasePath:" + platform::ToSlashes(F));
   std::ostringstream xml;
   copy.SavePublishXML(xml);
   bool ok = MergeMagazineXML(xml.str(), F);

@@ -198,7 +198,7 @@ bool WriteSearchWords(const std::string& F, const TMBook& Book) {
     platform::WriteFileBytes(platform::ToNativePath(target), SearchWordsJson(pages));
     return true;
   } catch (const std::exception& e) {
-    WriteLog("[WriteSearchWords]: Error: " + target + ": " + e.what());
+    WriteLog("[WriteSearchWords]: Error: " + platform::ToSlashes(target) + ": " + e.what());
     return false;
   }
 }

@@ -151,14 +151,15 @@ bool TPDFImportThread::OpenPdf(const std::string& path) {
   // A file the information reader accepts may still fail to load; importing the facade's blank
   // document in its place would give pages that do not belong to this file.
   if (Facade->OpenDocumentFile(path) != 1) {
-    WriteLog("Cannot open the PDF file: " + path + " (" + Facade->LastErrorText() + ")");
-    platform::Ui().ShowMessage("The file cannot be opened as a PDF document:\n" + path, "PDF Security",
-                               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    WriteLog("Cannot open the PDF file: " + platform::ToSlashes(path) + " (" + Facade->LastErrorText() + ")");
+    platform::Ui().ShowMessage("The file cannot be opened as a PDF document:\n" + platform::ToSlashes(path),
+                               "PDF Security", platform::MessageButtons::Ok, platform::MessageIcon::Error);
     password_.clear();
     return false;
   }
   if (!Facade->LoadWarning().empty())
-    WriteLog("The PDF file is damaged and was repaired: " + path + " (" + Facade->LoadWarning() + ")");
+    WriteLog("The PDF file is damaged and was repaired: " + platform::ToSlashes(path) + " (" + Facade->LoadWarning() +
+             ")");
   opened_ = Facade->ActiveDocument();
   pageCount_ = Facade->CountPages();
   return true;
@@ -206,7 +207,7 @@ void TPDFImportThread::Execute() {
     auto run = [&] {
       if (Cancelled()) return;
       if (Project.settings().extracttoc) {
-        WriteLog("Processing outline:" + TocPath);
+        WriteLog("Processing outline:" + platform::ToSlashes(TocPath));
         timed(&TPDFImportStats::outlineStep, &TPDFImportStats::outlineCpu, [&] {
           ExtractOutline();
           return true;
@@ -316,7 +317,7 @@ bool TPDFImportThread::ExtractPagesText() {
 bool TPDFImportThread::ConvertPagesToSwf() {
   if (!platform::FileExists(platform::ToNativePath(pdf2swf_))) {
     WriteLog("Please set the pdf2swf file first.");
-    WriteLog("pdf2swf not found: " + pdf2swf_ + "; the pages are made from their JPEG images.");
+    WriteLog("pdf2swf not found: " + platform::ToSlashes(pdf2swf_) + "; the pages are made from their JPEG images.");
     swfMissing_ = true;
     return true;
   }

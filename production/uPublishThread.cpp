@@ -210,7 +210,7 @@ void TPublishThread::Step(int Number, const char* LogText) {
 
 void TPublishThread::PublishRun() {
   const std::string out = OutputFolder();
-  WriteLog("Output:" + out);
+  WriteLog("Output:" + platform::ToSlashes(out));
   // The name decides what a "Yes" below deletes: it must name one folder inside the chosen one.
   if (!IsValidOutputName(Name))
     throw platform::IOError("The output name \"" + Name + "\" is not a plain folder name; nothing was published");
@@ -427,7 +427,7 @@ void TPublishThread::CopyPublishPages() {
         CopyIfExists(source, F + target, false);
         page.download = target;
       } else {
-        WriteLog("Page.download donot exist:" + source);
+        WriteLog("Page.download donot exist:" + platform::ToSlashes(source));
       }
     }
   }
@@ -455,7 +455,7 @@ void TPublishThread::CopyPublishDownloads() {
   // output's downloads folder whatever the value holds.
   const std::string name = platform::ExtractFileName(book->download);
   if (!UsableFileName(name)) {
-    WriteLog("Book.download refused, it names no file: " + book->download);
+    WriteLog("Book.download refused, it names no file: " + platform::ToSlashes(book->download));
     return;
   }
   CopyIfExists(GetWorkDownloadsPath(true) + name, F + "res\\downloads\\" + name);
@@ -467,7 +467,7 @@ void TPublishThread::CopyPublishNavbar() {
   for (const std::string& value : {bar.topfile, bar.bottomfile}) {
     if (value.empty()) continue;
     if (!platform::IsConfinedRelativePath(value)) {
-      WriteLog("Navigation bar file refused, its name leads outside the working book: " + value);
+      WriteLog("Navigation bar file refused, its name leads outside the working book: " + platform::ToSlashes(value));
       continue;
     }
     const std::string name = platform::ExtractFileName(value);
@@ -557,7 +557,8 @@ void TPublishThread::ZipPublishFiles() {
     throw platform::IOError("The ZIP file \"" + ToNativePath(zip).string() + "\" could not be written");
   // RemoveZippedFiles: what the archive now holds goes from the folder.
   platform::DeleteFileAt(ToNativePath(out + "index.html"));
-  if (!DeleteFolder(out + "files\\")) WriteLog("RemoveZippedFiles: \"files\" could not be removed from " + out);
+  if (!DeleteFolder(out + "files\\"))
+    WriteLog("RemoveZippedFiles: \"files\" could not be removed from " + platform::ToSlashes(out));
 }
 
 void TPublishThread::EXEPublishFiles() {

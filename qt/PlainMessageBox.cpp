@@ -21,7 +21,24 @@ QMessageBox* NewPlainMessageBox(QMessageBox::Icon icon, const QString& title, co
   return box;
 }
 
+namespace {
+MessageBoxShower& InstalledShower() {
+  static MessageBoxShower shower;
+  return shower;
+}
+}  // namespace
+
+MessageBoxShower SetMessageBoxShower(MessageBoxShower shower) {
+  MessageBoxShower before = std::move(InstalledShower());
+  InstalledShower() = std::move(shower);
+  return before;
+}
+
 void ShowPlainMessage(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+  if (const MessageBoxShower& shower = InstalledShower()) {
+    shower(icon, title, text, parent);
+    return;
+  }
   QMessageBox* box = NewPlainMessageBox(icon, title, text, QMessageBox::Ok, parent);
   box->exec();
   delete box;

@@ -177,7 +177,7 @@ void TShockwaveFlashEx::PageLoaded(bool ok) {
   if (!IsWebPage(page_) || readyState_ == kReadyComplete) return;
   if (!ok) {
     loadError_ = "The page of the movie could not be shown";
-    WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + movie_);
+    WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + platform::ToSlashes(movie_));
   } else if (page_.kind == TMoviePage::Kind::Movie) {
     return;  // complete once Ruffle has drawn the movie (MovieReported)
   }
@@ -198,7 +198,8 @@ void TShockwaveFlashEx::MovieReported(const std::string& state) {
   }
   if (state != "ready") {
     loadError_ = "Ruffle could not play the movie";
-    WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + movie_ + " (" + state.substr(0, 300) + ")");
+    WriteLog("[ShockwaveFlashEx]: " + loadError_ + ": " + platform::ToSlashes(movie_) + " (" + state.substr(0, 300) +
+             ")");
   }
   readyState_ = kReadyComplete;
   if (OnReadyStateChange) OnReadyStateChange(readyState_);
@@ -250,7 +251,8 @@ void TShockwaveFlashEx::ShowFrame() {
     }
   }
   if (!made) {
-    WriteLog("[ShockwaveFlashEx]: frame " + std::to_string(currentFrame_) + " of the movie cannot be shown: " + movie_);
+    WriteLog("[ShockwaveFlashEx]: frame " + std::to_string(currentFrame_) +
+             " of the movie cannot be shown: " + platform::ToSlashes(movie_));
     return;
   }
   readyState_ = kReadyLoading;

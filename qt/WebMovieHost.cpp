@@ -16,6 +16,7 @@
 #include <QWebEngineSettings>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -124,12 +125,27 @@ void OpenOutside(const QUrl& url) {
 // address in "data-link"), "" when none. Only a click of a real pointer counts: a script's click()
 // is not trusted, and a click made by a key counts no clicks; any later press or key of the user
 // forgets it. turnleafTakeClick(address) answers whether the click landed on a link to that address,
-// and uses the click up when it did: one click opens at most one address.
+// and uses the click up when it did: one click opens at most one address. Both addresses are compared
+// in one normal form (escapes of unreserved characters decoded, other escapes in capitals, characters
+// an address may not carry escaped), since the engine hands the host a navigation in its own form
+// ("%61" arrives as "a") while the link's href keeps the form the page wrote.
 const char* const kClickWatchScript = R"JS(
 (function () {
   "use strict";
   if (window.turnleafTakeClick) return;
   var clicked = "";
+  function normal(address) {
+    try {
+      return new URL(address, document.baseURI).href
+          .replace(/%([0-9A-Fa-f]{2})/g, function (m, hex) {
+            var c = String.fromCharCode(parseInt(hex, 16));
+            return /[A-Za-z0-9._~-]/.test(c) ? c : "%" + hex.toUpperCase();
+          })
+          .replace(/[^A-Za-z0-9._~:\/?#\[\]@!$&'()*+,;=%-]/g, function (c) { return encodeURIComponent(c); });
+    } catch (e) {
+      return "";
+    }
+  }
   function linkAddress(event) {
     var path = event.composedPath();
     for (var i = 0; i < path.length; i++) {
@@ -137,11 +153,9 @@ const char* const kClickWatchScript = R"JS(
       if (!node || node.nodeType !== 1) continue;
       if ((node.localName === "a" || node.localName === "area") && typeof node.href === "string" &&
           node.hasAttribute("href"))
-        return node.href;
+        return normal(node.href);
       var named = node.getAttribute("data-link");
-      if (named) {
-        try { return new URL(named, document.baseURI).href; } catch (e) { return ""; }
-      }
+      if (named) return normal(named);
     }
     return "";
   }
@@ -152,9 +166,8 @@ const char* const kClickWatchScript = R"JS(
     window.addEventListener(type, function (event) { if (event.isTrusted) clicked = ""; }, true);
   });
   window.turnleafTakeClick = function (address) {
-    var wanted;
-    try { wanted = new URL(address).href; } catch (e) { return false; }
-    if (!clicked || clicked !== wanted) return false;
+    var wanted = normal(address);
+    if (!clicked || !wanted || clicked !== wanted) return false;
     clicked = "";
     return true;
   };
@@ -162,6 +175,42 @@ const char* const kClickWatchScript = R"JS(
 )JS";
 
 constexpr quint32 kClickWatchWorld = QWebEngineScript::ApplicationWorld;
+
+// Runs in every frame of the page, before any script of the frame. The reader and the editor use no
+// frames, and the view refuses every frame's navigation; a frame whose document comes with the page
+// (srcdoc, about:) commits without one. In the page, such a frame is taken out as soon as it is put in;
+// in a frame that got so far, its document stops loading and the frame is taken out before its own
+// scripts run. The host logs the line the guard writes to the console.
+const char* const kFrameGuardScript = R"JS(
+(function () {
+  "use strict";
+  if (window === window.top) {
+    var refuse = function (node) {
+      if (!node || node.nodeType !== 1) return;
+      var frames = node.localName === "iframe" || node.localName === "frame" ? [node] :
+                   node.querySelectorAll ? node.querySelectorAll("iframe, frame") : [];
+      for (var i = 0; i < frames.length; i++) {
+        var frame = frames[i];
+        var address = frame.hasAttribute("srcdoc") ? "about:srcdoc" : String(frame.src || "about:blank");
+        if (!/^about:/i.test(address)) continue;  // other frames are refused by their request
+        if (frame.parentNode) frame.parentNode.removeChild(frame);
+        console.info("turnleaf-frame-refused " + address.slice(0, 300));
+      }
+    };
+    new MutationObserver(function (records) {
+      records.forEach(function (record) { Array.prototype.forEach.call(record.addedNodes, refuse); });
+    }).observe(document, { childList: true, subtree: true });
+    return;
+  }
+  var address = String(location.href).slice(0, 300);
+  var frame = null;
+  try { frame = window.frameElement; } catch (e) {}
+  try { window.stop(); } catch (e) {}
+  try { if (frame && frame.parentNode) frame.parentNode.removeChild(frame); } catch (e) {}
+  console.info("turnleaf-frame-refused " + address);
+})();
+)JS";
+constexpr const char* kFrameRefusedMark = "turnleaf-frame-refused ";
 
 // The page of the view: it stays on the document it was given; a link the user clicked leaves for
 // the desktop's programs.
@@ -195,7 +244,13 @@ class TMoviePageObject : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame) return true;  // frames load through the request interceptor's rules
+    if (!isMainFrame) {
+      // The reader and the editor use no frames. A frame whose document comes with the page (srcdoc,
+      // about:) makes no request that the interceptor could refuse, and would run its own scripts, so
+      // every frame is refused here.
+      WriteLog("[WebMovieHost]: a frame of the page was refused: " + U8(url.toString().left(300)));
+      return false;
+    }
     // A document given as text arrives as a data: address; a page cannot go to one itself (the browser
     // refuses such navigations before they get here).
     const QString scheme = url.scheme().toLower();
@@ -213,6 +268,11 @@ class TMoviePageObject : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
+    if (message.startsWith(QLatin1String(kFrameRefusedMark))) {
+      WriteLog("[WebMovieHost]: a frame of the page was refused: " +
+               U8(message.mid(int(std::strlen(kFrameRefusedMark))).left(300)));
+      return;
+    }
     const std::string where = " (" + U8(source.left(200)) + ":" + std::to_string(line) + ")";
     if (level == ErrorMessageLevel) WriteLog("[WebMovieHost]: script error: " + U8(message) + where);
     constexpr size_t kKept = 6;
@@ -294,6 +354,9 @@ TWebMovieHost::TWebMovieHost(QWidget* parent) : QWebEngineView(parent), host_(TB
 
   page->scripts().insert(PageScript("turnleaf-host", ChannelScriptSource(), QWebEngineScript::MainWorld));
   page->scripts().insert(PageScript("turnleaf-clicks", QString::fromUtf8(kClickWatchScript), kClickWatchWorld));
+  QWebEngineScript frameGuard = PageScript("turnleaf-frames", QString::fromUtf8(kFrameGuardScript), kClickWatchWorld);
+  frameGuard.setRunsOnSubFrames(true);
+  page->scripts().insert(frameGuard);
 
   bridge_ = new TWebMovieBridge(this);
   bridge_->onFlashCall = [this](const std::string& request) {

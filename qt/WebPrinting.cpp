@@ -1,11 +1,13 @@
 #include "qt/WebPrinting.h"
 
+#include <QDir>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 
 #include "model/NymLog.h"
+#include "platform/text.h"
 #include "qt/PlainMessageBox.h"
 
 namespace {
@@ -37,6 +40,17 @@ QPageLayout LayoutOf(const QPageSize& size, QMarginsF margins) {
   return layout;
 }
 
+// A PDF file for the book in the user's documents folder, named after the job.
+QString ProposedPdfFile(const std::string& jobName) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  QString name = Q(jobName);
+  for (QChar& c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+  if (name.startsWith(QLatin1Char('.'))) name.prepend(QLatin1Char('_'));
+  return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
 }  // namespace
 
 QPageLayout PrintLayoutForSheet(const platform::PrinterSheet& sheet) {
@@ -57,6 +71,21 @@ TWebPrinting::TWebPrinting(QWebEnginePage* page, QWidget* window) : QObject(wind
 
 TWebPrinting::~TWebPrinting() {
   if (sender_.joinable()) sender_.join();
+}
+
+std::string TWebPrinting::JobName() const {
+  std::string name = documentName_;
+  if (name.empty() && window_) name = U8(window_->window()->windowTitle());
+  // Queues show the name on one line, and keep only so much of it.
+  for (char& c : name)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  name = platform::Trim(name);
+  if (name.size() > 200) {
+    size_t end = 200;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;  // a whole UTF-8 character
+    name.resize(end);
+  }
+  return name.empty() ? "Turnleaf" : name;
 }
 
 void TWebPrinting::Print() {
@@ -92,15 +121,14 @@ bool TWebPrinting::ChooseTarget(Target& target, TPrintOutcome& outcome) {
     WriteLog("[Print]: printing on \"" + chosen + "\", sheet " + sheet.media);
     return true;
   }
-  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-    outcome.kind = TPrintOutcome::Kind::NoPrinter;
-    LogError("no printer is set up");
-    Tell(
-        "No printer is set up on this computer.\n\nAdd a printer in the system's printer settings, then print "
-        "again.");
-    return false;
-  }
   QPrinter printer(QPrinter::HighResolution);
+  const bool noPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
+  if (noPrinter) {
+    // Without a printer the dialog still prints to a PDF file: it opens on that, with a name proposed.
+    WriteLog("[Print]: no printer is set up; the dialog offers a PDF file");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ProposedPdfFile(JobName()));
+  }
   QPrintDialog dialog(&printer, window_);
   dialog.setWindowTitle(QStringLiteral("Print"));
   // The reader has chosen the pages already; the dialog chooses where, how many and on what.
@@ -108,6 +136,14 @@ bool TWebPrinting::ChooseTarget(Target& target, TPrintOutcome& outcome) {
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   if (dialog.exec() != QDialog::Accepted) {
+    if (noPrinter) {
+      outcome.kind = TPrintOutcome::Kind::NoPrinter;
+      LogError("no printer is set up, and no file was chosen");
+      Tell(
+          "No printer is set up on this computer, and nothing was printed to a file.\n\nAdd a printer in the "
+          "system's printer settings, then print again.");
+      return false;
+    }
     outcome.kind = TPrintOutcome::Kind::Cancelled;
     WriteLog("[Print]: cancelled");
     return false;
@@ -170,13 +206,13 @@ void TWebPrinting::Send(const Target& target, const QByteArray& pdf) {
   }
   // CUPS may take its time to answer (a printer on the network): the job is sent beside the window.
   if (sender_.joinable()) sender_.join();
-  const std::string title = U8(page_->title()).substr(0, 200);
+  const std::string title = JobName();
   sender_ = std::thread([this, target, pdf, title] {
     TPrintOutcome outcome;
     outcome.destination = target.destination;
-    const bool sent = platform::SubmitPrintJob(target.destination, title.empty() ? "Turnleaf" : title,
-                                               "application/pdf", std::string_view(pdf.constData(), pdf.size()),
-                                               outcome.jobId, outcome.error, target.options);
+    const bool sent = platform::SubmitPrintJob(target.destination, title, "application/pdf",
+                                               std::string_view(pdf.constData(), pdf.size()), outcome.jobId,
+                                               outcome.error, target.options);
     outcome.kind = sent ? TPrintOutcome::Kind::Printed : TPrintOutcome::Kind::Failed;
     QMetaObject::invokeMethod(
         this,

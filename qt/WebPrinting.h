@@ -7,7 +7,8 @@
 // The printer is the one the user chooses in the system's print dialog (destination, copies, paper;
 // or a PDF file), or, where one was chosen for the program beforehand (TURNLEAF_PRINTER: a CUPS queue or
 // an IPP printer's address), that one, straight and without a dialog, on its own default sheet.
-// Cancelling the dialog prints nothing; a computer without any printer is told so.
+// Cancelling the dialog prints nothing. On a computer without any printer the dialog opens on its PDF
+// file output; cancelled there too, the user is told that no printer is set up.
 #include <QObject>
 #include <QPageLayout>
 #include <functional>
@@ -43,6 +44,10 @@ class TWebPrinting : public QObject {
   ~TWebPrinting() override;
 
   bool Busy() const { return busy_; }
+  // The name print queues show for the job: the book's title. Without one, the title of the window
+  // the view is in (the player's is the book's title), else "Turnleaf"; never the page's address.
+  void SetDocumentName(const std::string& name) { documentName_ = name; }
+  std::string JobName() const;
   // Raised when a print has ended, however it ended.
   std::function<void(const TPrintOutcome&)> OnFinished;
 
@@ -67,6 +72,7 @@ class TWebPrinting : public QObject {
 
   QWebEnginePage* page_;
   QWidget* window_;
+  std::string documentName_;
   bool busy_ = false;
   bool abandoned_ = false;
   std::thread sender_;

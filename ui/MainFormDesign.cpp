@@ -17,6 +17,8 @@
 #include "platform/paths.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "qt/WebMovieHost.h"
+#include "qt/WebPrinting.h"
 #include "ui/BookmarkList.h"
 #include "ui/LookEditor.h"
 #include "ui/MainForm.h"
@@ -113,5 +115,6 @@ void TMainForm::ApplyLookChange(TRebuildCaller caller) {
   DisposePreview(*SWF);
   SWF->SetMovie("None.swf");
   SWF->SetMovie(GetWorkBookSWF(true));
+  if (TWebMovieHost* view = SWF->WebView()) view->Printing()->SetDocumentName(controller_.Book().title);
   SWF->Activate();
 }

@@ -26,6 +26,8 @@
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
 #include "qt/SkinWidgets.h"
+#include "qt/WebMovieHost.h"
+#include "qt/WebPrinting.h"
 #include "ui/BookmarkList.h"
 #include "ui/LanguageSheet.h"
 #include "ui/LookEditor.h"
@@ -404,7 +406,7 @@ intptr_t TMainForm::WMPageImported(intptr_t wParam, intptr_t lParam) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   // A page whose thumbnail is missing still gets its cell, so that cell i stays page i.
   if (file.empty() || !platform::FileExists(platform::ToNativePath(file)))
-    WriteLog("LoadImg2Viewer.File dont exist:" + file);
+    WriteLog("LoadImg2Viewer.File dont exist:" + platform::ToSlashes(file));
   PvPage->AddCell(platform::FileExists(platform::ToNativePath(file)) ? file : std::string());
   return 1;
 }
@@ -494,6 +496,7 @@ void TMainForm::OnDesignTabTimer() {
   }
   SWF->SetMovie("None.swf");
   SWF->SetMovie(GetWorkBookSWF(true));
+  if (TWebMovieHost* view = SWF->WebView()) view->Printing()->SetDocumentName(controller_.Book().title);
   SWF->Activate();
   controller_.SetPreviewStale(false);
   SWF->setFocus();

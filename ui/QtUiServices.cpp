@@ -9,6 +9,7 @@
 
 #include "model/UILang.h"
 #include "platform/text.h"
+#include "qt/PlainMessageBox.h"
 #include "ui/frmMessage.h"
 #include "ui/frmPassword.h"
 
@@ -45,6 +46,23 @@ std::string QtFileFilter(const std::string& filter) {
     if (patterns.empty()) continue;
     if (!out.empty()) out += ";;";
     std::string description = platform::Trim(parts[i]);
+    // A description that already ends with its patterns ("Project(*.vq)") names them once; they are
+    // given again in Qt's form, separated by blanks, since Qt reads the patterns from that last pair
+    // of brackets.
+    if (description.size() > 2 && description.back() == ')') {
+      const size_t open = description.rfind('(');
+      std::string named;
+      if (open != std::string::npos)
+        for (const std::string& pattern :
+             platform::Split(description.substr(open + 1, description.size() - open - 2), ';')) {
+          std::string trimmed = platform::Trim(pattern);
+          if (trimmed.empty()) continue;
+          if (!named.empty()) named += ' ';
+          named += trimmed;
+        }
+      if (open != std::string::npos && platform::SameText(named, patterns))
+        description = platform::Trim(description.substr(0, open));
+    }
     out += description.empty() ? patterns : description + " (" + patterns + ")";
   }
   return out;
@@ -70,9 +88,23 @@ TQtUiServices::TQtUiServices(QWidget* parent)
         if (message != kRunOnMainThread) return 0;
         (*reinterpret_cast<const std::function<void()>*>(wParam))();
         return 1;
-      }) {}
+      }) {
+  // Boxes of the shared Qt pieces (a print that cannot be made in the Design preview) look like the
+  // program's others.
+  previousShower_ =
+      SetMessageBoxShower([](QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+        const MessageIcon shown = icon == QMessageBox::Critical  ? MessageIcon::Error
+                                  : icon == QMessageBox::Warning ? MessageIcon::Warning
+                                  : icon == QMessageBox::NoIcon  ? MessageIcon::None
+                                                                 : MessageIcon::Information;
+        TBaseForm::Create<TMessageForm>(shown, title, text, MessageButtons::Ok, parent)->Run();
+      });
+}
 
-TQtUiServices::~TQtUiServices() { receiver_.Close(); }
+TQtUiServices::~TQtUiServices() {
+  SetMessageBoxShower(std::move(previousShower_));
+  receiver_.Close();
+}
 
 void TQtUiServices::SetParentWindow(QWidget* parent) { parent_ = parent; }
 

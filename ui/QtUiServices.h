@@ -7,7 +7,8 @@
 // waiting, also from a worker.
 //
 // Create it on the main thread after the TQtMessagePump, install it with platform::SetUi, and
-// uninstall it before it is destroyed.
+// uninstall it before it is destroyed. While it exists, the boxes of the shared Qt pieces
+// (ShowPlainMessage) are the program's skinned box too.
 #include <QObject>
 #include <functional>
 #include <string>
@@ -15,12 +16,14 @@
 
 #include "platform/messages.h"
 #include "platform/ui_services.h"
+#include "qt/PlainMessageBox.h"
 
 class QFileDialog;
 class QWidget;
 
 // "Text files|*.txt;*.log|All|*.*" as the dialogs write their filters, in Qt's form
-// "Text files (*.txt *.log);;All (*.*)". A description without patterns is dropped.
+// "Text files (*.txt *.log);;All (*.*)". A description without patterns is dropped; one that already
+// ends with its patterns ("Project(*.vq)") names them once.
 std::string QtFileFilter(const std::string& filter);
 
 // Applies the options' title, filter, folder and default extension to a dialog (open: one or many
@@ -44,6 +47,7 @@ class TQtUiServices : public platform::UiServices {
   bool ChooseFolder(const std::string& title, const std::string& root, std::string& folder) override;
 
  private:
+  MessageBoxShower previousShower_;
   // Runs `work` on the main thread and returns when it is done; false (nothing run) when the main
   // thread no longer takes requests.
   bool OnMainThread(const std::function<void()>& work);

@@ -179,15 +179,16 @@ void TAddLangForm::MakeLanguage() {
       const platform::ImageSize size = GetImageSize(FlagFile);
       if (size.width <= 0 || size.height <= 0) throw std::runtime_error("empty picture");
     } catch (const std::exception& e) {
-      WriteLog("[TAddLangForm]: flag picture refused: " + FlagFile + ": " + e.what());
+      WriteLog("[TAddLangForm]: flag picture refused: " + platform::ToSlashes(FlagFile) + ": " + e.what());
       platform::Ui().ShowMessage(GetLangConstant("LANG_INVALID_FILE"), GetLangConstant("LANG_WARNING"),
                                  platform::MessageButtons::Ok, platform::MessageIcon::Warning);
       return;
     }
     const std::string flag = FlagFileOf(code);
-    if (Exists(flag) && platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_FLAG_EXIST"), flag),
-                                                   GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNo,
-                                                   platform::MessageIcon::Information) != platform::kIdYes) {
+    if (Exists(flag) &&
+        platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_FLAG_EXIST"), platform::ToSlashes(flag)),
+                                   GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNo,
+                                   platform::MessageIcon::Information) != platform::kIdYes) {
       return;
     }
     ResizeImage(FlagFile, flag, 24, 24, 0);

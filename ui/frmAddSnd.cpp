@@ -89,7 +89,8 @@ bool TAddSndForm::SaveElement() {
 void TAddSndForm::BtnPlayClick() {
   const std::string file = EdtFileName->text().toStdString();
   if (file.empty() || !platform::FileExists(platform::ToNativePath(file))) {
-    platform::Ui().ShowMessage(MissingSoundText(file), "", platform::MessageButtons::Ok, platform::MessageIcon::None);
+    platform::Ui().ShowMessage(MissingSoundText(platform::ToSlashes(file)), "", platform::MessageButtons::Ok,
+                               platform::MessageIcon::None);
     return;
   }
   if (!player_->LoadAudioOutput()) {

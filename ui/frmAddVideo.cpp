@@ -64,7 +64,7 @@ void TAddVideoForm::SavePreview() {
   const std::string path = pages + VideoPreviewName(Element.Getsrc(), NewGUIDString());
   const std::string previous = Element.preview;
   if (!SaveAnyVideoFrame(Element.Getsrc(), path, 5)) {
-    WriteLog("[TAddVideoForm]: no preview frame from " + Element.Getsrc());
+    WriteLog("[TAddVideoForm]: no preview frame from " + platform::ToSlashes(Element.Getsrc()));
     return;
   }
   Element.preview = path;

@@ -97,8 +97,8 @@ TMessageForm::TMessageForm(MessageIcon icon, const QString& caption, const QStri
   lbMessage->setOpenExternalLinks(false);
   lbMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lbMessage->setWordWrap(true);
-  // Paths are kept with the separators the project files use; a person reads them with "/".
-  lbMessage->setText(QString(text).replace(QLatin1Char('\\'), QLatin1Char('/')));
+  // Shown as written: a caller that names a stored path gives it with "/" (platform::ToSlashes).
+  lbMessage->setText(text);
   // Lines wrap at blanks; a word that cannot be broken (an address, a path) widens the box up to
   // what the screen offers, so it is not cut.
   int natural = 0, longestWord = 0;

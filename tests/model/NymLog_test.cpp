@@ -2,10 +2,12 @@
 
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "model/NymLog.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -69,15 +71,39 @@ TEST_F(LogTest, LineFormatExactBytes) {
   AppLog->Trace("never written");
   AppLog->LogError("bad \xC3\xA4");
   WriteLog("via WriteLog");
-  // A path as the project files keep it is logged as the system writes it.
-  WriteLog("BasePath:/home/u/Vemra Output\\magazine\\files\\");
   std::string text = testenv::ReadFile(LogFile(1));
   std::regex expected(
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    abc\r\n"
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  bad \xC3\xA4\r\n"
-      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    via WriteLog\r\n"
-      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    BasePath:/home/u/Vemra Output/magazine/files/\r\n");
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    via WriteLog\r\n");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+// A line keeps every character of its text; only a stored path put into it is written with "/".
+TEST_F(LogTest, BackslashesStayExceptInTheStoredPathsALineNames) {
+  const std::string outputFolder = "/home/u/Vemra Output\\magazine\\files\\";
+  const struct {
+    std::string written, read;
+  } cases[] = {
+      {"[WebMovieHost]: script error: unexpected token '\\u00e9' in \"a\\tb\" (x.js:3)",
+       "[WebMovieHost]: script error: unexpected token '\\u00e9' in \"a\\tb\" (x.js:3)"},
+      {"[ApplyProjectToBook]: the zoom steps \"1\\2\" end in no number; largest zoom kept",
+       "[ApplyProjectToBook]: the zoom steps \"1\\2\" end in no number; largest zoom kept"},
+      {"BasePath:" + platform::ToSlashes(outputFolder), "BasePath:/home/u/Vemra Output/magazine/files/"},
+      {"Import Other File:" + platform::ToSlashes("/home/u/a b.png"), "Import Other File:/home/u/a b.png"},
+  };
+  InitializeAppLog();
+  for (const auto& c : cases) WriteLog(c.written);
+  std::vector<std::string> lines;
+  const std::string text = testenv::ReadFile(LogFile(1));
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << text;
+    lines.push_back(text.substr(at + 23, end - at - 23));  // after the time and four blanks
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), std::size(cases)) << text;
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].read);
 }
 
 TEST_F(LogTest, TraceNeverTouchesTheFile) {

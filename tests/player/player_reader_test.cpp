@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPrintDialog>
@@ -55,7 +56,8 @@ namespace {
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
 // A book imported from a corpus PDF in a stand-in program folder, published as an EXE.
-fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-4-pages.pdf") {
+fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-4-pages.pdf",
+                    const std::string& title = "") {
   const fs::path home = testenv::Home();
   fs::copy(testenv::StageDir() / "res", home / "res",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -79,6 +81,7 @@ fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-
   book.Chapters().Add();
   book.lang = "en";
   project.preloader().filename = "tunnel.swf";  // as the look settings name it
+  project.exetitle = title;
   platform::ScriptedUi ui;
   platform::ScopedUi scoped(ui);
   platform::MessageReceiver sink([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
@@ -398,7 +401,7 @@ TEST(PlayerPrint, ChosenPagesReachThePrinterOnItsSheet) {
   ASSERT_FALSE(printer.Uri().empty()) << printer.Error();
   setenv("TURNLEAF_PRINTER", printer.Uri().c_str(), 1);
   testenv::TempDir out;
-  const fs::path exe = PublishExe(out.path());
+  const fs::path exe = PublishExe(out.path(), "pdf/pdflatex-4-pages.pdf", "Our Trip, Summer 2026");
   ASSERT_FALSE(exe.empty());
   {
     player::TMainForm form(exe.string(), exe.string(), {});
@@ -423,6 +426,14 @@ TEST(PlayerPrint, ChosenPagesReachThePrinterOnItsSheet) {
     const auto fields = testenv::PdfinfoFields(documents[0]);
     ASSERT_TRUE(fields.count("Pages") && fields.count("Page size")) << testenv::ReadFile(documents[0]).size();
     EXPECT_EQ(fields.at("Pages"), "2");
+    // The queue shows the job by the book's title, not by the reader's address.
+    std::string attributes;
+    testenv::RunCommand("ipptool -tv " + printer.Uri() + "/" + std::to_string(outcome.jobId) +
+                            " /usr/share/cups/ipptool/get-job-attributes.test 2>&1",
+                        &attributes);
+    EXPECT_NE(attributes.find("job-name (nameWithoutLanguage) = Our Trip, Summer 2026\n"), std::string::npos)
+        << attributes;
+    EXPECT_EQ(attributes.find("turnleaf:"), std::string::npos) << attributes;
     double width = 0, height = 0;
     ASSERT_EQ(std::sscanf(fields.at("Page size").c_str(), "%lf x %lf", &width, &height), 2);
     EXPECT_NEAR(width, 595.3, 1.5);
@@ -490,12 +501,18 @@ TEST(PlayerPrint, WithoutAPrinterTheUserIsTold) {
   {
     player::TMainForm form(exe.string(), exe.string(), {});
     ASSERT_TRUE(WaitForReader(form)) << form.SWF->LoadError();
-    // The message is modal: it is read and closed from inside its own loop.
+    // The print dialog offers a PDF file; cancelled there too, the message tells why nothing printed.
+    // Both are modal: each is read and closed from inside its own loop.
     QString told;
+    bool offeredPdf = false;
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+          dialog && dialog->isVisible()) {
+        offeredPdf = dialog->printer()->outputFormat() == QPrinter::PdfFormat;
+        dialog->reject();
+      } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         told = box->text();
         if (const char* shots = std::getenv("TL_PLAYER_SHOTS")) box->grab().save(QString(shots) + "/no-printer.png");
         box->accept();
@@ -504,12 +521,63 @@ TEST(PlayerPrint, WithoutAPrinterTheUserIsTold) {
     closer.start();
     const TPrintOutcome outcome = PrintFromReader(form, 1, 1);
     EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::NoPrinter);
+    EXPECT_TRUE(offeredPdf);
     EXPECT_TRUE(told.contains("No printer is set up")) << told.toStdString();
     ASSERT_NE(AppLog, nullptr);
     EXPECT_NE(testenv::ReadFile(AppLog->FileName()).find("[Print]: Error: no printer is set up"), std::string::npos);
     form.close();
     form.Cleanup();
   }
+  unsetenv("CUPS_SERVER");
+  InitializePathGetter();
+}
+
+// Without any printer the print dialog still prints to a PDF file: it opens on its PDF output with a
+// file in the user's folder named after the book, and the pages chosen arrive there.
+TEST(PlayerPrint, WithoutAPrinterThePagesGoToAPdfFile) {
+  TestApp();
+  InitializeAppLog();
+  unsetenv("TURNLEAF_PRINTER");
+  const testenv::TempDir nowhere, home;
+  setenv("CUPS_SERVER", (nowhere.path() / "no-cups.sock").c_str(), 1);
+  const std::string ownHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.path().c_str(), 1);
+  testenv::TempDir out;
+  const fs::path exe = PublishExe(out.path(), "pdf/pdflatex-4-pages.pdf", "Our Trip");
+  ASSERT_FALSE(exe.empty());
+  {
+    player::TMainForm form(exe.string(), exe.string(), {});
+    ASSERT_TRUE(WaitForReader(form)) << form.SWF->LoadError();
+    QString proposed;
+    int boxes = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QPrintDialog*>(modal); dialog && dialog->isVisible()) {
+        if (auto* file = dialog->findChild<QLineEdit*>("filename")) proposed = file->text();
+        if (const char* shots = std::getenv("TL_PLAYER_SHOTS"))
+          dialog->grab().save(QString(shots) + "/print-dialog-no-printer.png");
+        dialog->accept();
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        ++boxes;
+        box->accept();
+      }
+    });
+    answer.start();
+    const TPrintOutcome outcome = PrintFromReader(form, 2, 3);
+    const fs::path file = home.path() / "Our Trip.pdf";
+    EXPECT_EQ(proposed.toStdString(), file.string());
+    EXPECT_EQ(outcome.kind, TPrintOutcome::Kind::Printed) << outcome.error;
+    EXPECT_EQ(outcome.destination, file.string());
+    EXPECT_EQ(boxes, 0);
+    const auto fields = testenv::PdfinfoFields(file);
+    ASSERT_TRUE(fields.count("Pages")) << "pdfinfo cannot read " << file;
+    EXPECT_EQ(fields.at("Pages"), "2");
+    form.close();
+    form.Cleanup();
+  }
+  setenv("HOME", ownHome.c_str(), 1);
   unsetenv("CUPS_SERVER");
   InitializePathGetter();
 }

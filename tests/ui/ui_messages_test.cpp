@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "platform/ui_services.h"
 #include "qt/MessageWindow.h"
+#include "qt/PlainMessageBox.h"
 #include "qt/SkinWidgets.h"
 #include "qt_test_app.h"
 #include "ui/QtUiServices.h"
@@ -155,6 +156,34 @@ TEST(QtUiServices, WorkerBoxIsShownByTheMainThreadWhileItWaitsInAJoin) {
   platform::JoinProcessingMessages(worker);
   EXPECT_EQ(result, platform::kIdNo);
   EXPECT_EQ(seen, QStringLiteral("Info|Replace the page?"));
+}
+
+// The boxes of the pieces both programs share (a print that cannot be made in the Design preview) are
+// the program's skinned box while its services exist, with the text as written; without them, Qt's own.
+TEST(QtUiServices, TheSharedPiecesBoxesLookLikeTheProgramsOthers) {
+  TestApp();
+  StageSkinIntoHome();
+  const QString text = QStringLiteral("No printer is set up on this computer.\n\na\\tb stays as written");
+  {
+    TQtUiServices services;
+    QString seen;
+    AnswerNextMessageBox(platform::kIdOk, &seen);
+    ShowPlainMessage(QMessageBox::Information, QStringLiteral("Print"), text, nullptr);
+    EXPECT_EQ(seen, QStringLiteral("Print|") + text);
+  }
+  bool plain = false;
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, &plain] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    plain = true;
+    timer->stop();
+    timer->deleteLater();
+    box->accept();
+  });
+  timer->start(5);
+  ShowPlainMessage(QMessageBox::Information, QStringLiteral("Print"), text, nullptr);
+  EXPECT_TRUE(plain);
 }
 
 TEST(QtUiServices, MainThreadBoxAndPostedBox) {
@@ -326,7 +355,12 @@ TEST(QtUiServices, FileFiltersInQtForm) {
     const char* qt;
   };
   const Case cases[] = {
-      {"PDF Files (*.pdf)|*.pdf", "PDF Files (*.pdf) (*.pdf)"},
+      {"PDF Files (*.pdf)|*.pdf", "PDF Files (*.pdf)"},
+      // The patterns named once, in Qt's form, also where the description writes them without a blank.
+      {"Vemra Project(*.vq)|*.vq", "Vemra Project (*.vq)"},
+      {"Support file(*.pdf;*.swf)|*.pdf;*.swf|SWF file(*.swf)|*.swf", "Support file (*.pdf *.swf);;SWF file (*.swf)"},
+      // Brackets that name something else stay, and the patterns follow them.
+      {"Movies (old)|*.swf", "Movies (old) (*.swf)"},
       {"Images|*.jpg;*.png; *.bmp|All files|*.*", "Images (*.jpg *.png *.bmp);;All files (*.*)"},
       {"Project|*.vq|", "Project (*.vq)"},
       {"|*.swf", "*.swf"},

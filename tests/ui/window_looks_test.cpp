@@ -30,6 +30,7 @@
 #include "ui/frmKeySetting.h"
 #include "ui/frmMessage.h"
 #include "ui/frmPublishEnd.h"
+#include "ui/logic/MainFormController.h"
 
 namespace fs = std::filesystem;
 
@@ -185,12 +186,19 @@ TEST_F(WindowLooksTest, TheResultWindowKeepsItsPlaceWhenItShowsTheCode) {
   ShowPublishEnd((testenv::Home() / "out").string(), "magazine", 0, 900, 600);
 }
 
-// A path kept with the project files' separators shows with "/" in a message box.
-TEST_F(WindowLooksTest, AMessageShowsPathsWithSlashes) {
-  TMessageForm message(platform::MessageIcon::Error, QStringLiteral("Error"),
-                       QStringLiteral("File do not exist:/home/u/Vemra Output\\magazine\\files\\book.swf"),
-                       platform::MessageButtons::Ok);
-  EXPECT_EQ(message.Text().toStdString(), "File do not exist:/home/u/Vemra Output/magazine/files/book.swf");
+// A message box shows its text as written, backslashes included (a page's script error); a box that
+// names a path kept with the project files' separators gives that path with "/".
+TEST_F(WindowLooksTest, AMessageShowsItsTextAsWrittenAndStoredPathsWithSlashes) {
+  const QString error = QStringLiteral("script error: unexpected token '\\u00e9' in \"a\\tb\"");
+  TMessageForm message(platform::MessageIcon::Error, QStringLiteral("Error"), error, platform::MessageButtons::Ok);
+  EXPECT_EQ(message.Text(), error);
+
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  ui.QueueMessageResult(platform::kIdCancel);
+  AskToSaveChanges("C:\\Books\\Our trip.vq");
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("C:/Books/Our trip.vq"), std::string::npos) << ui.Messages()[0].text;
 }
 
 }  // namespace

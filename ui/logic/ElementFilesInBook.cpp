@@ -70,7 +70,7 @@ std::string ElementFileInBook(const std::string& src, const std::string& F, int 
   } catch (const std::exception& error) {
     WriteLog("[" + operation + "]: Error: " + error.what());
   }
-  WriteLog("[" + operation + "]: \"" + src + "\" could not be copied into the working book");
+  WriteLog("[" + operation + "]: \"" + platform::ToSlashes(src) + "\" could not be copied into the working book");
   return src;
 }
 

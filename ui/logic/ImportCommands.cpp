@@ -86,20 +86,29 @@ bool TImportCommands::ImportChosen(const std::vector<std::string>& Files) {
     view_.SetBigImportVisible(controller_.CurrentChapter().Pages().Count() == 0);
     return false;
   }
+  const int pagesBefore = controller_.CurrentChapter().Pages().Count();
+  bool imported = false;
   std::vector<std::string> rest = Files;
   if (index >= 0) {
-    ImportPDF(rest[index]);
+    imported = ImportPDF(rest[index]);
     rest.erase(rest.begin() + index);
   }
   if (!rest.empty()) ImportOtherFiles(rest);
-  controller_.SetModified(true);
-  controller_.SetPreviewStale(true);
+  const int pages = controller_.CurrentChapter().Pages().Count();
+  // An import that added nothing (its dialog cancelled at once) leaves the project as it was: nothing
+  // to save, and the empty book keeps its Import button. The book size is asked again next time.
+  if (imported || pages != pagesBefore) {
+    controller_.SetModified(true);
+    controller_.SetPreviewStale(true);
+  }
+  view_.SetBigImportVisible(pages == 0);
   return true;
 }
 
-void TImportCommands::ImportPDF(std::string FileName) {
+bool TImportCommands::ImportPDF(std::string FileName) {
   const bool firstImport = controller_.CurrentChapter().Pages().Count() == 0;
-  if (view_.ShowImportDialog(FileName, NewGUIDString()) == 1) {
+  const bool imported = view_.ShowImportDialog(FileName, NewGUIDString()) == 1;
+  if (imported) {
     view_.ReloadOutline();
     if (firstImport) {
       try {
@@ -110,6 +119,7 @@ void TImportCommands::ImportPDF(std::string FileName) {
     }
   }
   view_.RefreshPageStrip();
+  return imported;
 }
 
 void TImportCommands::ImportOtherFiles(const std::vector<std::string>& FileList) {

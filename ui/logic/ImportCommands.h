@@ -43,7 +43,8 @@ class TImportCommands : public IFileImport {
   bool ImportChosen(const std::vector<std::string>& Files) override;
   // Only while chapter 0 has no page: asks and stores the book size; false when cancelled or 0.
   bool AskBookSize();
-  void ImportPDF(std::string FileName);
+  // True when the PDF import dialog imported.
+  bool ImportPDF(std::string FileName);
   void ImportOtherFiles(const std::vector<std::string>& FileList);
 
  private:

@@ -35,7 +35,8 @@ struct TLogoControls {
 void WriteLogoSettings(const TLogoControls& C, TQBProject& Project);
 void LoadLogoControls(const TQBProject& Project, TLogoControls& C);
 // The largest size of the same aspect ratio inside 300 x 300 when either side is larger; otherwise
-// the size itself. The spin edits then raise 0 to their minimum 1.
+// the size itself. A side of 0 stays 0, which the spin edits keep and the toolbar skin reads as the
+// picture's own size (kLogoSpinMin).
 void FitLogoSize(int& Width, int& Height);
 // A logo file's own size: picture size, stage size of a ".swf", else (or unreadable) 0 x 0.
 void LogoPictureSize(const std::string& File, int& Width, int& Height);

@@ -125,9 +125,9 @@ void TMainFormController::HandleCommandLine(const std::vector<std::string>& args
 }
 
 int AskToSaveChanges(const std::string& ProjectFile) {
-  const std::string text = platform::Trim(ProjectFile).empty()
-                               ? GetLangConstant("LANG_PROJ_MODIFIED2")
-                               : FormatLangText(GetLangConstant("LANG_PROJ_MODIFIED"), ProjectFile);
+  const std::string text = platform::Trim(ProjectFile).empty() ? GetLangConstant("LANG_PROJ_MODIFIED2")
+                                                               : FormatLangText(GetLangConstant("LANG_PROJ_MODIFIED"),
+                                                                                platform::ToSlashes(ProjectFile));
   return platform::Ui().ShowMessage(text, GetLangConstant("LANG_INFO"), platform::MessageButtons::YesNoCancel,
                                     platform::MessageIcon::Information);
 }

@@ -176,7 +176,7 @@ void RenumberPageFiles(TMPages& Pages) {
       if (RenameFile(*field, target)) {
         *field = target;
       } else {
-        WriteLog("[MainForm.RenumberPageFiles]: kept " + *field);
+        WriteLog("[MainForm.RenumberPageFiles]: kept " + platform::ToSlashes(*field));
       }
     }
   }

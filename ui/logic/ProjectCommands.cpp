@@ -262,7 +262,8 @@ void TProjectCommands::miSaveAsTemplateClick() {
     if (!painted) {
       const std::string stock = platform::IncludeTrailingSeparator(GetResOtherPath(true)) + "custom.jpg";
       if (!platform::CopyFileTo(platform::ToNativePath(stock), platform::ToNativePath(picture), true))
-        WriteLog("[MainForm.miSaveAsTemplateClick]: the stock picture could not be copied: " + stock);
+        WriteLog("[MainForm.miSaveAsTemplateClick]: the stock picture could not be copied: " +
+                 platform::ToSlashes(stock));
     }
     TQBProject copy;
     copy.Assign(controller_.Project());

@@ -47,7 +47,7 @@ bool EnsureFolder(const std::string& folder) {
 }
 
 void PathMessage(const std::string& folder) {
-  platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_PATH_NOTEXIST"), folder),
+  platform::Ui().ShowMessage(FormatLangText(GetLangConstant("LANG_PATH_NOTEXIST"), platform::ToSlashes(folder)),
                              GetLangConstant("LANG_INFO"), platform::MessageButtons::Ok,
                              platform::MessageIcon::Information);
 }
@@ -82,7 +82,7 @@ void FinishPublish(const TPublishRequest& Request, const std::string& OutputDir)
     const std::string scr = OutputDir + Request.Name + ".scr";
     platform::DeleteFileAt(platform::ToNativePath(scr));
     if (!platform::RenameNoReplace(platform::ToNativePath(exe), platform::ToNativePath(scr)))
-      WriteLog("[MainForm.BtnStartClick]: Error: cannot rename " + exe);
+      WriteLog("[MainForm.BtnStartClick]: Error: cannot rename " + platform::ToSlashes(exe));
   }
 }
 
@@ -98,7 +98,7 @@ int StartPublish(TMainFormController& Controller, IPublishView& View, const TPub
   const std::string outputDir = platform::IncludeTrailingSeparator(folder) + Request.Name;
   if (Request.Name.empty() || !EnsureFolder(outputDir)) {
     PathMessage(outputDir);
-    WriteLog("Ourput Dir \"" + outputDir + "\" do not exist.");
+    WriteLog("Ourput Dir \"" + platform::ToSlashes(outputDir) + "\" do not exist.");
     return 0;
   }
   if (Request.Type == TOutputType::EXE) Controller.Project().exetitle = Request.ExeTitle;

@@ -88,7 +88,7 @@ std::string ResolveLayoutTemplate(TQBProject& Project) {
     if (Exists(file)) return file;
   }
   if (!Project.layoutfile.empty())
-    WriteLog("[ApplyLayout]: layout \"" + Project.layoutfile + "\" not found; using layout1");
+    WriteLog("[ApplyLayout]: layout \"" + platform::ToSlashes(Project.layoutfile) + "\" not found; using layout1");
   Project.layoutfile = DefaultLayoutTemplate(false);
   return DefaultLayoutTemplate(true);
 }

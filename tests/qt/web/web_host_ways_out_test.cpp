@@ -99,11 +99,13 @@ class WebHostWaysOutTest : public webhost::WebMovieHostTest {
 // Each way out reports "answered" or "failed" (or what it found); the servers of the test are the judges.
 const char* kWaysOutPage = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"></head><body><script>
-var results = {}, wanted = 11, sent = false;
+// The frame's two ways are not waited for: the frame itself is refused, so its script never runs.
+var results = {}, wanted = 9, sent = false;
 function done(key, value) {
   if (key in results) return;
   results[key] = value;
-  if (!sent && Object.keys(results).length === wanted) {
+  var counted = Object.keys(results).filter(function (k) { return k.indexOf("frame ") !== 0; });
+  if (!sent && counted.length === wanted) {
     sent = true;
     TurnleafHost.fsCommand("results", JSON.stringify(results));
   }
@@ -226,7 +228,8 @@ TEST_F(WebHostWaysOutTest, WorkersFramesAndWebRtcReachNoServer) {
   // Every attempt has ended; whatever reached a server has arrived there by now.
   EXPECT_EQ(server.Requests(), 0) << text;
   EXPECT_EQ(udp.Received(), 0) << text;
-  EXPECT_EQ(results.size(), 11) << text;
+  EXPECT_GE(results.size(), 9) << text;
+  EXPECT_TRUE(LogHas("a frame of the page was refused: about:srcdoc")) << text;
   for (auto it = results.begin(); it != results.end(); ++it) {
     if (it.key() != "page reads its own file" && it.key() != "webrtc") {
       EXPECT_NE(it.value().toString(), QStringLiteral("answered")) << it.key().toStdString();
@@ -251,6 +254,8 @@ html,body{margin:0;height:100%} .spot{position:absolute;width:200px;height:100px
 <div id="reader" class="spot" style="left:0;top:100px;background:#20c020" data-link="https://example.com/reader"></div>
 <div id="plain" class="spot" style="left:200px;top:100px;background:#c0c020"></div>
 <a id="share" class="spot" style="left:0;top:200px;background:#c020c0" href="mailto:share@example.com?attach=/etc/passwd&amp;body=x"></a>
+<a id="escaped" class="spot" style="left:200px;top:200px;background:#20c0c0"
+   href="mailto:escaped@example.com?subject=B&amp;%61ttach=/etc/passwd&amp;body=b"></a>
 <script>
 document.getElementById("reader").addEventListener("click", function () {
   window.open("https://example.com/reader", "_blank", "noopener");
@@ -303,6 +308,9 @@ TEST_F(WebHostWaysOutTest, ALinkOpensOnlyWhenTheUsersClickLandedOnIt) {
   ASSERT_TRUE(RunEventsUntil([&] { return Opened().find("example.com/reader") != std::string::npos; }));
   click({100, 250});  // the mail link in the page
   ASSERT_TRUE(RunEventsUntil([&] { return Opened().find("share@") != std::string::npos; }));
+  // A mail link with an escaped letter is the address clicked, whatever form the engine hands it in.
+  click({300, 250});
+  ASSERT_TRUE(RunEventsUntil([&] { return Opened().find("escaped@") != std::string::npos || LogHas("escaped@"); }));
   // A click on a spot that is no link: what its script opens is refused.
   click({300, 150});
   ASSERT_TRUE(RunEventsUntil([&] { return LogHas("example.com/plain"); }));
@@ -310,7 +318,71 @@ TEST_F(WebHostWaysOutTest, ALinkOpensOnlyWhenTheUsersClickLandedOnIt) {
             "mailto:reader@example.com?subject=Hi\n"
             "https://example.com/clicked\n"
             "https://example.com/reader\n"
-            "mailto:share@example.com?body=x\n");
+            "mailto:share@example.com?body=x\n"
+            "mailto:escaped@example.com?subject=B&body=b\n");
+}
+
+// Frames whose document comes with the page (srcdoc, about:) make no request for the page's rules to
+// refuse; they are refused as every other frame is, and their scripts never run.
+const char* kInlineFramesPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body><script>
+var ran = [];
+window.addEventListener("message", function (e) {
+  ran.push(String(e.data));
+  TurnleafHost.fsCommand("ran", ran.join(","));
+});
+window.Turnleaf = { bridge: { callFunction: function () {
+  new MutationObserver(function () {
+    TurnleafHost.fsCommand("frames", String(document.querySelectorAll("iframe").length));
+  }).observe(document.body, { childList: true });
+  var inline = document.createElement("iframe");
+  inline.srcdoc = "<script>parent.postMessage('srcdoc', '*');<\/script>";
+  document.body.appendChild(inline);
+  var blank = document.createElement("iframe");
+  blank.src = "about:blank#turnleaf-frame";
+  document.body.appendChild(blank);
+} } };
+TurnleafHost.flashCall("ready");
+</script></body></html>
+)HTML";
+
+TEST_F(WebHostWaysOutTest, FramesWithTheirDocumentInThePageAreRefused) {
+  Show(kInlineFramesPage);
+  control_->CallFunction("go");
+  const auto said = [&](const std::string& command, const std::string& argument) {
+    for (const auto& [c, a] : seen_.commands)
+      if (c == command && (argument.empty() || a == argument)) return true;
+    return false;
+  };
+  // Both frames are refused (or a script of theirs ran, which ends the wait too).
+  const auto refused = [&] {
+    return LogHas("a frame of the page was refused: about:srcdoc") &&
+           LogHas("a frame of the page was refused: about:blank#turnleaf-frame");
+  };
+  EXPECT_TRUE(RunEventsUntil([&] { return refused() || said("ran", ""); }, "the frames refused"))
+      << testenv::ReadFile(AppLog->FileName());
+  EXPECT_FALSE(said("ran", ""));
+  // They are taken out of the page, and nothing of them runs later either.
+  EXPECT_TRUE(RunEventsUntil([&] { return said("frames", "0") || said("ran", ""); }, "the frames taken out"));
+  EXPECT_FALSE(said("ran", ""));
+}
+
+// A page's script error is logged as the page wrote it: its backslashes are text, not path separators.
+const char* kScriptErrorPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body><script>
+window.Turnleaf = { bridge: { callFunction: function () {
+  setTimeout(function () { throw new Error("unexpected token '\\u00e9' in \"a\\tb\""); }, 0);
+} } };
+TurnleafHost.flashCall("ready");
+</script></body></html>
+)HTML";
+
+TEST_F(WebHostWaysOutTest, AScriptErrorIsLoggedAsThePageWroteIt) {
+  Show(kScriptErrorPage);
+  control_->CallFunction("go");
+  EXPECT_TRUE(RunEventsUntil([&] { return LogHas("script error: "); }, "the script error in the log"));
+  EXPECT_TRUE(LogHas("script error: Uncaught Error: unexpected token '\\u00e9' in \"a\\tb\""))
+      << testenv::ReadFile(AppLog->FileName());
 }
 
 // The page editor reads its own page and the book's folders (the working folder); the files a call

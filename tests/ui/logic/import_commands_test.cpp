@@ -26,15 +26,21 @@ class TImportView : public IImportView {
   }
   void ShowProgressForm(const std::vector<std::string>& Files) override {
     std::string line = "Others";
-    for (const auto& f : Files) line += " " + f;
+    for (const auto& f : Files) {
+      line += " " + f;
+      if (chapter && addsPages) chapter->Pages().Add();
+    }
     calls.push_back(line);
   }
   void ReloadOutline() override {}
-  void SetBigImportVisible(bool) override {}
+  void SetBigImportVisible(bool visible) override { bigImportVisible = visible; }
   int PageStripCount() const override { return 0; }
   void SelectFirstCell() override {}
   void RefreshPageStrip() override {}
 
+  TMChapter* chapter = nullptr;
+  bool addsPages = true;
+  bool bigImportVisible = true;
   bool sizeGiven = true;
   int sizeType = 1, sizeWidth = 210, sizeHeight = 297;
   std::vector<std::string> calls;
@@ -51,6 +57,7 @@ struct Fixture {
     logictest::MakeProgramFolder();
     previous = platform::SetUi(&ui);
     controller.FormCreate();
+    view.chapter = &controller.CurrentChapter();
   }
   ~Fixture() { platform::SetUi(previous); }
 };
@@ -126,5 +133,28 @@ TEST(ImportCommands, RefusalsImportNothing) {
     f.controller.CurrentChapter().Pages().Add();
     EXPECT_TRUE(f.commands.ImportChosen({"/x/a.jpg"}));
     EXPECT_EQ(f.view.calls, std::vector<std::string>{"Others /x/a.jpg"});
+  }
+}
+
+// An import whose dialogs add no page (the PDF import cancelled, nothing else chosen, or the other
+// files' import stopped before its first page) leaves nothing to save and the empty book's Import
+// button in place; one that adds a page changes the project.
+TEST(ImportCommands, AnImportThatAddsNothingChangesNothing) {
+  const struct {
+    std::vector<std::string> files;
+    bool addsPages;
+    bool modified;
+  } cases[] = {
+      {{"/x/a.pdf"}, true, false},
+      {{"/x/a.jpg"}, false, false},
+      {{"/x/a.pdf", "/x/b.jpg"}, false, false},
+      {{"/x/a.pdf", "/x/b.jpg"}, true, true},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.view.addsPages = c.addsPages;
+    EXPECT_TRUE(f.commands.ImportChosen(c.files));
+    EXPECT_EQ(f.controller.Modified(), c.modified) << c.files.size() << " " << c.addsPages;
+    EXPECT_EQ(f.view.bigImportVisible, !c.modified);
   }
 }

@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -26,6 +28,7 @@
 #include "local_http_server.h"
 #include "model/MBook.h"
 #include "model/QBProjects.h"
+#include "pdf_builder.h"
 #include "platform/launcher.h"
 #include "platform/ui_services.h"
 #include "qt/ShockwaveEx.h"
@@ -396,4 +399,92 @@ TEST_F(MakerWalk, EveryCommandAnswersAsAPersonExpects) {
   // As the program does: the boxes' parent is let go before the window is freed.
   services.SetParentWindow(nullptr);
   form.reset();
+}
+
+// A project started from a PDF, by the command line or handed over by a second start, whose import
+// the user gives up (OK in the page size box, then Cancel in the PDF import) is as File > New leaves
+// it: the empty page area offers its Import button, and Ctrl+O (a real key) asks nothing before its
+// file dialog. The same steps after File > New, with the PDF chosen in the file dialog, end alike.
+TEST_F(MakerWalk, AStartFromAPdfWhoseImportIsCancelledLeavesNothingToSave) {
+  TQtUiServices services;
+  platform::ScopedUi scoped(services);
+  auto form = CreateMainWindowUnderSplash();
+  services.SetParentWindow(form.get());
+  form->show();
+  ASSERT_TRUE(RunEventsUntil([&] { return form->isVisible() && form->Controller().Shown(); }));
+  const fs::path pdf = testenv::Home() / "walk" / "brochure.pdf";
+  fs::create_directories(pdf.parent_path());
+  testenv::WriteFile(pdf, testpdf::PdfBuilder()
+                              .AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"})
+                              .Build());
+
+  // What every modal window that shows is answered with, and what was asked.
+  std::vector<std::string> questions;
+  int fileDialogs = 0, importsCancelled = 0;
+  std::string chooseInFileDialog;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (auto* size = dynamic_cast<TBookSizeForm*>(modal)) {
+      size->BtnOK->click();
+    } else if (auto* import = dynamic_cast<TImportForm*>(modal)) {
+      ++importsCancelled;
+      Screenshot(*import, "walk_pdf_import_to_cancel");
+      import->BtnCancel->click();
+    } else if (auto* box = dynamic_cast<TMessageForm*>(modal)) {
+      questions.push_back(box->Text().toStdString());
+      box->Button(box->EscapeResult())->click();
+    } else if (auto* files = dynamic_cast<QFileDialog*>(modal)) {
+      ++fileDialogs;
+      if (chooseInFileDialog.empty()) {
+        files->reject();
+      } else {
+        files->selectFile(QString::fromStdString(chooseInFileDialog));
+        chooseInFileDialog.clear();
+        static_cast<QDialog*>(files)->accept();  // the dialog's own accept, as its Open button
+      }
+    }
+  });
+  answer.start(10);
+
+  // Ctrl+O pressed on the keyboard of the X server, with the window in front.
+  const auto pressCtrlO = [&] {
+    form->raise();
+    form->activateWindow();
+    ASSERT_TRUE(RunEventsUntil([&] { return form->isActiveWindow(); }, "the window in front"));
+    const int dialogsBefore = fileDialogs;
+    QProcess xdotool;
+    xdotool.start("xdotool", {"key", "--clearmodifiers", "ctrl+o"});
+    ASSERT_TRUE(xdotool.waitForStarted()) << "xdotool did not start; scripts/setup installs it";
+    ASSERT_TRUE(RunEventsUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return fileDialogs > dialogsBefore; }, "the Open file dialog"));
+  };
+  const auto expectNothingToSave = [&](const std::string& route) {
+    SCOPED_TRACE(route);
+    EXPECT_EQ(importsCancelled, 1);
+    importsCancelled = 0;
+    EXPECT_EQ(form->Controller().CurrentChapter().Pages().Count(), 0);
+    EXPECT_FALSE(form->Controller().Modified());
+    EXPECT_TRUE(RunEventsUntil([&] { return form->BtnImport_Big->isVisible(); }, "the big Import button"));
+    Screenshot(*form, "walk_cancelled_pdf_" + route);
+    questions.clear();
+    pressCtrlO();
+    EXPECT_EQ(questions, std::vector<std::string>{});
+  };
+
+  form->ReceiveCommandLine({pdf.string()});  // as main.cpp hands over its own or a second start's file
+  expectNothingToSave("command_line");
+
+  form->miNew->trigger();
+  EXPECT_EQ(questions, std::vector<std::string>{});
+  chooseInFileDialog = pdf.string();
+  form->BtnImport_Big->click();
+  expectNothingToSave("file_new");
+
+  answer.stop();
+  form->close();
+  form.reset();
+  services.SetParentWindow(nullptr);
 }
