@@ -140,6 +140,33 @@ TEST_F(SearchWordsTest, AColumnOfVerticalWritingIsOneWord) {
   }
 }
 
+// A heading drawn four times a fraction of a point apart for a bold look, and a plain line under it:
+// the search finds each word once, where pdftotext finds it.
+TEST_F(SearchWordsTest, AnOverprintedHeadingIsFoundOnce) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is needed as the judge of word boxes";
+  std::string content;
+  for (const char* at : {"100 600", "100.3 600", "100.3 600.3", "100 600.3"})
+    content += std::string("BT /F1 24 Tf ") + at + " Td (Harbour Lights) Tj ET ";
+  content += "BT /F1 12 Tf 100 560 Td (Plain line under it) Tj ET";
+  testpdf::PdfBuilder pdf;
+  pdf.AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /F1 5 0 R >> >> "
+              "/Contents 4 0 R >>",
+              testpdf::StreamBody(content),
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  const fs::path file = dir_ / "overprinted.pdf";
+  testenv::WriteFile(file, pdf.Build());
+  const std::vector<TPageWord> ours = PdfFileWords(file.string());
+  const std::vector<testenv::PdfWord> judge = PdftotextBoxes(file);
+  ASSERT_EQ(judge.size(), 6u);
+  ASSERT_EQ(ours.size(), judge.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(judge[i].text);
+    EXPECT_EQ(ours[i].text, judge[i].text);
+    EXPECT_NEAR(ours[i].x0 / 10000.0, judge[i].x0 / 600, 0.01);
+  }
+}
+
 TEST_F(SearchWordsTest, TurnedPagesAndTheBookFile) {
   // A page turned a quarter clockwise shows its top-left corner at the top right.
   const fs::path turned = WritePage(dir_ / "turned.pdf", "/Rotate 90");

@@ -42,6 +42,15 @@ constexpr int32_t kAnnotationNoView = 32;
 constexpr int32_t kMaxTextAnnotations = 2000;
 constexpr size_t kMaxAnnotationContentBytes = 16u << 20;
 
+// Whether the annotation brings a normal appearance: a stream, or appearance states to choose from.
+bool HasNormalAppearance(TPDFDictionary* annotation) {
+  auto* ap = PDFCast<TPDFDictionary>(annotation->GetValue("AP", true));
+  TPDFObject* n = ap ? ap->GetValue("N", true) : nullptr;
+  if (PDFCast<TPDFStream>(n)) return true;
+  auto* states = PDFCast<TPDFDictionary>(n);
+  return states && states->GetCount() > 0;
+}
+
 // The normal appearance an annotation shows (the state /AS names when there are several), or null.
 TPDFStream* ShownAppearance(TPDFDictionary* annotation) {
   auto* ap = PDFCast<TPDFDictionary>(annotation->GetValue("AP", true));
@@ -57,9 +66,9 @@ TPDFStream* ShownAppearance(TPDFDictionary* annotation) {
 // read from their appearance streams like the page's content, each with its own resources, one line
 // each after the page's own text. Annotations hidden on screen or lying wholly outside `area` are left
 // out; so are links and pop-ups, which show no words of the page.
-void AppendAnnotationTexts(TPDFDictionary* page, TPDFDictionary* pageResources, TPDFStructure& store,
-                           TPDFRenderServices& services, TPDFFontCollection& fonts, const std::array<double, 4>& area,
-                           std::u16string& text) {
+void AppendAnnotationTexts(TPDFDictionary* page, TPDFDictionary* pageResources, TPDFDictionary* catalog,
+                           TPDFStructure& store, TPDFRenderServices& services, TPDFFontCollection& fonts,
+                           const std::array<double, 4>& area, std::u16string& text) {
   auto* annots = PDFCast<TPDFArray>(page->GetValue("Annots", true));
   if (!annots) return;
   size_t budget = kMaxAnnotationContentBytes;
@@ -79,6 +88,20 @@ void AppendAnnotationTexts(TPDFDictionary* page, TPDFDictionary* pageResources, 
     if (area[2] > area[0] && (std::max(r[0], r[2]) < area[0] || std::min(r[0], r[2]) > area[2] ||
                               std::max(r[1], r[3]) < area[1] || std::min(r[1], r[3]) > area[3]))
       continue;
+    const auto append = [&text](const std::u16string& shown) {
+      const bool blank = std::all_of(shown.begin(), shown.end(), [](char16_t c) { return c <= u' '; });
+      if (blank) return;
+      if (!text.empty() && text.back() != u'\n') text += u"\r\n";
+      text += shown;
+    };
+    if (!HasNormalAppearance(annotation)) {
+      // A field or note without an appearance is drawn from its own entries (its value, its contents).
+      std::unique_ptr<TPDFExtractor> extractor = services.NewExtractor(pageResources, store, fonts);
+      if (!extractor) return;
+      auto* acroForm = catalog ? PDFCast<TPDFDictionary>(catalog->GetValue("AcroForm", true)) : nullptr;
+      append(extractor->GeneratedAppearanceText(annotation, acroForm));
+      continue;
+    }
     TPDFStream* appearance = ShownAppearance(annotation);
     if (!appearance || !appearance->GetDictionary()) continue;
     const std::string content = appearance->Decode();
@@ -90,10 +113,7 @@ void AppendAnnotationTexts(TPDFDictionary* page, TPDFDictionary* pageResources, 
     if (!extractor) return;
     std::u16string shown;
     extractor->ExtractText(content, 0, shown);
-    const bool blank = std::all_of(shown.begin(), shown.end(), [](char16_t c) { return c <= u' '; });
-    if (blank) continue;
-    if (!text.empty() && text.back() != u'\n') text += u"\r\n";
-    text += shown;
+    append(shown);
   }
 }
 
@@ -196,7 +216,7 @@ bool TPDFPageTree::GetPageText(int32_t option, TPDFTextFunnel* funnel, std::u16s
   // The search's word boxes come from the page's own content only: an appearance's words are placed
   // in the appearance's own space.
   if (option == 0 && !glyphSink_)
-    AppendAnnotationTexts(currentPageDict_, GetResources(), *store_, *services, *fonts, area, text);
+    AppendAnnotationTexts(currentPageDict_, GetResources(), catalog, *store_, *services, *fonts, area, text);
   SetError(error, "");
   return true;
 }

@@ -139,6 +139,13 @@ class TPDFExtractor {
   // Plain-text extraction (option 0) also appends each shown character it keeps, with its place, to
   // the list (not owned; nullptr stops it).
   virtual void SetGlyphSink(std::vector<TPDFTextGlyph>* glyphs) { (void)glyphs; }
+  // Plain text of what an annotation that brings no appearance of its own shows (a text field's
+  // value, a free-text note), drawn from its entries as the renderer draws it; acroForm is the
+  // document's /AcroForm (may be nullptr). Empty when it shows no text.
+  virtual std::u16string GeneratedAppearanceText(TPDFDictionary* annotation, TPDFDictionary* acroForm) {
+    (void)annotation, (void)acroForm;
+    return {};
+  }
 };
 
 // The factory the rendering library registers.

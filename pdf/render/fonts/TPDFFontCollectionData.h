@@ -21,6 +21,8 @@ struct TPDFCMapEntry {
   std::vector<int32_t> Dest;
 };
 using TPDFCMap = std::vector<TPDFCMapEntry>;
+// The text an entry gives a code from Lo to Hi.
+std::u16string RangeText(const TPDFCMapEntry& entry, int64_t code);
 
 class TPDFFontCollectionData {
  public:

@@ -739,8 +739,16 @@ void TVellixFontCollection::FinishTexts(Loading& load, TPDFFontCollectionData& r
     } else {
       record.OneByteCodes = oneByte;
     }
+    const TGlyphTexts byNameChars = record.WorkingTexts;
+    const TGlyphUnicodeTexts byName = record.UnicodeText;
     ApplyToUnicodeChars(record.ToUnicode, record.WorkingTexts);
     ApplyToUnicodeText(record.ToUnicode, record.UnicodeText);
+    // A code the CMap maps to a character no reader can read keeps what its glyph's name says.
+    for (size_t code = 0; code < 256; ++code) {
+      if (IsReadableText(record.UnicodeText[code])) continue;
+      record.UnicodeText[code] = byName[code];
+      record.WorkingTexts[code] = byNameChars[code];
+    }
     record.Chars = record.WorkingTexts;
   }
   if (load.subtype == "Type3" && toUnicode.empty()) {

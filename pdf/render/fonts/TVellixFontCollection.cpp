@@ -184,10 +184,14 @@ void TVellixFontCollection::GetCodeUnicode(uint32_t Code, std::u16string& Text) 
       if (!IsReadableText(Text)) Text = font.ProgramTextOfCID(font.CodeToCID(Code));
       return;
     }
-    for (const TPDFCMapEntry& entry : font.ToUnicode) {
-      if (static_cast<int64_t>(entry.Lo) <= Code && Code <= static_cast<uint32_t>(std::max(entry.Hi, 0))) {
-        for (const int32_t unit : entry.Dest)
-          Text.push_back(static_cast<char16_t>((static_cast<int64_t>(unit) + Code - entry.Lo) & 0xFFFF));
+    // A later entry for a code stands over an earlier one, as CMaps that correct a range by single
+    // codes after it mean.
+    for (auto entry = font.ToUnicode.rbegin(); entry != font.ToUnicode.rend(); ++entry) {
+      if (static_cast<int64_t>(entry->Lo) <= Code && Code <= static_cast<uint32_t>(std::max(entry->Hi, 0))) {
+        Text = RangeText(*entry, static_cast<int64_t>(Code));
+        // A character no reader can read is a mapping gone wrong; the font's program may know better.
+        if (!IsReadableText(Text)) Text = font.ProgramTextOfCID(font.CodeToCID(Code));
+        if (!IsReadableText(Text)) Text.clear();
         return;
       }
     }

@@ -201,17 +201,22 @@ void TVellixFontCollection::ParseToUnicode(std::string_view CMapText, bool& OneB
   }
 }
 
+std::u16string RangeText(const TPDFCMapEntry& entry, int64_t code) {
+  // Along a range only the last unit counts up: "<0E340E48>" starts ligatures of one vowel with
+  // successive tone marks.
+  std::u16string text;
+  for (size_t i = 0; i < entry.Dest.size(); ++i) {
+    const int64_t step = i + 1 == entry.Dest.size() ? code - entry.Lo : 0;
+    text.push_back(static_cast<char16_t>((entry.Dest[i] + step) & 0xFFFF));
+  }
+  return text;
+}
+
 void TVellixFontCollection::ApplyToUnicodeText(const TPDFCMap& Ranges, TGlyphUnicodeTexts& Texts) {
   if (Ranges.empty()) return;
-  for (int32_t c = 0; c < 256; ++c) {
-    for (const TPDFCMapEntry& entry : Ranges) {
-      if (entry.Lo <= c && c <= entry.Hi) {
-        std::u16string text;
-        for (const int32_t unit : entry.Dest) text.push_back(static_cast<char16_t>((unit + c - entry.Lo) & 0xFFFF));
-        Texts[static_cast<size_t>(c)] = std::move(text);
-      }
-    }
-  }
+  for (int32_t c = 0; c < 256; ++c)
+    for (const TPDFCMapEntry& entry : Ranges)
+      if (entry.Lo <= c && c <= entry.Hi) Texts[static_cast<size_t>(c)] = RangeText(entry, c);
 }
 
 void TVellixFontCollection::ApplyToUnicodeChars(const TPDFCMap& Ranges, TGlyphTexts& Texts) {

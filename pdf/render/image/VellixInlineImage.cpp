@@ -141,8 +141,25 @@ uint64_t ExpectedSize(const TPDFInlineImage& image) {
 
 constexpr size_t kNone = std::string_view::npos;
 
-// The first "EI" from `from` on that white space (or the end of the content) follows.
+// Whether what follows an "EI" at `at` reads as content: the end, or white space and then a few
+// printable bytes up to the next white space (an operator or an operand), as image data seldom is.
+bool ContentFollows(std::string_view c, size_t at) {
+  size_t i = at + 2;
+  if (i >= c.size()) return true;
+  if (!IsPDFWhiteSpace(c[i])) return false;
+  while (i < c.size() && IsPDFWhiteSpace(c[i])) ++i;
+  for (size_t n = 0; i < c.size() && n < 16 && !IsPDFWhiteSpace(c[i]); ++i, ++n) {
+    const auto b = static_cast<uint8_t>(c[i]);
+    if (b < 0x21 || b > 0x7E) return false;
+  }
+  return true;
+}
+
+// The "EI" that ends data running from `from`: the first standing between white space and followed by
+// content; failing that, the first followed by white space (or the end of the content).
 size_t FindEndMarker(std::string_view c, size_t from) {
+  for (size_t at = c.find("EI", from); at != kNone; at = c.find("EI", at + 1))
+    if (at > from && IsPDFWhiteSpace(c[at - 1]) && ContentFollows(c, at)) return at;
   for (size_t at = c.find("EI", from); at != kNone; at = c.find("EI", at + 1))
     if (at + 2 >= c.size() || IsPDFWhiteSpace(c[at + 2])) return at;
   return kNone;
@@ -186,6 +203,14 @@ size_t JpegEnd(std::string_view c, size_t p) {
   return kNone;
 }
 
+// The mark that ends the data of a filter applied first that has one: "~>" for ASCII85 (its data may
+// hold "EI" anywhere; hex data cannot).
+std::string_view EndOfDataMark(const std::string& filter) {
+  const std::string_view f = filter;
+  const std::string_view first = f.rfind("[ ", 0) == 0 ? f.substr(2, f.find(' ', 2) - 2) : f;
+  return first == "/ASCII85Decode" ? "~>" : "";
+}
+
 struct TDataEnd {
   size_t last = kNone;   // index just after the last data byte
   size_t after = kNone;  // index just after "EI"
@@ -210,13 +235,14 @@ TDataEnd FindData(std::string_view c, size_t idEnd, const TPDFInlineImage& image
       }
     }
     general();
-  } else if (filter == "[ /ASCII85Decode /FlateDecode ]") {
-    const size_t mark = c.find("~>", first);
+  } else if (const std::string_view ends = EndOfDataMark(filter); !ends.empty()) {
+    const size_t mark = c.find(ends, first);
     if (mark == kNone) {
       general();
     } else {
-      const size_t after = TokensToEndMarker(c, mark + 2);
-      if (after != kNone) end = {mark + 2, after};
+      const size_t last = mark + ends.size();
+      const size_t after = TokensToEndMarker(c, last);
+      if (after != kNone) end = {last, after};
     }
   } else if (filter == "/FlateDecode") {
     const uint64_t expected = ExpectedSize(image);
@@ -244,6 +270,12 @@ TDataEnd FindData(std::string_view c, size_t idEnd, const TPDFInlineImage& image
 size_t SkipInlineImageData(std::string_view Content, size_t Position) {
   const size_t at = FindEndMarker(Content, Position > 0 ? Position - 1 : 0);
   return at == kNone ? Content.size() + 1 : at + 3;
+}
+
+size_t InlineImageEnd(std::string_view Content, size_t Position, TPDFDictionary* Resources) {
+  TPDFInlineImage image;
+  size_t after = Position;
+  return ParseInlineImage(Content, after, image, {}, Resources) ? after : SkipInlineImageData(Content, Position);
 }
 
 bool ParseInlineImage(std::string_view Content, size_t& Position, TPDFInlineImage& Inline,

@@ -38,3 +38,8 @@ bool ParseInlineImage(std::string_view Content, size_t& Position, TPDFInlineImag
 // Where the content goes on after an inline image that could not be read: just after the first "EI"
 // that stands alone from Position on, else the end (1-based).
 size_t SkipInlineImageData(std::string_view Content, size_t Position);
+
+// Where the content goes on after the inline image that starts at Position (1-based, just after "BI"),
+// read or not (ParseInlineImage, else SkipInlineImageData, as the renderer goes on): the text
+// extractor passes over an image's data by the same rule. Resources as for ParseInlineImage.
+size_t InlineImageEnd(std::string_view Content, size_t Position, TPDFDictionary* Resources);

@@ -9,8 +9,11 @@
 #include "pdf/core/objects/VellixRoutines.h"
 #include "pdf/core/objects/VellixStructure.h"
 #include "pdf/render/content/ContentLexer.h"
+#include "pdf/render/fonts/TPDFType3Rasterizer.h"
 #include "pdf/render/fonts/TVellixFontCollection.h"
 #include "pdf/render/fonts/VellixCMap.h"
+#include "pdf/render/image/VellixInlineImage.h"
+#include "pdf/render/interpreter/AnnotationAppearance.h"
 #include "pdf/render/text/PageTextCharacters.h"
 #include "pdf/render/text/VerticalColumns.h"
 
@@ -23,10 +26,27 @@ constexpr double kDefaultSpaceWidth = 280.0;
 // A page's text stops growing here (UTF-16 units); option 2 writes some fifty units per shown string,
 // so a hostile content stream could otherwise ask for many times its own size.
 constexpr size_t kMaxTextUnits = size_t(32) << 20;
-// A gap in a TJ array or a move of the text position is a word gap from this many thousandths of
-// the font size on, whatever the font's space: a wide space glyph (a typewriter font, a font whose
-// space is missing) would otherwise glue words that the page shows apart.
+// A gap in a TJ array is a word gap from half the font's space on, but never below the first nor above
+// the second of these thousandths of the font size: a wide space glyph (a typewriter font, a font whose
+// space is missing) would otherwise glue words that the page shows apart, and a narrow one (a display
+// face) part a word set in pieces.
+constexpr double kLeastWordGapThousandths = 100.0;
 constexpr double kWordGapThousandths = 150.0;
+// Where the text position jumps along its line (a table's next cell, a word set on its own), a gap
+// of this many thousandths of the glyphs' size parts words, as pdftotext parts them.
+constexpr double kJumpGapThousandths = 100.0;
+// A glyph that shows the same text as one of the last ones shown, as large and this near to it (in
+// sizes of the glyph, along its line and across it), is drawn over it: a bold look made by drawing a
+// string several times a little apart, or a shadow. It is read once.
+constexpr double kRepeatAlong = 0.1;
+constexpr double kRepeatAcross = 0.2;
+constexpr size_t kRecentGlyphs = 256;
+// A line all of whose words are single letters set apart by jumps of the text position is a word set
+// letter-spaced: gaps below this many times its narrowest one (and below kMaxLetterGap of the em)
+// join its letters, as pdftotext joins them.
+constexpr double kLetterGapSpread = 1.3;
+constexpr double kMaxLetterGap = 0.4;
+constexpr size_t kMaxLetterGaps = 1u << 20;
 // Forms inside forms, form runs of one page, and saved graphics states one run keeps.
 constexpr int kMaxFormDepth = 12;
 constexpr int32_t kMaxFormRuns = 4096;
@@ -70,6 +90,52 @@ std::u16string DropSpacedBreaks(const std::u16string& text) {
     out.push_back(c);
     while (EndsWith(out, u"\r\n \r\n")) out.erase(out.size() - 5, 3);
   }
+  return out;
+}
+
+// Joins the letters of letter-spaced lines: a line of three or more words of one character each, all
+// parted by noted gaps (ascending positions of their spaces in the text).
+std::u16string JoinLetterSpacedLines(const std::u16string& text, const std::vector<TLetterGap>& gaps) {
+  if (gaps.size() < 2) return text;
+  std::vector<bool> drop(text.size(), false);
+  size_t next = 0;  // the first gap not behind the line
+  for (size_t start = 0; start < text.size();) {
+    size_t end = start;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    // The line's words, without the spaces before and after them.
+    size_t first = start, stop = end;
+    while (first < stop && text[first] == u' ') ++first;
+    while (stop > first && text[stop - 1] == u' ') --stop;
+    while (next < gaps.size() && gaps[next].at < first) ++next;
+    size_t last = next;
+    while (last < gaps.size() && gaps[last].at < stop) ++last;
+    // Every space between them is a noted gap, and every word one character.
+    bool letters = last - next >= 2;
+    size_t word = 0, spaces = 0;
+    for (size_t i = first; letters && i < stop; ++i) {
+      if (text[i] == u' ') {
+        letters = word == 1 && next + spaces < last && gaps[next + spaces].at == i;
+        ++spaces;
+        word = 0;
+      } else if (!(text[i] >= 0xDC00 && text[i] < 0xE000)) {
+        ++word;
+      }
+    }
+    letters = letters && word == 1 && spaces == last - next;
+    if (letters) {
+      double least = gaps[next].gap;
+      for (size_t g = next; g < last; ++g) least = std::min(least, gaps[g].gap);
+      const double join = std::min(kLetterGapSpread * least, kMaxLetterGap);
+      for (size_t g = next; g < last; ++g)
+        if (gaps[g].gap < join) drop[gaps[g].at] = true;
+    }
+    start = end;
+    while (start < text.size() && (text[start] == u'\r' || text[start] == u'\n')) ++start;
+  }
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!drop[i]) out.push_back(text[i]);
   return out;
 }
 
@@ -260,15 +326,26 @@ class TVellixExtractor::Run {
     const Matrix m = Multiply(tm_, ctm_);
     const bool placed = AllFinite(m);
     const double middle = GlyphMiddle();
-    bool any = false;
+    bool any = false, repeated = false, shownAny = false;
     double offset = 0;
     // A code whose glyph has its centre (cx, cy) on the page: its text, and its place for the glyph
     // list: the start and end of its base line and the point the font size above its start, in text
     // space.
-    const auto keep = [&](uint32_t code, double cx, double cy, const std::array<double, 6>& place, bool column) {
+    const auto keep = [&](uint32_t code, double cx, double cy, const std::array<double, 6>& place, bool column,
+                          double advance) {
       if (!OnPage(m, cx, cy)) return;
       any = true;
       fonts_.GetCodeUnicode(code, unit_);
+      if (option_ == 0 && placed && !column && DrawnOver(m, cx, cy)) {
+        repeated = true;
+        return;
+      }
+      // A glyph without text (a space the font names no character) that moves the pen by a word gap
+      // parts words as the gap would.
+      if (unit_.empty() && option_ == 0 && !column && advance >= WordGap() / 1000 * fontSize_ * horizontalScale_ &&
+          !out.empty() && out.back() != u' ')
+        out += u' ';
+      if (!unit_.empty()) shownAny = true;
       if (option_ == 0 && !unit_.empty()) MarkColumn(out, m, cx, cy, column);
       out += unit_;
       if (!sink || !placed || unit_.empty() || sink->size() >= kMaxGlyphs) return;
@@ -287,7 +364,7 @@ class TVellixExtractor::Run {
       const double width = glyphWidth * fontSize_ / 1000 * horizontalScale_;
       const double start = offset;
       offset += width + (rawCharSpacing_ + (space ? rawWordSpacing_ : 0)) * horizontalScale_;
-      keep(code, start + width / 2, middle, {start, 0, start + width, 0, start, fontSize_}, false);
+      keep(code, start + width / 2, middle, {start, 0, start + width, 0, start, fontSize_}, false, offset - start);
     };
     // One glyph of a column: its cell is the glyph's width across, centred on the pen, and its advance
     // down; the text reads down the column.
@@ -298,7 +375,8 @@ class TVellixExtractor::Run {
       offset += down + rawCharSpacing_ + (space ? rawWordSpacing_ : 0);
       // Its base line runs down the left edge of the cell and its height across it, so the characters
       // of a column follow each other as those of a line do.
-      keep(code, 0, start + down / 2, {-width / 2, start, -width / 2, start + down, width / 2, start}, true);
+      keep(code, 0, start + down / 2, {-width / 2, start, -width / 2, start + down, width / 2, start}, true,
+           offset - start);
     };
     if (Composite()) {
       const TPDFFontCollectionData& font = *fonts_.CurrentFont;
@@ -318,6 +396,13 @@ class TVellixExtractor::Run {
         inLine(code, widths_[code], code == spaceCode_);
       }
     }
+    // A string drawn over one shown just before it leaves no space where the pen jumped back to it.
+    if (repeated && !shownAny && out.empty() && arrayText_.empty() && !text_.empty() && text_.size() == jumpSpace_ &&
+        text_.back() == u' ') {
+      text_.pop_back();
+      DropLetterGapsFrom(text_.size());
+    }
+    if (repeated || shownAny) jumpSpace_ = 0;
     return any;
   }
 
@@ -344,6 +429,31 @@ class TVellixExtractor::Run {
     place.bottom = std::min(place.bottom, py);
   }
 
+  // Whether the glyph of unit_ centred at (cx, cy) of text space lies over a glyph of the same text and
+  // size shown just before; if not, it is noted as shown.
+  bool DrawnOver(const Matrix& m, double cx, double cy) {
+    if (unit_.empty()) return false;
+    double x = 0, y = 0;
+    Apply(m, cx, cy, x, y);
+    const double along = std::hypot(m[0], m[1]);
+    const double size = std::fabs(fontSize_) * std::hypot(m[2], m[3]);
+    if (!(along > 0) || !(size > 0)) return false;
+    const double dirX = m[0] / along, dirY = m[1] / along;
+    for (const Shown& g : recent_) {
+      if (std::fabs(g.size - size) > 0.05 * size || g.text != unit_) continue;
+      const double dx = x - g.x, dy = y - g.y;
+      if (std::fabs(dx * dirX + dy * dirY) < kRepeatAlong * size &&
+          std::fabs(dy * dirX - dx * dirY) < kRepeatAcross * size)
+        return true;
+    }
+    if (recent_.size() < kRecentGlyphs)
+      recent_.push_back({unit_, x, y, size});
+    else
+      recent_[recentNext_] = {unit_, x, y, size};
+    recentNext_ = (recentNext_ + 1) % kRecentGlyphs;
+    return false;
+  }
+
   // Where the last glyph shown ends on the page, with the direction of its line (down its column for
   // vertical writing) and the gap that parts words there; a jump of the text position is measured
   // from it.
@@ -363,11 +473,12 @@ class TVellixExtractor::Run {
     penValid_ = true;
   }
 
-  // For a new text position on the line the last glyph ended on: whether the gap between them parts
-  // words. Measured on the page from that glyph's own advance, so a run broken after a ligature glyph
-  // and set again just behind it ("fi" "nish") stays one word whatever its matrices say. Unset for a
-  // position on another line.
-  std::optional<bool> GapOnLine() const {
+  // For a new text position on the line the last glyph ended on: the gap between them along the line,
+  // in sizes of that glyph (negative back over it or before it: a column left of the one just read).
+  // Measured on the page from that glyph's own advance, so a run broken after a ligature glyph and set
+  // again just behind it ("fi" "nish") stays one word whatever its matrices say. Unset for a position
+  // on another line.
+  std::optional<double> GapOnLine() const {
     if (!penValid_) return std::nullopt;
     const Matrix m = Multiply(tm_, ctm_);
     if (!AllFinite(m)) return std::nullopt;
@@ -376,14 +487,22 @@ class TVellixExtractor::Run {
     const double dx = x - penX_, dy = y - penY_;
     const double along = dx * penDirX_ + dy * penDirY_;
     const double across = std::fabs(dy * penDirX_ - dx * penDirY_);
-    if (!(across < 0.3 * penSize_) || along < -penSize_) return std::nullopt;
-    return std::fabs(along) >= penGap_;
+    if (!(across < 0.3 * penSize_)) return std::nullopt;
+    return along / penSize_;
+  }
+
+  // Forgets the word gaps noted at or after a length the text was cut back to.
+  void DropLetterGapsFrom(size_t length) {
+    std::vector<TLetterGap>& gaps = owner_.letterGaps_;
+    while (!gaps.empty() && gaps.back().at >= length) gaps.pop_back();
   }
 
   // Spaces and line breaks for a jump of the text position: on the line the last glyph ended on, only
   // a word gap counts; elsewhere as MarkMove says.
   void MarkJump(bool spaceDue, double dy, bool signedSecond) {
-    const std::optional<bool> gap = GapOnLine();
+    std::optional<double> gap = GapOnLine();
+    // Back up a column by more than a glyph: the top of the next column.
+    if (gap && *gap < -1 && penColumn_) gap.reset();
     if (!gap && HaveFont() && (Vertical() || (penValid_ && penColumn_))) {
       // Off the column the last glyph ended in: the next column starts a line of its own.
       newColumn_ = true;
@@ -391,7 +510,13 @@ class TVellixExtractor::Run {
       return;
     }
     if (!gap) return MarkMove(spaceDue, dy, signedSecond);
-    if (option_ == 0 && *gap && !EndsWith(text_, kBreak) && !text_.empty() && text_.back() != u' ') text_ += u' ';
+    if (option_ == 0 && std::fabs(*gap) >= kJumpGapThousandths / 1000 && !EndsWith(text_, kBreak) && !text_.empty() &&
+        text_.back() != u' ') {
+      text_ += u' ';
+      jumpSpace_ = text_.size();
+      if (*gap > 0 && owner_.letterGaps_.size() < kMaxLetterGaps)
+        owner_.letterGaps_.push_back({text_.size() - 1, *gap});
+    }
   }
 
   // The text of an inserted space code. It is always a space: a font without a space character
@@ -457,6 +582,14 @@ class TVellixExtractor::Run {
     }
     if (!fonts_.CurrentFont) return;
     widths_ = fonts_.CurrentFont->Widths;
+    // A Type 3 font's widths are in its own glyph space: in thousandths of the em they are what its
+    // FontMatrix makes of them, as the page draws them.
+    if (const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(fonts_.CurrentFont->Rasterizer.get())) {
+      const TPDFMatrix& fm = type3->FontMatrix();
+      const double scale = fm.a * 1000;
+      if (std::isfinite(scale) && std::fabs(scale) > 1e-6 && std::fabs(scale) < 1e6)
+        for (double& w : widths_) w *= scale;
+    }
     fontSize_ = NumberOr(1, 12.0);
     ChooseSpace();
   }
@@ -556,14 +689,17 @@ class TVellixExtractor::Run {
   // Spaces and line breaks for a jump of the text position (plain text only).
   void MarkMove(bool spaceDue, double dy, bool signedSecond) {
     if (option_ != 0 || EndsWith(text_, kBreak)) return;
-    if (spaceDue) text_ += u' ';
+    if (spaceDue && (text_.empty() || text_.back() != u' ')) {
+      text_ += u' ';
+      jumpSpace_ = text_.size();
+    }
     const double line = 0.85 * fontSize_ * scale_;
     if (std::fabs(dy) >= line) text_ += kBreak;
     if ((signedSecond ? dy : std::fabs(dy)) >= 2 * line) text_ += kBreak;
   }
 
   // The least gap, in thousandths of the font size, that parts two words.
-  double WordGap() const { return std::min(spaceWidth_ / 2, kWordGapThousandths); }
+  double WordGap() const { return std::clamp(spaceWidth_ / 2, kLeastWordGapThousandths, kWordGapThousandths); }
   double HalfSpace() const { return WordGap() * scale_ * fontSize_ / 1000; }
 
   // ---- forms ----
@@ -603,9 +739,10 @@ class TVellixExtractor::Run {
     open.pop_back();
     fonts_.CurrentFont = font;
     penValid_ = false;
-    if (text_.size() == marked)
+    if (text_.size() == marked) {
       text_.resize(before);
-    else if (option_ == 0 && text_.back() != u' ' && text_.back() != u'\n')
+      DropLetterGapsFrom(before);
+    } else if (option_ == 0 && text_.back() != u' ' && text_.back() != u'\n')
       text_ += u' ';
   }
 
@@ -723,9 +860,12 @@ class TVellixExtractor::Run {
       lineY_ = y_;
       newColumn_ = true;
       if (option_ == 0) text_ += kBreak;
+    } else if (token == "BI") {
+      // The image's data may hold anything, "EI" and parentheses too: its end is found as the
+      // renderer finds it.
+      tokens_.SeekOffset(InlineImageEnd(content_, tokens_.Offset() + 1, resources_) - 1);
     } else if (token == "ID") {
-      const size_t end = content_.find("EI", tokens_.Offset());
-      tokens_.SeekOffset(end == std::string_view::npos ? content_.size() : end);
+      tokens_.SeekOffset(SkipInlineImageData(content_, tokens_.Offset() + 1) - 1);
     }
   }
 
@@ -762,6 +902,16 @@ class TVellixExtractor::Run {
   bool arrayShown_ = false;
   std::string baseFont_;
   std::array<TContentToken, 6> queue_{};
+  // The last glyphs shown, on the page, to find one drawn over another (DrawnOver).
+  struct Shown {
+    std::u16string text;
+    double x, y, size;
+  };
+  std::vector<Shown> recent_;
+  size_t recentNext_ = 0;
+  // The length of the text just after the space the last jump of the text position put there, until
+  // a glyph is shown (0: none).
+  size_t jumpSpace_ = 0;
   TVellixCodeList codes_;
   std::u16string unit_;
 };
@@ -792,6 +942,25 @@ void TVellixExtractor::SetPageArea(double left, double bottom, double right, dou
   area_[3] = top;
 }
 
+std::u16string TVellixExtractor::GeneratedAppearanceText(TPDFDictionary* annotation, TPDFDictionary* acroForm) {
+  std::u16string text;
+  if (!annotation) return text;
+  const TGeneratedAppearance generated = GenerateAppearance(annotation, acroForm);
+  if (generated.content.empty() || generated.baseFont.empty()) return text;
+  TPDFDictionary*& resources = generatedFonts_[generated.baseFont];
+  if (!resources)
+    resources =
+        PDFCast<TPDFDictionary>(store_.ParseObject("<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /" +
+                                                   generated.baseFont + " /Encoding /WinAnsiEncoding >> >> >>"));
+  if (!resources) return text;
+  // The content is drawn in page space, so the page's area holds for it as for the page's own text.
+  TPDFDictionary* const pageResources = resources_;
+  resources_ = resources;
+  ExtractText(generated.content, 0, text);
+  resources_ = pageResources;
+  return text;
+}
+
 void TVellixExtractor::ExtractText(std::string_view content, int32_t option, std::u16string& text) {
   text.clear();
   colour_ = "#000000";
@@ -800,10 +969,14 @@ void TVellixExtractor::ExtractText(std::string_view content, int32_t option, std
   formsOpen_.clear();
   columns_.clear();
   inColumns_ = false;
+  letterGaps_.clear();
   {
     Run run(*this, content, option, text, resources_);
     run.Execute();
   }
+  // The letter gaps count in the run's own text, before the columns are put in their order.
+  text = JoinLetterSpacedLines(text, letterGaps_);
+  letterGaps_.clear();
   if (!columns_.empty()) text = OrderColumns(text, columns_);
   columns_.clear();
   CleanPageText(text);

@@ -14,6 +14,7 @@
 // glyph's own advance. Ligatures are spelled out and control characters dropped (PageTextCharacters.h).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ class TVellixFontCollection;
 class TPDFStructure;
 class TPDFDictionary;
 
+// A word gap the extractor put into the text where the text position jumped along a line: the place
+// of its space, and the gap in sizes of the glyph before it.
+struct TLetterGap {
+  size_t at;
+  double gap;
+};
+
 class TVellixExtractor : public TPDFExtractor {
  public:
   // resources may be nullptr (then no font can be selected); neither it nor the collection is owned.
@@ -34,6 +42,7 @@ class TVellixExtractor : public TPDFExtractor {
   void ExtractText(std::string_view content, int32_t option, std::u16string& text) override;
   void SetPageArea(double left, double bottom, double right, double top) override;
   void SetGlyphSink(std::vector<TPDFTextGlyph>* glyphs) override { glyphs_ = glyphs; }
+  std::u16string GeneratedAppearanceText(TPDFDictionary* annotation, TPDFDictionary* acroForm) override;
 
   // The BaseFont name of the resource font (cached, also when empty).
   std::string LookupBaseFont(const std::string& resourceName);
@@ -57,4 +66,7 @@ class TVellixExtractor : public TPDFExtractor {
   std::string colour_ = "#000000";
   TVellixStringList baseFontKeys_;
   TVellixStringList baseFontValues_;
+  // Resources naming each standard font a generated appearance shows its text in as /F.
+  std::map<std::string, TPDFDictionary*> generatedFonts_;
+  std::vector<TLetterGap> letterGaps_;
 };

@@ -130,6 +130,10 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
      {"pdftotext runs dot leaders into the page numbers after them; one word is a form button's caption", 0.94}},
     {"encrypted/encrypted-attachment.pdf",
      {"opens only through the rebuilt cross-reference (its startxref is broken); its text is not yet compared", 0}},
+    {"encrypted/bug900822.pdf",
+     {"a line in a bold look, each glyph drawn four times a quarter point apart: pdftotext -raw keeps every "
+      "copy, the page text reads each glyph once, as pdftotext's own layout does (FauxBoldReadOnce)",
+      0.3}},
 };
 
 TEST(CorpusText, PageTextsMatchPdftotext) {
@@ -175,6 +179,7 @@ const std::map<std::string, KnownDifference> kKnownRecallGaps = {
       0.9}},
     {"encrypted/issue17069.pdf", {"pdftotext reads the turned watermark and stamp one letter per word", 0.4}},
     {"encrypted/encrypted-attachment.pdf", {"the document core cannot open it (its startxref is broken)", 0, false}},
+    {"encrypted/bug900822.pdf", {"each glyph of a bold line drawn four times: pdftotext -raw reads every copy", 0.3}},
 };
 
 TEST(CorpusText, EveryTextFileKeepsNearlyAllWordsOfPdftotext) {
@@ -206,6 +211,34 @@ TEST(CorpusText, EveryTextFileKeepsNearlyAllWordsOfPdftotext) {
                                      << recall.Missing();
   }
   EXPECT_GT(checked, 20);
+  RegisterPDFRenderServices(nullptr);
+}
+
+// A line drawn four times over for a bold look reads once, as pdftotext reads it when it lays the page
+// out (its -raw order keeps every copy): every word it reads is there, and none more often.
+TEST(CorpusText, FauxBoldReadOnce) {
+  ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is needed as the judge of page texts";
+  fonttest::UseTestFontConfig();
+  InstallVellixRenderServices();
+  const auto file = testenv::CorpusDir() / "encrypted/bug900822.pdf";
+  TVellix facade;
+  ASSERT_GT(facade.OpenDocumentFile(file.string()), 0);
+  ASSERT_EQ(facade.ActivatePage(1), 1);
+  const std::string ours = facade.PageTextContent(0);
+  const std::string judge = testenv::RunJudge({"pdftotext", "-enc", "UTF-8", file.string(), "-"}).out;
+  std::map<std::string, int> counts;
+  for (const std::string& w : wordrecall::Words(judge)) ++counts[w];
+  // pdftotext lays the bold line out as "T es t tes t ...": its words are judged by their letters.
+  size_t judgeLetters = 0, ourLetters = 0;
+  for (const auto& [word, count] : counts) judgeLetters += word.size() * size_t(count);
+  for (const std::string& w : wordrecall::Words(ours)) ourLetters += w.size();
+  EXPECT_EQ(ourLetters, judgeLetters) << "ours: " << ours << "\npdftotext: " << judge;
+  // Six lines, the bold one among them, read "Test test test test test test".
+  int lines = 0;
+  for (size_t at = ours.find("Test test test test test test"); at != std::string::npos;
+       at = ours.find("Test test test test test test", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 6) << ours;
   RegisterPDFRenderServices(nullptr);
 }
 

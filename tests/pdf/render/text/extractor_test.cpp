@@ -99,7 +99,8 @@ TEST_F(ExtractorTest, PlainTextTable) {
       {"a direct font dictionary is used", "BT /F4 12 Tf (mono) Tj ET", "mono"},
       {"inline image data is skipped", "BI /W 1 /H 1 ID (x) Tj EI BT /F1 12 Tf (y) Tj ET", "y"},
       {"composite font: two-byte codes through ToUnicode", "BT /F3 12 Tf <000100020003> Tj ET", "AB"},
-      {"composite font: an unmapped code keeps the others", "BT /F3 12 Tf <000100770002> Tj ET", "AB"},
+      // The unmapped glyph is an em wide: its gap parts the words, as pdftotext reads it.
+      {"composite font: an unmapped code keeps the others", "BT /F3 12 Tf <000100770002> Tj ET", "A B"},
       {"Shift-JIS: codes of one and two bytes; an undecodable pair drops only itself",
        "BT /F5 12 Tf <82A041FFFF82A2> Tj ET",
        "\xE3\x81\x82"
