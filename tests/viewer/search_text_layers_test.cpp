@@ -113,12 +113,11 @@ TEST(SearchTextLayers, FindsTheInvisibleChineseWordAndTheOverprintedHeading) {
   platform::ProcessMessages();
   ASSERT_TRUE(thread.Published()) << thread.ErrorText();
 
-  // The Chinese word is found once on the first page, and so are the heading and the body text.
+  // The Chinese word is found once on the first page, and so is a word of the body text.
   const std::string hits = ReaderHits(out.path() / "magazine", {kChineseWord, "keepers"}, work.path());
   EXPECT_EQ(hits, "[[[0,1]],[[0,1]]]");
-  // The heading is found on its page.
-  const std::string heading = ReaderHits(out.path() / "magazine", {"lighthouse"}, work.path());
-  EXPECT_EQ(heading.substr(0, 5), "[[[0,") << heading;
+  // The heading drawn three times over is found once.
+  EXPECT_EQ(ReaderHits(out.path() / "magazine", {"lighthouse"}, work.path()), "[[[0,1]]]");
   platform::DeleteTree(home / "Temp");
 }
 
