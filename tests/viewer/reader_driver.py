@@ -183,9 +183,15 @@ def first_spread_bytes(b, args, server, book):
     if not ok:
         return None, None, []
     painted = b.js("performance.timeOrigin + Turnleaf.viewer.firstPaint") / 1000.0
+    shown = [p - 1 for p in b.js(SHOWN)]
     total, names = 0, []
     for r in b.requests_since(start):
         if r.get("wallTime", 0) > painted:
+            continue
+        # The pictures of the pages beside the spread follow once it stands; on a busy machine the first
+        # of them may be asked before its paint is noted. They are the same for any book.
+        page = page_of(r["request"]["url"])
+        if page is not None and page not in shown:
             continue
         path = local_file(r["request"]["url"], book, server)
         if path and os.path.isfile(path):
