@@ -5,18 +5,12 @@
 // the bar code's link by its address in plain words: no symbol names, no escapes.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "model/MBook.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "pdf_builder.h"
 #include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "production/PublishedDataFiles.h"
-#include "production/uPublishThread.h"
 #include "reader_book_home.h"
 #include "test_env.h"
 
@@ -67,8 +61,6 @@ std::string BarCodePdf() {
   return pdf.Build();
 }
 
-std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
-
 TEST(LinkNames, ABarCodeLinkIsNamedByItsAddressInPlainWords) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
   const fs::path home = testenv::Home();
@@ -92,17 +84,9 @@ TEST(LinkNames, ABarCodeLinkIsNamedByItsAddressInPlainWords) {
     const std::string imported = viewertest::ImportPdf(book, project, pdf, "{B}");
     ASSERT_TRUE(imported.empty()) << imported;
   }
-  std::ostringstream xml;
-  book.SavePublishXML(xml);
-  ASSERT_TRUE(MergeMagazineXML(xml.str(), GetWorkFilesPath(true)));
-  BuildSearchText(book);
   testenv::TempDir out;
-  platform::MessageReceiver progress([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-  TPublishThread thread(progress.Target(), project, book, S(out.path()), "barcode", pmHTML);
-  thread.Resume();
-  thread.WaitFor();
-  platform::ProcessMessages();
-  ASSERT_TRUE(thread.Published()) << thread.ErrorText();
+  const std::string publishing = viewertest::PublishHtml(book, project, out.path(), "barcode");
+  ASSERT_TRUE(publishing.empty()) << publishing;
   const fs::path published = out.path() / "barcode";
 
   // The case is the one a reader meets: the page's words hold the bars as symbols.

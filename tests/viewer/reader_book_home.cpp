@@ -1,12 +1,17 @@
 #include "reader_book_home.h"
 
+#include <sstream>
+
 #include "model/NymLog.h"
 #include "model/uPathGetter.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "production/LoadProjectThread.h"
+#include "production/PublishedDataFiles.h"
 #include "production/uImportPDFThread.h"
+#include "production/uPublishThread.h"
 #include "test_env.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 
@@ -47,6 +52,19 @@ std::string ImportPdf(TMBook& book, TQBProject& project, const fs::path& pdf, co
   platform::JoinProcessingMessages(worker);
   platform::ProcessMessages();
   return worker.Result() == TPDFImportResult::Done ? std::string() : "import failed: " + worker.ErrorText();
+}
+
+std::string PublishHtml(TMBook& book, TQBProject& project, const fs::path& folder, const std::string& name) {
+  std::ostringstream xml;
+  book.SavePublishXML(xml);
+  if (!MergeMagazineXML(xml.str(), GetWorkFilesPath(true))) return "the book XML did not go into mag.swf";
+  BuildSearchText(book);
+  platform::MessageReceiver progress([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
+  TPublishThread thread(progress.Target(), project, book, platform::FromNativePath(folder, '\\'), name, pmHTML);
+  thread.Resume();
+  thread.WaitFor();
+  platform::ProcessMessages();
+  return thread.Published() ? std::string() : "not published: " + thread.ErrorText();
 }
 
 }  // namespace viewertest

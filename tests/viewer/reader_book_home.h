@@ -21,4 +21,10 @@ void PrepareWorkingBook(const std::filesystem::path& home);
 // before the page file names; empty when the import was done, else why not.
 std::string ImportPdf(TMBook& book, TQBProject& project, const std::filesystem::path& pdf, const std::string& prefix);
 
+// Publishes the working book as an HTML folder `name` in `folder`, as the Start button does after the
+// working book's rebuild (the book XML in the working mag.swf, the search text); empty when it was
+// published, else why not.
+std::string PublishHtml(TMBook& book, TQBProject& project, const std::filesystem::path& folder,
+                        const std::string& name);
+
 }  // namespace viewertest

@@ -4,17 +4,11 @@
 // search data is searched by the reader's own matching code under node.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "model/MBook.h"
 #include "model/QBProjects.h"
 #include "model/uPathGetter.h"
 #include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/paths.h"
 #include "platform/ui_services.h"
-#include "production/PublishedDataFiles.h"
-#include "production/uPublishThread.h"
 #include "reader_book_home.h"
 #include "test_env.h"
 #include "tests/support/judges.h"
@@ -26,8 +20,6 @@ namespace {
 
 // 文本提取 ("text extraction"), a word inside the layer's line 中文文本提取测试.
 constexpr const char* kChineseWord = "\xE6\x96\x87\xE6\x9C\xAC\xE6\x8F\x90\xE5\x8F\x96";
-
-std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
 // A page with a heading drawn three times a fraction of a point apart (a heavier look), a line of body
 // text, and over it all an invisible layer of Chinese in GBK codes (SimSun, GBK-EUC-H, no program).
@@ -101,17 +93,9 @@ TEST(SearchTextLayers, FindsTheInvisibleChineseWordAndTheOverprintedHeading) {
   platform::ScopedUi scoped(ui);
   const std::string imported = viewertest::ImportPdf(book, project, pdf, "{V}");
   ASSERT_TRUE(imported.empty()) << imported;
-  std::ostringstream xml;
-  book.SavePublishXML(xml);
-  ASSERT_TRUE(MergeMagazineXML(xml.str(), GetWorkFilesPath(true)));
-  BuildSearchText(book);
   testenv::TempDir out;
-  platform::MessageReceiver progress([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
-  TPublishThread thread(progress.Target(), project, book, S(out.path()), "magazine", pmHTML);
-  thread.Resume();
-  thread.WaitFor();
-  platform::ProcessMessages();
-  ASSERT_TRUE(thread.Published()) << thread.ErrorText();
+  const std::string published = viewertest::PublishHtml(book, project, out.path(), "magazine");
+  ASSERT_TRUE(published.empty()) << published;
 
   // The Chinese word is found once on the first page, and so is a word of the body text.
   const std::string hits = ReaderHits(out.path() / "magazine", {kChineseWord, "keepers"}, work.path());
