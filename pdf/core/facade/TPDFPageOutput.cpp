@@ -12,6 +12,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStreams.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/core/page/TPDFAnnots.h"
 #include "pdf/core/page/TPDFPageTree.h"
 #include "platform/graphics/bmp_codec.h"
 
@@ -41,15 +42,6 @@ constexpr int32_t kAnnotationHidden = 2;
 constexpr int32_t kAnnotationNoView = 32;
 constexpr int32_t kMaxTextAnnotations = 2000;
 constexpr size_t kMaxAnnotationContentBytes = 16u << 20;
-
-// Whether the annotation brings a normal appearance: a stream, or appearance states to choose from.
-bool HasNormalAppearance(TPDFDictionary* annotation) {
-  auto* ap = PDFCast<TPDFDictionary>(annotation->GetValue("AP", true));
-  TPDFObject* n = ap ? ap->GetValue("N", true) : nullptr;
-  if (PDFCast<TPDFStream>(n)) return true;
-  auto* states = PDFCast<TPDFDictionary>(n);
-  return states && states->GetCount() > 0;
-}
 
 // The normal appearance an annotation shows (the state /AS names when there are several), or null.
 TPDFStream* ShownAppearance(TPDFDictionary* annotation) {

@@ -48,6 +48,14 @@ std::u16string TPDFAnnots::TextValue(int32_t key) const {
   return {};
 }
 
+bool HasNormalAppearance(const TPDFDictionary* annotation) {
+  auto* ap = PDFCast<TPDFDictionary>(annotation->GetValue("AP", true));
+  TPDFObject* n = ap ? ap->GetValue("N", true) : nullptr;
+  if (PDFCast<TPDFStream>(n)) return true;
+  auto* states = PDFCast<TPDFDictionary>(n);
+  return states && states->GetCount() > 0;
+}
+
 bool TPDFAnnots::HasValue(int32_t key) const {
   auto has = [key](const auto& list) {
     return std::any_of(list.begin(), list.end(), [key](const auto& pair) { return pair.first == key; });

@@ -14,6 +14,10 @@ class TPDFArray;
 class TPDFDictionary;
 class TPDFIndRef;
 
+// Whether the annotation brings a normal appearance to choose from: a stream, or appearance states.
+// One that brings none (no /AP, no /N, an empty or a lost one) is drawn from its own entries.
+bool HasNormalAppearance(const TPDFDictionary* annotation);
+
 // Page reference -> page number (0 when not found).
 using TPDFPageNumberLookup = std::function<int32_t(TPDFIndRef* reference)>;
 // A destination that is not an explicit array (a name, a string, a dictionary) -> its destination

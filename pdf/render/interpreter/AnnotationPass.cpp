@@ -5,6 +5,7 @@
 
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/core/page/TPDFAnnots.h"
 #include "pdf/render/interpreter/AnnotationAppearance.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/VellixRenderer.h"
@@ -40,16 +41,6 @@ TPDFStream* NormalAppearance(TPDFDictionary* annotation, bool& referenced) {
   referenced = PDFCast<TPDFIndRef>(chosen) != nullptr;
   if (!referenced) return nullptr;
   return PDFCast<TPDFStream>(static_cast<TPDFIndRef*>(chosen)->GetTarget());
-}
-
-// Whether the annotation brings a normal appearance to choose from: a stream, or appearance states.
-// One that brings none (no /AP, no /N, an empty or a lost one) is drawn from its own entries.
-bool HasNormalAppearance(TPDFDictionary* annotation) {
-  auto* ap = PDFCast<TPDFDictionary>(annotation->GetValue("AP", true));
-  TPDFObject* n = ap ? ap->GetValue("N", true) : nullptr;
-  if (PDFCast<TPDFStream>(n)) return true;
-  auto* states = PDFCast<TPDFDictionary>(n);
-  return states && states->GetCount() > 0;
 }
 
 // An annotation that does not turn with its page stands upright where the page puts the upper-left

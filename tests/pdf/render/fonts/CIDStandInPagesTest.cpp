@@ -83,16 +83,7 @@ TEST_F(CIDStandInPages, DrawLikeMutool) {
     SCOPED_TRACE(c.name);
     const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 144);
     EXPECT_TRUE(pagejudges::LikeMutool(pictures));
-    if (const char* dump = std::getenv("TL_FONT_PAGES_DUMP")) {
-      std::string stem = c.name;
-      for (char& ch : stem)
-        if (ch == ' ' || ch == ',') ch = '-';
-      testenv::WriteFile(std::filesystem::path(dump) / (stem + ".pdf"), c.pdf);
-      if (!pictures.ours.Empty())
-        testenv::WriteFile(std::filesystem::path(dump) / (stem + "-ours.png"), platform::EncodePng(pictures.ours));
-      if (!pictures.mutool.Empty())
-        testenv::WriteFile(std::filesystem::path(dump) / (stem + "-mutool.png"), platform::EncodePng(pictures.mutool));
-    }
+    pagejudges::Dump("TL_FONT_PAGES_DUMP", c.name, c.pdf, pictures);
   }
 }
 

@@ -383,14 +383,7 @@ void Judge(const std::vector<FontCase>& cases) {
       const bool column = name.find("column") != std::string::npos || name.find("Identity-V") != std::string::npos;
       EXPECT_EQ(pagejudges::OurText(c.pdf), pagejudges::PdftotextText(c.pdf, !column));
     }
-    if (const char* dump = std::getenv("TL_FONT_PAGES_DUMP")) {
-      std::string stem = c.name;
-      for (char& ch : stem)
-        if (ch == ' ' || ch == ',') ch = '-';
-      testenv::WriteFile(std::filesystem::path(dump) / (stem + ".pdf"), c.pdf);
-      if (!pictures.ours.Empty())
-        testenv::WriteFile(std::filesystem::path(dump) / (stem + "-ours.png"), platform::EncodePng(pictures.ours));
-    }
+    pagejudges::Dump("TL_FONT_PAGES_DUMP", c.name, c.pdf, pictures);
   }
 }
 

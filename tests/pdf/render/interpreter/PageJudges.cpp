@@ -1,5 +1,7 @@
 #include "tests/pdf/render/interpreter/PageJudges.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -86,6 +88,20 @@ std::string PdftotextText(const std::string& pdf, bool raw) {
   testenv::WriteFile(file, pdf);
   if (!raw) return Words(testenv::RunJudge({"pdftotext", "-enc", "UTF-8", file.string(), "-"}).out);
   return Words(testenv::RunJudge({"pdftotext", "-raw", "-enc", "UTF-8", file.string(), "-"}).out);
+}
+
+void Dump(const char* variable, const std::string& name, const std::string& pdf, const Pictures& pictures) {
+  const char* folder = std::getenv(variable);
+  if (!folder || !*folder) return;
+  std::string stem = name;
+  for (char& c : stem)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+  const std::filesystem::path to(folder);
+  testenv::WriteFile(to / (stem + ".pdf"), pdf);
+  const std::pair<const char*, const platform::Bitmap*> drawn[] = {
+      {"-ours.png", &pictures.ours}, {"-mutool.png", &pictures.mutool}, {"-pdftoppm.png", &pictures.pdftoppm}};
+  for (const auto& [suffix, picture] : drawn)
+    if (!picture->Empty()) testenv::WriteFile(to / (stem + suffix), platform::EncodePng(*picture));
 }
 
 }  // namespace pagejudges

@@ -31,4 +31,8 @@ Pictures Render(const std::string& pdf, int dpi);
 std::string OurText(const std::string& pdf);
 std::string PdftotextText(const std::string& pdf, bool raw = true);
 
+// For a person looking into a difference: when the environment variable `variable` names a folder, the
+// case's PDF and the pictures drawn of it go there, named after the case.
+void Dump(const char* variable, const std::string& name, const std::string& pdf, const Pictures& pictures);
+
 }  // namespace pagejudges

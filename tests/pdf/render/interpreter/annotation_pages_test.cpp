@@ -66,14 +66,7 @@ class AnnotationPages : public ::testing::Test {
       if (c.agreed && !pictures.ours.Empty() && !pictures.mutool.Empty() && !bare.mutool.Empty()) {
         EXPECT_GE(reference::Psnr(pictures.ours, pictures.mutool), reference::Psnr(bare.mutool, pictures.mutool) + 3);
       }
-      if (const char* dump = std::getenv("TL_ANNOTATION_PAGES_DUMP")) {
-        std::string stem = c.name;
-        for (char& ch : stem)
-          if (ch == ' ' || ch == ',' || ch == '/') ch = '-';
-        testenv::WriteFile(std::filesystem::path(dump) / (stem + ".pdf"), c.pdf);
-        if (!pictures.ours.Empty())
-          testenv::WriteFile(std::filesystem::path(dump) / (stem + "-ours.png"), platform::EncodePng(pictures.ours));
-      }
+      pagejudges::Dump("TL_ANNOTATION_PAGES_DUMP", c.name, c.pdf, pictures);
     }
   }
 };

@@ -110,14 +110,7 @@ TEST_F(PageCases, DrawLikeMutool) {
     SCOPED_TRACE(c.name);
     const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 72);
     EXPECT_TRUE(pagejudges::LikeMutool(pictures));
-    if (const char* dump = std::getenv("TL_PAGE_CASES_DUMP")) {
-      std::string stem = c.name;
-      for (char& ch : stem)
-        if (ch == ' ' || ch == ',' || ch == '(' || ch == ')') ch = '-';
-      testenv::WriteFile(std::filesystem::path(dump) / (stem + ".pdf"), c.pdf);
-      if (!pictures.ours.Empty())
-        testenv::WriteFile(std::filesystem::path(dump) / (stem + "-ours.png"), platform::EncodePng(pictures.ours));
-    }
+    pagejudges::Dump("TL_PAGE_CASES_DUMP", c.name, c.pdf, pictures);
   }
 }
 
