@@ -8,6 +8,8 @@
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -16,6 +18,7 @@
 #include <QWindow>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "../maker_fixture.h"
 #include "model/MBook.h"
@@ -47,7 +50,7 @@ class TPointerScript : public QObject {
  public:
   struct Step {
     std::function<bool()> ready;
-    QStringList xdotool;
+    std::function<QStringList()> xdotool;  // asked for once the step is ready
   };
   explicit TPointerScript(std::vector<Step> steps) : steps_(std::move(steps)) {
     connect(&timer_, &QTimer::timeout, this, [this] { Advance(); });
@@ -71,7 +74,7 @@ class TPointerScript : public QObject {
       failure_ = process_.readAllStandardError().toStdString();
     }
     if (!steps_[next_].ready()) return;
-    process_.start(QStringLiteral("xdotool"), steps_[next_].xdotool);
+    process_.start(QStringLiteral("xdotool"), steps_[next_].xdotool());
     ++next_;
   }
 
@@ -86,6 +89,33 @@ class TPointerScript : public QObject {
 QStringList MoveTo(QPoint global) {
   return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
 }
+
+QStringList MoveBy(QPoint delta) {
+  return {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(delta.x()),
+          QString::number(delta.y())};
+}
+
+// The last press of the mouse button: on which widget, where in it. Its place is the X server's own,
+// which a pointer moved to a global position may miss while Qt's idea of where the window stands is
+// behind the window manager's.
+struct TPressWatch : QObject {
+  TPressWatch() { qApp->installEventFilter(this); }
+  ~TPressWatch() override { qApp->removeEventFilter(this); }
+  QPointer<QWidget> widget;
+  QPoint at;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+      widget = static_cast<QWidget*>(watched);
+      at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    return false;
+  }
+  // Where the press was in `window`'s own coordinates, when it was on it.
+  std::optional<QPoint> In(QWidget* window) const {
+    if (!widget || widget->window() != window) return std::nullopt;
+    return widget->mapTo(window, at);
+  }
+};
 
 // Counts the drag events that reach a widget or one of its children (the page it shows).
 struct TDragWatch : QObject {
@@ -129,17 +159,43 @@ TEST_F(MakerHabits, AClipartDraggedFromItsPaletteLandsWhereItIsDropped) {
   const TMPage& page = *form->Controller().CurrentChapter().Pages().GetItem(0);
   const int before = page.elem().Count();
 
-  const QPoint from = palette->viewport()->mapToGlobal(palette->visualItemRect(cell).center());
+  // The pointer goes to the cell by Qt's idea of where the window stands, and from the press on it
+  // moves by distances inside the window, which hold whatever that idea is.
+  QWidget* window = form.get();
+  const QRect cellRect = palette->visualItemRect(cell);
+  const QPoint cellAt = palette->viewport()->mapTo(window, cellRect.center());
   const QPoint local(editor->width() / 3, editor->height() / 2);
-  const QPoint to = editor->mapToGlobal(local);
+  const QPoint dropAt = editor->mapTo(window, local);
   TDragWatch watch(editor);
+  TPressWatch press;
+  const auto pressedOnCell = [&] { return press.widget == palette->viewport() && cellRect.contains(press.at); };
   const auto dragging = [palette] { return palette->findChild<QDrag*>() != nullptr; };
   TPointerScript script({
-      {[] { return true; }, MoveTo(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}},
-      {[] { return true; }, MoveTo(from + QPoint(6, 6))},
-      {dragging, MoveTo(to - QPoint(4, 0))},
-      {[&] { return watch.moves > 0; }, MoveTo(to)},
-      {[&] { return watch.moves > 1; }, {QStringLiteral("mouseup"), QStringLiteral("1")}},
+      {[] { return true; },
+       [&] {
+         return MoveTo(palette->viewport()->mapToGlobal(cellRect.center())) + QStringList{"mousedown", "1"};
+       }},
+      // A press beside the cell is let go and made again over it.
+      {[&] { return press.In(window).has_value(); },
+       [&] {
+         if (pressedOnCell()) return MoveBy({0, 0});
+         const QPoint missed = *press.In(window);
+         press.widget = nullptr;
+         return QStringList{"mouseup", "1"} + MoveBy(cellAt - missed) + QStringList{"mousedown", "1"};
+       }},
+      {pressedOnCell,
+       [] {
+         return MoveBy({6, 6});
+       }},
+      {dragging, [&] { return MoveBy(dropAt - QPoint(4, 0) - (*press.In(window) + QPoint(6, 6))); }},
+      {[&] { return watch.moves > 0; },
+       [] {
+         return MoveBy({4, 0});
+       }},
+      {[&] { return watch.moves > 1; },
+       [] {
+         return QStringList{"mouseup", "1"};
+       }},
   });
   ASSERT_TRUE(RunEventsUntil([&] { return script.Done() && page.elem().Count() > before; }))
       << "drag events on the editor: " << watch.moves << "; " << script.Failure();
