@@ -23,18 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-fs::path Fresh(const fs::path& folder) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
+using bench::Fresh;
+using bench::Median;
 
 // A Letter page showing every code of the font in lines, the font embedded as FontFile2.
 bool WritePage(const fs::path& out, const std::string& font) {

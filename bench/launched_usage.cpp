@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -42,6 +43,19 @@ LaunchedUsage Launched(const std::vector<std::string>& command) {
   if (std::sscanf(report.c_str(), "%d %lf %ld", &usage.exitCode, &usage.cpu, &peakKb) != 3) return {};
   usage.peakMb = double(peakKb) / 1024.0;
   return usage;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::filesystem::path Fresh(const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 // accounted to that program alone. A program started straight from the bench would be charged the
 // bench's own peak resident set (the kernel carries the old address space's high-water mark across
 // exec), so every side a bench compares is started from that small launcher instead.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,11 @@ struct LaunchedUsage {
 };
 
 LaunchedUsage Launched(const std::vector<std::string>& command);
+
+// The median of the runs' figures (0 for none).
+double Median(std::vector<double> values);
+
+// `folder`, emptied or made, for one side's output of a run.
+std::filesystem::path Fresh(const std::filesystem::path& folder);
 
 }  // namespace bench

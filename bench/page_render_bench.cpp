@@ -60,18 +60,8 @@ struct Side {
   bool ok = true;
 };
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-fs::path Fresh(const fs::path& folder) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
+using bench::Fresh;
+using bench::Median;
 
 double Load() {
   double load[1] = {0};

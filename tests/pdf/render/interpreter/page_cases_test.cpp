@@ -9,6 +9,7 @@
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/graphics/png_codec.h"
+#include "tests/pdf/render/RenderedPagesTest.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "tests/pdf/render/interpreter/PageJudges.h"
 #include "tests/support/judges.h"
@@ -95,14 +96,12 @@ std::vector<PageCase> Cases() {
   return cases;
 }
 
-class PageCases : public ::testing::Test {
+class PageCases : public TRenderedPagesTest {
  protected:
   void SetUp() override {
-    fonttest::UseTestFontConfig();
+    TRenderedPagesTest::SetUp();
     ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
-    InstallVellixRenderServices();
   }
-  void TearDown() override { RegisterPDFRenderServices(nullptr); }
 };
 
 TEST_F(PageCases, DrawLikeMutool) {

@@ -11,6 +11,7 @@
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "platform/text.h"
+#include "tests/pdf/render/RenderedPagesTest.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "tests/pdf/render/text/WordRecall.h"
 #include "tests/support/judges.h"
@@ -75,14 +76,12 @@ double CharacterRecall(const std::string& ours, const std::string& judge) {
   return total ? double(found) / double(total) : 0.0;
 }
 
-class CJKTextTest : public ::testing::Test {
+class CJKTextTest : public TRenderedPagesTest {
  protected:
   void SetUp() override {
-    fonttest::UseTestFontConfig();
-    InstallVellixRenderServices();
+    TRenderedPagesTest::SetUp();
     ASSERT_TRUE(testenv::HaveJudge("pdftotext")) << "pdftotext is needed as the judge of page texts";
   }
-  void TearDown() override { RegisterPDFRenderServices(nullptr); }
 
   std::string OurText(const std::string& pdf) {
     const auto file = dir_ / "page.pdf";

@@ -12,6 +12,7 @@
 
 #include "pdf/core/facade/TVellix.h"
 #include "pdf/render/VellixRenderServices.h"
+#include "tests/pdf/render/RenderedPagesTest.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
 #include "tests/pdf/render/text/WordRecall.h"
 #include "tests/support/judges.h"
@@ -75,14 +76,8 @@ struct Case {
   std::string pageExtra = {};         // entries added to the page dictionary
 };
 
-class PageTextDrawnCasesTest : public ::testing::Test {
+class PageTextDrawnCasesTest : public TRenderedPagesTest {
  protected:
-  void SetUp() override {
-    fonttest::UseTestFontConfig();
-    InstallVellixRenderServices();
-  }
-  void TearDown() override { RegisterPDFRenderServices(nullptr); }
-
   // The page with the fonts F1 (Helvetica), F2 (Helvetica whose space code names no character), F3
   // (the Type 3 font), F4 (a display face with a narrow space) and F5 (Thai, Identity-H, ToUnicode),
   // in a document whose form holds the text field of object 14.
