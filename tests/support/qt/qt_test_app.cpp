@@ -2,11 +2,14 @@
 
 #include "qt/SkinWidgets.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QThread>
@@ -27,24 +30,27 @@ namespace fs = std::filesystem;
 namespace {
 
 // Closes the modal dialogs still open once the case's bound has passed, after a failure that says what
-// was shown; armed again as each case starts.
+// was shown; armed again as each case starts. The timer belongs to the application and goes with it.
 class ModalDialogBound : public ::testing::EmptyTestEventListener {
  public:
-  ModalDialogBound() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Expired(); });
+  ModalDialogBound() : timer_(new QTimer(QCoreApplication::instance())) {
+    QObject::connect(timer_, &QTimer::timeout, [this] { Expired(); });
     Arm();
   }
   void OnTestStart(const ::testing::TestInfo&) override { Arm(); }
-  void OnTestEnd(const ::testing::TestInfo&) override { timer_.stop(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (timer_) timer_->stop();
+  }
 
  private:
   void Arm() {
+    if (!timer_) return;
     failed_ = false;
     const auto left = std::min<std::chrono::milliseconds::rep>(testenv::WaitTimeLeft().count(), INT_MAX);
-    timer_.start(static_cast<int>(left));
+    timer_->start(static_cast<int>(left));
   }
   void Expired() {
-    timer_.setInterval(50);
+    timer_->setInterval(50);
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     if (!failed_) {
@@ -53,8 +59,39 @@ class ModalDialogBound : public ::testing::EmptyTestEventListener {
     }
     modal->close();
   }
-  QTimer timer_;
+  QPointer<QTimer> timer_;
   bool failed_ = false;
+};
+
+// Ends the application once every test has run, before the program exits. Qt WebEngine stops
+// Chromium's threads only when the application object goes; left running into exit(), a compositor
+// thread could still be at work while the libraries' data was torn down beneath it, and the program
+// crashed after its tests had passed. The windows a test left open go first (a child window with
+// its parent). No library is unloaded on the way (closing the X display unloads Mesa's driver): what
+// they hold stays where LeakSanitizer looks at exit, as when the application lived to the end.
+class EndApplicationAtProgramEnd : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestProgramEnd(const ::testing::UnitTest&) override {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    KeepLoadedLibraries();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (!window->parentWidget()) windows.append(window);
+    for (const QPointer<QWidget>& window : windows) delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete application;
+  }
+
+ private:
+  static void KeepLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+          if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+          return 0;
+        },
+        nullptr);
+  }
 };
 
 }  // namespace
@@ -76,7 +113,9 @@ QApplication& TestApp() {
     // Kept for the whole run: the thread's message queue outlives every test.
     static TQtMessagePump* pump = new TQtMessagePump;
     (void)pump;
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalDialogBound);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new EndApplicationAtProgramEnd);
+    listeners.Append(new ModalDialogBound);
     return application;
   }();
   return *app;

@@ -1,8 +1,8 @@
 #pragma once
 // What the Qt test programs (tests/qt, tests/ui, tests/player) share: the one QApplication of the
 // program, made on first use on the offscreen platform (unless the environment names another) with the
-// message pump of the main thread; event pumping; finding the modal dialog a call opens; and the
-// LeakSanitizer settings Qt's platform libraries need.
+// message pump of the main thread, and ended once every test has run; event pumping; finding the modal dialog a call
+// opens; and the LeakSanitizer settings Qt's platform libraries need.
 //
 // Every wait ends at the test case's bound (testenv::WaitDeadline). A test that answers a modal
 // dialog from a timer waits inside the dialog's own loop: once the bound has passed with a modal
