@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "launched_usage.h"
+#include "one_page_pdf.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,7 @@ namespace {
 
 using bench::Fresh;
 using bench::Median;
+using bench::WriteOnePagePdf;
 
 // A Letter page showing every code of the font in lines, the font embedded as FontFile2.
 bool WritePage(const fs::path& out, const std::string& font) {
@@ -37,36 +39,15 @@ bool WritePage(const fs::path& out, const std::string& font) {
   content += " ET";
   std::string widths;
   for (int c = 32; c <= 126; ++c) widths += "1000 ";
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      "<< /Type /Font /Subtype /TrueType /BaseFont /FanOut /FirstChar 32 /LastChar 126 /Widths [" + widths +
-          "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
-      "<< /Type /FontDescriptor /FontName /FanOut /Flags 32 /FontBBox [-200 -200 1000 1000] /ItalicAngle 0 "
-      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
-      "<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) + " >>\nstream\n" +
-          font + "\nendstream"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer << /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream file(out, std::ios::binary);
-  file << pdf;
-  return static_cast<bool>(file);
+  return WriteOnePagePdf(
+      out, "<< /Font << /F1 5 0 R >> >>", content,
+      {{"<< /Type /Font /Subtype /TrueType /BaseFont /FanOut /FirstChar 32 /LastChar 126 /Widths [" + widths +
+            "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+        "", false},
+       {"<< /Type /FontDescriptor /FontName /FanOut /Flags 32 /FontBBox [-200 -200 1000 1000] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+        "", false},
+       {"<< /Length1 " + std::to_string(font.size()) + " >>", font, true}});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "corpus_files.h"
+#include "one_page_pdf.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg_codec.h"
@@ -22,51 +23,6 @@ namespace bench {
 namespace {
 
 bool Quiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A PDF object: a dictionary, with stream data when `stream` is set (its /Length is added).
-struct PdfObject {
-  std::string dictionary;
-  std::string data;
-  bool stream = false;
-};
-
-// One Letter page drawing `content` with `resources`; `objects` are numbered from 5 on.
-bool WriteOnePagePdf(const fs::path& out, const std::string& resources, const std::string& content,
-                     const std::vector<PdfObject>& objects) {
-  std::vector<PdfObject> all = {
-      {"<< /Type /Catalog /Pages 2 0 R >>", "", false},
-      {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", false},
-      {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources + " /Contents 4 0 R >>", "",
-       false},
-      {"<< >>", content, true}};
-  all.insert(all.end(), objects.begin(), objects.end());
-  std::ofstream file(out, std::ios::binary);
-  std::string head = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
-  file << head;
-  size_t at = head.size();
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < all.size(); ++i) {
-    offsets.push_back(at);
-    std::string text = std::to_string(i + 1) + " 0 obj\n";
-    std::string dictionary = all[i].dictionary;
-    if (all[i].stream) {
-      dictionary.insert(dictionary.size() - 2, " /Length " + std::to_string(all[i].data.size()) + " ");
-      text += dictionary + "\nstream\n" + all[i].data + "\nendstream\nendobj\n";
-    } else {
-      text += dictionary + "\nendobj\n";
-    }
-    file << text;
-    at += text.size();
-  }
-  file << "xref\n0 " << all.size() + 1 << "\n0000000000 65535 f \n";
-  char line[32];
-  for (size_t offset : offsets) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file << line;
-  }
-  file << "trailer << /Size " << all.size() + 1 << " /Root 1 0 R >>\nstartxref\n" << at << "\n%%EOF\n";
-  return bool(file);
-}
 
 // The first password a manifest entry gives ("user=x; owner=y"), empty for none.
 std::string FirstPassword(const std::string& column) {

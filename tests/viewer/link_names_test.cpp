@@ -66,8 +66,7 @@ TEST(LinkNames, ABarCodeLinkIsNamedByItsAddressInPlainWords) {
   const fs::path home = testenv::Home();
   viewertest::PrepareProgramHome(home);
   viewertest::PrepareWorkingBook(home);
-  fs::copy_file(home / "res/layout/layout1/toolbar.swf", home / "Temp/files/res/other/toolbar.swf",
-                fs::copy_options::overwrite_existing);
+  viewertest::UseFirstLayoutToolbar(home);
   testenv::TempDir work;
   const fs::path pdf = work.path() / "barcode.pdf";
   testenv::WriteFile(pdf, BarCodePdf());

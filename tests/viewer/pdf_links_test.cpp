@@ -64,8 +64,7 @@ class PdfLinksTest : public ::testing::Test {
 
   static void Publish() {
     viewertest::PrepareWorkingBook(home_);
-    fs::copy_file(home_ / "res/layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
-                  fs::copy_options::overwrite_existing);
+    viewertest::UseFirstLayoutToolbar(home_);
 
     TMBook book;
     TQBProject project;

@@ -42,6 +42,11 @@ void PrepareWorkingBook(const fs::path& home) {
   fs::create_directories(work / "res/other");
 }
 
+void UseFirstLayoutToolbar(const fs::path& home) {
+  fs::copy_file(home / "res/layout/layout1/toolbar.swf", home / "Temp/files/res/other/toolbar.swf",
+                fs::copy_options::overwrite_existing);
+}
+
 std::string ImportPdf(TMBook& book, TQBProject& project, const fs::path& pdf, const std::string& prefix) {
   platform::MessageReceiver dialog([](int, intptr_t, intptr_t) -> intptr_t { return 0; });
   platform::MessageReceiver main([](int, intptr_t, intptr_t) -> intptr_t { return 0; });

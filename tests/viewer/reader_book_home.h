@@ -17,6 +17,9 @@ void PrepareProgramHome(const std::filesystem::path& home);
 // flags and an empty res/other beside it (no toolbar skin: each test chooses its own).
 void PrepareWorkingBook(const std::filesystem::path& home);
 
+// Gives the working book the toolbar skin of the first layout, as a new book gets it.
+void UseFirstLayoutToolbar(const std::filesystem::path& home);
+
 // Imports `pdf` into the book's first chapter as JPEG pages, as the Import button does, with `prefix`
 // before the page file names; empty when the import was done, else why not.
 std::string ImportPdf(TMBook& book, TQBProject& project, const std::filesystem::path& pdf, const std::string& prefix);

@@ -66,8 +66,7 @@ class SearchViewerTest : public ::testing::Test {
 
   static void Publish() {
     viewertest::PrepareWorkingBook(home_);
-    fs::copy_file(home_ / "res/layout/layout1/toolbar.swf", Work("res/other/toolbar.swf"),
-                  fs::copy_options::overwrite_existing);
+    viewertest::UseFirstLayoutToolbar(home_);
 
     TMBook book;
     TQBProject project;
@@ -150,8 +149,7 @@ TEST(LongBookSearch, FirstSpreadOfThreeHundredPagesLoadsNoSearchData) {
   const fs::path home = testenv::Home();
   viewertest::PrepareProgramHome(home);
   viewertest::PrepareWorkingBook(home);
-  fs::copy_file(home / "res/layout/layout1/toolbar.swf", home / "Temp/files/res/other/toolbar.swf",
-                fs::copy_options::overwrite_existing);
+  viewertest::UseFirstLayoutToolbar(home);
   TMBook book;
   TQBProject project;
   book.lang = "en";

@@ -79,8 +79,7 @@ TEST(SearchTextLayers, FindsTheInvisibleChineseWordAndTheOverprintedHeading) {
   const fs::path home = testenv::Home();
   viewertest::PrepareProgramHome(home);
   viewertest::PrepareWorkingBook(home);
-  fs::copy_file(home / "res/layout/layout1/toolbar.swf", home / "Temp/files/res/other/toolbar.swf",
-                fs::copy_options::overwrite_existing);
+  viewertest::UseFirstLayoutToolbar(home);
   testenv::TempDir work;
   const fs::path pdf = work / "scanned.pdf";
   testenv::WriteFile(pdf, ScannedPage());

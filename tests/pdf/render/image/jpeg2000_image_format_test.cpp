@@ -128,6 +128,16 @@ std::string Box(const char* type, const std::string& payload) {
   return Be32(uint32_t(8 + payload.size())) + type + payload;
 }
 
+// The profile's bytes; the profile is closed.
+std::string ProfileBytes(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::string bytes(size, '\0');
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
 // A profile far from sRGB, so that a picture shown without it looks plainly wrong: linear curves,
 // and for colour wide primaries.
 std::string Profile(bool colour) {
@@ -142,13 +152,29 @@ std::string Profile(bool colour) {
   } else {
     profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
   }
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::string bytes(size, '\0');
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
   cmsFreeToneCurve(linear);
-  return bytes;
+  return ProfileBytes(profile);
+}
+
+// A JP2 file around a codestream: an image header for its size and components and a colour box
+// (enumerated colour space, or an ICC profile).
+std::string Jp2File(const std::string& codestream, int width, int height, int components, int bits,
+                    const std::string& colour) {
+  const std::string header = Box("ihdr", Be32(uint32_t(height)) + Be32(uint32_t(width)) + Be16(components) +
+                                             std::string{char(bits - 1), char(7), 0, 0}) +
+                             Box("colr", colour);
+  return Box("jP  ", "\x0D\x0A\x87\x0A") + Box("ftyp", "jp2 " + Be32(0) + "jp2 ") + Box("jp2h", header) +
+         Box("jp2c", codestream);
+}
+std::string Enumerated(uint32_t space) { return std::string{char(1), 0, 0} + Be32(space); }
+std::string Restricted(const std::string& profile) { return std::string{char(2), 0, 0} + profile; }
+
+// The picture as opj_decompress shows it, through the PNG `png` it writes; an empty picture after a
+// failure when it could not.
+platform::Bitmap OpjDecompressed(const fs::path& file, const fs::path& png) {
+  const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", file.string(), "-o", png.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.Output();
+  return run.exitCode == 0 ? platform::DecodeImage(testenv::ReadFile(png)) : platform::Bitmap();
 }
 
 }  // namespace
@@ -172,15 +198,9 @@ TEST(Jpeg2000ImageFormat, IccProfilesOfJp2FilesApply) {
     const testenv::JudgeResult coded =
         testenv::RunJudge({"opj_compress", "-i", in.string(), "-o", j2k.string(), "-n", "1"});
     ASSERT_EQ(coded.exitCode, 0) << coded.Output();
-    const std::string header = Box("ihdr", Be32(h) + Be32(w) + Be16(n) + std::string{char(7), char(7), 0, 0}) +
-                               Box("colr", std::string{char(2), 0, 0} + Profile(colour));
     const fs::path jp2 = dir.path() / "profiled.jp2";
-    testenv::WriteFile(jp2, Box("jP  ", "\x0D\x0A\x87\x0A") + Box("ftyp", "jp2 " + Be32(0) + "jp2 ") +
-                                Box("jp2h", header) + Box("jp2c", testenv::ReadFile(j2k)));
-    const fs::path png = dir.path() / "theirs.png";
-    const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", jp2.string(), "-o", png.string()});
-    ASSERT_EQ(run.exitCode, 0) << run.Output();
-    const platform::Bitmap theirs = platform::DecodeImage(testenv::ReadFile(png));
+    testenv::WriteFile(jp2, Jp2File(testenv::ReadFile(j2k), w, h, n, 8, Restricted(Profile(colour))));
+    const platform::Bitmap theirs = OpjDecompressed(jp2, dir.path() / "theirs.png");
     const platform::Bitmap ours = platform::LoadImageFile(jp2);
     ASSERT_EQ(ours.Width(), w);
     ASSERT_EQ(theirs.Width(), w);
@@ -201,19 +221,6 @@ TEST(Jpeg2000ImageFormat, IccProfilesOfJp2FilesApply) {
 
 namespace {
 
-// A JP2 file around a codestream: an image header for its size and components and a colour box
-// (enumerated colour space, or an ICC profile), and a channel definition when given.
-std::string Jp2File(const std::string& codestream, int width, int height, int components, int bits,
-                    const std::string& colour) {
-  const std::string header = Box("ihdr", Be32(uint32_t(height)) + Be32(uint32_t(width)) + Be16(components) +
-                                             std::string{char(bits - 1), char(7), 0, 0}) +
-                             Box("colr", colour);
-  return Box("jP  ", "\x0D\x0A\x87\x0A") + Box("ftyp", "jp2 " + Be32(0) + "jp2 ") + Box("jp2h", header) +
-         Box("jp2c", codestream);
-}
-std::string Enumerated(uint32_t space) { return std::string{char(1), 0, 0} + Be32(space); }
-std::string Restricted(const std::string& profile) { return std::string{char(2), 0, 0} + profile; }
-
 // A codestream coded losslessly by opj_compress from raw 8-bit planes, one after the other.
 std::string CodestreamOfPlanes(const fs::path& dir, int width, int height, int components, const std::string& planes) {
   const fs::path raw = dir / "planes.raw", j2k = dir / "planes.j2k";
@@ -224,15 +231,6 @@ std::string CodestreamOfPlanes(const fs::path& dir, int width, int height, int c
       testenv::RunJudge({"opj_compress", "-i", raw.string(), "-o", j2k.string(), "-F", format, "-n", "2"});
   EXPECT_EQ(run.exitCode, 0) << run.Output();
   return testenv::ReadFile(j2k);
-}
-
-std::string ProfileBytes(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::string bytes(size, '\0');
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
 }
 
 // A CMYK input profile of our own: a table from CMYK to L*a*b* whose colours differ plainly from the
@@ -299,10 +297,7 @@ TEST(Jpeg2000ImageFormat, FourComponentsAreColoursAndAlphaAsOpjDecompressShowsTh
   testenv::WriteFile(untyped, Jp2File(testenv::ReadFile(bare), w, h, 4, 8, Enumerated(16)));
   for (const fs::path& file : {typed, bare, untyped}) {
     SCOPED_TRACE(file.filename().string());
-    const fs::path png = dir.path() / (file.stem().string() + "_theirs.png");
-    const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", file.string(), "-o", png.string()});
-    ASSERT_EQ(run.exitCode, 0) << run.Output();
-    const platform::Bitmap theirs = platform::DecodeImage(testenv::ReadFile(png));
+    const platform::Bitmap theirs = OpjDecompressed(file, dir.path() / (file.stem().string() + "_theirs.png"));
     const platform::Bitmap ours = platform::LoadImageFile(file);
     ASSERT_EQ(ours.Width(), w);
     ASSERT_EQ(theirs.Width(), w);
@@ -424,10 +419,7 @@ TEST(Jpeg2000ImageFormat, AProfileTheFastPathWrapsIsAppliedExactly) {
       testenv::RunJudge({"opj_compress", "-i", in.string(), "-o", j2k.string(), "-n", "2"});
   ASSERT_EQ(coded.exitCode, 0) << coded.Output();
   testenv::WriteFile(jp2, Jp2File(testenv::ReadFile(j2k), w, h, 3, 16, Restricted(profile)));
-  const fs::path png = dir.path() / "theirs.png";
-  const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", jp2.string(), "-o", png.string()});
-  ASSERT_EQ(run.exitCode, 0) << run.Output();
-  const platform::Bitmap theirs = platform::DecodeImage(testenv::ReadFile(png));
+  const platform::Bitmap theirs = OpjDecompressed(jp2, dir.path() / "theirs.png");
   const platform::Bitmap ours = platform::LoadImageFile(jp2);
   ASSERT_EQ(ours.Width(), w);
   ASSERT_EQ(theirs.Width(), w);
