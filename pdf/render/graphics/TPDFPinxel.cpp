@@ -196,7 +196,7 @@ cairo_operator_t BlendOperator(int mode) {
 void TPDFPinxel::BeginGroup(bool withBackdrop) {
   const bool pushed = mode_ == pmFull && cr_ && int(groups_.size()) < kMaxGroupDepth;
   if (pushed) {
-    CairoPath path(cairo_copy_path(cr_.get()));
+    // The open path stays through the push: Cairo keeps it outside the state it saves.
     cairo_surface_t* backdrop = cairo_get_group_target(cr_.get());
     cairo_push_group(cr_.get());
     if (withBackdrop && backdrop) {
@@ -208,7 +208,6 @@ void TPDFPinxel::BeginGroup(bool withBackdrop) {
       cairo_paint(cr);
       cairo_restore(cr);
     }
-    if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
   }
   groups_.push_back(pushed);
 }
@@ -270,9 +269,9 @@ bool TPDFPinxel::BeginMasked() {
   // whose pixels then hold that coverage as their own alpha, and the group is blended without a mask.
   blendInGroup_ = NonSeparable(blendMode_);
   if (!softMask_ && !blendInGroup_) return false;
-  CairoPath path(cairo_copy_path(cr_.get()));
+  // The open path stays through the push as it is: appended again it would be there twice, and an
+  // even-odd fill of a shape drawn twice covers nothing.
   cairo_push_group(cr_.get());
-  if (path && path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr_.get(), path.get());
   return true;
 }
 
