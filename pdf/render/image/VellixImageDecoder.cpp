@@ -8,6 +8,7 @@
 #include "pdf/core/objects/PDFObjects.h"
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/color/ColorSpaceObjects.h"
 #include "pdf/render/image/ImageReduction.h"
 #include "platform/numbers.h"
 
@@ -79,6 +80,7 @@ std::string TPDFImageDecoder::StreamData(TPDFStream* stream, TPDFIndRef* referen
 
 std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
   if (depth > 4) return {};
+  object = PlainColorSpace(object);
   if (auto* name = PDFCast<TPDFName>(object)) return name->GetValue();
   auto* array = PDFCast<TPDFArray>(object);
   if (!array || array->GetCount() == 0) return {};

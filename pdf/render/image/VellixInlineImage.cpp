@@ -8,6 +8,7 @@
 #include "pdf/core/objects/VellixFlate.h"
 #include "pdf/core/objects/VellixParser.h"
 #include "pdf/core/objects/VellixStructure.h"
+#include "pdf/render/color/ColorSpaceObjects.h"
 #include "pdf/render/content/ContentLexer.h"
 #include "pdf/render/image/VellixImageDecoder.h"
 #include "platform/numbers.h"
@@ -111,7 +112,11 @@ std::string ResolveColorSpaceName(const std::string& name, TPDFDictionary* resou
   if (!resources) return name;
   auto* spaces = PDFCast<TPDFDictionary>(Resolve(resources->GetValue("ColorSpace"), find));
   if (!spaces) return "/DeviceRGB";
-  auto* array = PDFCast<TPDFArray>(Resolve(spaces->GetValue(std::string_view(name).substr(1)), find));
+  TPDFObject* space = PlainColorSpace(Resolve(spaces->GetValue(std::string_view(name).substr(1)), find));
+  if (auto* plain = PDFCast<TPDFName>(space))
+    for (std::string_view device : {"DeviceGray", "DeviceRGB", "DeviceCMYK"})
+      if (plain->GetValue() == device) return plain->GetValue();
+  auto* array = PDFCast<TPDFArray>(space);
   if (!array || array->GetCount() < 2) return "/DeviceRGB";
   auto* family = PDFCast<TPDFName>(Resolve(array->GetItem(0), find));
   if (!family) return "/DeviceRGB";

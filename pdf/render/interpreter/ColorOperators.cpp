@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/color/ColorSpaceObjects.h"
 #include "pdf/render/interpreter/ContentRun.h"
 #include "pdf/render/interpreter/TDocumentDrawCaches.h"
 #include "pdf/render/interpreter/TIccColorSpace.h"
@@ -52,6 +53,7 @@ std::string TContentRun::SelectColorSpace(std::string_view name) {
 std::string TContentRun::ResolveSpace(TPDFObject* object, std::string_view resourceName, int depth) {
   if (depth > 2) return {};
   if (TPDFIndRef* ref = PDFCast<TPDFIndRef>(object)) object = ref->GetTarget();
+  object = PlainColorSpace(object);
   if (TPDFName* n = PDFCast<TPDFName>(object)) {
     if (IsDeviceName(n->GetValue())) return n->GetValue();
     if (n->GetValue() == "CalRGB") return "DeviceRGB";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/core/objects/PDFObjects.h"
+#include "pdf/render/color/ColorSpaceObjects.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool TShadingColorSpace::LoadDevice(const std::string& name) {
 
 bool TShadingColorSpace::Load(TPDFObject* space, int depth) {
   if (depth > kMaxSpaceDepth) return false;
-  space = Resolved(space);
+  space = PlainColorSpace(Resolved(space));
   if (TPDFName* name = PDFCast<TPDFName>(space)) return LoadDevice(name->GetValue());
   TPDFArray* array = PDFCast<TPDFArray>(space);
   if (!array || array->GetCount() < 1) return false;
