@@ -201,8 +201,11 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
       icc = TPDFIccTransform::Shared(iccProfile_, n);
     std::vector<uint8_t> iccRow(icc ? w * size_t(n) : 0);
     TPDFSimpleColorManager& cm = Manager();
-    std::array<uint32_t, 256> separationColors{};
-    std::vector<bool> separationKnown(separation_ ? 256 : 0, false);
+    // One colorant (Separation, or DeviceN of one name) goes through its tint transform once a value.
+    TPDFSeparationColorSpace* separation = colorSpace_ == "Separation" ? separation_.get() : nullptr;
+    TPDFDeviceNColorSpace* oneColorant = colorSpace_ == "DeviceN" && n == 1 ? deviceN_.get() : nullptr;
+    std::array<uint32_t, 256> tintColors{};
+    std::vector<bool> tintKnown(separation || oneColorant ? 256 : 0, false);
     if (lab_ && (colorSpace_ == "Lab" || (indexed && baseName_ == "Lab"))) lab_->ToColor(0, 0, 0, cm);
     TPDFDoubleArray tints;
     std::vector<uint32_t> raw(static_cast<size_t>(n), 0);
@@ -264,13 +267,18 @@ bool TPDFImageDecoder::ConvertSamples(const std::string& data) {
           std::copy(c, c + n, iccRow.begin() + std::ptrdiff_t(x * size_t(n)));
           continue;
         }
-        if (n == 1 && separation_ && colorSpace_ == "Separation") {
-          if (!separationKnown[c[0]]) {
-            separation_->SelectTint(c[0] / 255.0);
-            separationColors[c[0]] = separation_->CurrentColor;
-            separationKnown[c[0]] = true;
+        if (n == 1 && (separation || oneColorant)) {
+          if (!tintKnown[c[0]]) {
+            if (separation) {
+              separation->SelectTint(c[0] / 255.0);
+              tintColors[c[0]] = separation->CurrentColor;
+            } else {
+              oneColorant->SelectTints(TPDFDoubleArray{c[0] / 255.0});
+              tintColors[c[0]] = oneColorant->CurrentColor;
+            }
+            tintKnown[c[0]] = true;
           }
-          const TColor color = separationColors[c[0]];
+          const TColor color = tintColors[c[0]];
           px[2] = uint8_t(color), px[1] = uint8_t(color >> 8), px[0] = uint8_t(color >> 16);
         } else if (n == 1) {
           px[0] = px[1] = px[2] = c[0];
