@@ -22,6 +22,21 @@ void TPDFGenericShape::QuadCurveTo(double X1, double Y1, double X2, double Y2) {
 
 void TPDFGenericShape::ClosePath() { Append({sckClosePath, {}}); }
 
+void TPDFGenericShape::Transform(const TPDFMatrix& Matrix) {
+  for (int i = 0; i < count_; ++i) {
+    TPDFShapeCommand& command = commands_[static_cast<size_t>(i)];
+    const int points = command.kind == sckCurveTo                                  ? 3
+                       : command.kind == sckQuadCurveTo                            ? 2
+                       : command.kind == sckMoveTo || command.kind == sckLineTo ? 1
+                                                                                   : 0;
+    for (int k = 0; k < points; ++k) {
+      const TPDFPoint p = TransformPoint(Matrix, command.coords[size_t(2 * k)], command.coords[size_t(2 * k + 1)]);
+      command.coords[size_t(2 * k)] = p.x;
+      command.coords[size_t(2 * k + 1)] = p.y;
+    }
+  }
+}
+
 void ReplayShape(TPDFGenericCanvas& Canvas, const TPDFGenericShape& Shape, const TPDFMatrix& Matrix) {
   for (int i = 0; i < Shape.Count(); ++i) {
     const TPDFShapeCommand& command = Shape.Command(i);

@@ -43,6 +43,9 @@ class TPDFGenericShape {
   // Appends a command of any kind (the recording operations above only make kinds 1 to 5).
   void Append(const TPDFShapeCommand& command);
 
+  // Moves every recorded point through the matrix.
+  void Transform(const TPDFMatrix& Matrix);
+
   // Empties the shape and keeps its room.
   void Clear() { count_ = 0; }
   int Count() const { return count_; }

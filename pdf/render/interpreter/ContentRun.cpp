@@ -104,10 +104,35 @@ void TContentRun::SaveState() {
 void TContentRun::RestoreState() {
   // A Q without its q changes nothing, as in other readers.
   if (stack_.empty()) return;
+  const double currentX = state_.CurrentX, currentY = state_.CurrentY;
   state_ = std::move(stack_.back());
   stack_.pop_back();
   device_.RestoreState();
   renderer_.CTM = state_.CTMCopy;
+  // The path being built is no part of the graphics state: it keeps its points.
+  if (pathBegun_) {
+    state_.CurrentX = currentX;
+    state_.CurrentY = currentY;
+  }
+}
+
+// A path is painted under the matrix in force when it is painted, as other readers paint it: the points
+// of a path that a cm or Q interrupts (malformed, but written by some producers) move with the matrix.
+void TContentRun::PathUnderCurrentMatrix() {
+  if (!pathBegun_ || path_.Count() == 0) {
+    pathMatrix_ = renderer_.CTM;
+    return;
+  }
+  if (pathMatrix_ == renderer_.CTM) return;
+  TPDFMatrix undo, move;
+  if (InvertMatrix(pathMatrix_, undo)) {
+    MatrixMultiply(move, undo, renderer_.CTM);
+    path_.Transform(move);
+    const TPDFPoint current = TransformPoint(move, state_.CurrentX, state_.CurrentY);
+    state_.CurrentX = current.x;
+    state_.CurrentY = current.y;
+  }
+  pathMatrix_ = renderer_.CTM;
 }
 
 TContentRun::~TContentRun() {
@@ -173,6 +198,7 @@ void TContentRun::PaintPath(TPDFGenericShape& path, char what, int rule) {
 }
 
 void TContentRun::Paint(char what, int rule, bool close) {
+  PathUnderCurrentMatrix();
   if (close && pathBegun_) path_.ClosePath();
   PaintPath(path_, what, rule);
   pathBegun_ = false;
@@ -267,6 +293,7 @@ bool TContentRun::Execute(std::string_view op) {
   } else if (o == "sh") {
     PaintShading(PopString());
   } else if (o == "m") {
+    PathUnderCurrentMatrix();
     const double y = PopNumber(), x = PopNumber();
     pathBegun_ = true;
     const TPDFPoint p = ToOutput(x, y);
@@ -274,12 +301,14 @@ bool TContentRun::Execute(std::string_view op) {
     state_.CurrentX = p.x;
     state_.CurrentY = p.y;
   } else if (o == "l") {
+    PathUnderCurrentMatrix();
     const double y = PopNumber(), x = PopNumber();
     const TPDFPoint p = ToOutput(x, y);
     if (pathBegun_) path_.LineTo(p.x, p.y);
     state_.CurrentX = p.x;
     state_.CurrentY = p.y;
   } else if (o == "c" || o == "v" || o == "y") {
+    PathUnderCurrentMatrix();
     double v[6];
     const int count = o == "c" ? 6 : 4;
     for (int i = count; i-- > 0;) v[i] = PopNumber();
@@ -300,6 +329,7 @@ bool TContentRun::Execute(std::string_view op) {
     state_.CurrentX = p3.x;
     state_.CurrentY = p3.y;
   } else if (o == "re") {
+    PathUnderCurrentMatrix();
     const double h = PopNumber(), w = PopNumber(), y = PopNumber(), x = PopNumber();
     pathBegun_ = true;
     const TPDFPoint a = ToOutput(x, y), b = ToOutput(x + w, y), c = ToOutput(x + w, y + h), d = ToOutput(x, y + h);

@@ -50,6 +50,8 @@ class TContentRun {
   TPDFPoint ToOutput(double x, double y) const;
   void SaveState();
   void RestoreState();
+  // Moves the open path into the output space of the current matrix.
+  void PathUnderCurrentMatrix();
   TDevicePaint FillPaint() const;
   TDevicePaint StrokePaint() const;
   TDeviceStroke StrokeStyle() const;
@@ -93,6 +95,7 @@ class TContentRun {
   size_t arrayCount_ = 0;
   bool pathBegun_ = false;
   TPDFGenericShape path_;  // the path being built, in output space
+  TPDFMatrix pathMatrix_;  // the matrix the path's points went through
   bool paintingEnabled_ = true;
   TPDFMatrix patternBase_;        // the run's own default space, onto which its patterns map their space
   std::vector<bool> visibility_;  // painting before each open marked-content sequence
