@@ -31,12 +31,28 @@ int TRasterDevice::BlendFor(const TDevicePaint& paint) const {
   return static_cast<int>(paint.blend);
 }
 
+namespace {
+
+// Whether the matrix scales every direction by one factor (turning or mirroring aside): then a line
+// of one width in user space has one width on the device.
+bool ScalesAlike(const TPDFMatrix& m) {
+  const double across = m.a * m.a + m.b * m.b, down = m.c * m.c + m.d * m.d;
+  const double tolerance = 1e-9 * std::max(across, down);
+  return std::fabs(across - down) <= tolerance && std::fabs(m.a * m.c + m.b * m.d) <= tolerance;
+}
+
+}  // namespace
+
 void TRasterDevice::ApplyStroke(const TDeviceStroke& stroke, const TDevicePaint& paint) {
   canvas_.SetStrokeAlpha(paint.alpha);
   canvas_.SetBlendMode(BlendFor(paint));
   canvas_.SetStrokeColor(paint.color);
+  // A line is as wide as the pen of its user space: under a matrix that stretches one direction more
+  // than the other the canvas strokes in that space, and each edge and dash is stretched with it.
+  const bool userSpace = stroke.width > 0 && std::isfinite(stroke.width) && !ScalesAlike(stroke.ctm);
+  canvas_.SetStrokeSpace(userSpace ? stroke.ctm : kIdentityMatrix);
   const TPDFPoint a = TransformPoint(stroke.ctm, 0, 0), b = TransformPoint(stroke.ctm, 0, stroke.width);
-  canvas_.SetLineWidth(std::hypot(b.x - a.x, b.y - a.y));
+  canvas_.SetLineWidth(userSpace ? stroke.width : std::hypot(b.x - a.x, b.y - a.y));
   // The canvas takes dashes in multiples of the line width; a zero-width line is one pixel wide, so its
   // dashes are their length in pixels.
   TPDFDashArray dash;

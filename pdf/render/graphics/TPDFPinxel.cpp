@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/numbers.h"
 
@@ -88,6 +89,13 @@ void TPDFPinxel::SetDash(const TPDFDashArray& pattern, double phase) {
   if (!someLength || !std::isfinite(phase)) return;
   dash_.assign(pattern.begin(), pattern.end());
   dashPhase_ = phase;
+}
+
+void TPDFPinxel::SetStrokeSpace(const TPDFMatrix& space) {
+  const TPDFMatrix linear{space.a, space.b, space.c, space.d, 0, 0};
+  TPDFMatrix inverse;
+  strokeSpaceSet_ = linear != kIdentityMatrix && InvertMatrix(linear, inverse);
+  strokeSpace_ = strokeSpaceSet_ ? linear : kIdentityMatrix;
 }
 
 void TPDFPinxel::SetFillRule(int rule) {
@@ -377,7 +385,15 @@ void TPDFPinxel::PrepareStroke() {
   cairo_set_operator(cr, PaintOperator());
   SetSource(cr, strokeColor_, strokeAlpha_);
   // The thinnest line is one pixel wide; without smoothing a narrower one could miss every pixel centre.
-  if (width <= 0 || !drawingModes_.antiAlias) width = std::max(width, 1.0);
+  // In a stroke space that is the pixel across its most shrunk direction.
+  double pixel = 1;
+  if (StrokesInSpace()) {
+    const TPDFMatrix& m = strokeSpace_;
+    const double p = m.a * m.a + m.b * m.b, q = m.c * m.c + m.d * m.d, r = m.a * m.c + m.b * m.d;
+    const double least = (p + q - std::sqrt((p - q) * (p - q) + 4 * r * r)) / 2;
+    pixel = least > 0 ? 1 / std::sqrt(least) : 1;
+  }
+  if (width <= 0 || !drawingModes_.antiAlias) width = std::max(width, pixel);
   cairo_set_line_width(cr, width);
   switch (lineCap_) {
     case 1:
@@ -416,6 +432,45 @@ void TPDFPinxel::PrepareStroke() {
     if (!std::isfinite(offset)) offset = 0;
     if (offset < 0) offset += period;
     cairo_set_dash(cr, lengths.data(), static_cast<int>(lengths.size()), offset);
+  }
+}
+
+void TPDFPinxel::ApplyStrokeSpace() {
+  if (!StrokesInSpace()) return;
+  // The path stays where it was built: Cairo keeps it in device space and takes the matrix for the pen.
+  const cairo_matrix_t m{strokeSpace_.a, strokeSpace_.b, strokeSpace_.c, strokeSpace_.d, 0, 0};
+  cairo_set_matrix(cr_.get(), &m);
+}
+
+void TPDFPinxel::StrokeInSpace() {
+  cairo_t* cr = cr_.get();
+  if (!StrokesInSpace()) {
+    cairo_stroke_preserve(cr);
+    return;
+  }
+  cairo_save(cr);
+  ApplyStrokeSpace();
+  cairo_stroke_preserve(cr);
+  cairo_restore(cr);
+}
+
+void TPDFPinxel::StrokeExtents(double& x0, double& y0, double& x1, double& y1) {
+  cairo_t* cr = cr_.get();
+  if (!StrokesInSpace()) {
+    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    return;
+  }
+  cairo_save(cr);
+  ApplyStrokeSpace();
+  cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+  cairo_restore(cr);
+  // The extents came in the stroke space: their corners back into device pixels.
+  double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+  x0 = y0 = std::numeric_limits<double>::infinity();
+  x1 = y1 = -std::numeric_limits<double>::infinity();
+  for (int i = 0; i < 4; ++i) {
+    const TPDFPoint p = TransformPoint(strokeSpace_, xs[i], ys[i]);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   }
 }
 
@@ -469,7 +524,7 @@ void TPDFPinxel::StrokePath() {
   if (mode_ == pmFull) PadPath();
   const bool masked = BeginMasked();
   PrepareStroke();
-  cairo_stroke_preserve(cr_.get());
+  StrokeInSpace();
   EndMasked(masked);
   FinishPaint();
 }
@@ -481,7 +536,7 @@ void TPDFPinxel::FillStrokePath() {
   PrepareFill();
   cairo_fill_preserve(cr_.get());
   PrepareStroke();
-  cairo_stroke_preserve(cr_.get());
+  StrokeInSpace();
   EndMasked(masked);
   FinishPaint();
 }

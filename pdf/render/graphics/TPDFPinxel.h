@@ -77,6 +77,11 @@ class TPDFPinxel : public TPDFGenericCanvas {
   static constexpr int kKnockoutBlend = 16;
   void SetBlendMode(int mode) { blendMode_ = mode; }
   void SetLineWidth(double width) { lineWidth_ = width; }
+  // The space strokes are drawn in (full mode only): the line width and dashes are lengths in it, and
+  // the pen takes its shape through the matrix's linear part, so that a space that stretches one
+  // direction more than another draws its lines thicker across that direction. The identity (the
+  // default) draws in device pixels; a matrix that cannot be inverted is taken as the identity.
+  void SetStrokeSpace(const TPDFMatrix& space);
   // 0 butt, 1 round, 2 projecting square; other values leave butt caps.
   void SetLineCap(int cap) { lineCap_ = cap; }
   // 0 miter, 1 round, 2 bevel; other values leave miter joins.
@@ -201,6 +206,12 @@ class TPDFPinxel : public TPDFGenericCanvas {
   void PadPath();
   void PrepareFill();
   void PrepareStroke();
+  // cairo_stroke_preserve and cairo_stroke_extents (in device pixels) in the stroke space.
+  void StrokeInSpace();
+  void StrokeExtents(double& x0, double& y0, double& x1, double& y1);
+  // Sets the stroke space's matrix on the context (device pixels when none is set).
+  void ApplyStrokeSpace();
+  bool StrokesInSpace() const { return strokeSpaceSet_ && mode_ == pmFull; }
   void FinishPaint();
   // Around one paint under a soft mask or in a non-separable blend mode: the paint goes into a group
   // that is then shown through the mask or blended.
@@ -237,6 +248,8 @@ class TPDFPinxel : public TPDFGenericCanvas {
   TColor fillColor_ = 0;
   TColor strokeColor_ = 0;
   double lineWidth_ = 1;
+  TPDFMatrix strokeSpace_;  // linear part only
+  bool strokeSpaceSet_ = false;
   int lineCap_ = 0;
   int lineJoin_ = 0;
   double miterLimit_ = 10;

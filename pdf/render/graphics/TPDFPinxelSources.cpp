@@ -66,12 +66,14 @@ void TPDFPinxel::PaintBands(TPDFPixelSource& source, const cairo_path_t* path, c
     if (path) cairo_append_path(cr, path);
     cairo_set_source_surface(cr, band.get(), x0, top);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    if (how == 'f')
+    if (how == 'f') {
       cairo_fill(cr);
-    else if (how == 's')
+    } else if (how == 's') {
+      ApplyStrokeSpace();
       cairo_stroke(cr);
-    else
+    } else {
       cairo_paint(cr);
+    }
     cairo_restore(cr);
   }
 }
@@ -136,11 +138,11 @@ bool TPDFPinxel::PaintPathWithSources(bool fill, TPDFPixelSource* fillSource, bo
   if (stroke) {
     PrepareStroke();
     if (strokeSource) {
-      cairo_stroke_extents(cr, &ex0, &ey0, &ex1, &ey1);
+      StrokeExtents(ex0, ey0, ex1, ey1);
       const PixelRect rect = Covered(cr, surface_.get(), ex0, ey0, ex1, ey1);
       if (!rect.Empty()) PaintBands(*strokeSource, path.get(), 's', strokeAlpha_, rect.x0, rect.y0, rect.x1, rect.y1);
     } else {
-      cairo_stroke_preserve(cr);
+      StrokeInSpace();
     }
   }
   EndMasked(masked);
