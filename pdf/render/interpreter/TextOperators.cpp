@@ -238,7 +238,7 @@ void TContentRun::ApplyTextClip() {
 
 void TContentRun::RunGlyphProcedure(std::string_view procedure, TPDFDictionary* fontDict,
                                     const TPDFMatrix& glyphMatrix) {
-  if (procedure.empty() || renderer_.contentNesting >= TVellixRenderer::kMaxContentNesting) return;
+  if (procedure.empty()) return;
   // A glyph that shows text in its own font (or in a font whose glyph shows this one) would draw itself
   // without end: such a glyph draws nothing of itself. Fonts whose glyphs show many glyphs of other
   // fonts multiply their runs, so the page has a budget of them.

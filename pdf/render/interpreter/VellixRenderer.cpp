@@ -205,7 +205,9 @@ std::unique_ptr<TPDFDevice> TVellixRenderer::MakeDevice(TPDFPinxel& canvas) {
 void TVellixRenderer::RenderContent(TPDFDevice& device, TPDFObject* target, bool hasReference,
                                     std::string_view contentText) {
   if (contentNesting >= kMaxContentNesting) {
-    NoteError("Rendering exception: content nested too deeply");
+    NoteError("Rendering exception: content nested too deeply: what lies more than " +
+              std::to_string(kMaxContentNesting - 1) +
+              " forms, soft masks, patterns or glyphs below the page was left out");
     return;
   }
   ++contentNesting;

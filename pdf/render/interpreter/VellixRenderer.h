@@ -72,8 +72,10 @@ class TVellixRenderer : public TPDFRenderer {
   std::vector<std::unique_ptr<TIccColorSpace>> iccSpaces;
   // The space each resource object (under the name the content used) resolved to on this page.
   std::map<std::pair<const TPDFObject*, std::string>, std::string> resolvedSpaces;
-  // Nesting of content runs (forms, appearances, glyph procedures) that is still allowed.
-  static constexpr int kMaxContentNesting = 12;
+  // Content runs (the page, forms, soft-mask groups, patterns, appearances, glyph procedures) inside one
+  // another, at most. Loops are stopped by what is being drawn (a form inside itself); this only bounds
+  // the stack. Real pages reach a dozen levels and more; other readers draw 80 levels of forms.
+  static constexpr int kMaxContentNesting = 64;
   int contentNesting = 0;
   // W (1) or W* (2) waiting for the next path to end. It outlives the run that set it, so a form that
   // ends on W clips with the next path its caller paints, as other readers do.
