@@ -1,5 +1,6 @@
 #include "pdf/render/interpreter/PageGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -80,8 +81,11 @@ TPageGeometry PageGeometryOf(TPDFDictionary* page) {
 }
 
 int32_t PixelsFor(double points, double resolution) {
+  // A size written in decimals is seldom exact in binary: 598.32 points at 100 dpi come to
+  // 831.0000000000001 pixels. What lies within a thousandth of a pixel of a whole number is that number,
+  // as MuPDF rounds its page boxes, so that no column of paper is added for a rounding error.
+  constexpr double kTolerance = 0.001;
   const double exact = points * resolution / 72;
-  double pixels = std::nearbyint(exact);
-  if (pixels < exact) pixels += 1;
-  return static_cast<int32_t>(pixels);
+  if (!(exact > 0) || !std::isfinite(exact)) return 0;
+  return static_cast<int32_t>(std::clamp(std::ceil(exact - kTolerance), 1.0, 2.0e9));
 }

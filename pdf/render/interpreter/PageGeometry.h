@@ -16,5 +16,5 @@ struct TPageGeometry {
 // The value of the key on the page or the first dictionary up its Parent chain that has it.
 TPDFObject* InheritedValue(TPDFDictionary* page, const char* key);
 TPageGeometry PageGeometryOf(TPDFDictionary* page);
-// Points times resolution / 72, rounded, plus one when the rounding went down.
+// Points times resolution / 72, rounded up, less a thousandth of a pixel.
 int32_t PixelsFor(double points, double resolution);
