@@ -139,7 +139,7 @@ TEST(XObjects, FormsThatDrawThemselvesFailCleanly) {
     Page page;
     std::vector<std::pair<int, std::string>> forms = c.forms;
     if (std::string(c.name) == "forms nested too deeply")
-      for (int i = 0; i < 40; ++i) forms.push_back({10 + i, "/Next Do"});
+      for (int i = 0; i < 100; ++i) forms.push_back({10 + i, "/Next Do"});
     if (std::string(c.name) == "forms that multiply")
       for (int i = 0; i < 7; ++i)
         forms.push_back({10 + i, i == 6 ? "0 0 1 1 re f"
