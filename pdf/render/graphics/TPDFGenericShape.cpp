@@ -25,10 +25,10 @@ void TPDFGenericShape::ClosePath() { Append({sckClosePath, {}}); }
 void TPDFGenericShape::Transform(const TPDFMatrix& Matrix) {
   for (int i = 0; i < count_; ++i) {
     TPDFShapeCommand& command = commands_[static_cast<size_t>(i)];
-    const int points = command.kind == sckCurveTo                                  ? 3
-                       : command.kind == sckQuadCurveTo                            ? 2
+    const int points = command.kind == sckCurveTo                               ? 3
+                       : command.kind == sckQuadCurveTo                         ? 2
                        : command.kind == sckMoveTo || command.kind == sckLineTo ? 1
-                                                                                   : 0;
+                                                                                : 0;
     for (int k = 0; k < points; ++k) {
       const TPDFPoint p = TransformPoint(Matrix, command.coords[size_t(2 * k)], command.coords[size_t(2 * k + 1)]);
       command.coords[size_t(2 * k)] = p.x;
