@@ -337,6 +337,8 @@ void TVellixFontCollection::LoadSubstitute(Loading& load) {
     TVellixByteReader reader(rasterizer->FontData());
     if (decoder->LoadCFF(reader) == 1) {
       load.rasterizer = std::move(decoder);
+      // A stand-in with CFF outlines gives its advances as a TrueType one does.
+      WidthsFromProgram(load);
       return;
     }
   }

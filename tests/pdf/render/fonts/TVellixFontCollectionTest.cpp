@@ -488,3 +488,21 @@ TEST_F(FontCollectionTest, AnEncodingCMapChainThatLoopsEnds) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("the chain is cut"), std::string::npos);
 }
+
+// A TrueType font without its program or widths advances by its stand-in's glyphs: for Arial that is
+// the URW face made for Helvetica, whose outlines are CFF.
+TEST_F(FontCollectionTest, ATrueTypeFontWithoutWidthsTakesTheStandInsAdvances) {
+  fonts.SetLoadFontPrograms(true);
+  objects.Add(6, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>");
+  fonts.SelectFontRef(Ref(6));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  auto* standIn = dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get());
+  ASSERT_NE(standIn, nullptr);
+  for (const char* name : {"a", "i", "W", "space"}) {
+    double advance = 0;
+    ASSERT_TRUE(standIn->GlyphAdvance(name, advance)) << name;
+    const size_t code = std::string(name) == "space" ? 32 : static_cast<size_t>(name[0]);
+    EXPECT_EQ(font.Widths[code], advance) << name;
+  }
+  EXPECT_LT(font.Widths['i'], font.Widths['W'] / 2);
+}
