@@ -1,5 +1,6 @@
 #include "tests/pdf/render/interpreter/PageJudges.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -29,7 +30,7 @@ std::string Words(const std::string& text) {
 
 }  // namespace
 
-Pictures Render(const std::string& pdf, int dpi) {
+Pictures Render(const std::string& pdf, int dpi, int page) {
   Pictures out;
   testenv::TempDir dir;
   const auto file = dir / "page.pdf";
@@ -39,19 +40,20 @@ Pictures Render(const std::string& pdf, int dpi) {
     if (facade.OpenDocumentFile(file.string()) != 1) {
       out.failure = "does not open: " + facade.LastErrorText();
     } else {
-      facade.ActivatePage(1);
-      if (facade.RasterizePageToFile(dpi, 1, 5, (dir / "ours.png").string()) != 1)
+      facade.ActivatePage(page);
+      if (facade.RasterizePageToFile(dpi, page, 5, (dir / "ours.png").string()) != 1)
         out.failure = "does not render: " + facade.LastErrorText();
       out.note = facade.RenderNote();
       out.ours = ReadPng(dir / "ours.png");
     }
   }
   const std::string r = std::to_string(dpi);
+  const std::string n = std::to_string(page);
   const testenv::JudgeResult mutool =
-      testenv::RunJudge({"mutool", "draw", "-q", "-r", r, "-o", (dir / "mutool.png").string(), file.string(), "1"});
+      testenv::RunJudge({"mutool", "draw", "-q", "-r", r, "-o", (dir / "mutool.png").string(), file.string(), n});
   if (mutool.exitCode == 0) out.mutool = ReadPng(dir / "mutool.png");
-  const testenv::JudgeResult poppler = testenv::RunJudge(
-      {"pdftoppm", "-cropbox", "-png", "-singlefile", "-r", r, file.string(), (dir / "pdftoppm").string()});
+  const testenv::JudgeResult poppler = testenv::RunJudge({"pdftoppm", "-cropbox", "-png", "-singlefile", "-r", r, "-f",
+                                                          n, "-l", n, file.string(), (dir / "pdftoppm").string()});
   if (poppler.exitCode == 0) out.pdftoppm = ReadPng(dir / "pdftoppm.png");
   return out;
 }
@@ -69,6 +71,57 @@ Pictures Render(const std::string& pdf, int dpi) {
   std::ostringstream scores;
   scores << "ours " << ours << " dB against mutool, pdftoppm " << peers << " dB";
   if (ours >= least || (peers > 0 && ours >= peers - 1)) return ::testing::AssertionSuccess() << scores.str();
+  return ::testing::AssertionFailure() << scores.str();
+}
+
+namespace {
+
+// The dark pixels of a picture, row by row.
+std::vector<bool> Ink(const platform::Bitmap& picture) {
+  std::vector<bool> ink(size_t(picture.Width()) * size_t(picture.Height()));
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const uint32_t c = picture.GetPixel(x, y);
+      const int luma = (299 * int((c >> 16) & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int(c & 0xFF)) / 1000;
+      ink[size_t(y) * size_t(picture.Width()) + size_t(x)] = luma < 128;
+    }
+  return ink;
+}
+
+// Of the dark pixels in `from`, how many have a dark pixel of `to` within `reach`.
+int64_t InkNear(const std::vector<bool>& from, const std::vector<bool>& to, int width, int height, int reach) {
+  int64_t near = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!from[size_t(y) * size_t(width) + size_t(x)]) continue;
+      bool found = false;
+      for (int v = std::max(0, y - reach); v <= std::min(height - 1, y + reach) && !found; ++v)
+        for (int u = std::max(0, x - reach); u <= std::min(width - 1, x + reach) && !found; ++u)
+          found = to[size_t(v) * size_t(width) + size_t(u)];
+      near += found ? 1 : 0;
+    }
+  return near;
+}
+
+}  // namespace
+
+::testing::AssertionResult InkLike(const platform::Bitmap& ours, const platform::Bitmap& judge, double least,
+                                   int reach) {
+  if (ours.Empty() || judge.Empty()) return ::testing::AssertionFailure() << "a picture is missing";
+  if (ours.Width() != judge.Width() || ours.Height() != judge.Height())
+    return ::testing::AssertionFailure() << "ours " << ours.Width() << " x " << ours.Height() << ", the judge's "
+                                         << judge.Width() << " x " << judge.Height();
+  const std::vector<bool> mine = Ink(ours), theirs = Ink(judge);
+  const int64_t mineCount = std::count(mine.begin(), mine.end(), true);
+  const int64_t theirCount = std::count(theirs.begin(), theirs.end(), true);
+  if (theirCount == 0) return ::testing::AssertionFailure() << "the judge's picture has no ink to compare with";
+  const double found = double(InkNear(theirs, mine, judge.Width(), judge.Height(), reach)) / double(theirCount);
+  const double placed =
+      mineCount ? double(InkNear(mine, theirs, judge.Width(), judge.Height(), reach)) / double(mineCount) : 0;
+  std::ostringstream scores;
+  scores << "ink: ours " << mineCount << " px, the judge's " << theirCount << " px; " << found
+         << " of the judge's near ours, " << placed << " of ours near the judge's";
+  if (found >= least && placed >= least) return ::testing::AssertionSuccess() << scores.str();
   return ::testing::AssertionFailure() << scores.str();
 }
 
