@@ -1,14 +1,14 @@
 // Pages whose fonts were drawn wrong on real files (the corpus copies) and on small files written in
 // the form of real ones we may not hand over, each judged by the outside renderer that draws it right:
-// by the ink of the page (where the judge has ink, ours must have it, and nowhere else) and by PSNR.
+// by PSNR and by the ink of the page, where the judge has ink ours must have it, and nowhere else.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/pdf/render/RenderedPagesTest.h"
-#include "tests/pdf/render/graphics/ReferenceRender.h"
 #include "tests/pdf/render/interpreter/PageJudges.h"
+#include "tests/support/image_compare.h"
 #include "tests/support/judges.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_env.h"
@@ -16,6 +16,15 @@
 namespace {
 
 std::string CorpusFile(const std::string& path) { return testenv::ReadFile(testenv::CorpusDir() / path); }
+
+// Ink of ours on or next to nearly every pixel the judge inks, and the other way round: glyphs left
+// out, moved along the line or drawn as boxes fail it, where a PSNR over a mostly white page may not.
+::testing::AssertionResult SameInk(const platform::Bitmap& ours, const platform::Bitmap& judge, double least = 0.9) {
+  const ::testing::AssertionResult found = testenv::InkWhereJudgeHasInk(ours, judge, least);
+  const ::testing::AssertionResult placed = testenv::InkWhereJudgeHasInk(judge, ours, least);
+  auto result = found && placed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+  return result << found.message() << "; the other way round: " << placed.message();
+}
 
 // A symbolic TrueType subset without /Encoding whose program keeps nothing but a format 0 map of the
 // Unicode platform and no glyph names: its codes go straight through that map.
@@ -110,13 +119,13 @@ TEST_F(RealFontPages, SymbolicSubsetTakesItsCodesThroughTheOnlyMapItHas) {
   const pagejudges::Pictures pictures = pagejudges::Render(pdf, 150);
   pagejudges::Dump("TL_FONT_PAGES_DUMP", "symbolic subset", pdf, pictures);
   // Both peers draw the words from the embedded program, as we do; .notdef boxes fail here.
-  EXPECT_TRUE(pagejudges::InkLike(pictures.ours, pictures.mutool));
-  EXPECT_TRUE(pagejudges::InkLike(pictures.ours, pictures.pdftoppm));
+  EXPECT_TRUE(SameInk(pictures.ours, pictures.mutool));
+  EXPECT_TRUE(SameInk(pictures.ours, pictures.pdftoppm));
   EXPECT_TRUE(pagejudges::LikeMutool(pictures));
   // The judge itself: a blank page of the same size fails it.
   platform::Bitmap blank(pictures.mutool.Width(), pictures.mutool.Height(), platform::PixelFormat::Bgr24);
   blank.Fill(0xFFFFFFFF);
-  EXPECT_FALSE(pagejudges::InkLike(blank, pictures.mutool));
+  EXPECT_FALSE(SameInk(blank, pictures.mutool));
 }
 
 TEST_F(RealFontPages, TrueTypeWithoutWidthsAdvancesByTheStandInsWidths) {
@@ -126,7 +135,7 @@ TEST_F(RealFontPages, TrueTypeWithoutWidthsAdvancesByTheStandInsWidths) {
     SCOPED_TRACE(name);
     const pagejudges::Pictures pictures = pagejudges::Render(pdf, 100);
     pagejudges::Dump("TL_FONT_PAGES_DUMP", name, pdf, pictures);
-    EXPECT_TRUE(pagejudges::InkLike(pictures.ours, pictures.mutool));
+    EXPECT_TRUE(SameInk(pictures.ours, pictures.mutool));
     EXPECT_TRUE(pagejudges::LikeMutool(pictures, 35));
   }
 }
@@ -136,8 +145,8 @@ TEST_F(RealFontPages, CIDFontWithoutDescriptorDrawsItsCharactersDownTheColumn) {
   const std::string pdf = CorpusFile("pdf/simple3.pdf");
   const pagejudges::Pictures pictures = pagejudges::Render(pdf, 100);
   pagejudges::Dump("TL_FONT_PAGES_DUMP", "simple3", pdf, pictures);
-  EXPECT_TRUE(pagejudges::InkLike(pictures.ours, pictures.pdftoppm));
-  EXPECT_GE(reference::Psnr(pictures.ours, pictures.pdftoppm), 27);
+  EXPECT_TRUE(SameInk(pictures.ours, pictures.pdftoppm));
+  EXPECT_TRUE(pagejudges::LikePdftoppm(pictures));
 }
 
 TEST_F(RealFontPages, PredefinedCMapGlyphsComeFromTheCollectionNotFromANarrowToUnicode) {
@@ -146,8 +155,8 @@ TEST_F(RealFontPages, PredefinedCMapGlyphsComeFromTheCollectionNotFromANarrowToU
     SCOPED_TRACE("page " + std::to_string(page));
     const pagejudges::Pictures pictures = pagejudges::Render(pdf, 100, page);
     pagejudges::Dump("TL_FONT_PAGES_DUMP", "predefined CMap " + std::to_string(page), pdf, pictures);
-    // A PSNR alone hides a blank page here: the glyphs are a small part of it.
-    EXPECT_TRUE(pagejudges::InkLike(pictures.ours, pictures.pdftoppm));
+    // The glyphs are a small part of the page: a PSNR alone would let a blank one pass.
+    EXPECT_TRUE(SameInk(pictures.ours, pictures.pdftoppm));
   }
 }
 

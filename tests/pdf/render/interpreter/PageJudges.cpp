@@ -1,6 +1,5 @@
 #include "tests/pdf/render/interpreter/PageJudges.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include "pdf/core/facade/TVellix.h"
 #include "platform/graphics/png_codec.h"
 #include "tests/pdf/render/graphics/ReferenceRender.h"
+#include "tests/support/image_compare.h"
 #include "tests/support/judges.h"
 #include "tests/support/test_env.h"
 
@@ -68,61 +68,17 @@ Pictures Render(const std::string& pdf, int dpi, int page) {
   double peers = 0;
   if (!p.pdftoppm.Empty() && p.pdftoppm.Width() == p.mutool.Width() && p.pdftoppm.Height() == p.mutool.Height())
     peers = reference::Psnr(p.pdftoppm, p.mutool);
+  const ::testing::AssertionResult ink = testenv::InkWhereJudgeHasInk(p.ours, p.mutool);
   std::ostringstream scores;
-  scores << "ours " << ours << " dB against mutool, pdftoppm " << peers << " dB";
-  if (ours >= least || (peers > 0 && ours >= peers - 1)) return ::testing::AssertionSuccess() << scores.str();
+  scores << "ours " << ours << " dB against mutool, pdftoppm " << peers << " dB; " << ink.message();
+  if ((ours >= least || (peers > 0 && ours >= peers - 1)) && ink) return ::testing::AssertionSuccess() << scores.str();
   return ::testing::AssertionFailure() << scores.str();
 }
 
-namespace {
-
-// The dark pixels of a picture, row by row.
-std::vector<bool> Ink(const platform::Bitmap& picture) {
-  std::vector<bool> ink(size_t(picture.Width()) * size_t(picture.Height()));
-  for (int y = 0; y < picture.Height(); ++y)
-    for (int x = 0; x < picture.Width(); ++x) {
-      const uint32_t c = picture.GetPixel(x, y);
-      const int luma = (299 * int((c >> 16) & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int(c & 0xFF)) / 1000;
-      ink[size_t(y) * size_t(picture.Width()) + size_t(x)] = luma < 128;
-    }
-  return ink;
-}
-
-// Of the dark pixels in `from`, how many have a dark pixel of `to` within `reach`.
-int64_t InkNear(const std::vector<bool>& from, const std::vector<bool>& to, int width, int height, int reach) {
-  int64_t near = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      if (!from[size_t(y) * size_t(width) + size_t(x)]) continue;
-      bool found = false;
-      for (int v = std::max(0, y - reach); v <= std::min(height - 1, y + reach) && !found; ++v)
-        for (int u = std::max(0, x - reach); u <= std::min(width - 1, x + reach) && !found; ++u)
-          found = to[size_t(v) * size_t(width) + size_t(u)];
-      near += found ? 1 : 0;
-    }
-  return near;
-}
-
-}  // namespace
-
-::testing::AssertionResult InkLike(const platform::Bitmap& ours, const platform::Bitmap& judge, double least,
-                                   int reach) {
-  if (ours.Empty() || judge.Empty()) return ::testing::AssertionFailure() << "a picture is missing";
-  if (ours.Width() != judge.Width() || ours.Height() != judge.Height())
-    return ::testing::AssertionFailure() << "ours " << ours.Width() << " x " << ours.Height() << ", the judge's "
-                                         << judge.Width() << " x " << judge.Height();
-  const std::vector<bool> mine = Ink(ours), theirs = Ink(judge);
-  const int64_t mineCount = std::count(mine.begin(), mine.end(), true);
-  const int64_t theirCount = std::count(theirs.begin(), theirs.end(), true);
-  if (theirCount == 0) return ::testing::AssertionFailure() << "the judge's picture has no ink to compare with";
-  const double found = double(InkNear(theirs, mine, judge.Width(), judge.Height(), reach)) / double(theirCount);
-  const double placed =
-      mineCount ? double(InkNear(mine, theirs, judge.Width(), judge.Height(), reach)) / double(mineCount) : 0;
-  std::ostringstream scores;
-  scores << "ink: ours " << mineCount << " px, the judge's " << theirCount << " px; " << found
-         << " of the judge's near ours, " << placed << " of ours near the judge's";
-  if (found >= least && placed >= least) return ::testing::AssertionSuccess() << scores.str();
-  return ::testing::AssertionFailure() << scores.str();
+::testing::AssertionResult LikePdftoppm(const Pictures& p, double least) {
+  if (!p.failure.empty()) return ::testing::AssertionFailure() << "ours: " << p.failure;
+  if (p.pdftoppm.Empty()) return ::testing::AssertionFailure() << "pdftoppm drew nothing (is poppler-utils installed?)";
+  return testenv::LooksLike(p.ours, p.pdftoppm, least);
 }
 
 std::string OurText(const std::string& pdf) {

@@ -22,15 +22,14 @@ struct Pictures {
 Pictures Render(const std::string& pdf, int dpi, int page = 1);
 
 // Ours within the bound of the judges: at least `least` dB against mutool, or within 1 dB of what
-// pdftoppm reaches against mutool. The scores are in the message either way.
+// pdftoppm reaches against mutool; and ink wherever mutool has ink (testenv::InkWhereJudgeHasInk), so
+// that a blank page fails however sparse the judge's drawing is. The scores are in the message either way.
 ::testing::AssertionResult LikeMutool(const Pictures& pictures, double least = 30);
 
-// Ink where the judge has ink, and none where it has none: of the judge's dark pixels (below half
-// brightness) at least the share `least` lie within `reach` pixels of one of ours, and of ours as many
-// within `reach` of one of the judge's. A blank page, glyphs missing, moved or of other shapes fail it
-// where a PSNR over a mostly white page hides them. Fails too when the judge's picture has no ink.
-::testing::AssertionResult InkLike(const platform::Bitmap& ours, const platform::Bitmap& judge, double least = 0.9,
-                                   int reach = 2);
+// Ours against pdftoppm alone, at least `least` dB and with ink wherever pdftoppm has ink: the judge of
+// text drawn with an installed stand-in face, which pdftoppm takes from fontconfig as we do (mutool
+// draws such text with faces of its own, of another family).
+::testing::AssertionResult LikePdftoppm(const Pictures& pictures, double least = 28);
 
 // The page text of page 1: ours (the facade's plain text) and `pdftotext -raw`'s (or, with raw false,
 // pdftotext's reading order, which reads a column of vertical writing as one line), each as its words
