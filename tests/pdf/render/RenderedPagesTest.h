@@ -6,6 +6,7 @@
 #include "pdf/core/facade/TPDFRenderServices.h"
 #include "pdf/render/VellixRenderServices.h"
 #include "tests/pdf/render/fonts/FontTestSupport.h"
+#include "tests/support/judges.h"
 
 class TRenderedPagesTest : public ::testing::Test {
  protected:
@@ -14,4 +15,14 @@ class TRenderedPagesTest : public ::testing::Test {
     InstallVellixRenderServices();
   }
   void TearDown() override { RegisterPDFRenderServices(nullptr); }
+};
+
+// The same, for pages judged by both outside renderers, mutool and pdftoppm.
+class TJudgedPagesTest : public TRenderedPagesTest {
+ protected:
+  void SetUp() override {
+    TRenderedPagesTest::SetUp();
+    ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
+    ASSERT_TRUE(testenv::HaveJudge("pdftoppm")) << "pdftoppm is missing: run scripts/setup";
+  }
 };

@@ -105,14 +105,7 @@ std::string PredefinedCMapsWithNarrowToUnicode() {
   return pdf.Build();
 }
 
-class RealFontPages : public TRenderedPagesTest {
- protected:
-  void SetUp() override {
-    TRenderedPagesTest::SetUp();
-    ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
-    ASSERT_TRUE(testenv::HaveJudge("pdftoppm")) << "pdftoppm is missing: run scripts/setup";
-  }
-};
+class RealFontPages : public TJudgedPagesTest {};
 
 TEST_F(RealFontPages, SymbolicSubsetTakesItsCodesThroughTheOnlyMapItHas) {
   const std::string pdf = SymbolicSubsetWithUnicodePlatformMap();

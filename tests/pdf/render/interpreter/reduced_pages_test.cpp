@@ -201,14 +201,7 @@ std::vector<ReducedPage> Cases() {
   return cases;
 }
 
-class ReducedPages : public TRenderedPagesTest {
- protected:
-  void SetUp() override {
-    TRenderedPagesTest::SetUp();
-    ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
-    ASSERT_TRUE(testenv::HaveJudge("pdftoppm")) << "pdftoppm is missing: run scripts/setup";
-  }
-};
+class ReducedPages : public TJudgedPagesTest {};
 
 TEST_F(ReducedPages, DrawLikeMutool) {
   for (const ReducedPage& c : Cases()) {
