@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Opens a published book's HTML page and its mobile page in headless Chromium at several window widths
+and prints one line "CHECK <name> PASS|FAIL <detail>" per page and width:
+
+  top_bar_<page>_<width>   every control of the top bar (buttons, the search box, the zoom bar, the
+                           language chooser) is shown and lies inside the window, whole, and no two
+                           cover each other; the search box (or the button standing in for it) and the
+                           zoom bar are still there; at 1280 px the search box is a box
+
+<page> is "html" (index.html) or "mobile" (files/mobile/index.html); windows without touch, and a
+phone of 390 px with touch ("phone").
+
+    top_bar_driver.py --book DIR --mode file|http [--shots DIR]
+"""
+import argparse
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from viewer_driver import HOST_SCRIPT, SETTLED, Browser, Server, book_url, report  # noqa: E402
+
+PAGES = {"html": "index.html", "mobile": "files/mobile/index.html"}
+WINDOWS = [("320", 320, 640, False), ("390", 390, 844, False), ("1280", 1280, 800, False), ("phone", 390, 844, True)]
+
+# The controls of the top bar as the window shows them: each one's name and box, and the window's width.
+CONTROLS = """(function(){
+  var bar = document.querySelector('.tl-top'), out = [];
+  bar.querySelectorAll('button, input, select, a[href]').forEach(function (c) {
+    var r = c.getBoundingClientRect();
+    if (!r.width || !r.height || getComputedStyle(c).visibility === 'hidden') return;
+    var name = c.getAttribute('data-action') || (c.closest('.tl-searchbox') ? 'searchbox' : '') ||
+               (c.classList.contains('tl-zoombar') ? 'zoombar' : c.tagName.toLowerCase());
+    out.push({name: name, tag: c.tagName.toLowerCase(), box: [r.left, r.top, r.right, r.bottom]});
+  });
+  return {controls: out, width: document.documentElement.clientWidth, height: innerHeight};
+})()"""
+
+
+def judge(seen, wide):
+    faults = []
+    width, height = seen["width"], seen["height"]
+    controls = seen["controls"]
+    for c in controls:
+        x0, y0, x1, y1 = c["box"]
+        if x0 < -0.5 or y0 < -0.5 or x1 > width + 0.5 or y1 > height + 0.5:
+            faults.append("%s at %s outside %dx%d" % (c["name"], [round(v) for v in c["box"]], width, height))
+    for i, a in enumerate(controls):
+        for b in controls[i + 1:]:
+            ax0, ay0, ax1, ay1 = a["box"]
+            bx0, by0, bx1, by1 = b["box"]
+            if min(ax1, bx1) - max(ax0, bx0) > 1 and min(ay1, by1) - max(ay0, by0) > 1:
+                faults.append("%s covers %s" % (a["name"], b["name"]))
+    names = [c["name"] for c in controls]
+    for wanted in ("searchbox", "zoombar"):
+        if wanted not in names:
+            faults.append("no %s in the bar" % wanted)
+    if wide and not any(c["name"] == "searchbox" and c["tag"] == "input" for c in controls):
+        faults.append("the search box is not a box")
+    return not faults, faults or names
+
+
+def checks(args):
+    server = Server(args.book) if args.mode == "http" else None
+    b = Browser(args.chromium)
+    try:
+        b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
+        for page, rest in PAGES.items():
+            for name, width, height, touch in WINDOWS:
+                b.send("Emulation.setDeviceMetricsOverride",
+                       {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+                b.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
+                b.open("about:blank")
+                b.wait("location.href === 'about:blank'")
+                b.open(book_url(args.mode, args.book, server, rest))
+                check = "top_bar_%s_%s" % (page, name)
+                if not b.wait(SETTLED):
+                    report(check, False, "the book did not open: " + str(b.js("document.body.innerText.slice(0,200)")))
+                    continue
+                seen = b.settled(CONTROLS)
+                if args.shots:
+                    b.screenshot(os.path.join(args.shots, "top-bar-%s-%s-%s.png" % (page, name, args.mode)))
+                ok, detail = judge(seen, width >= 1000) if seen else (False, "the bar did not settle")
+                report(check, ok, detail)
+    finally:
+        b.close()
+        if server:
+            server.stop()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
+    p.add_argument("--book", required=True)
+    p.add_argument("--mode", choices=["file", "http"], default="file")
+    p.add_argument("--shots")
+    args = p.parse_args()
+    try:
+        checks(args)
+    except Exception as e:  # a check that could not run is a failure, with its reason
+        report("driver", False, repr(e))
+
+
+if __name__ == "__main__":
+    main()
