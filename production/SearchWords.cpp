@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string_view>
 
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -56,23 +57,28 @@ bool IsBlank(const std::u16string& text) {
   return true;
 }
 
-// Where the characters of a word begin along it, in the unit of its box: empty when they share the
-// box evenly within a tenth of a character, as the reader then shares it itself.
-std::vector<int> CharacterCuts(const std::vector<double>& along, double length) {
+constexpr std::string_view kShareDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr double kShareSteps = 16;  // steps of a share digit in the mean advance
+
+// Each character's share of a word whose characters begin at `along` (from the edge where the text
+// starts) and which is `length` long: empty when they share it evenly within a tenth of a character,
+// as the reader then shares it itself.
+std::string CharacterShares(const std::vector<double>& along, double length) {
   const size_t n = along.size();
-  std::vector<int> cuts;
-  if (n < 2 || !(length > 0)) return cuts;
-  const double even = length / double(n);
+  if (n < 2 || !(length > 0)) return {};
+  const double mean = length / double(n);
+  std::string shares;
   bool uneven = false;
-  double last = 0;
-  for (size_t i = 1; i < n; ++i) {
-    const double at = std::isfinite(along[i]) ? std::clamp(along[i], last, length) : last;
-    last = at;
-    uneven = uneven || std::fabs(at - even * double(i)) > 0.1 * even;
-    cuts.push_back(static_cast<int>(std::lround(at * kUnit)));
+  double begin = 0;  // where the character begins; the first one at the word's edge
+  for (size_t i = 0; i < n; ++i) {
+    double end = length;
+    if (i + 1 < n) end = std::isfinite(along[i + 1]) ? std::clamp(along[i + 1], begin, length) : begin;
+    uneven = uneven || std::fabs(end - mean * double(i + 1)) > 0.1 * mean;
+    const long digit = std::lround(std::clamp((end - begin) / mean * kShareSteps, 0.0, 63.0));
+    shares += kShareDigits[static_cast<size_t>(digit)];
+    begin = end;
   }
-  if (!uneven) cuts.clear();
-  return cuts;
+  return uneven ? shares : std::string();
 }
 
 // Characters of one word as they come, and the box around them on the shown page.
@@ -151,7 +157,7 @@ class WordBuilder {
           break;
       }
     }
-    word.cuts = CharacterCuts(along, across ? right - left : bottom - top);
+    word.shares = CharacterShares(along, across ? right - left : bottom - top);
   }
 
   const PageFrame& frame_;
@@ -234,10 +240,9 @@ std::string SearchWordsJson(const std::vector<std::vector<TPageWord>>& Pages) {
       out += '[';
       AppendJsonString(out, word.text);
       for (const int v : {word.x0, word.y0, word.x1, word.y1}) out += "," + std::to_string(v);
-      if (!word.cuts.empty() || word.direction != TPageWord::kRightward) {
-        out += ",[";
-        for (size_t c = 0; c < word.cuts.size(); ++c) out += (c ? "," : "") + std::to_string(word.cuts[c]);
-        out += ']';
+      if (!word.shares.empty() || word.direction != TPageWord::kRightward) {
+        out += ',';
+        AppendJsonString(out, word.shares);
       }
       if (word.direction != TPageWord::kRightward) out += "," + std::to_string(word.direction);
       out += ']';

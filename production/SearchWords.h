@@ -10,12 +10,13 @@
 //
 // A word's characters (UTF-16 code units, as a browser counts them) share its box evenly from left to
 // right unless the entry says otherwise, so that a search marks only the characters it found:
-//   ["word",x0,y0,x1,y1,[c1,...,cn-1]]      where characters 2..n begin, in the same unit, measured
-//                                           from the box's edge where the text starts; [] when they
-//                                           share the box evenly;
-//   ["word",x0,y0,x1,y1,[...],direction]    the way the text runs when not rightward: 1 leftward,
+//   ["word",x0,y0,x1,y1,"shares"]            one digit of the base64url alphabet (A-Z a-z 0-9 - _, 0 to
+//                                           63) a character: its advance along the word in sixteenths
+//                                           of the word's mean advance; "" when they share evenly;
+//   ["word",x0,y0,x1,y1,"shares",direction] the way the text runs when not rightward: 1 leftward,
 //                                           2 downward, 3 upward.
-// A run of even characters (Chinese, a monospaced font) needs neither, so the file stays small.
+// A run of even characters (Chinese, a monospaced font) needs neither, and a character costs one byte
+// where it needs one, so the file stays small.
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +31,8 @@ struct TPageWord {
   std::string text;  // UTF-8
   // Box in ten-thousandths of the shown page, from its top-left corner; x0 <= x1, y0 <= y1.
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  // Where characters 2..n begin along the text, from the box's edge where it starts (empty: evenly).
-  std::vector<int> cuts;
+  // Each character's share of the word's length, as written (empty: evenly).
+  std::string shares;
   int direction = kRightward;
 };
 

@@ -169,9 +169,9 @@ TEST_F(SearchWordsTest, AnOverprintedHeadingIsFoundOnce) {
 }
 
 // Where each character of a word begins, so that the reader marks only the characters it found: in
-// a proportional run at the places `mutool draw -F stext` gives each glyph; in a run of Chinese or
-// Japanese characters of one width (most of them) nothing is written, since sharing the box evenly
-// gives the same; a column of vertical writing runs downward.
+// a proportional run its share of the word puts it where `mutool draw -F stext` puts its glyph, within
+// a point; in a run of Chinese or Japanese characters of one width (most of them) nothing is written,
+// since sharing the box evenly gives the same; a column of vertical writing runs downward.
 TEST_F(SearchWordsTest, CharactersBeginWhereTheirGlyphsDo) {
   ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool gives the judge's glyph boxes";
   testpdf::PdfBuilder pdf;
@@ -207,17 +207,23 @@ TEST_F(SearchWordsTest, CharactersBeginWhereTheirGlyphsDo) {
   const TPageWord& run = ours[1];
   ASSERT_EQ(run.text, "fz_tune_image_decode(fz_context");
   EXPECT_EQ(run.direction, TPageWord::kRightward);
-  ASSERT_EQ(run.cuts.size(), run.text.size() - 1);
+  ASSERT_EQ(run.shares.size(), run.text.size());
+  // Each character's share, a digit of the base64url alphabet; its start is the sum of those before it.
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  double total = 0;
+  for (const char c : run.shares) total += double(digits.find(c));
+  const double left = run.x0 / 10000.0 * 600, length = (run.x1 - run.x0) / 10000.0 * 600;
+  double before = 0;
   for (size_t i = 1; i < run.text.size(); ++i) {
     SCOPED_TRACE(i);
-    const double ours_pt = (run.x0 + run.cuts[i - 1]) / 10000.0 * 600;
-    EXPECT_NEAR(ours_pt, glyphLeft[5 + i], 0.6);
+    before += double(digits.find(run.shares[i - 1]));
+    EXPECT_NEAR(left + length * before / total, glyphLeft[5 + i], 1.0);
   }
   // One width for every character: the box is shared evenly, and nothing is written for it.
-  EXPECT_TRUE(ours[2].cuts.empty());
+  EXPECT_TRUE(ours[2].shares.empty());
   EXPECT_EQ(ours[2].direction, TPageWord::kRightward);
   // The column runs down the page.
-  EXPECT_TRUE(ours[3].cuts.empty());
+  EXPECT_TRUE(ours[3].shares.empty());
   EXPECT_EQ(ours[3].direction, TPageWord::kDownward);
   const auto entry = [](const TPageWord& w) {
     return SearchWordsJson({{w}}).substr(std::string("{\"version\":1,\"unit\":10000,\"pages\":[[").size());
@@ -226,7 +232,7 @@ TEST_F(SearchWordsTest, CharactersBeginWhereTheirGlyphsDo) {
     return std::to_string(w.x0) + "," + std::to_string(w.y0) + "," + std::to_string(w.x1) + "," + std::to_string(w.y1);
   };
   EXPECT_NE(entry(ours[2]).find("\"," + box(ours[2]) + "]]]}"), std::string::npos) << entry(ours[2]);
-  EXPECT_NE(entry(ours[3]).find("\"," + box(ours[3]) + ",[],2]]]}"), std::string::npos) << entry(ours[3]);
+  EXPECT_NE(entry(ours[3]).find("\"," + box(ours[3]) + ",\"\",2]]]}"), std::string::npos) << entry(ours[3]);
 }
 
 TEST_F(SearchWordsTest, TurnedPagesAndTheBookFile) {
@@ -260,10 +266,10 @@ TEST_F(SearchWordsTest, JsonEscapesTexts) {
             "{\"version\":1,\"unit\":10000,\"pages\":[[[\"a\\\"b\\\\c\\u0001\",1,2,3,4]],\n[]]}\n");
   // A word's character places, and the way it runs when not rightward.
   TPageWord run("abc", 10, 20, 40, 30), up("de", 5, 5, 6, 9);
-  run.cuts = {7, 21};
+  run.shares = "Ml_";
   up.direction = TPageWord::kUpward;
   EXPECT_EQ(SearchWordsJson({{run, up}}),
-            "{\"version\":1,\"unit\":10000,\"pages\":[[[\"abc\",10,20,40,30,[7,21]],[\"de\",5,5,6,9,[],3]]]}\n");
+            "{\"version\":1,\"unit\":10000,\"pages\":[[[\"abc\",10,20,40,30,\"Ml_\"],[\"de\",5,5,6,9,\"\",3]]]}\n");
 }
 
 }  // namespace

@@ -122,23 +122,35 @@ export class SearchData {
   }
 }
 
+const SHARE_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+// Where each of a word's n characters begins along it, and where the last ends, as fractions of its
+// length: from its shares (one base64url digit a character, each its advance), else evenly.
+function characterEdges(shares, n) {
+  const steps = typeof shares === "string" && shares.length === n ? Array.from(shares, (c) => SHARE_DIGITS.indexOf(c)) : [];
+  const total = steps.reduce((a, v) => a + v, 0);
+  const even = steps.length !== n || steps.some((v) => v < 0) || !(total > 0);
+  const edges = [0];
+  let sum = 0;
+  for (let i = 0; i < n; i++) {
+    sum += even ? 1 : steps[i];
+    edges.push(sum / (even ? n : total));
+  }
+  return edges;
+}
+
 // The part of a word's box that its characters lo..hi (UTF-16 units of its text) take, in its unit. A
-// word may say where its characters begin ([word, x0, y0, x1, y1, cuts, direction]: cuts from the
-// edge where the text starts, direction 1 leftward, 2 downward, 3 upward); else they share it evenly
-// from left to right.
+// word may say how long each of its characters is and which way it runs ([word, x0, y0, x1, y1, shares,
+// direction], SearchWords.h in production/ tells the form: direction 1 leftward, 2 downward, 3 upward);
+// else they share its box evenly from left to right.
 export function charBox(w, lo, hi) {
   const n = String(w[0]).length;
   let x0 = w[1], y0 = w[2], x1 = w[3], y1 = w[4];
   if (n < 2 || (lo <= 0 && hi >= n)) return [x0, y0, x1, y1];
   const direction = [1, 2, 3].indexOf(w[6]) >= 0 ? w[6] : 0;
   const length = direction >= 2 ? y1 - y0 : x1 - x0;
-  const cuts = Array.isArray(w[5]) && w[5].length === n - 1 && w[5].every((c) => typeof c === "number" && isFinite(c)) ? w[5] : null;
-  const at = (i) => {
-    if (i <= 0) return 0;
-    if (i >= n) return length;
-    return cuts ? Math.max(0, Math.min(length, cuts[i - 1])) : length * i / n;
-  };
-  const a = at(lo), b = Math.max(a, at(hi));
+  const edges = characterEdges(w[5], n);
+  const a = length * edges[Math.max(0, Math.min(n, lo))], b = Math.max(a, length * edges[Math.max(0, Math.min(n, hi))]);
   if (direction === 0) [x0, x1] = [x0 + a, x0 + b];
   else if (direction === 1) [x0, x1] = [x1 - b, x1 - a];
   else if (direction === 2) [y0, y1] = [y0 + a, y0 + b];

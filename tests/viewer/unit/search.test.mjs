@@ -48,17 +48,18 @@ test("search: a hit inside a run marks its own characters, where the run says th
   assert.equal(marks.length, 2);
   near(marks[0], { x: 0.24, w: 0.04, y: 0.05, h: 0.02 });
   near(marks[1], { x: 0.44, w: 0.04 });
-  // A Latin word at the end of a longer run, at the places the run gives its characters.
-  const run = ["ab(cd", 0, 0, 1000, 100, [100, 300, 400, 700]];
+  // A Latin word at the end of a longer run, at the places its characters' shares give them.
+  const run = ["ab(cd", 0, 0, 1000, 100, "BCBDD"];
   near(wordBoxes([run], 1000, "cd", false)[0], { x: 0.4, w: 0.6 });
   near(wordBoxes([run], 1000, "b(", false)[0], { x: 0.1, w: 0.3 });
   // Text running leftward, downward and upward.
-  assert.deepEqual(charBox(["abcd", 0, 0, 400, 100, [], 1], 0, 1), [300, 0, 400, 100]);
-  assert.deepEqual(charBox(["abcd", 0, 0, 100, 400, [100, 150, 300], 2], 1, 3), [0, 100, 100, 300]);
-  assert.deepEqual(charBox(["abcd", 0, 0, 100, 400, [], 3], 3, 4), [0, 0, 100, 100]);
-  // Cuts that do not fit the word are not trusted: the word is shared evenly.
-  assert.deepEqual(charBox(["abcd", 0, 0, 400, 100, [10, 20]], 2, 4), [200, 0, 400, 100]);
-  assert.deepEqual(charBox(["abcd", 0, 0, 400, 100, [10, "x", 30]], 2, 4), [200, 0, 400, 100]);
+  assert.deepEqual(charBox(["abcd", 0, 0, 400, 100, "", 1], 0, 1), [300, 0, 400, 100]);
+  assert.deepEqual(charBox(["abcd", 0, 0, 100, 400, "BDDD", 2], 1, 3), [0, 40, 100, 280]);
+  assert.deepEqual(charBox(["abcd", 0, 0, 100, 400, "", 3], 3, 4), [0, 0, 100, 100]);
+  // Shares that do not fit the word are not trusted: the word is shared evenly.
+  assert.deepEqual(charBox(["abcd", 0, 0, 400, 100, "BC"], 2, 4), [200, 0, 400, 100]);
+  assert.deepEqual(charBox(["abcd", 0, 0, 400, 100, "BC*D"], 2, 4), [200, 0, 400, 100]);
+  assert.deepEqual(charBox(["abcd", 0, 0, 400, 100, "AAAA"], 2, 4), [200, 0, 400, 100]);
   // A folded character that stands for two ("ß") is marked whole when half of it is found.
   near(wordBoxes([["Maß", 0, 0, 300, 100]], 1000, "mas", false)[0], { x: 0, w: 0.3 });
 });
