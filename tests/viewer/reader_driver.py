@@ -461,7 +461,8 @@ def group_print(b, args, server):
         b.wait("!!document.querySelector('.tl-print-dialog')")
         b.js("(function(){var d=document.querySelector('.tl-print-dialog');"
              "d.querySelector('input[value=range]').checked=true; var n=d.querySelectorAll('.tl-print-number');"
-             "n[0].value='%d'; n[1].value='%d'; d.querySelector('.tl-ok').click();})()" % (args.editor_page, args.editor_page))
+             "n[0].value='%d'; n[1].value='%d'; d.querySelector('.tl-ok').click();})()"
+             % (args.editor_page, args.editor_page))
         if not b.wait("window.__prints === 3"):
             report("editor_text", False, "the page was not printed")
             return

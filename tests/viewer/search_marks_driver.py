@@ -110,7 +110,8 @@ def judge_marks(seen, size, boxes):
     for m, e in zip(marks, want):
         w = e[2] - e[0]
         middle = (m[1] + m[3]) / 2
-        figures.append("mark %.1f-%.1f pt (%.1f wide), judge %.1f-%.1f (%.1f)" % (m[0], m[2], m[2] - m[0], e[0], e[2], w))
+        figures.append("mark %.1f-%.1f pt (%.1f wide), judge %.1f-%.1f (%.1f)" %
+                       (m[0], m[2], m[2] - m[0], e[0], e[2], w))
         if abs(m[0] - e[0]) > 0.25 * w or abs(m[2] - e[2]) > 0.25 * w or not (e[1] - 4 <= middle <= e[3] + 4):
             faults.append(figures[-1] + " off")
     return not faults, "; ".join(faults or figures)

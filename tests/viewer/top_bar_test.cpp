@@ -1,8 +1,9 @@
-// The reader's top bar fits any window from 320 px on: a book with every control the top bar can hold
-// (the page buttons, full screen, a long title, the search box, the zoom bar, the language chooser),
-// its skin and settings made as the Design tab makes them, published, and its HTML page and mobile
-// page opened by top_bar_driver.py at 320, 390 and 1280 px (and on a phone with touch), from disk and
-// over HTTP: every control lies inside the window, whole, none over another, none left out.
+// The reader's bars fit any window from 320 px on: a book with every control the top bar can hold
+// (the page buttons, full screen, a long title, the search box, the zoom bar, the language chooser) and
+// the bottom bar's buttons and page number, its skin and settings made as the Design tab makes them,
+// published, and its HTML page and mobile page opened by top_bar_driver.py at 320, 390 and 1280 px (and
+// on a phone with touch), from disk and over HTTP: every control lies inside the window, whole, nothing
+// over it, none left out.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,7 +27,7 @@ namespace {
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
-TEST(TopBar, EveryControlStaysInsideTheWindowFrom320Pixels) {
+TEST(TopBar, EveryControlOfTheBarsStaysInsideTheWindowFrom320Pixels) {
   ASSERT_TRUE(testenv::HaveTool("chromium")) << "scripts/setup installs Debian's chromium";
   const fs::path home = testenv::Home();
   viewertest::PrepareProgramHome(home);
@@ -41,6 +42,7 @@ TEST(TopBar, EveryControlStaysInsideTheWindowFrom320Pixels) {
   project->navbar().name = "flat";
   project->navbar().usefile = false;
   project->navbtn().zoombar = true;
+  project->navbtn().download = true;  // the bottom bar too full for 320 px
   project->title().value = "The Annual Report of the Harbour Board";
   {
     platform::ScriptedUi ui;
@@ -76,11 +78,12 @@ TEST(TopBar, EveryControlStaysInsideTheWindowFrom320Pixels) {
                             "' --book '" + (out.path() / "bar").string() + "' --mode " + mode +
                             (shots && *shots ? std::string(" --shots '") + shots + "'" : std::string()) + " 2>&1",
                         &output);
-    for (const char* page : {"html", "mobile"})
-      for (const char* width : {"320", "390", "1280", "phone"}) {
-        const std::string name = std::string("top_bar_") + page + "_" + width;
-        EXPECT_NE(output.find("CHECK " + name + " PASS"), std::string::npos) << name << "\n" << output;
-      }
+    for (const char* bar : {"top", "bottom"})
+      for (const char* page : {"html", "mobile"})
+        for (const char* width : {"320", "390", "1280", "phone"}) {
+          const std::string name = std::string(bar) + "_bar_" + page + "_" + width;
+          EXPECT_NE(output.find("CHECK " + name + " PASS"), std::string::npos) << name << "\n" << output;
+        }
   }
   platform::DeleteTree(home / "Temp");
 }

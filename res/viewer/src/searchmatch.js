@@ -127,7 +127,8 @@ const SHARE_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz012345
 // Where each of a word's n characters begins along it, and where the last ends, as fractions of its
 // length: from its shares (one base64url digit a character, each its advance), else evenly.
 function characterEdges(shares, n) {
-  const steps = typeof shares === "string" && shares.length === n ? Array.from(shares, (c) => SHARE_DIGITS.indexOf(c)) : [];
+  const fits = typeof shares === "string" && shares.length === n;
+  const steps = fits ? Array.from(shares, (c) => SHARE_DIGITS.indexOf(c)) : [];
   const total = steps.reduce((a, v) => a + v, 0);
   const even = steps.length !== n || steps.some((v) => v < 0) || !(total > 0);
   const edges = [0];

@@ -324,27 +324,34 @@ export function labels(viewer) {
   fit(viewer);
 }
 
-// How a top bar too narrow for its controls makes room, step by step: the search box and the zoom bar
-// narrow; the search box gives way to a button; the bar takes as many rows as it needs.
-const FIT_STEPS = ["tl-fit-narrow", "tl-fit-button", "tl-fit-rows"];
+// How a bar too narrow for its controls makes room, step by step. The top bar: the search box and the
+// zoom bar narrow; the search box gives way to a button; the bar takes as many rows as it needs (where
+// the search box is a box again), with the button only when even that is not enough. The bottom bar
+// takes more rows.
+const FIT_CLASSES = ["tl-fit-narrow", "tl-fit-button", "tl-fit-rows"];
+const TOP_STEPS = [[], ["tl-fit-narrow"], ["tl-fit-narrow", "tl-fit-button"], ["tl-fit-narrow", "tl-fit-rows"],
+  FIT_CLASSES];
+const BOTTOM_STEPS = [[], ["tl-fit-rows"]];
 
-// Every control of the top bar inside the window, whole, at any width: the first step of FIT_STEPS at
-// which they fit. A bar that changed its height lays the book out again, unless the caller does.
+// Every control of the bars inside the window, whole, at any width: for each bar the first of its
+// steps at which they fit. A bar that changed its height lays the book out again, unless the caller does.
 export function fit(viewer, relayout = true) {
-  const bar = viewer.top;
-  if (!bar || viewer.disposed) return;
-  const height = bar.offsetHeight;
-  let step = -1;
-  do {
-    FIT_STEPS.forEach((name, k) => bar.classList.toggle(name, k <= step));
-    step++;
-  } while (step < FIT_STEPS.length && !controlsInside(bar));
+  if (!viewer.top || viewer.disposed) return;
+  const heights = [viewer.top.offsetHeight, viewer.bottom.offsetHeight];
+  for (const [bar, steps] of [[viewer.top, TOP_STEPS], [viewer.bottom, BOTTOM_STEPS]]) {
+    for (const step of steps) {
+      for (const name of FIT_CLASSES) bar.classList.toggle(name, step.indexOf(name) >= 0);
+      if (controlsInside(bar)) break;
+    }
+  }
   // A narrow search box asks in one word.
   if (viewer.searchInput) {
-    viewer.searchInput.placeholder = bar.classList.contains(FIT_STEPS[0]) ? viewer.text("LNG_SEARCH", "Search") :
+    const narrow = viewer.top.classList.contains("tl-fit-narrow");
+    viewer.searchInput.placeholder = narrow ? viewer.text("LNG_SEARCH", "Search") :
       viewer.text("LNG_SEARCHBOX_HINT", "Search the book");
   }
-  if (relayout && bar.offsetHeight !== height && viewer.current >= 0) viewer.layout();
+  const moved = viewer.top.offsetHeight !== heights[0] || viewer.bottom.offsetHeight !== heights[1];
+  if (relayout && moved && viewer.current >= 0) viewer.layout();
 }
 
 function controlsInside(bar) {
@@ -353,7 +360,8 @@ function controlsInside(bar) {
   for (const c of bar.querySelectorAll("button, input, select, a[href]")) {
     const r = c.getBoundingClientRect();
     if (!r.width || !r.height) continue;
-    if (r.left < left - 0.5 || r.right > right + 0.5 || r.top < room.top - 0.5 || r.bottom > room.bottom + 0.5) return false;
+    const outside = r.left < left - 0.5 || r.right > right + 0.5 || r.top < room.top - 0.5 || r.bottom > room.bottom + 0.5;
+    if (outside) return false;
   }
   return true;
 }
