@@ -16,16 +16,14 @@ the page in the same font, set against the run's start or end.
 
     search_marks_driver.py --book DIR --pdf FILE --mode file|http --query NAME=TEXT [...] [--shots DIR]
 """
-import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_driver import HOST_SCRIPT, READY, Browser, Server, book_url, report  # noqa: E402
+from viewer_driver import READY, book_arguments, book_browser, book_url, drive, report  # noqa: E402
 
 
 def judge_words(pdf):
@@ -118,10 +116,7 @@ def judge_marks(seen, size, boxes):
 
 
 def checks(args):
-    server = Server(args.book) if args.mode == "http" else None
-    b = Browser(args.chromium)
-    try:
-        b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
+    with book_browser(args) as (b, server):
         b.size(1280, 800)
         b.open(book_url(args.mode, args.book, server))
         ready = b.wait(READY)
@@ -159,26 +154,10 @@ def checks(args):
                 b.screenshot(os.path.join(args.shots, "marks-%s-%s.png" % (name, args.mode)))
             ok, faults = judge_marks(seen, size, boxes)
             report("marks_" + name, ok, "%r: %s" % (text, faults))
-    finally:
-        b.close()
-        if server:
-            server.stop()
-
-
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
-    p.add_argument("--book", required=True)
-    p.add_argument("--pdf", required=True)
-    p.add_argument("--mode", choices=["file", "http"], default="file")
-    p.add_argument("--query", action="append", required=True, help="NAME=TEXT; the first two also test the fields")
-    p.add_argument("--shots")
-    args = p.parse_args()
-    try:
-        checks(args)
-    except Exception as e:  # a check that could not run is a failure, with its reason
-        report("driver", False, repr(e))
 
 
 if __name__ == "__main__":
-    main()
+    parser = book_arguments()
+    parser.add_argument("--pdf", required=True)
+    parser.add_argument("--query", action="append", required=True, help="NAME=TEXT; the first two also test the fields")
+    drive(checks, parser.parse_args())

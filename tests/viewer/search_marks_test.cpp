@@ -10,7 +10,6 @@
 #include "model/MBook.h"
 #include "model/QBProjects.h"
 #include "platform/files.h"
-#include "platform/ui_services.h"
 #include "reader_book_home.h"
 #include "test_env.h"
 #include "tests/support/judges.h"
@@ -51,11 +50,7 @@ TEST(SearchMarks, MarkTheCharactersFoundAndOneQueryShowsInBothFields) {
 
   TMBook book;
   TQBProject project;
-  book.Chapters().Add();
-  book.lang = "en";
-  platform::ScriptedUi ui;
-  platform::ScopedUi scoped(ui);
-  const std::string imported = viewertest::ImportPdf(book, project, pdf, "{M}");
+  const std::string imported = viewertest::ImportNewBook(book, project, pdf, "{M}");
   ASSERT_TRUE(imported.empty()) << imported;
   const std::string published = viewertest::PublishHtml(book, project, out.path(), "marks");
   ASSERT_TRUE(published.empty()) << published;

@@ -14,14 +14,12 @@ phone of 390 px with touch ("phone").
 
     top_bar_driver.py --book DIR --mode file|http [--shots DIR]
 """
-import argparse
 import json
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_driver import HOST_SCRIPT, SETTLED, Browser, Server, book_url, report  # noqa: E402
+from viewer_driver import SETTLED, book_arguments, book_browser, book_url, drive, report  # noqa: E402
 
 PAGES = {"html": "index.html", "mobile": "files/mobile/index.html"}
 WINDOWS = [("320", 320, 640, False), ("390", 390, 844, False), ("1280", 1280, 800, False), ("phone", 390, 844, True)]
@@ -75,10 +73,7 @@ def judge(seen, wide, top):
 
 
 def checks(args):
-    server = Server(args.book) if args.mode == "http" else None
-    b = Browser(args.chromium)
-    try:
-        b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
+    with book_browser(args) as (b, server):
         for page, rest in PAGES.items():
             for name, width, height, touch in WINDOWS:
                 b.send("Emulation.setDeviceMetricsOverride",
@@ -97,24 +92,7 @@ def checks(args):
                     seen = b.settled(CONTROLS % json.dumps(bar))
                     ok, detail = judge(seen, width >= 1000, bar == "top") if seen else (False, "the bar did not settle")
                     report("%s_bar_%s_%s" % (bar, page, name), ok, detail)
-    finally:
-        b.close()
-        if server:
-            server.stop()
-
-
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
-    p.add_argument("--book", required=True)
-    p.add_argument("--mode", choices=["file", "http"], default="file")
-    p.add_argument("--shots")
-    args = p.parse_args()
-    try:
-        checks(args)
-    except Exception as e:  # a check that could not run is a failure, with its reason
-        report("driver", False, repr(e))
 
 
 if __name__ == "__main__":
-    main()
+    drive(checks, book_arguments().parse_args())
