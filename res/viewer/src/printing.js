@@ -121,7 +121,7 @@ function drawSheetPage(viewer, p, page, src) {
   node.style.width = w + "px";
   node.style.height = h + "px";
   node.style.background = paper(colour(page.bgcolor, true));
-  const drawer = sheetViewer(viewer), printed = { index: p, elements: page.elements, links: [] };
+  const drawer = sheetViewer(viewer), printed = { index: p };
   let shown = 0;
   const still = (e, i, path, alt) => {
     const holder = el("div", "tl-elem");

@@ -151,7 +151,8 @@ export function charBox(w, lo, hi) {
   const direction = [1, 2, 3].indexOf(w[6]) >= 0 ? w[6] : 0;
   const length = direction >= 2 ? y1 - y0 : x1 - x0;
   const edges = characterEdges(w[5], n);
-  const a = length * edges[Math.max(0, Math.min(n, lo))], b = Math.max(a, length * edges[Math.max(0, Math.min(n, hi))]);
+  const edge = (i) => length * edges[Math.max(0, Math.min(n, i))];
+  const a = edge(lo), b = Math.max(a, edge(hi));
   if (direction === 0) [x0, x1] = [x0 + a, x0 + b];
   else if (direction === 1) [x0, x1] = [x1 - b, x1 - a];
   else if (direction === 2) [y0, y1] = [y0 + a, y0 + b];

@@ -239,10 +239,10 @@ export class Viewer {
       look.miniMode(this);
       const page = this.firstPage();
       panels.place(this);
-      const single = showing.layoutMode(this);
+      const modeChanged = showing.layoutMode(this);
       // The bars fit the new width before the book takes the room they leave.
       toolbar.fit(this, false);
-      if (single) this.show(spreadOfPage(this.spreads, page), false, "resize");
+      if (modeChanged) this.show(spreadOfPage(this.spreads, page), false, "resize");
       else this.layout();
     });
     window.addEventListener("hashchange", () => showing.followHash(this));
