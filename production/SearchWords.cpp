@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string_view>
 
 #include "model/MBook.h"
 #include "model/NymLog.h"
@@ -56,6 +57,30 @@ bool IsBlank(const std::u16string& text) {
   return true;
 }
 
+constexpr std::string_view kShareDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr double kShareSteps = 16;  // steps of a share digit in the mean advance
+
+// Each character's share of a word whose characters begin at `along` (from the edge where the text
+// starts) and which is `length` long: empty when they share it evenly within a tenth of a character,
+// as the reader then shares it itself.
+std::string CharacterShares(const std::vector<double>& along, double length) {
+  const size_t n = along.size();
+  if (n < 2 || !(length > 0)) return {};
+  const double mean = length / double(n);
+  std::string shares;
+  bool uneven = false;
+  double begin = 0;  // where the character begins; the first one at the word's edge
+  for (size_t i = 0; i < n; ++i) {
+    double end = length;
+    if (i + 1 < n) end = std::isfinite(along[i + 1]) ? std::clamp(along[i + 1], begin, length) : begin;
+    uneven = uneven || std::fabs(end - mean * double(i + 1)) > 0.1 * mean;
+    const long digit = std::lround(std::clamp((end - begin) / mean * kShareSteps, 0.0, 63.0));
+    shares += kShareDigits[static_cast<size_t>(digit)];
+    begin = end;
+  }
+  return uneven ? shares : std::string();
+}
+
 // Characters of one word as they come, and the box around them on the shown page.
 class WordBuilder {
  public:
@@ -64,13 +89,22 @@ class WordBuilder {
   bool Empty() const { return text_.empty(); }
 
   void Add(const TPDFTextGlyph& g) {
+    std::u16string letters;
     for (const char16_t c : g.text) {
-      const std::u16string_view letters = CompatibilityLetters(c);
-      if (!letters.empty())
-        text_ += letters;
+      const std::u16string_view expanded = CompatibilityLetters(c);
+      if (!expanded.empty())
+        letters += expanded;
       else if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F))
-        text_ += c;
+        letters += c;
     }
+    // The letters of one glyph (a ligature's, a surrogate pair) share its advance.
+    const Point start = frame_.Shown({g.x0, g.y0}), end = frame_.Shown({g.x1, g.y1});
+    for (size_t k = 0; k < letters.size(); ++k) {
+      const double f = double(k) / double(letters.size());
+      starts_.push_back({start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f});
+    }
+    text_ += letters;
+    if (!letters.empty() && std::isfinite(end.x) && std::isfinite(end.y)) end_ = end;
     const Point corners[4] = {{g.x0, g.y0}, {g.x1, g.y1}, {g.x1 + g.upX, g.y1 + g.upY}, {g.x0 + g.upX, g.y0 + g.upY}};
     for (const Point& c : corners) {
       const Point p = frame_.Shown(c);
@@ -84,17 +118,53 @@ class WordBuilder {
 
   void Flush() {
     // A word wholly off the picture cannot be marked on it.
-    if (!text_.empty() && words_.size() < kMaxPageWords && x1_ > 0 && y1_ > 0 && x0_ < 1 && y0_ < 1)
-      words_.push_back({platform::Utf16ToUtf8(text_), ToUnit(x0_), ToUnit(y0_), ToUnit(x1_), ToUnit(y1_)});
+    if (!text_.empty() && words_.size() < kMaxPageWords && x1_ > 0 && y1_ > 0 && x0_ < 1 && y0_ < 1) {
+      TPageWord word(platform::Utf16ToUtf8(text_), ToUnit(x0_), ToUnit(y0_), ToUnit(x1_), ToUnit(y1_));
+      Place(word);
+      words_.push_back(std::move(word));
+    }
     text_.clear();
+    starts_.clear();
     x0_ = y0_ = 2;
     x1_ = y1_ = -1;
   }
 
  private:
+  // The way the word runs on the shown page and where its characters begin along it.
+  void Place(TPageWord& word) const {
+    if (starts_.size() < 2 || starts_.size() != text_.size()) return;
+    const double dx = end_.x - starts_.front().x, dy = end_.y - starts_.front().y;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    const bool across = std::fabs(dx) >= std::fabs(dy);
+    word.direction = across ? (dx >= 0 ? TPageWord::kRightward : TPageWord::kLeftward)
+                            : (dy >= 0 ? TPageWord::kDownward : TPageWord::kUpward);
+    const double left = std::clamp(x0_, 0.0, 1.0), right = std::clamp(x1_, 0.0, 1.0);
+    const double top = std::clamp(y0_, 0.0, 1.0), bottom = std::clamp(y1_, 0.0, 1.0);
+    std::vector<double> along;
+    for (const Point& p : starts_) {
+      switch (word.direction) {
+        case TPageWord::kRightward:
+          along.push_back(p.x - left);
+          break;
+        case TPageWord::kLeftward:
+          along.push_back(right - p.x);
+          break;
+        case TPageWord::kDownward:
+          along.push_back(p.y - top);
+          break;
+        default:
+          along.push_back(bottom - p.y);
+          break;
+      }
+    }
+    word.shares = CharacterShares(along, across ? right - left : bottom - top);
+  }
+
   const PageFrame& frame_;
   std::vector<TPageWord>& words_;
   std::u16string text_;
+  std::vector<Point> starts_;  // where each character of text_ begins
+  Point end_;                  // where the last glyph ends
   double x0_ = 2, y0_ = 2, x1_ = -1, y1_ = -1;
 };
 
@@ -170,6 +240,11 @@ std::string SearchWordsJson(const std::vector<std::vector<TPageWord>>& Pages) {
       out += '[';
       AppendJsonString(out, word.text);
       for (const int v : {word.x0, word.y0, word.x1, word.y1}) out += "," + std::to_string(v);
+      if (!word.shares.empty() || word.direction != TPageWord::kRightward) {
+        out += ',';
+        AppendJsonString(out, word.shares);
+      }
+      if (word.direction != TPageWord::kRightward) out += "," + std::to_string(word.direction);
       out += ']';
     }
     out += ']';

@@ -22,9 +22,11 @@
 #include <QWebEnginePage>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <regex>
 
+#include "books/editor_elements.h"
 #include "fake_ipp_printer.h"
 #include "ipp_test_printer.h"
 #include "judges.h"
@@ -55,9 +57,10 @@ namespace {
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
 
-// A book imported from a corpus PDF in a stand-in program folder, published as an EXE.
+// A book imported from a corpus PDF in a stand-in program folder, published as an EXE; `decorate` may
+// change the book after the import, as the author does in the page editor.
 fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-4-pages.pdf",
-                    const std::string& title = "") {
+                    const std::string& title = "", const std::function<void(TMBook&)>& decorate = {}) {
   const fs::path home = testenv::Home();
   fs::copy(testenv::StageDir() / "res", home / "res",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -94,6 +97,7 @@ fs::path PublishExe(const fs::path& out, const std::string& pdf = "pdf/pdflatex-
     platform::ProcessMessages();
     if (worker.Result() != TPDFImportResult::Done) return {};
   }
+  if (decorate) decorate(book);
   std::ostringstream xml;
   book.SavePublishXML(xml);
   if (!MergeMagazineXML(xml.str(), GetWorkFilesPath(true))) return {};
@@ -189,6 +193,26 @@ TPrintOutcome PrintFromReader(player::TMainForm& form, int from, int to) {
   EXPECT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }));
   view.Printing()->OnFinished = nullptr;
   return outcome.value_or(TPrintOutcome{});
+}
+
+// The page editor's text, link text and picture on page 3 of the book; print_judge.py's arguments for
+// them, kept in `judge`.
+std::function<void(TMBook&)> EditorElementsOnPage3(std::string& judge) {
+  return [&judge](TMBook& book) {
+    TMPage& page = *book.Chapters().GetItem(0)->Pages().GetItem(2);
+    judge = testbooks::AddEditorElements(book, page, platform::ToNativePath(GetWorkPagesPath(true) + "stamp.png"));
+  };
+}
+
+// The CHECK lines of print_judge.py on sheet `sheet` of a printed PDF: the page editor's text and picture
+// at their places on it.
+void ExpectEditorElementsPrinted(const fs::path& pdf, int sheet, const std::string& judge) {
+  std::string output;
+  testenv::RunCommand("python3 '" + (testenv::SourceDir() / "tests/viewer/print_judge.py").string() + "' --pdf '" +
+                          pdf.string() + "' --sheet " + std::to_string(sheet) + " --prefix editor" + judge + " 2>&1",
+                      &output);
+  for (const char* name : {"editor_text", "editor_picture"})
+    EXPECT_NE(output.find(std::string("CHECK ") + name + " PASS"), std::string::npos) << name << "\n" << output;
 }
 
 // The bounding box of what is not white on a picture.
@@ -393,7 +417,8 @@ TEST(PlayerReader, AClickOnAWebLinkOfThePdfOpensItOnTheDesktop) {
 
 // The reader's Print with a printer chosen for the program: the job the printer receives is a PDF of
 // the pages chosen, each on a sheet of the printer's size (A4, which it states besides listing
-// Letter first), each page's largest picture whole inside the printable area.
+// Letter first), each page's largest picture whole inside the printable area, with the elements the
+// page editor placed on it.
 TEST(PlayerPrint, ChosenPagesReachThePrinterOnItsSheet) {
   TestApp();
   InitializeAppLog();
@@ -401,7 +426,9 @@ TEST(PlayerPrint, ChosenPagesReachThePrinterOnItsSheet) {
   ASSERT_FALSE(printer.Uri().empty()) << printer.Error();
   setenv("TURNLEAF_PRINTER", printer.Uri().c_str(), 1);
   testenv::TempDir out;
-  const fs::path exe = PublishExe(out.path(), "pdf/pdflatex-4-pages.pdf", "Our Trip, Summer 2026");
+  std::string judge;
+  const fs::path exe =
+      PublishExe(out.path(), "pdf/pdflatex-4-pages.pdf", "Our Trip, Summer 2026", EditorElementsOnPage3(judge));
   ASSERT_FALSE(exe.empty());
   {
     player::TMainForm form(exe.string(), exe.string(), {});
@@ -480,6 +507,8 @@ TEST(PlayerPrint, ChosenPagesReachThePrinterOnItsSheet) {
     const double other = Correlation(printed, page3.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     EXPECT_GT(same, 0.8) << placed.x() << "," << placed.y();
     EXPECT_GT(same, other + 0.1) << "the sheet shows page 3 as well as page 2";
+    // Page 3 with the page editor's elements on it, as the reader shows it.
+    ExpectEditorElementsPrinted(documents[0], 2, judge);
     form.close();
     form.Cleanup();
   }
@@ -533,7 +562,8 @@ TEST(PlayerPrint, WithoutAPrinterTheUserIsTold) {
 }
 
 // Without any printer the print dialog still prints to a PDF file: it opens on its PDF output with a
-// file in the user's folder named after the book, and the pages chosen arrive there.
+// file in the user's folder named after the book, and the pages chosen arrive there, each as the
+// reader shows it (page 3 with the page editor's text and picture).
 TEST(PlayerPrint, WithoutAPrinterThePagesGoToAPdfFile) {
   TestApp();
   InitializeAppLog();
@@ -543,7 +573,8 @@ TEST(PlayerPrint, WithoutAPrinterThePagesGoToAPdfFile) {
   const std::string ownHome = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", home.path().c_str(), 1);
   testenv::TempDir out;
-  const fs::path exe = PublishExe(out.path(), "pdf/pdflatex-4-pages.pdf", "Our Trip");
+  std::string judge;
+  const fs::path exe = PublishExe(out.path(), "pdf/pdflatex-4-pages.pdf", "Our Trip", EditorElementsOnPage3(judge));
   ASSERT_FALSE(exe.empty());
   {
     player::TMainForm form(exe.string(), exe.string(), {});
@@ -574,6 +605,7 @@ TEST(PlayerPrint, WithoutAPrinterThePagesGoToAPdfFile) {
     const auto fields = testenv::PdfinfoFields(file);
     ASSERT_TRUE(fields.count("Pages")) << "pdfinfo cannot read " << file;
     EXPECT_EQ(fields.at("Pages"), "2");
+    ExpectEditorElementsPrinted(file, 2, judge);
     form.close();
     form.Cleanup();
   }

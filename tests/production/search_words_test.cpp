@@ -2,6 +2,7 @@
 // page (crop box, rotation), judged by `pdftotext -bbox` on the same page, and written for a book.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -167,6 +168,73 @@ TEST_F(SearchWordsTest, AnOverprintedHeadingIsFoundOnce) {
   }
 }
 
+// Where each character of a word begins, so that the reader marks only the characters it found: in
+// a proportional run its share of the word puts it where `mutool draw -F stext` puts its glyph, within
+// a point; in a run of Chinese or Japanese characters of one width (most of them) nothing is written,
+// since sharing the box evenly gives the same; a column of vertical writing runs downward.
+TEST_F(SearchWordsTest, CharactersBeginWhereTheirGlyphsDo) {
+  ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool gives the judge's glyph boxes";
+  testpdf::PdfBuilder pdf;
+  pdf.AddAll({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /F1 5 0 R /F2 6 0 R "
+              "/F3 8 0 R >> >> /Contents 4 0 R >>",
+              testpdf::StreamBody("BT /F1 20 Tf 40 600 Td (Call fz_tune_image_decode\\(fz_context) Tj ET "
+                                  "BT /F2 20 Tf 40 400 Td <467C4B5C386C244E3D44> Tj ET "
+                                  "BT /F3 20 Tf 1 0 0 1 500 380 Tm <467C4B5C386C244E3D44> Tj ET"),
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+              "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /H /DescendantFonts [7 0 R] >>",
+              "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Japan1) /Supplement 2 >> /DW 1000 >>",
+              "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /V /DescendantFonts [7 0 R] >>"});
+  const fs::path file = dir_ / "cuts.pdf";
+  testenv::WriteFile(file, pdf.Build());
+  const std::vector<TPageWord> ours = PdfFileWords(file.string());
+  ASSERT_EQ(ours.size(), 4u);
+
+  // The judge: the left edge of each glyph of the proportional run, in points.
+  const testenv::JudgeResult stext =
+      testenv::RunJudge({"mutool", "draw", "-F", "stext", "-o", "-", file.string(), "1"});
+  ASSERT_EQ(stext.exitCode, 0) << stext.err;
+  std::vector<double> glyphLeft;
+  const std::string& xml = stext.out;
+  for (size_t at = xml.find("<char quad=\""); at != std::string::npos; at = xml.find("<char quad=\"", at + 1)) {
+    double left = 0;
+    std::from_chars(xml.data() + at + 12, xml.data() + xml.size(), left);  // whatever the locale
+    glyphLeft.push_back(left);
+  }
+  // "Call" and the run: the run's characters follow the four of "Call" and its blank.
+  ASSERT_GE(glyphLeft.size(), 5u + 31u) << xml.substr(0, 2000);
+  const TPageWord& run = ours[1];
+  ASSERT_EQ(run.text, "fz_tune_image_decode(fz_context");
+  EXPECT_EQ(run.direction, TPageWord::kRightward);
+  ASSERT_EQ(run.shares.size(), run.text.size());
+  // Each character's share, a digit of the base64url alphabet; its start is the sum of those before it.
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  double total = 0;
+  for (const char c : run.shares) total += double(digits.find(c));
+  const double left = run.x0 / 10000.0 * 600, length = (run.x1 - run.x0) / 10000.0 * 600;
+  double before = 0;
+  for (size_t i = 1; i < run.text.size(); ++i) {
+    SCOPED_TRACE(i);
+    before += double(digits.find(run.shares[i - 1]));
+    EXPECT_NEAR(left + length * before / total, glyphLeft[5 + i], 1.0);
+  }
+  // One width for every character: the box is shared evenly, and nothing is written for it.
+  EXPECT_TRUE(ours[2].shares.empty());
+  EXPECT_EQ(ours[2].direction, TPageWord::kRightward);
+  // The column runs down the page.
+  EXPECT_TRUE(ours[3].shares.empty());
+  EXPECT_EQ(ours[3].direction, TPageWord::kDownward);
+  const auto entry = [](const TPageWord& w) {
+    return SearchWordsJson({{w}}).substr(std::string("{\"version\":1,\"unit\":10000,\"pages\":[[").size());
+  };
+  const auto box = [](const TPageWord& w) {
+    return std::to_string(w.x0) + "," + std::to_string(w.y0) + "," + std::to_string(w.x1) + "," + std::to_string(w.y1);
+  };
+  EXPECT_NE(entry(ours[2]).find("\"," + box(ours[2]) + "]]]}"), std::string::npos) << entry(ours[2]);
+  EXPECT_NE(entry(ours[3]).find("\"," + box(ours[3]) + ",\"\",2]]]}"), std::string::npos) << entry(ours[3]);
+}
+
 TEST_F(SearchWordsTest, TurnedPagesAndTheBookFile) {
   // A page turned a quarter clockwise shows its top-left corner at the top right.
   const fs::path turned = WritePage(dir_ / "turned.pdf", "/Rotate 90");
@@ -196,6 +264,12 @@ TEST_F(SearchWordsTest, TurnedPagesAndTheBookFile) {
 TEST_F(SearchWordsTest, JsonEscapesTexts) {
   EXPECT_EQ(SearchWordsJson({{{"a\"b\\c\x01", 1, 2, 3, 4}}, {}}),
             "{\"version\":1,\"unit\":10000,\"pages\":[[[\"a\\\"b\\\\c\\u0001\",1,2,3,4]],\n[]]}\n");
+  // A word's character places, and the way it runs when not rightward.
+  TPageWord run("abc", 10, 20, 40, 30), up("de", 5, 5, 6, 9);
+  run.shares = "Ml_";
+  up.direction = TPageWord::kUpward;
+  EXPECT_EQ(SearchWordsJson({{run, up}}),
+            "{\"version\":1,\"unit\":10000,\"pages\":[[[\"abc\",10,20,40,30,\"Ml_\"],[\"de\",5,5,6,9,\"\",3]]]}\n");
 }
 
 }  // namespace

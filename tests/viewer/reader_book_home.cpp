@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/ui_services.h"
 #include "production/LoadProjectThread.h"
 #include "production/PublishedDataFiles.h"
 #include "production/uImportPDFThread.h"
@@ -57,6 +58,14 @@ std::string ImportPdf(TMBook& book, TQBProject& project, const fs::path& pdf, co
   platform::JoinProcessingMessages(worker);
   platform::ProcessMessages();
   return worker.Result() == TPDFImportResult::Done ? std::string() : "import failed: " + worker.ErrorText();
+}
+
+std::string ImportNewBook(TMBook& book, TQBProject& project, const fs::path& pdf, const std::string& prefix) {
+  book.Chapters().Add();
+  book.lang = "en";
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  return ImportPdf(book, project, pdf, prefix);
 }
 
 std::string PublishHtml(TMBook& book, TQBProject& project, const fs::path& folder, const std::string& name) {

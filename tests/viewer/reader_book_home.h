@@ -24,6 +24,11 @@ void UseFirstLayoutToolbar(const std::filesystem::path& home);
 // before the page file names; empty when the import was done, else why not.
 std::string ImportPdf(TMBook& book, TQBProject& project, const std::filesystem::path& pdf, const std::string& prefix);
 
+// A new book of one chapter with the reader in English, imported from `pdf` as ImportPdf imports it
+// (the import's questions answered by a script); empty when it was imported, else why not.
+std::string ImportNewBook(TMBook& book, TQBProject& project, const std::filesystem::path& pdf,
+                          const std::string& prefix);
+
 // Publishes the working book as an HTML folder `name` in `folder`, as the Start button does after the
 // working book's rebuild (the book XML in the working mag.swf, the search text); empty when it was
 // published, else why not.

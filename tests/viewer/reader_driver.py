@@ -15,6 +15,7 @@ import base64
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -453,6 +454,27 @@ def group_print(b, args, server):
         printed = sorted((i["w"], i["h"]) for i in images)
         report("menu_print_screen_pictures", pages == 2 and printed == sorted(tuple(x) for x in screen),
                "printed %s, on the screen %s" % (printed, screen))
+
+        # The page with the page editor's elements: on its sheet, with the page picture, as the reader
+        # shows it (print_judge.py prints the checks editor_text and editor_picture).
+        b.js("document.querySelector('[data-action=print]').click()")
+        b.wait("!!document.querySelector('.tl-print-dialog')")
+        b.js("(function(){var d=document.querySelector('.tl-print-dialog');"
+             "d.querySelector('input[value=range]').checked=true; var n=d.querySelectorAll('.tl-print-number');"
+             "n[0].value='%d'; n[1].value='%d'; d.querySelector('.tl-ok').click();})()"
+             % (args.editor_page, args.editor_page))
+        if not b.wait("window.__prints === 3"):
+            report("editor_text", False, "the page was not printed")
+            return
+        path = os.path.join(work, "editor.pdf")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(b.send("Page.printToPDF", {"printBackground": True})["data"]))
+        if args.shots:
+            shutil.copy(path, os.path.join(args.shots, "printed-editor-page-%s.pdf" % args.mode))
+        judge = os.path.join(os.path.dirname(os.path.abspath(__file__)), "print_judge.py")
+        subprocess.run([sys.executable, judge, "--pdf", path, "--sheet", "1", "--prefix", "editor"] +
+                       shlex.split(args.editor_judge), check=False)
+        b.js("window.dispatchEvent(new Event('afterprint'))")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -637,6 +659,8 @@ def main():
     p.add_argument("--locked-from", type=int, default=4)
     p.add_argument("--link-page", type=int, default=6)
     p.add_argument("--sound-page", type=int, default=2)
+    p.add_argument("--editor-page", type=int, default=5)
+    p.add_argument("--editor-judge", default="", help="print_judge.py's arguments for the editor page's elements")
     p.add_argument("--shots")
     args = p.parse_args()
     server = None

@@ -3,7 +3,8 @@
 // 300-page book costs what that of a 9-page book costs; zoom keeps the point under the pointer and
 // brings a sharper picture; screen readers and keyboards reach everything (an axe-core audit finds no
 // serious fault); printing gives each chosen page whole on a sheet from its print picture, which a visit
-// without printing never fetches, and the console of a visit stays clean; a phone's page follows the finger;
+// without printing never fetches, with the page editor's text and picture at their places on it, and
+// the console of a visit stays clean; a phone's page follows the finger;
 // bookmarks, sharing, downloads, the slide show, media and the password page work.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "books/editor_elements.h"
 #include "driver_checks.h"
 #include "model/BookDataScript.h"
 #include "model/MBook.h"
@@ -34,6 +36,7 @@ namespace {
 constexpr int kLinkPage = 6;    // the link area on page 1 leads here
 constexpr int kSoundPage = 2;   // the page with a sound
 constexpr int kLockedFrom = 4;  // the locked book asks for its password from this page on
+constexpr int kEditorPage = 5;  // the page with the page editor's text, link text and picture
 constexpr const char* kPassword = "open sesame";
 
 std::string S(const fs::path& p) { return platform::FromNativePath(p, '\\'); }
@@ -128,6 +131,8 @@ class ReaderTest : public ::testing::Test {
     area->page = kLinkPage;
     pages.GetItem(0)->elem().AddItem(std::move(area));
 
+    editorJudge_ = testbooks::AddEditorElements(book, *pages.GetItem(kEditorPage - 1), Work("res/pages/stamp.png"));
+
     testenv::WriteFile(Work("res/pages/silence.wav"), SilentWav());
     auto sound = std::make_unique<TMSnd>(&pages.GetItem(kSoundPage - 1)->elem());
     sound->Setsrc(S(Work("res/pages/silence.wav")));
@@ -183,12 +188,13 @@ class ReaderTest : public ::testing::Test {
     const fs::path script = testenv::SourceDir() / "tests/viewer/reader_driver.py";
     const fs::path axe = testenv::SourceDir() / "tests/viewer/npm/node_modules/axe-core/axe.min.js";
     const char* shots = std::getenv("TL_VIEWER_SHOTS");
-    const std::string arguments = " --group " + group + " --mode " + mode + " --book9 '" + Book("book9").string() +
-                                  "' --book300 '" + Book("book300").string() + "' --locked '" +
-                                  Book("locked").string() + "' --axe '" + axe.string() + "' --password '" + kPassword +
-                                  "' --locked-from " + std::to_string(kLockedFrom) + " --link-page " +
-                                  std::to_string(kLinkPage) + " --sound-page " + std::to_string(kSoundPage) +
-                                  (shots && *shots ? std::string(" --shots '") + shots + "'" : std::string());
+    const std::string arguments =
+        " --group " + group + " --mode " + mode + " --book9 '" + Book("book9").string() + "' --book300 '" +
+        Book("book300").string() + "' --locked '" + Book("locked").string() + "' --axe '" + axe.string() +
+        "' --password '" + kPassword + "' --locked-from " + std::to_string(kLockedFrom) + " --link-page " +
+        std::to_string(kLinkPage) + " --sound-page " + std::to_string(kSoundPage) + " --editor-page " +
+        std::to_string(kEditorPage) + " --editor-judge \"" + editorJudge_ + "\"" +
+        (shots && *shots ? std::string(" --shots '") + shots + "'" : std::string());
     testenv::RunCommand("python3 '" + script.string() + "'" + arguments + " 2>&1", &d.output);
     d.checks = viewertest::ReadDriverChecks(d.output);
     return d;
@@ -211,6 +217,7 @@ class ReaderTest : public ::testing::Test {
   static inline fs::path home_;
   static inline testenv::TempDir* out_ = nullptr;
   static inline bool published_ = false;
+  static inline std::string editorJudge_;
 };
 
 TEST_F(ReaderTest, PhonesGetPicturesOfTheirSize) {
@@ -262,7 +269,7 @@ TEST_F(ReaderTest, ScreenReadersAndKeyboardsReachEverything) {
 
 TEST_F(ReaderTest, PrintsChosenPagesWhole) {
   Expect(Run("print"), {"ctrl_p_dialog", "spread_printed", "spread_pages_whole", "range_printed", "menu_print",
-                        "menu_print_screen_pictures"});
+                        "menu_print_screen_pictures", "editor_text", "editor_picture"});
 }
 
 TEST_F(ReaderTest, AVisitWithoutPrintingFetchesNoPrintPicturesAndLogsNothing) {

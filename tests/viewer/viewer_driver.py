@@ -11,6 +11,7 @@ Only the standard library; ImageMagick (convert, compare) judges the pixels of a
 """
 import argparse
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -314,6 +315,39 @@ class Server:
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+def book_arguments():
+    """The arguments every driver of one published book takes: the browser, the book, how it is
+    opened (from disk or over HTTP) and where screenshots go."""
+    p = argparse.ArgumentParser()
+    p.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
+    p.add_argument("--book", required=True)
+    p.add_argument("--mode", choices=["file", "http"], default="file")
+    p.add_argument("--shots")
+    return p
+
+
+@contextlib.contextmanager
+def book_browser(args):
+    """A browser, and a web server for the book when it is opened over HTTP; both ended afterwards."""
+    server = Server(args.book) if args.mode == "http" else None
+    b = Browser(args.chromium)
+    try:
+        b.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_SCRIPT})
+        yield b, server
+    finally:
+        b.close()
+        if server:
+            server.stop()
+
+
+def drive(checks, args):
+    """Runs a driver's checks; a check that could not run is a failure, with its reason."""
+    try:
+        checks(args)
+    except Exception as e:
+        report("driver", False, repr(e))
 
 
 def report(name, ok, detail=""):

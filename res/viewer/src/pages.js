@@ -66,7 +66,7 @@ function bindAction(node, action, viewer, rect) {
 }
 
 // A page colour with transparency lies on white paper, not on whatever is behind the book.
-function paper(css) {
+export function paper(css) {
   if (!css) return "#fff";
   return /^rgba/.test(css) ? "linear-gradient(" + css + "," + css + "), #fff" : css;
 }
@@ -172,7 +172,7 @@ export function drawElement(page, e, index, viewer, layer) {
 // The part of the page box that is the page: the page picture's box when the import fitted a page
 // smaller than the book's page into it, else the whole box. The picture is the first element and
 // the page's own print file; anything else the author put first leaves the page whole.
-function paperBox(page, w, h) {
+export function paperBox(page, w, h) {
   var whole = { x: 0, y: 0, w: w, h: h };
   var e = page.elements[0];
   if (!e || e.kind !== "img" || e.yt || !(e.width > 0 && e.height > 0) || e.rotation) return whole;

@@ -2,13 +2,18 @@
 // button and Ctrl+P open the print dialog, which chooses the pages (the current page, the spread shown
 // or a range, printrange.js); printPages then lays those pages out for the printer and asks the
 // browser (or the program hosting the reader) to print with window.print(). Sheets the reader prints
-// carry each page's largest picture, fetched only then. A print the browser starts from its own menu
-// prints the spread shown from the pictures on the screen: such a print gives no time to load
-// anything, and a reader who never prints should not download print pictures.
-import { bookPath } from "./bookfiles.js";
+// carry each page as the reader shows it: its largest picture, fetched only then, with the elements
+// the author placed on the page. A print the browser starts from its own menu prints the spread shown
+// from the pictures on the screen: such a print gives no time to load anything, and a reader who never
+// prints should not download print pictures.
+import { bookPath, colour } from "./bookfiles.js";
 import { el } from "./dom.js";
+import { drawElement, paper, paperBox, place } from "./pages.js";
 import { printPages as chosenPages } from "./printrange.js";
 import { pagesOf } from "./spreads.js";
+
+// A length in pixels in a style text.
+const PIXELS = /(^|[\s:(,])(-?\d*\.?\d+(?:e[-+]?\d+)?)px\b/gi;
 
 export function bind(viewer) {
   window.addEventListener("beforeprint", () => beforePrint(viewer));
@@ -90,8 +95,72 @@ export function askPrint(viewer) {
   (box.querySelector("input[name=tl-print]:checked") || ok).focus();
 }
 
-// The sheets to print: one per page, its largest picture (the page's print picture when it has one)
-// with the page's other elements, whole on the sheet.
+// What the page drawing asks of its viewer, for a sheet: the reader's file addresses, and nothing
+// recorded, reported or played (a sheet is never on the screen).
+function sheetViewer(viewer) {
+  const nothing = () => {};
+  return { url: (path) => viewer.url(path), data: viewer.data, reportError: nothing, pictureRequested: nothing,
+    pictureLoaded: nothing, media: nothing };
+}
+
+// The source of a page's picture on its sheet: the picture on the screen (a print the browser started
+// gives no time to load another), else the page's print picture, else its own picture.
+function pictureSource(viewer, p, page, shownOnly) {
+  const cached = viewer.cache[p] && viewer.cache[p].tlPicture;
+  if (shownOnly && cached) return cached.img.getAttribute("src");
+  const path = bookPath(page.print, true) || (page.elements[0] && bookPath(page.elements[0].src, true));
+  if (path) return viewer.url(path);
+  return cached ? cached.img.getAttribute("src") : null;
+}
+
+// One page as the reader shows it: its paper, its picture and the elements the author placed on it
+// (text, pictures, areas, a video's still), in page units. Movies and sounds have nothing to print.
+function drawSheetPage(viewer, p, page, src) {
+  const b = viewer.book, w = page.wide ? b.pagewidth * 2 : b.pagewidth, h = b.pageheight;
+  const node = el("div", "tl-print-page");
+  node.style.width = w + "px";
+  node.style.height = h + "px";
+  node.style.background = paper(colour(page.bgcolor, true));
+  const drawer = sheetViewer(viewer), printed = { index: p };
+  let shown = 0;
+  const still = (e, i, path, alt) => {
+    const holder = el("div", "tl-elem");
+    place(holder, e);
+    const img = el("img", "tl-picture");
+    img.alt = alt;
+    img.src = path;
+    if (e.keepar) img.style.objectFit = "contain";
+    holder.appendChild(img);
+    holder.style.zIndex = String(i + 1);
+    node.appendChild(holder);
+    shown++;
+    return img;
+  };
+  page.elements.forEach((e, i) => {
+    const movie = e.yt || /\.swf$/i.test(e.src || "");
+    if (i === 0 && src && e.kind === "img" && !movie) {
+      still(e, i, src, viewer.pageLabel(p)).setAttribute("data-page", String(p));
+    } else if (e.kind === "vid") {
+      if (bookPath(e.preview)) still(e, i, viewer.url(bookPath(e.preview)), "");
+    } else if (!movie && e.kind !== "snd" && drawElement(printed, e, i, drawer, node)) {
+      shown++;
+    }
+  });
+  return shown ? node : null;
+}
+
+// The page drawn in page units (CSS pixels) on a sheet of any size: every length becomes a multiple of
+// --tl-unit, the length of a page unit on the sheet, so that the page fills the sheet whole. (Scaling
+// the page as a picture, by a transform or an SVG box, is what older engines print wrongly.)
+function inSheetUnits(node) {
+  for (const e of [node, ...node.querySelectorAll("*")]) {
+    const css = e.getAttribute("style");
+    if (css && /px/.test(css)) e.setAttribute("style", css.replace(PIXELS, "$1calc($2 * var(--tl-unit))"));
+  }
+}
+
+// The sheets to print: one per page, the page whole on it as the reader shows it, from its largest
+// picture (or the one on the screen).
 function printArea(viewer, pages, shownOnly) {
   const old = document.querySelector("body > .tl-print");
   if (old) old.parentNode.removeChild(old);
@@ -100,23 +169,22 @@ function printArea(viewer, pages, shownOnly) {
   for (const p of pages) {
     const page = b.pages[p];
     if (!page || page.pending) continue;
+    const node = drawSheetPage(viewer, p, page, pictureSource(viewer, p, page, shownOnly));
+    if (!node) continue;
+    // Only the paper: a page smaller than the book's is printed as the reader shows it.
+    const box = paperBox(page, page.wide ? b.pagewidth * 2 : b.pagewidth, b.pageheight);
+    node.style.left = -box.x + "px";
+    node.style.top = -box.y + "px";
+    const frame = el("div", "tl-print-paper");
+    frame.style.width = box.w + "px";
+    frame.style.height = box.h + "px";
+    frame.appendChild(node);
+    inSheetUnits(frame);
+    // A page unit on the sheet: the page as large as the sheet (its printable area) allows.
+    frame.style.setProperty("--tl-unit", "min(calc(100vw / " + box.w + "), calc((100vh - 1px) / " + box.h + "))");
     const sheet = el("div", "tl-print-sheet");
-    const img = el("img");
-    img.alt = viewer.pageLabel(p);
-    const cached = viewer.cache[p] && viewer.cache[p].tlPicture;
-    let src = shownOnly && cached ? cached.img.getAttribute("src") : null;
-    if (!src) {
-      const path = bookPath(page.print, true) || (page.elements[0] && bookPath(page.elements[0].src, true));
-      if (!path && cached) src = cached.img.getAttribute("src");
-      else if (path) src = viewer.url(path);
-    }
-    if (!src) continue;
-    img.src = src;
-    img.setAttribute("data-page", String(p));
-    const w = page.wide ? b.pagewidth * 2 : b.pagewidth;
-    // The sheet keeps the page's shape, so a page never spills onto a second sheet.
-    img.style.aspectRatio = w + " / " + b.pageheight;
-    sheet.appendChild(img);
+    sheet.setAttribute("data-page", String(p));
+    sheet.appendChild(frame);
     area.appendChild(sheet);
   }
   document.body.appendChild(area);

@@ -50,6 +50,8 @@ export function panel(viewer, body, query, entry) {
   const run = () => {
     results.textContent = "";
     viewer.searchWholeWords = wholeBox.checked;
+    // One query: the toolbar's box shows what the panel searches for.
+    if (viewer.searchInput) viewer.searchInput.value = input.value;
     if (!input.value.trim()) return;
     results.appendChild(el("p", "tl-count", viewer.text("LNG_SEARCHBOX_BUSY", "Searching...")));
     data(viewer).then((found) => {

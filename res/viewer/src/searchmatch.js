@@ -122,8 +122,47 @@ export class SearchData {
   }
 }
 
-// Boxes (fractions of the page picture) of the words that the query covers: runs of consecutive words
-// whose folded texts, joined by blanks, hold the query.
+const SHARE_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+// Where each of a word's n characters begins along it, and where the last ends, as fractions of its
+// length: from its shares (one base64url digit a character, each its advance), else evenly.
+function characterEdges(shares, n) {
+  const fits = typeof shares === "string" && shares.length === n;
+  const steps = fits ? Array.from(shares, (c) => SHARE_DIGITS.indexOf(c)) : [];
+  const total = steps.reduce((a, v) => a + v, 0);
+  const even = steps.length !== n || steps.some((v) => v < 0) || !(total > 0);
+  const edges = [0];
+  let sum = 0;
+  for (let i = 0; i < n; i++) {
+    sum += even ? 1 : steps[i];
+    edges.push(sum / (even ? n : total));
+  }
+  return edges;
+}
+
+// The part of a word's box that its characters lo..hi (UTF-16 units of its text) take, in its unit. A
+// word may say how long each of its characters is and which way it runs ([word, x0, y0, x1, y1, shares,
+// direction], SearchWords.h in production/ tells the form: direction 1 leftward, 2 downward, 3 upward);
+// else they share its box evenly from left to right.
+export function charBox(w, lo, hi) {
+  const n = String(w[0]).length;
+  let x0 = w[1], y0 = w[2], x1 = w[3], y1 = w[4];
+  if (n < 2 || (lo <= 0 && hi >= n)) return [x0, y0, x1, y1];
+  const direction = [1, 2, 3].indexOf(w[6]) >= 0 ? w[6] : 0;
+  const length = direction >= 2 ? y1 - y0 : x1 - x0;
+  const edges = characterEdges(w[5], n);
+  const edge = (i) => length * edges[Math.max(0, Math.min(n, i))];
+  const a = edge(lo), b = Math.max(a, edge(hi));
+  if (direction === 0) [x0, x1] = [x0 + a, x0 + b];
+  else if (direction === 1) [x0, x1] = [x1 - b, x1 - a];
+  else if (direction === 2) [y0, y1] = [y0 + a, y0 + b];
+  else [y0, y1] = [y1 - b, y1 - a];
+  return [x0, y0, x1, y1];
+}
+
+// Boxes (fractions of the page picture) of the characters that the query covers: in runs of
+// consecutive words whose folded texts, joined by blanks, hold the query, the part of each word's box
+// that the characters found take.
 export function wordBoxes(list, unit, query, wholeWords) {
   const q = fold(query).text.trim();
   if (!Array.isArray(list) || !q) return [];
@@ -138,12 +177,18 @@ export function wordBoxes(list, unit, query, wholeWords) {
   }
   const f = fold(raw), out = [], marked = {};
   for (const at of findAll(f.text, q, wholeWords, 500)) {
-    const from = f.map[at], to = f.map[at + q.length];
+    // The raw characters the hit touches: all of one that folded into several ("ß" into "ss").
+    let last = at + q.length - 1;
+    while (f.map[last + 1] === f.map[last]) last++;
+    const from = f.map[at], to = f.map[last + 1];
     for (let k = 0; k < starts.length; k++) {
-      if (starts[k].end <= from || starts[k].at >= to || marked[k]) continue;
-      marked[k] = true;
-      const w = list[starts[k].index];
-      out.push({ x: w[1] / unit, y: w[2] / unit, w: (w[3] - w[1]) / unit, h: (w[4] - w[2]) / unit });
+      const s = starts[k];
+      if (s.end <= from || s.at >= to) continue;
+      const lo = Math.max(from, s.at) - s.at, hi = Math.min(to, s.end) - s.at;
+      if (marked[k + ":" + lo]) continue;
+      marked[k + ":" + lo] = true;
+      const [x0, y0, x1, y1] = charBox(list[s.index], lo, hi);
+      out.push({ x: x0 / unit, y: y0 / unit, w: (x1 - x0) / unit, h: (y1 - y0) / unit });
     }
   }
   return out;

@@ -24,6 +24,9 @@ export function layout(viewer) {
   const book = viewer.book, g = scale(viewer), spread = viewer.spreads[viewer.current];
   viewer.stage.style.top = g.topH + "px";
   viewer.stage.style.bottom = g.bottomH + "px";
+  // The side panels stand between the bars, whatever their height.
+  viewer.root.style.setProperty("--tl-top", g.topH + "px");
+  viewer.root.style.setProperty("--tl-bottom", g.bottomH + "px");
   viewer.stage.style.left = (viewer.panelBeside ? PANEL_WIDTH : 0) + "px";
   let cover = "";
   if (!viewer.single && spread && spread.wide < 0) {

@@ -100,7 +100,11 @@ export function buildBars(viewer) {
         const img = el("img");
         img.alt = "";
         img.src = viewer.url(image);
-        img.addEventListener("error", () => (button.textContent = info.glyph));
+        img.addEventListener("error", () => {
+          button.textContent = info.glyph;
+          fit(viewer);
+        });
+        img.addEventListener("load", () => fit(viewer));
         button.appendChild(img);
       } else {
         button.textContent = info.glyph;
@@ -136,6 +140,20 @@ export function buildBars(viewer) {
       ev.preventDefault();
       viewer.openPanel("search", viewer.searchInput.value);
     });
+    // In a window too narrow for the box, a button stands in its place and opens the search panel.
+    const open = el("button", "tl-btn tl-searchbox-open", BUTTONS.search.glyph);
+    open.type = "button";
+    // With the look of the skin's own search button, when it has one.
+    const icon = viewer.buttons.search && viewer.buttons.search.querySelector("img");
+    if (icon) {
+      const copy = icon.cloneNode();
+      copy.addEventListener("error", () => (open.textContent = BUTTONS.search.glyph));
+      open.textContent = "";
+      open.appendChild(copy);
+    }
+    open.addEventListener("click", () => viewer.openPanel("search", viewer.searchInput.value));
+    viewer.buttons.searchbox = open;
+    form.appendChild(open);
     tools.appendChild(form);
   }
   if (skin && skin.zoombar && skin.zoombar.visible !== "false" && book.zoombar) {
@@ -278,7 +296,8 @@ function drawLogo(viewer, logo) {
 export function labels(viewer) {
   for (const name of Object.keys(viewer.buttons)) {
     const info = BUTTONS[name];
-    const label = info ? viewer.text(info.key, info.text) : viewer.text("LNG_LANGUAGE", "Language");
+    const label = name === "searchbox" ? viewer.text("LNG_SEARCH", "Search") :
+      info ? viewer.text(info.key, info.text) : viewer.text("LNG_LANGUAGE", "Language");
     viewer.buttons[name].title = label;
     viewer.buttons[name].setAttribute("aria-label", label);
   }
@@ -302,6 +321,49 @@ export function labels(viewer) {
   viewer.stage.setAttribute("aria-label", viewer.book.title || viewer.text("LNG_BOOK", "Book"));
   toggles(viewer);
   if (viewer.current >= 0) updatePageNumber(viewer);
+  fit(viewer);
+}
+
+// How a bar too narrow for its controls makes room, step by step. The top bar: the search box and the
+// zoom bar narrow; the search box gives way to a button; the bar takes as many rows as it needs (where
+// the search box is a box again), with the button only when even that is not enough. The bottom bar
+// takes more rows.
+const FIT_CLASSES = ["tl-fit-narrow", "tl-fit-button", "tl-fit-rows"];
+const TOP_STEPS = [[], ["tl-fit-narrow"], ["tl-fit-narrow", "tl-fit-button"], ["tl-fit-narrow", "tl-fit-rows"],
+  FIT_CLASSES];
+const BOTTOM_STEPS = [[], ["tl-fit-rows"]];
+
+// Every control of the bars inside the window, whole, at any width: for each bar the first of its
+// steps at which they fit. A bar that changed its height lays the book out again, unless the caller does.
+export function fit(viewer, relayout = true) {
+  if (!viewer.top || viewer.disposed) return;
+  const heights = [viewer.top.offsetHeight, viewer.bottom.offsetHeight];
+  for (const [bar, steps] of [[viewer.top, TOP_STEPS], [viewer.bottom, BOTTOM_STEPS]]) {
+    for (const step of steps) {
+      for (const name of FIT_CLASSES) bar.classList.toggle(name, step.indexOf(name) >= 0);
+      if (controlsInside(bar)) break;
+    }
+  }
+  // A narrow search box asks in one word.
+  if (viewer.searchInput) {
+    const narrow = viewer.top.classList.contains("tl-fit-narrow");
+    viewer.searchInput.placeholder = narrow ? viewer.text("LNG_SEARCH", "Search") :
+      viewer.text("LNG_SEARCHBOX_HINT", "Search the book");
+  }
+  const moved = viewer.top.offsetHeight !== heights[0] || viewer.bottom.offsetHeight !== heights[1];
+  if (relayout && moved && viewer.current >= 0) viewer.layout();
+}
+
+function controlsInside(bar) {
+  const room = bar.getBoundingClientRect();
+  const right = Math.min(room.right, document.documentElement.clientWidth), left = Math.max(room.left, 0);
+  for (const c of bar.querySelectorAll("button, input, select, a[href]")) {
+    const r = c.getBoundingClientRect();
+    if (!r.width || !r.height) continue;
+    const outside = r.left < left - 0.5 || r.right > right + 0.5 || r.top < room.top - 0.5 || r.bottom > room.bottom + 0.5;
+    if (outside) return false;
+  }
+  return true;
 }
 
 // The buttons that come in pairs show the one that applies now.

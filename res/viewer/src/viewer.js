@@ -230,6 +230,7 @@ export class Viewer {
     this.root.classList.toggle("tl-hand", !!book.handcursor);
     look.miniMode(this);
     showing.layoutMode(this);
+    toolbar.fit(this, false);
     let first = showing.pageFromHash(this);
     if (first < 0) first = Math.max(0, Math.min(book.pages.length - 1, book.startpage - 1));
     this.show(spreadOfPage(this.spreads, first), false, "open");
@@ -238,7 +239,10 @@ export class Viewer {
       look.miniMode(this);
       const page = this.firstPage();
       panels.place(this);
-      if (showing.layoutMode(this)) this.show(spreadOfPage(this.spreads, page), false, "resize");
+      const modeChanged = showing.layoutMode(this);
+      // The bars fit the new width before the book takes the room they leave.
+      toolbar.fit(this, false);
+      if (modeChanged) this.show(spreadOfPage(this.spreads, page), false, "resize");
       else this.layout();
     });
     window.addEventListener("hashchange", () => showing.followHash(this));
