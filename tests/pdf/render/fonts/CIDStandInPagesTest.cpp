@@ -1,7 +1,9 @@
 // CID fonts that are not embedded and name a predefined CMap, drawn with an installed face of their
 // collection's script (a Latin name with its Latin stand-in), across and down columns, judged against
-// mutool in pixels: the glyphs are drawn and the pen moves on by the font's metrics, so the strings
-// that follow land where the judge puts them.
+// pdftoppm in pixels: the glyphs are drawn and the pen moves on by the font's metrics, so the strings
+// that follow land where the judge puts them. pdftoppm takes its stand-in from fontconfig, as we do;
+// mutool draws these with a face of its own of another family (a serif Mincho where fontconfig gives
+// a sans), which scores no better against it than a blank page does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,15 +75,15 @@ class CIDStandInPages : public TRenderedPagesTest {
  protected:
   void SetUp() override {
     TRenderedPagesTest::SetUp();
-    ASSERT_TRUE(testenv::HaveJudge("mutool")) << "mutool is missing: run scripts/setup";
+    ASSERT_TRUE(testenv::HaveJudge("pdftoppm")) << "pdftoppm is missing: run scripts/setup";
   }
 };
 
-TEST_F(CIDStandInPages, DrawLikeMutool) {
+TEST_F(CIDStandInPages, DrawLikePdftoppm) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     const pagejudges::Pictures pictures = pagejudges::Render(c.pdf, 144);
-    EXPECT_TRUE(pagejudges::LikeMutool(pictures));
+    EXPECT_TRUE(pagejudges::LikePdftoppm(pictures));
     pagejudges::Dump("TL_FONT_PAGES_DUMP", c.name, c.pdf, pictures);
   }
 }

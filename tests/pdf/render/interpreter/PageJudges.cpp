@@ -8,6 +8,7 @@
 #include "pdf/core/facade/TVellix.h"
 #include "platform/graphics/png_codec.h"
 #include "tests/pdf/render/graphics/ReferenceRender.h"
+#include "tests/support/image_compare.h"
 #include "tests/support/judges.h"
 #include "tests/support/test_env.h"
 
@@ -66,10 +67,17 @@ Pictures Render(const std::string& pdf, int dpi) {
   double peers = 0;
   if (!p.pdftoppm.Empty() && p.pdftoppm.Width() == p.mutool.Width() && p.pdftoppm.Height() == p.mutool.Height())
     peers = reference::Psnr(p.pdftoppm, p.mutool);
+  const ::testing::AssertionResult ink = testenv::InkWhereJudgeHasInk(p.ours, p.mutool);
   std::ostringstream scores;
-  scores << "ours " << ours << " dB against mutool, pdftoppm " << peers << " dB";
-  if (ours >= least || (peers > 0 && ours >= peers - 1)) return ::testing::AssertionSuccess() << scores.str();
+  scores << "ours " << ours << " dB against mutool, pdftoppm " << peers << " dB; " << ink.message();
+  if ((ours >= least || (peers > 0 && ours >= peers - 1)) && ink) return ::testing::AssertionSuccess() << scores.str();
   return ::testing::AssertionFailure() << scores.str();
+}
+
+::testing::AssertionResult LikePdftoppm(const Pictures& p, double least) {
+  if (!p.failure.empty()) return ::testing::AssertionFailure() << "ours: " << p.failure;
+  if (p.pdftoppm.Empty()) return ::testing::AssertionFailure() << "pdftoppm drew nothing (is poppler-utils installed?)";
+  return testenv::LooksLike(p.ours, p.pdftoppm, least);
 }
 
 std::string OurText(const std::string& pdf) {

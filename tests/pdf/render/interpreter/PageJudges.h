@@ -22,8 +22,14 @@ struct Pictures {
 Pictures Render(const std::string& pdf, int dpi);
 
 // Ours within the bound of the judges: at least `least` dB against mutool, or within 1 dB of what
-// pdftoppm reaches against mutool. The scores are in the message either way.
+// pdftoppm reaches against mutool; and ink wherever mutool has ink (testenv::InkWhereJudgeHasInk), so
+// that a blank page fails however sparse the judge's drawing is. The scores are in the message either way.
 ::testing::AssertionResult LikeMutool(const Pictures& pictures, double least = 30);
+
+// Ours against pdftoppm alone, at least `least` dB and with ink wherever pdftoppm has ink: the judge of
+// text drawn with an installed stand-in face, which pdftoppm takes from fontconfig as we do (mutool
+// draws such text with faces of its own, of another family).
+::testing::AssertionResult LikePdftoppm(const Pictures& pictures, double least = 28);
 
 // The page text of page 1: ours (the facade's plain text) and `pdftotext -raw`'s (or, with raw false,
 // pdftotext's reading order, which reads a column of vertical writing as one line), each as its words
