@@ -290,6 +290,20 @@ std::string CmykProfile() {
 
 int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
+// The largest difference of a level between two pictures of alpha: of alpha everywhere, of the colours
+// where `theirs` is not wholly transparent.
+int WorstWithAlpha(const platform::Bitmap& ours, const platform::Bitmap& theirs) {
+  int worst = 0;
+  for (int y = 0; y < ours.Height(); ++y)
+    for (int x = 0; x < ours.Width(); ++x) {
+      const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
+      worst = std::max(worst, std::abs(Channel(a, 24) - Channel(b, 24)));
+      if (Channel(b, 24) > 0)
+        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+    }
+  return worst;
+}
+
 }  // namespace
 
 // Four-component pictures as opj_decompress shows them: RGBA with and without a channel definition,
@@ -320,20 +334,16 @@ TEST(Jpeg2000ImageFormat, FourComponentsAreColoursAndAlphaAsOpjDecompressShowsTh
     ASSERT_EQ(ours.Width(), w);
     ASSERT_EQ(theirs.Width(), w);
     ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
-    int worst = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
-        worst = std::max(worst, std::abs(Channel(a, 24) - Channel(b, 24)));
-        if (Channel(b, 24) > 0)
-          for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
-      }
-    EXPECT_EQ(worst, 0);
+    EXPECT_EQ(WorstWithAlpha(ours, theirs), 0);
   }
 }
 
-// CMYK pictures become RGB: through the CMYK profile of their colour box as ImageMagick applies it to
-// the components opj_decompress decodes, and without a profile as the PDF library converts DeviceCMYK.
+// CMYK pictures become RGB: through the CMYK profile of the colour box that rules as ImageMagick applies
+// it (with Little CMS) to the components opj_decompress decodes, and without a profile as the PDF
+// library converts DeviceCMYK. Of several colour boxes the first one this reader can use rules: a
+// profile of method 3 (which OpenJPEG passes by, taking a later enumerated CMYK box), or one after a
+// vendor's colour box (method 4, which no reader of ours can use); an enumerated box first rules over a
+// profile after it.
 TEST(Jpeg2000ImageFormat, CmykBecomesRgbThroughItsProfileOrAsPdfCmyk) {
   ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress") &&
               testenv::HaveJudge("convert"));
@@ -345,12 +355,11 @@ TEST(Jpeg2000ImageFormat, CmykBecomesRgbThroughItsProfileOrAsPdfCmyk) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) planes += char(c == 3 ? (x * 7 + y * 3) % 160 : (x * 13 + y * 19 + c * 85) % 256);
   const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, 4, planes);
-  const fs::path plain = dir.path() / "cmyk.jp2", profiled = dir.path() / "profiled.jp2";
+  const fs::path plain = dir.path() / "cmyk.jp2";
   const fs::path profile = dir.path() / "cmyk.icc", srgb = dir.path() / "srgb.icc";
   testenv::WriteFile(profile, CmykProfile());
   testenv::WriteFile(srgb, ProfileBytes(cmsCreate_sRGBProfile()));
   testenv::WriteFile(plain, Jp2File(codestream, w, h, 4, 8, Enumerated(12)));
-  testenv::WriteFile(profiled, Jp2File(codestream, w, h, 4, 8, Restricted(testenv::ReadFile(profile))));
 
   // The components as opj_decompress decodes them: it keeps CMYK as it is only in TIFF files.
   const fs::path tif = dir.path() / "theirs.tif";
@@ -364,30 +373,47 @@ TEST(Jpeg2000ImageFormat, CmykBecomesRgbThroughItsProfileOrAsPdfCmyk) {
   ASSERT_EQ(managed.exitCode, 0);
   ASSERT_EQ(managed.out.size(), size_t(w * h * 3));
 
-  const platform::Bitmap ours = platform::LoadImageFile(plain);
-  const platform::Bitmap oursProfiled = platform::LoadImageFile(profiled);
-  ASSERT_EQ(ours.Format(), platform::PixelFormat::Bgr24);
-  ASSERT_EQ(oursProfiled.Format(), platform::PixelFormat::Bgr24);
+  const std::string icc = testenv::ReadFile(profile);
+  const std::string vendor = std::string{char(4), 0, 0} + std::string(20, 'v');
+  struct Case {
+    const char* what;
+    std::string first;  // the first colour box's contents
+    std::string more;   // colour boxes after it
+    bool throughProfile;
+  };
+  const Case cases[] = {
+      {"enumerated CMYK", Enumerated(12), "", false},
+      {"restricted profile", Restricted(icc), "", true},
+      {"profile of method 3, then enumerated CMYK", AnyIcc(icc), Box("colr", Enumerated(12)), true},
+      {"profile of method 3", AnyIcc(icc), "", true},
+      {"vendor's colour space, then the profile", vendor, Box("colr", AnyIcc(icc)), true},
+      {"enumerated CMYK, then the profile", Enumerated(12), Box("colr", AnyIcc(icc)), false},
+  };
   TPDFSimpleColorManager manager;
-  int worstPlain = 0, worstProfiled = 0, apart = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const size_t i = size_t(y * w + x);
-      double c[4], rgb[3];
-      for (int k = 0; k < 4; ++k) c[k] = uint8_t(cmyk.out[4 * i + size_t(k)]) / 255.0;
-      manager.CMYKToRGB(c, rgb);
-      for (int k = 0; k < 3; ++k) {
-        const int pdf = int(std::lround(std::clamp(rgb[k], 0.0, 1.0) * 255));
-        const int icc = uint8_t(managed.out[3 * i + size_t(k)]);
-        const int shift = 16 - 8 * k;
-        worstPlain = std::max(worstPlain, std::abs(Channel(ours.GetPixel(x, y), shift) - pdf));
-        worstProfiled = std::max(worstProfiled, std::abs(Channel(oursProfiled.GetPixel(x, y), shift) - icc));
-        apart += std::abs(pdf - icc) > 16;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path file = dir.path() / "boxes.jp2";
+    testenv::WriteFile(file, Jp2File(codestream, w, h, 4, 8, k.first, k.more));
+    const platform::Bitmap ours = platform::LoadImageFile(file);
+    ASSERT_EQ(ours.Format(), platform::PixelFormat::Bgr24);
+    int worst = 0, apart = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = size_t(y * w + x);
+        double c[4], rgb[3];
+        for (int n = 0; n < 4; ++n) c[n] = uint8_t(cmyk.out[4 * i + size_t(n)]) / 255.0;
+        manager.CMYKToRGB(c, rgb);
+        for (int n = 0; n < 3; ++n) {
+          const int pdf = int(std::lround(std::clamp(rgb[n], 0.0, 1.0) * 255));
+          const int managedLevel = uint8_t(managed.out[3 * i + size_t(n)]);
+          const int level = Channel(ours.GetPixel(x, y), 16 - 8 * n);
+          worst = std::max(worst, std::abs(level - (k.throughProfile ? managedLevel : pdf)));
+          apart += std::abs(pdf - managedLevel) > 16;
+        }
       }
-    }
-  EXPECT_LE(worstPlain, 1);
-  EXPECT_LE(worstProfiled, 3);
-  EXPECT_GT(apart, w * h / 4) << "the profile should give other colours than the plain conversion";
+    EXPECT_LE(worst, k.throughProfile ? 3 : 1);
+    EXPECT_GT(apart, w * h / 4) << "the profile should give other colours than the plain conversion";
+  }
 }
 
 namespace {
@@ -580,84 +606,11 @@ TEST(Jpeg2000ImageFormat, GreyWithAnOpacityChannelKeepsItsAlpha) {
   ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
   ASSERT_EQ(ours.Width(), w);
   ASSERT_EQ(theirs.Width(), w);
-  int worst = 0, transparent = 0;
+  EXPECT_EQ(WorstWithAlpha(ours, theirs), 0);
+  int transparent = 0;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
-      worst = std::max(worst, std::abs(Channel(a, 24) - Channel(b, 24)));
-      transparent += Channel(a, 24) == 0;
-      if (Channel(b, 24) > 0)
-        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
-    }
-  EXPECT_EQ(worst, 0);
+    for (int x = 0; x < w; ++x) transparent += Channel(ours.GetPixel(x, y), 24) == 0;
   EXPECT_EQ(transparent, 8 * h);
-}
-
-// Of several colour boxes the first one this reader can use names the colours: a CMYK profile of
-// method 3 (which OpenJPEG passes by, taking a later enumerated CMYK box) is applied as Little CMS
-// applies it through ImageMagick to the components opj_decompress decodes; so is one after a vendor's
-// colour box (method 4), which no reader of ours can use. An enumerated CMYK box first rules over a
-// profile after it.
-TEST(Jpeg2000ImageFormat, TheFirstColourBoxThatCanBeUsedRules) {
-  ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress") &&
-              testenv::HaveJudge("convert"));
-  const TJpeg2000ImageFormatRegistration registration;
-  testenv::TempDir dir;
-  const int w = 20, h = 12;
-  std::string planes;
-  for (int c = 0; c < 4; ++c)
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) planes += char(c == 3 ? (x * 7 + y * 3) % 160 : (x * 13 + y * 19 + c * 85) % 256);
-  const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, 4, planes);
-  const std::string profile = CmykProfile();
-  const fs::path icc = dir.path() / "cmyk.icc", srgb = dir.path() / "srgb.icc", tif = dir.path() / "theirs.tif";
-  testenv::WriteFile(icc, profile);
-  testenv::WriteFile(srgb, ProfileBytes(cmsCreate_sRGBProfile()));
-  const fs::path plain = dir.path() / "plain.jp2";
-  testenv::WriteFile(plain, Jp2File(codestream, w, h, 4, 8, Enumerated(12)));
-  const testenv::JudgeResult run = testenv::RunJudge({"opj_decompress", "-i", plain.string(), "-o", tif.string()});
-  ASSERT_EQ(run.exitCode, 0) << run.Output();
-  const testenv::JudgeResult managed = testenv::RunJudge(
-      {"convert", tif.string(), "-profile", icc.string(), "-profile", srgb.string(), "-depth", "8", "rgb:-"});
-  ASSERT_EQ(managed.exitCode, 0) << managed.Output();
-  ASSERT_EQ(managed.out.size(), size_t(w * h * 3));
-  const platform::Bitmap unmanaged = platform::LoadImageFile(plain);
-
-  const std::string vendor = std::string{char(4), 0, 0} + std::string(20, 'v');
-  struct Case {
-    const char* what;
-    std::string first;
-    std::string more;
-    bool throughProfile;
-  };
-  const Case cases[] = {
-      {"profile of method 3, then enumerated CMYK", AnyIcc(profile), Box("colr", Enumerated(12)), true},
-      {"profile of method 3 alone", AnyIcc(profile), "", true},
-      {"vendor's colour space, then the profile", vendor, Box("colr", AnyIcc(profile)), true},
-      {"enumerated CMYK, then the profile", Enumerated(12), Box("colr", AnyIcc(profile)), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path file = dir.path() / "boxes.jp2";
-    testenv::WriteFile(file, Jp2File(codestream, w, h, 4, 8, c.first, c.more));
-    const platform::Bitmap ours = platform::LoadImageFile(file);
-    ASSERT_EQ(ours.Width(), w);
-    int worstManaged = 0, worstUnmanaged = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        for (int k = 0; k < 3; ++k) {
-          const int level = Channel(ours.GetPixel(x, y), 16 - 8 * k);
-          const int icc = uint8_t(managed.out[3 * size_t(y * w + x) + size_t(k)]);
-          worstManaged = std::max(worstManaged, std::abs(level - icc));
-          worstUnmanaged = std::max(worstUnmanaged, std::abs(level - Channel(unmanaged.GetPixel(x, y), 16 - 8 * k)));
-        }
-    if (c.throughProfile) {
-      EXPECT_LE(worstManaged, 3);
-      EXPECT_GT(worstUnmanaged, 16) << "the profile should give other colours than the plain conversion";
-    } else {
-      EXPECT_EQ(worstUnmanaged, 0);
-    }
-  }
 }
 
 // An RGB picture with an opacity channel whose colour box holds a profile: its colours through the
@@ -680,13 +633,5 @@ TEST(Jpeg2000ImageFormat, ProfiledColoursWithAnOpacityChannel) {
   ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
   ASSERT_EQ(ours.Width(), w);
   ASSERT_EQ(theirs.Width(), w);
-  int worst = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
-      worst = std::max(worst, std::abs(Channel(a, 24) - Channel(b, 24)));
-      if (Channel(b, 24) > 0)
-        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
-    }
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(WorstWithAlpha(ours, theirs), 2);
 }
