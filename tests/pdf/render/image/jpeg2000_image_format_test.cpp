@@ -586,52 +586,52 @@ TEST(Jpeg2000ImageFormat, AProfileThatDescribesNoColoursIsSkippedAndReported) {
   }
 }
 
-// A grey picture whose channel definition names channel 1 opacity keeps its alpha: transparent where
-// opj_decompress shows it transparent, its grey where it is not.
-TEST(Jpeg2000ImageFormat, GreyWithAnOpacityChannelKeepsItsAlpha) {
-  ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress"));
-  const TJpeg2000ImageFormatRegistration registration;
-  testenv::TempDir dir;
-  const int w = 24, h = 16;
-  std::string planes;
-  for (int i = 0; i < w * h; ++i) planes += char((i % w) * 10 + (i / w) * 3);
-  for (int i = 0; i < w * h; ++i) planes += char(i % w < 8 ? 0 : i % w < 16 ? 128 + i / w : 255);
-  const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, 2, planes);
-  // Channel 0 the colour (type 0) of colour 1, channel 1 opacity (type 1) of the whole picture (0).
-  const std::string cdef = Box("cdef", Be16(2) + Be16(0) + Be16(0) + Be16(1) + Be16(1) + Be16(1) + Be16(0));
-  const fs::path file = dir.path() / "grey_alpha.jp2";
-  testenv::WriteFile(file, Jp2File(codestream, w, h, 2, 8, Enumerated(17), cdef));
-  const platform::Bitmap theirs = OpjDecompressed(file, dir.path() / "theirs.png");
-  const platform::Bitmap ours = platform::LoadImageFile(file);
-  ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
-  ASSERT_EQ(ours.Width(), w);
-  ASSERT_EQ(theirs.Width(), w);
-  EXPECT_EQ(WorstWithAlpha(ours, theirs), 0);
-  int transparent = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) transparent += Channel(ours.GetPixel(x, y), 24) == 0;
-  EXPECT_EQ(transparent, 8 * h);
+namespace {
+
+// A channel definition box: the channels in order, each of type 0 (a colour) for colours 1, 2, ...,
+// then one of type 1 (opacity) of the whole picture (association 0).
+std::string ColoursThenOpacity(int colours) {
+  std::string entries = Be16(colours + 1);
+  for (int i = 0; i < colours; ++i) entries += Be16(i) + Be16(0) + Be16(i + 1);
+  return Box("cdef", entries + Be16(colours) + Be16(1) + Be16(0));
 }
 
-// An RGB picture with an opacity channel whose colour box holds a profile: its colours through the
-// profile and its alpha, as opj_decompress shows it.
-TEST(Jpeg2000ImageFormat, ProfiledColoursWithAnOpacityChannel) {
+}  // namespace
+
+// Opacity channels that the channel definition names are kept, as opj_decompress shows them: a grey
+// picture's (channel 1) with its grey, and an RGB picture's with its colours through the profile of
+// its colour box. Transparent where opj_decompress shows it transparent, its colours where it is not.
+TEST(Jpeg2000ImageFormat, OpacityChannelsAreKept) {
   ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress"));
   const TJpeg2000ImageFormatRegistration registration;
   testenv::TempDir dir;
   const int w = 24, h = 16;
-  std::string planes = RgbPlanes(w, h);
-  for (int i = 0; i < w * h; ++i) planes += char(i % w < 8 ? 0 : 255);
-  const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, 4, planes);
-  std::string entries = Be16(4);
-  for (int i = 0; i < 3; ++i) entries += Be16(i) + Be16(0) + Be16(i + 1);
-  entries += Be16(3) + Be16(1) + Be16(0);
-  const fs::path file = dir.path() / "rgba.jp2";
-  testenv::WriteFile(file, Jp2File(codestream, w, h, 4, 8, Restricted(Profile(true)), Box("cdef", entries)));
-  const platform::Bitmap theirs = OpjDecompressed(file, dir.path() / "theirs.png");
-  const platform::Bitmap ours = platform::LoadImageFile(file);
-  ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
-  ASSERT_EQ(ours.Width(), w);
-  ASSERT_EQ(theirs.Width(), w);
-  EXPECT_LE(WorstWithAlpha(ours, theirs), 2);
+  std::string grey, opacity;
+  for (int i = 0; i < w * h; ++i) grey += char((i % w) * 10 + (i / w) * 3);
+  for (int i = 0; i < w * h; ++i) opacity += char(i % w < 8 ? 0 : i % w < 16 ? 128 + i / w : 255);
+  struct Case {
+    const char* what;
+    std::string planes;
+    int colours;
+    std::string colour;  // the colour box's contents
+    int tolerance;       // profiles are applied with other rendering intents
+  };
+  const Case cases[] = {{"grey", grey + opacity, 1, Enumerated(17), 0},
+                        {"profiled RGB", RgbPlanes(w, h) + opacity, 3, Restricted(Profile(true)), 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, c.colours + 1, c.planes);
+    const fs::path file = dir.path() / "opacity.jp2";
+    testenv::WriteFile(file, Jp2File(codestream, w, h, c.colours + 1, 8, c.colour, ColoursThenOpacity(c.colours)));
+    const platform::Bitmap theirs = OpjDecompressed(file, dir.path() / "theirs.png");
+    const platform::Bitmap ours = platform::LoadImageFile(file);
+    ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
+    ASSERT_EQ(ours.Width(), w);
+    ASSERT_EQ(theirs.Width(), w);
+    EXPECT_LE(WorstWithAlpha(ours, theirs), c.tolerance);
+    int transparent = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) transparent += Channel(ours.GetPixel(x, y), 24) == 0;
+    EXPECT_EQ(transparent, 8 * h);
+  }
 }
