@@ -337,6 +337,8 @@ void TVellixFontCollection::LoadSubstitute(Loading& load) {
     TVellixByteReader reader(rasterizer->FontData());
     if (decoder->LoadCFF(reader) == 1) {
       load.rasterizer = std::move(decoder);
+      // A stand-in with CFF outlines gives its advances as a TrueType one does.
+      WidthsFromProgram(load);
       return;
     }
   }
@@ -584,7 +586,9 @@ void TVellixFontCollection::LoadSimpleOrCID(Loading& load, TPDFDictionary* font)
     LoadTrueTypeFamily(load, programKey);
   } else if (type1Family && load.descriptor) {
     LoadType1Family(load);
-  } else if (type1Family) {
+  } else if (type1Family && subtype != "CIDFontType0") {
+    // A CID font without a descriptor is no standard font: its CIDs name no glyph of a Latin stand-in,
+    // and the stand-in of its script draws it below.
     LoadStandard14(load);
   } else if (trueTypeFamily && load.descriptor && programKey &&
              ((std::string_view(programKey) == "FontFile3" && cffProgram) ||

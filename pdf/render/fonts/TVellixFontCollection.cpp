@@ -199,3 +199,24 @@ void TVellixFontCollection::GetCodeUnicode(uint32_t Code, std::u16string& Text) 
   }
   if (Code < 256) Text = font.UnicodeText[Code];
 }
+
+void TVellixFontCollection::GetCodeCharacter(uint32_t Code, std::u16string& Text) const {
+  Text.clear();
+  if (!CurrentFont) return;
+  const TPDFFontCollectionData& font = *CurrentFont;
+  if (font.IsComposite) {
+    // A CID of a collection this program knows is one character, whatever the font's ToUnicode map
+    // says of its code (or leaves out). A predefined CMap names its collection when the font does not.
+    std::string collection = font.CIDSystemInfo;
+    if (CollectionUnicodeTable(collection) == 0 && font.EncodingCMap && !font.EncodingCMap->Collection().empty())
+      collection = font.EncodingCMap->Collection() + "-";
+    if (const int32_t table = CollectionUnicodeTable(collection)) {
+      const uint32_t cid = font.CodeToCID(Code);
+      // CID 0 is the missing glyph of every collection: nothing to draw.
+      if (cid == 0) return;
+      Text = BuiltinCMap(table).GetUnicode(2, cid);
+      if (!Text.empty()) return;
+    }
+  }
+  GetCodeUnicode(Code, Text);
+}

@@ -59,6 +59,9 @@ class TVellixFontCollection : public TPDFFontCollection {
 
   void DecodeCodes(std::string_view Bytes, TVellixCodeList& Codes) const;
   void GetCodeUnicode(uint32_t Code, std::u16string& Text) const;
+  // The character an installed stand-in face draws for a code: for a composite font of a known character
+  // collection the one its CID stands for there, else the code's text (GetCodeUnicode).
+  void GetCodeCharacter(uint32_t Code, std::u16string& Text) const;
 
   TPDFObject* FindObject(TPDFIndRef* Reference) const;
   int32_t IndexOfNumber(int32_t ObjectNumber) const;

@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr uint16_t kPlatformUnicode = 0;
 constexpr uint16_t kPlatformMacintosh = 1;
 constexpr uint16_t kPlatformWindows = 3;
 constexpr uint16_t kWindowsSymbol = 0;
@@ -29,14 +30,37 @@ int32_t LastGlyphWithLowByte(const TPDFTrueTypeParser& parser, uint16_t platform
   return -1;
 }
 
-// The first entry of the subtable with that code; -1 when none.
-int32_t GlyphOfCode(const TPDFTrueTypeParser& parser, uint16_t platform, uint16_t encoding, uint32_t code) {
-  const int32_t index = parser.FindEncoding(platform, encoding);
+// The first entry of the subtable at `index` with that code; -1 when none.
+int32_t GlyphOfCodeAt(const TPDFTrueTypeParser& parser, int32_t index, uint32_t code) {
   if (index < 0) return -1;
   const TPDFTTEncodingRecord& record = parser.Encoding(index);
   for (size_t i = 0; i < record.codes.size(); ++i)
     if (record.codes[i] == code) return record.glyphs[i];
   return -1;
+}
+
+// The first entry of the subtable with that code; -1 when none.
+int32_t GlyphOfCode(const TPDFTrueTypeParser& parser, uint16_t platform, uint16_t encoding, uint32_t code) {
+  return GlyphOfCodeAt(parser, parser.FindEncoding(platform, encoding), code);
+}
+
+// The map of Unicode characters: the Windows one, else the last of the Unicode platform's; -1 when none.
+int32_t UnicodeMap(const TPDFTrueTypeParser& parser) {
+  const int32_t windows = parser.FindEncoding(kPlatformWindows, kWindowsUnicode);
+  if (windows >= 0) return windows;
+  for (int32_t i = parser.EncodingCount(); i-- > 0;)
+    if (parser.Encoding(i).platformID == kPlatformUnicode) return i;
+  return -1;
+}
+
+// The glyph of the code taken as it stands through the font's other maps, those of the Unicode platform
+// first; 0 when none has it.
+int32_t GlyphOfCodeInAnyMap(const TPDFTrueTypeParser& parser, uint32_t code) {
+  for (const bool unicodePlatform : {true, false})
+    for (int32_t i = 0; i < parser.EncodingCount(); ++i)
+      if ((parser.Encoding(i).platformID == kPlatformUnicode) == unicodePlatform)
+        if (const int32_t glyph = GlyphOfCodeAt(parser, i, code); glyph > 0) return glyph;
+  return 0;
 }
 
 TPDFMatrix OutlineMatrix(const TPDFTrueTypeParser& parser) {
@@ -123,6 +147,8 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
     if (windows >= 0) glyph = windows;
     if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(*parser_, kPlatformMacintosh, kMacRoman, number));
     if (glyph == 0) glyph = std::max(0, LastGlyphWithLowByte(*parser_, kPlatformWindows, kWindowsUnicode, number));
+    // A subset may keep nothing but a map of the Unicode platform (or another one) that holds its codes.
+    if (glyph == 0) glyph = GlyphOfCodeInAnyMap(*parser_, number);
     if (glyph == 0 && codeNames_ && number < codeNames_->size() && parser_->GlyphNameCount() > 0)
       glyph = std::max(0, parser_->GlyphIndexByName((*codeNames_)[number]));
   }
@@ -130,14 +156,13 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
     // A name the glyph list does not know has value 0, which must not select the glyph of code 0.
     // "uniXXXX" and "uXXXX" names spell the character themselves.
     const uint32_t unicode = GlyphNameCharacter(name);
-    if (unicode != 0 && unicode <= 0xFFFF)
-      glyph = std::max(0, GlyphOfCode(*parser_, kPlatformWindows, kWindowsUnicode, unicode));
+    if (unicode != 0 && unicode <= 0xFFFF) glyph = std::max(0, GlyphOfCodeAt(*parser_, UnicodeMap(*parser_), unicode));
   }
   if (glyph == 0) {
     // The Macintosh map by the name's MacRomanEncoding code: a full one, or whatever it holds when the
     // font has no Windows Unicode map (subset fonts often keep only a trimmed one, format 4 or 6).
     const TPDFTTEncodingRecord& mac = parser_->Encoding(parser_->FindEncoding(kPlatformMacintosh, kMacRoman));
-    if (mac.codes.size() == 256 || parser_->FindEncoding(kPlatformWindows, kWindowsUnicode) < 0) {
+    if (mac.codes.size() == 256 || UnicodeMap(*parser_) < 0) {
       const int32_t latin = LatinGlyphIndex(name);
       const int32_t code = latin > 0 ? LatinGlyphCode(latin, kMacRomanEncoding) : -1;
       if (code >= 0 && code <= 255) glyph = std::max(0, GlyphOfCode(*parser_, kPlatformMacintosh, kMacRoman, code));
@@ -158,8 +183,8 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyph(std::string_view name) const {
 
 int32_t TPDFTrueTypeRasterizer2::GlyphOfDocumentCode(std::string_view name) const {
   // Subset programs often map the document's codes rather than characters, in whichever map their
-  // maker wrote: the Windows symbol one at 0xF000 plus the code, the Macintosh one, or even the Unicode
-  // one. The code is the first the document's encoding gives this name.
+  // maker wrote: the Windows symbol one at 0xF000 plus the code, the Macintosh one, the Unicode one, or
+  // one of the Unicode platform. The code is the first the document's encoding gives this name.
   if (!codeNames_) return 0;
   const auto named = std::find(codeNames_->begin(), codeNames_->end(), name);
   if (named == codeNames_->end()) return 0;
@@ -175,7 +200,7 @@ int32_t TPDFTrueTypeRasterizer2::GlyphOfDocumentCode(std::string_view name) cons
                {kPlatformMacintosh, kMacRoman, code}};
   for (const auto& t : tries)
     if (const int32_t glyph = GlyphOfCode(*parser_, t.platform, t.encoding, t.code); glyph > 0) return glyph;
-  return 0;
+  return GlyphOfCodeInAnyMap(*parser_, code);
 }
 
 bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix, std::string_view GlyphName,

@@ -460,7 +460,7 @@ void TContentRun::ShowText() {
         if (draw) {
           std::string glyphName;
           if (byCharacter) {
-            fonts->GetCodeUnicode(code, unicode);
+            fonts->GetCodeCharacter(code, unicode);
             uint32_t character = unicode.empty() ? 0 : unicode[0];
             if (unicode.size() >= 2 && character >= 0xD800 && character < 0xDC00 && unicode[1] >= 0xDC00 &&
                 unicode[1] < 0xE000)

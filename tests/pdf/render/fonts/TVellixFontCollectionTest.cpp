@@ -488,3 +488,65 @@ TEST_F(FontCollectionTest, AnEncodingCMapChainThatLoopsEnds) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("the chain is cut"), std::string::npos);
 }
+
+// A TrueType font without its program or widths advances by its stand-in's glyphs: for Arial that is
+// the URW face made for Helvetica, whose outlines are CFF.
+TEST_F(FontCollectionTest, ATrueTypeFontWithoutWidthsTakesTheStandInsAdvances) {
+  fonts.SetLoadFontPrograms(true);
+  objects.Add(6, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>");
+  fonts.SelectFontRef(Ref(6));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont;
+  auto* standIn = dynamic_cast<TPDFType1Decoder*>(font.Rasterizer.get());
+  ASSERT_NE(standIn, nullptr);
+  for (const char* name : {"a", "i", "W", "space"}) {
+    double advance = 0;
+    ASSERT_TRUE(standIn->GlyphAdvance(name, advance)) << name;
+    const size_t code = std::string(name) == "space" ? 32 : static_cast<size_t>(name[0]);
+    EXPECT_EQ(font.Widths[code], advance) << name;
+  }
+  EXPECT_LT(font.Widths['i'], font.Widths['W'] / 2);
+}
+
+// A composite font that is not embedded, in a predefined CMap, with a ToUnicode map that covers another
+// code: the stand-in face draws the character the CID stands for in the font's collection, while the
+// page text stays as the ToUnicode map says (nothing for a code it leaves out).
+TEST_F(FontCollectionTest, AStandInDrawsTheCharacterOfTheCIDNotOfTheToUnicodeMap) {
+  fonts.SetLoadFontPrograms(true);
+  objects.Add(20,
+              "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /UniJIS-UCS2-H "
+              "/DescendantFonts [21 0 R] /ToUnicode 22 0 R >>");
+  objects.Add(21,
+              "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 23 0 R /DW 1000 >>");
+  objects.Stream("<< >>", "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfchar <0041> <0042> endbfchar",
+                 22);
+  objects.Add(23, "<< /Type /FontDescriptor /FontName /Ryumin-Light /Flags 4 /Ascent 880 /Descent -120 >>");
+  fonts.SelectFontRef(Ref(20));
+  ASSERT_NE(fonts.CurrentFont, nullptr);
+  std::u16string text;
+  fonts.GetCodeCharacter(0x305D, text);
+  EXPECT_EQ(text, u"\u305D");
+  fonts.GetCodeUnicode(0x305D, text);
+  EXPECT_EQ(text, u"");
+  // Where the collection gives the character, the ToUnicode map does not change what is drawn.
+  fonts.GetCodeCharacter(0x0041, text);
+  EXPECT_EQ(text, u"A");
+  fonts.GetCodeUnicode(0x0041, text);
+  EXPECT_EQ(text, u"B");
+}
+
+// A CID font without a descriptor (and here without a name) is no standard font: its CIDs are drawn by
+// character from an installed face of its script.
+TEST_F(FontCollectionTest, ACIDFontWithoutDescriptorIsDrawnByCharacter) {
+  fonts.SetLoadFontPrograms(true);
+  objects.Add(20, "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light-V /Encoding /V /DescendantFonts [21 0 R] >>");
+  objects.Add(21,
+              "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+              "/Supplement 1 >> >>");
+  fonts.SelectFontRef(Ref(20));
+  ASSERT_NE(fonts.CurrentFont, nullptr);
+  EXPECT_NE(dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(fonts.CurrentFont->Rasterizer.get()), nullptr);
+  std::u16string text;
+  fonts.GetCodeCharacter(0x2422, text);  // JIS for the kana a
+  EXPECT_EQ(text, u"\u3042");
+}

@@ -95,6 +95,55 @@ TEST(VellixTrueTypeRasterizer, FindsGlyphsInTheOrderOfTheLookUps) {
   }
 }
 
+// Subsets that keep nothing but a map of the Unicode platform (no Windows or Macintosh map, no glyph
+// names): a symbolic font takes its codes straight through it, any other its names' characters.
+TEST(VellixTrueTypeRasterizer, FindsGlyphsThroughMapsOfTheUnicodePlatform) {
+  FontBuilder font = Boxes(8);
+  std::string bytes;  // format 0: code 0x3B is glyph 6
+  U16(bytes, 0);
+  U16(bytes, 262);
+  U16(bytes, 0);
+  for (int code = 0; code < 256; ++code) U8(bytes, code == 0x3B ? 6 : 0);
+  std::string post;  // format 3: no names
+  U32(post, 0x00030000);
+  for (int i = 0; i < 7; ++i) U32(post, 0);
+  font.tables["post"] = post;
+  struct Case {
+    const char* what;
+    CmapSubtable map;
+    bool symbolic;
+    const char* name;
+    int glyph;
+  };
+  const Case cases[] = {
+      {"symbolic, format 0", {0, 0, bytes}, true, "CID:59", 6},
+      {"symbolic, code outside the map", {0, 0, bytes}, true, "CID:60", 0},
+      {"symbolic, format 4 of encoding 3",
+       {0, 3, CmapFormat4({{0x41, 0x41, static_cast<int16_t>(4 - 0x41)}})},
+       true,
+       "CID:65",
+       4},
+      {"by name, format 4 of encoding 3",
+       {0, 3, CmapFormat4({{0x41, 0x41, static_cast<int16_t>(4 - 0x41)}})},
+       false,
+       "A",
+       4},
+      {"by name, a map of codes", {0, 0, bytes}, false, "semicolon", 6},
+  };
+  for (const Case& c : cases) {
+    font.tables["cmap"] = CmapTable({c.map});
+    TPDFTrueTypeRasterizer2 rasterizer;
+    rasterizer.SetSymbolic(c.symbolic ? 4 : 32);
+    rasterizer.LoadProgram(font.Build());
+    if (!c.symbolic) {
+      TGlyphNames names;
+      names[0x3B] = "semicolon";
+      rasterizer.SetCodeNames(names);
+    }
+    EXPECT_EQ(rasterizer.FindGlyph(c.name), c.glyph) << c.what;
+  }
+}
+
 TEST(VellixTrueTypeRasterizer, GidZeroWithoutCodeTablesAndCachedShapes) {
   FontBuilder font = Boxes(3);
   TPDFTrueTypeRasterizer2 rasterizer;

@@ -30,7 +30,7 @@ std::string Words(const std::string& text) {
 
 }  // namespace
 
-Pictures Render(const std::string& pdf, int dpi) {
+Pictures Render(const std::string& pdf, int dpi, int page) {
   Pictures out;
   testenv::TempDir dir;
   const auto file = dir / "page.pdf";
@@ -40,19 +40,20 @@ Pictures Render(const std::string& pdf, int dpi) {
     if (facade.OpenDocumentFile(file.string()) != 1) {
       out.failure = "does not open: " + facade.LastErrorText();
     } else {
-      facade.ActivatePage(1);
-      if (facade.RasterizePageToFile(dpi, 1, 5, (dir / "ours.png").string()) != 1)
+      facade.ActivatePage(page);
+      if (facade.RasterizePageToFile(dpi, page, 5, (dir / "ours.png").string()) != 1)
         out.failure = "does not render: " + facade.LastErrorText();
       out.note = facade.RenderNote();
       out.ours = ReadPng(dir / "ours.png");
     }
   }
   const std::string r = std::to_string(dpi);
+  const std::string n = std::to_string(page);
   const testenv::JudgeResult mutool =
-      testenv::RunJudge({"mutool", "draw", "-q", "-r", r, "-o", (dir / "mutool.png").string(), file.string(), "1"});
+      testenv::RunJudge({"mutool", "draw", "-q", "-r", r, "-o", (dir / "mutool.png").string(), file.string(), n});
   if (mutool.exitCode == 0) out.mutool = ReadPng(dir / "mutool.png");
-  const testenv::JudgeResult poppler = testenv::RunJudge(
-      {"pdftoppm", "-cropbox", "-png", "-singlefile", "-r", r, file.string(), (dir / "pdftoppm").string()});
+  const testenv::JudgeResult poppler = testenv::RunJudge({"pdftoppm", "-cropbox", "-png", "-singlefile", "-r", r, "-f",
+                                                          n, "-l", n, file.string(), (dir / "pdftoppm").string()});
   if (poppler.exitCode == 0) out.pdftoppm = ReadPng(dir / "pdftoppm.png");
   return out;
 }

@@ -18,8 +18,8 @@ struct Pictures {
   std::string note;     // what the renderer noted about the page
 };
 
-// Page 1 of the PDF at `dpi` by us (PNG through RasterizePageToFile), mutool and pdftoppm (crop box).
-Pictures Render(const std::string& pdf, int dpi);
+// Page `page` of the PDF at `dpi` by us (PNG through RasterizePageToFile), mutool and pdftoppm (crop box).
+Pictures Render(const std::string& pdf, int dpi, int page = 1);
 
 // Ours within the bound of the judges: at least `least` dB against mutool, or within 1 dB of what
 // pdftoppm reaches against mutool; and ink wherever mutool has ink (testenv::InkWhereJudgeHasInk), so

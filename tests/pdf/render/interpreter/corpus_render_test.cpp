@@ -52,6 +52,12 @@ const std::vector<KnownDifference> kKnownDifferences = {
      "dense 9-point text: glyph edges are smoothed differently (pdftoppm scores 18 dB against MuPDF here)"},
     {"pdf/issue2177.pdf", 1, false,
      "tiling pattern of coloured ellipses over stroked circles: cell edges and the pattern's phase differ"},
+    {"pdf/issue5501.pdf", 1, false,
+     "one line of 18-point text from an embedded TrueType subset on a small page: glyph edges are smoothed "
+     "differently (pdftoppm scores 19 dB against MuPDF here)"},
+    {"pdf/simple3.pdf", 1, false,
+     "MuPDF draws other glyphs than the kana of a CID font without a descriptor; pdftoppm draws what we draw "
+     "(the font tests judge this page by pdftoppm)"},
     {"pdf/Type3WordSpacing.pdf", 1, false,
      "d1 glyphs stroke in the inherited stroking colour (colour locked, not a stencil of the fill colour as "
      "MuPDF paints them)"},

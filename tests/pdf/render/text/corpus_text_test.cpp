@@ -130,6 +130,14 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
      {"pdftotext runs dot leaders into the page numbers after them; one word is a form button's caption", 0.94}},
     {"encrypted/encrypted-attachment.pdf",
      {"opens only through the rebuilt cross-reference (its startxref is broken); its text is not yet compared", 0}},
+    {"pdf/toy.pdf",
+     {"pdftotext (as mutool) reads the letters of lines spread by character spacing (Tc) one per word and parts "
+      "\"AWAY\" at a kern; the page text keeps their words",
+      0.2}},
+    {"pdf/simple3.pdf",
+     {"pdftotext -raw reads each kana of the vertical column as a line of its own and parts a word raised by Ts "
+      "from the one it touches; the page text reads the column, and the touching words, as one word each",
+      0}},
     {"encrypted/bug900822.pdf",
      {"a line in a bold look, each glyph drawn four times a quarter point apart: pdftotext -raw keeps every "
       "copy, the page text reads each glyph once, as pdftotext's own layout does (FauxBoldReadOnce)",
@@ -180,6 +188,14 @@ const std::map<std::string, KnownDifference> kKnownRecallGaps = {
     {"encrypted/issue17069.pdf", {"pdftotext reads the turned watermark and stamp one letter per word", 0.4}},
     {"encrypted/encrypted-attachment.pdf", {"the document core cannot open it (its startxref is broken)", 0, false}},
     {"encrypted/bug900822.pdf", {"each glyph of a bold line drawn four times: pdftotext -raw reads every copy", 0.3}},
+    {"pdf/toy.pdf",
+     {"pdftotext reads the letters of lines spread by character spacing (Tc) one per word; the page text keeps "
+      "their words",
+      0.25}},
+    {"pdf/simple3.pdf",
+     {"pdftotext reads each kana of the vertical column, and each word raised by Ts, as a word of its own; the "
+      "page text joins the column, and the touching words",
+      0}},
 };
 
 TEST(CorpusText, EveryTextFileKeepsNearlyAllWordsOfPdftotext) {
