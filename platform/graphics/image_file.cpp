@@ -4,6 +4,7 @@
 #include "platform/graphics/bmp_codec.h"
 #include "platform/graphics/gif_codec.h"
 #include "platform/graphics/image_formats.h"
+#include "platform/graphics/image_orientation.h"
 #include "platform/graphics/png_codec.h"
 #include "platform/graphics/tiff_codec.h"
 
@@ -64,23 +65,32 @@ Bitmap DecodeImage(std::string_view bytes, const ScaleHint& hint) {
   Unknown(bytes);
 }
 
+Bitmap DecodeImageUpright(std::string_view bytes, const ScaleHint& hint) {
+  const int orientation = ImageFileOrientation(bytes);
+  if (!SwapsSides(orientation) || !hint) return Oriented(DecodeImage(bytes, hint), orientation);
+  const ScaleHint stored = [&](ImageSize full) {
+    return OrientedSize(hint(OrientedSize(full, orientation)), orientation);
+  };
+  return Oriented(DecodeImage(bytes, stored), orientation);
+}
+
 ImageSize DecodeImageSize(std::string_view bytes) {
   switch (DetectImageFormat(bytes)) {
     case ImageFormat::Jpeg:
-      return ReadJpegSize(bytes);
+      return OrientedSize(ReadJpegSize(bytes), ImageFileOrientation(bytes));
     case ImageFormat::Png:
       return ReadPngSize(bytes);
     default:
       break;
   }
   const Bitmap bitmap = DecodeImage(bytes);
-  return ImageSize{bitmap.Width(), bitmap.Height()};
+  return OrientedSize(ImageSize{bitmap.Width(), bitmap.Height()}, ImageFileOrientation(bytes));
 }
 
 Bitmap LoadImageFile(const std::filesystem::path& file, const ScaleHint& hint) {
   const std::string bytes = ReadFileBytes(file, kMaxImageFileBytes);
   try {
-    return DecodeImage(bytes, hint);
+    return DecodeImageUpright(bytes, hint);
   } catch (const ImageError& e) {
     throw ImageError(std::string(e.what()) + ": " + file.string());
   }

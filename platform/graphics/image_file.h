@@ -18,13 +18,17 @@ inline constexpr uint64_t kMaxImageFileBytes = 256ULL * 1024 * 1024;
 ImageFormat DetectImageFormat(std::string_view bytes);
 const char* ImageFormatName(ImageFormat format);
 
-// Decodes any supported format; `hint` lets JPEG files decode at a reduced scale (see ScaleHint).
-// Raises ImageError for empty, unknown, damaged or oversized data.
+// Decodes any supported format, the pixels as stored; `hint` lets JPEG files decode at a reduced scale
+// (see ScaleHint). Raises ImageError for empty, unknown, damaged or oversized data.
 Bitmap DecodeImage(std::string_view bytes, const ScaleHint& hint = {});
-// The pixel size, from the header where the format allows.
+// A picture file's pixels the way up it is to be seen: as DecodeImage, then turned by the orientation
+// the file states (image_orientation.h); `hint` is given and answers upright sizes. Data that is not a
+// picture file of its own (a PDF's image streams) is decoded as stored, with DecodeImage.
+Bitmap DecodeImageUpright(std::string_view bytes, const ScaleHint& hint = {});
+// A picture file's pixel size the way up it is to be seen, from the header where the format allows.
 ImageSize DecodeImageSize(std::string_view bytes);
 
-// As above on a file; a file that cannot be read raises IOError.
+// As DecodeImageUpright and DecodeImageSize on a file; a file that cannot be read raises IOError.
 Bitmap LoadImageFile(const std::filesystem::path& file, const ScaleHint& hint = {});
 ImageSize ReadImageFileSize(const std::filesystem::path& file);
 

@@ -184,7 +184,17 @@ Bitmap DecodeTiff(std::string_view bytes) {
   char why[1024] = "";
   if (!TIFFRGBAImageOK(t, why)) throw ImageError(std::string("TIFF: ") + why);
   std::vector<uint32_t> raster(size_t(w) * size_t(h));
-  if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) Fail(file, "cannot read image");
+  {
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageBegin(&image, t, 0, why)) throw ImageError(std::string("TIFF: ") + why);
+    // The rows as stored, first row first: the Orientation tag is applied where every picture file's
+    // orientation is (LoadImageFile), not here (libtiff would only mirror, never transpose).
+    image.orientation = ORIENTATION_TOPLEFT;
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    const int read = TIFFRGBAImageGet(&image, raster.data(), w, h);
+    TIFFRGBAImageEnd(&image);
+    if (!read) Fail(file, "cannot read image");
+  }
   // libtiff hands unassociated alpha back premultiplied; undo that so colours come back as stored.
   const bool unassociated = extra > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_UNASSALPHA;
   Bitmap out(int(w), int(h), format);

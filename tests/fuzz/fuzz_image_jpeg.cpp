@@ -1,5 +1,5 @@
 // JPEG files through every way the program decodes them: whole pictures at full and reduced scale,
-// the samples as stored, and the colour planes.
+// turned the way up their EXIF data says, the samples as stored, and the colour planes.
 #include <cstdint>
 
 #include "fuzz_input.h"
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         },
         platform::JpegUpsampling::Plain);
   });
+  quietly([&] { platform::DecodeImageUpright(bytes, [](platform::ImageSize) { return platform::ImageSize{1, 1}; }); });
   quietly([&] { platform::DecodeJpegSamples(bytes); });
   quietly([&] {
     platform::YCbCrImage planes;

@@ -145,7 +145,7 @@ def ccitt_seeds():
 # --- JPEG 2000: the small codestreams of the corpus, and JP2 files made here.
 def jpx_seeds():
     folder = seeds("jpx")
-    for name in ["p0_11.j2k", "p0_12.j2k", "p0_09.j2k"]:
+    for name in ["p0_11.j2k", "p0_12.j2k", "p0_09.j2k", "p1_01.j2k"]:
         write(folder, name, read(os.path.join(CORPUS, "jpx", name)))
     with tempfile.TemporaryDirectory() as temp:
         for name, options in [("rgb.jp2", ["-size", "8x8", "gradient:red-blue"]),
@@ -181,13 +181,22 @@ IMAGE_SEEDS = {
              ("group4.tif", ["-size", "16x8", "pattern:checkerboard", "-monochrome"], ["-compress", "Group4"]),
              ("cmyk-tiled.tif", ["-size", "16x16", "gradient:cyan-yellow", "-colorspace", "CMYK"],
               ["-define", "tiff:tile-geometry=16x16"]),
-             ("palette-alpha.tif", ["-size", "8x8", "gradient:red-none", "-colors", "4"], [])],
+             ("palette-alpha.tif", ["-size", "8x8", "gradient:red-none", "-colors", "4"], []),
+             ("oriented.tif", ["-size", "8x6", "gradient:red-blue"], ["-orient", "RightTop"])],
     "bmp": [("bilevel.bmp", ["-size", "9x5", "pattern:checkerboard", "-monochrome"], ["-type", "Bilevel"]),
             ("palette4.bmp", ["-size", "8x8", "gradient:red-blue", "-colors", "16"], ["BMP3:"]),
             ("rle8.bmp", ["-size", "8x8", "gradient:red-blue", "-colors", "200"], ["-compress", "RLE", "BMP3:"]),
             ("rgb24.bmp", ["-size", "5x3", "gradient:green-white"], ["-type", "TrueColor", "BMP3:"]),
             ("argb32.bmp", ["-size", "4x4", "gradient:red-none"], ["-type", "TrueColorAlpha"])],
 }
+
+
+def exif_orientation(jpeg, orientation):
+    """The JPEG file with an APP1 "Exif" segment after its start of image, whose first directory holds
+    the Orientation (big-endian, one SHORT)."""
+    tiff = b"MM\x00\x2a" + struct.pack(">IH", 8, 1) + struct.pack(">HHIHH", 274, 3, 1, orientation, 0)
+    payload = b"Exif\x00\x00" + tiff + struct.pack(">I", 0)
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload + jpeg[2:]
 
 
 def image_seeds():
@@ -200,6 +209,8 @@ def image_seeds():
                 target = os.path.join(temp, name)
                 run("convert", *source, *options, (prefix[0] if prefix else "") + target)
                 write(folder, name, read(target))
+        jpeg = os.path.join(HERE, "image_jpeg", "seeds")
+        write(jpeg, "oriented.jpg", exif_orientation(read(os.path.join(jpeg, "baseline.jpg")), 6))
 
 
 # --- PDF files: small members of the corpus.

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "image_compare.h"
+#include "judges.h"
 #include "model/AppMessages.h"
 #include "model/GDIUtils.h"
 #include "model/MBook.h"
@@ -12,9 +14,12 @@
 #include "model/QBProjects.h"
 #include "model/SWFStreamReader.h"
 #include "model/uPathGetter.h"
+#include "oriented_pictures.h"
 #include "platform/files.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/image_file.h"
+#include "platform/graphics/jpeg_codec.h"
+#include "platform/graphics/tiff_codec.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -267,6 +272,46 @@ TEST_F(ImportThreadTest, IndexNamesNeverOverwriteFilesOfPagesAlreadyThere) {
   ASSERT_EQ(2, Pages().Count());
   EXPECT_EQ("thumb_0002.png", platform::ExtractFileName(Page(1).photoviewthumb));
   EXPECT_EQ("page one", testenv::ReadFile(taken));
+}
+
+// A photograph the camera stored on its side (EXIF Orientation 6) and a TIFF scan stored the other
+// way round (Orientation 8) become upright pages: the book's page size, the element, the working copy
+// and the pictures made of it are the way up ImageMagick's -auto-orient shows the files.
+TEST_F(ImportThreadTest, PicturesAreImportedTheWayUpTheirFilesSay) {
+  ASSERT_TRUE(testenv::HaveJudge("convert") && testenv::HaveJudge("tiffset")) << "scripts/setup installs them";
+  // Four quarters of plainly different colours: a picture turned any other way, or blank, is far off.
+  const auto quarters = [](int w, int h) {
+    platform::Bitmap b(w, h, platform::PixelFormat::Bgr24);
+    const uint32_t colours[4] = {0xFFD02020u, 0xFF20B040u, 0xFF2040D0u, 0xFFE0D030u};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.SetPixel(x, y, colours[(x * 2 / w) + 2 * (y * 2 / h)]);
+    return b;
+  };
+  const fs::path photo = dir_ / "portrait.jpg", scan = dir_ / "scan.tif";
+  testenv::WriteFile(photo, testenv::JpegWithExif(platform::EncodeJpeg(quarters(1200, 900), 95),
+                                                  testenv::ExifOrientationTiff(6, false)));
+  testenv::WriteFile(scan, platform::EncodeTiff(quarters(1000, 840)));
+  const testenv::JudgeResult set = testenv::RunJudge({"tiffset", "-s", "274", "8", scan.string()});
+  ASSERT_EQ(set.exitCode, 0) << set.Output();
+  Run({photo, scan});
+  ASSERT_EQ(2, Pages().Count());
+  EXPECT_EQ(600, project_.pagewidth);  // from the upright 900 x 1200
+  EXPECT_EQ(800, project_.pageheight);
+  const fs::path files[2] = {photo, scan};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i].filename().string());
+    const platform::Bitmap theirs = testenv::AutoOriented(files[i]);
+    ASSERT_LT(theirs.Width(), theirs.Height()) << "ImageMagick shows a portrait picture";
+    const platform::ImageSize upright{theirs.Width(), theirs.Height()};
+    const auto& el = Element(i);
+    EXPECT_EQ(upright, (platform::ImageSize{el.orgwd, el.orght}));
+    EXPECT_LT(el.width, el.height);
+    // The working copy keeps the size (within 800 to 2000 pixels), upright.
+    const platform::Bitmap copy = platform::LoadImageFile(N(el.Getsrc()));
+    EXPECT_EQ(upright, (platform::ImageSize{copy.Width(), copy.Height()}));
+    EXPECT_GE(testenv::Psnr(copy.ConvertTo(platform::PixelFormat::Bgr24), theirs), 30.0);
+    EXPECT_EQ(FitSize(upright.width, upright.height, 200, 200), SizeOf(Page(i).photoviewthumb));
+  }
 }
 
 }  // namespace

@@ -31,6 +31,28 @@ void ForEachBox(std::string_view bytes, Visit visit) {
   }
 }
 
+// A profile shorter than its header is none.
+constexpr size_t kProfileHeaderBytes = 128;
+
+// Enumerated colour spaces the pictures are shown in: CMYK, CIE L*a*b*, sRGB, greyscale, sYCC, e-sYCC.
+bool KnownEnumeratedSpace(uint64_t space) {
+  return space == 12 || space == 14 || space == 16 || space == 17 || space == 18 || space == 24;
+}
+
+// A colour box holds its method, precedence and approximation bytes, then what the method names.
+bool Usable(std::string_view colr) {
+  if (colr.size() < 3) return false;
+  switch (colr[0]) {
+    case 1:
+      return colr.size() >= 7 && KnownEnumeratedSpace(BigEndian(colr, 3, 4));
+    case 2:
+    case 3:
+      return colr.size() >= 3 + kProfileHeaderBytes;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::string_view Jp2ColourBox(std::string_view file) {
@@ -39,7 +61,7 @@ std::string_view Jp2ColourBox(std::string_view file) {
     if (type == "jp2c") return true;  // the header always comes before the codestream
     if (type != "jp2h") return false;
     ForEachBox(contents, [&](std::string_view inner, std::string_view box) {
-      if (inner != "colr") return false;
+      if (inner != "colr" || !Usable(box)) return false;
       colour = box;
       return true;
     });
@@ -50,7 +72,7 @@ std::string_view Jp2ColourBox(std::string_view file) {
 
 std::string Jp2IccProfile(std::string_view file) {
   const std::string_view colour = Jp2ColourBox(file);
-  if (colour.size() < 3 || (colour[0] != 2 && colour[0] != 3)) return {};
+  if (colour.empty() || (colour[0] != 2 && colour[0] != 3)) return {};
   return std::string(colour.substr(3));
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "pdf/codecs/icc/IccProfileCheck.h"
 #include "pdf/codecs/icc/TPDFIccTransform.h"
 #include "pdf/codecs/jpx/Jp2Boxes.h"
 #include "pdf/codecs/jpx/Jp2CieLab.h"
@@ -22,8 +23,10 @@ constexpr uint8_t kCodestreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr int64_t kMaxInputBytes = int64_t{1} << 30;
 
 // The byte of a pixel a component goes to (0 blue, 1 green, 2 red, 3 alpha); untyped components, and
-// typed ones whose byte the pixel does not have, fill the pixel from its highest byte down.
-int BytePosition(const jpx::Component& c, size_t index, jpx::ColourSpace space, int step) {
+// typed ones whose byte the pixel does not have, fill the pixel from its highest byte down. In a 32-bit
+// pixel that has an opacity channel, untyped colours (which a profile names) fill the bytes below it:
+// `colours` is the number of components that are not opacity, `colour` how many of them come before.
+int BytePosition(const jpx::Component& c, size_t index, jpx::ColourSpace space, int step, int colours, int colour) {
   int position = -1;
   switch (c.channelType) {
     case jpx::kRed:
@@ -46,7 +49,8 @@ int BytePosition(const jpx::Component& c, size_t index, jpx::ColourSpace space, 
     default:
       break;
   }
-  if (position < 0 || position >= step) position = step - 1 - int(index);
+  if (position < 0 || position >= step)
+    position = c.channelType == jpx::kUntyped && step == 4 ? colours - 1 - colour : step - 1 - int(index);
   return position;
 }
 
@@ -83,40 +87,14 @@ std::vector<int> SampleIndices(int64_t origin, int spacing, int pixels, int samp
   return indices;
 }
 
-// The grid the picture's pixels lie on: the reference grid, or a coarser one when every component
-// used is subsampled by a multiple of its spacing (opj_decompress gives such pictures at the size of
-// their components).
-struct PixelGrid {
-  int stepX = 1, stepY = 1;
-  int64_t x0 = 0, y0 = 0;  // the image origin on this grid, rounded up
-  int64_t width = 0, height = 0;
-};
-
-PixelGrid GridOf(const jpx::Picture& picture, size_t used) {
-  PixelGrid g;
-  const auto& c = picture.components;
-  int sx = c[0].dx, sy = c[0].dy;
-  for (size_t i = 1; i < used; ++i) sx = std::min(sx, c[i].dx), sy = std::min(sy, c[i].dy);
-  for (size_t i = 0; i < used; ++i) {
-    if (c[i].dx % sx) sx = 1;
-    if (c[i].dy % sy) sy = 1;
-  }
-  g.stepX = std::max(1, sx);
-  g.stepY = std::max(1, sy);
-  auto up = [](int64_t v, int step) { return v >= 0 ? (v + step - 1) / step : -((-v) / step); };
-  g.x0 = up(picture.x0, g.stepX);
-  g.y0 = up(picture.y0, g.stepY);
-  g.width = up(picture.x1, g.stepX) - g.x0;
-  g.height = up(picture.y1, g.stepY) - g.y0;
-  return g;
-}
-
-void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int position, int step, const PixelGrid& grid) {
+// Each component comes to the image grid (the reference grid between the image origin and its far
+// corner), subsampled ones by repeating their samples, as opj_decompress -upsample and mutool show them.
+void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int position, int step,
+                    const jpx::Picture& picture) {
   const SampleScale scale(c);
   const int width = bitmap.Width();
   const int height = bitmap.Height();
-  const int spacingX = c.dx / grid.stepX, spacingY = c.dy / grid.stepY;
-  if (spacingX == 1 && spacingY == 1) {
+  if (c.dx == 1 && c.dy == 1) {
     const int rows = std::min(height, c.height);
     const int columns = std::min(width, c.width);
     for (int r = 0; r < rows; ++r) {
@@ -126,8 +104,8 @@ void PlaceComponent(platform::Bitmap& bitmap, const jpx::Component& c, int posit
     }
     return;
   }
-  const std::vector<int> columns = SampleIndices(grid.x0, spacingX, width, c.width);
-  const std::vector<int> rows = SampleIndices(grid.y0, spacingY, height, c.height);
+  const std::vector<int> columns = SampleIndices(picture.x0, c.dx, width, c.width);
+  const std::vector<int> rows = SampleIndices(picture.y0, c.dy, height, c.height);
   for (int y = 0; y < height; ++y) {
     uint8_t* line = bitmap.Scanline(y) + position;
     const int32_t* samples = c.samples.data() + size_t(rows[size_t(y)]) * size_t(c.width);
@@ -157,25 +135,51 @@ bool LooksLikeYcc(const jpx::Picture& picture) {
          (c[1].dx > 1 || c[1].dy > 1) && c[1].dx == c[2].dx && c[1].dy == c[2].dy;
 }
 
-platform::Bitmap ToBitmap(const jpx::Picture& picture, const std::optional<jpx::CieLabParameters>& lab) {
+void CheckComponents(const jpx::Picture& picture, size_t used) {
+  for (size_t i = 0; i < used; ++i) {
+    const jpx::Component& c = picture.components[i];
+    if (c.precision < 1 || c.precision > 31 || c.dx < 1 || c.dy < 1 ||
+        c.samples.size() != size_t(c.width) * size_t(c.height))
+      throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
+  }
+}
+
+platform::Bitmap NewBitmap(const jpx::Picture& picture, platform::PixelFormat format) {
+  return platform::Bitmap(int(picture.Width()), int(picture.Height()), format);
+}
+
+// A grey component and an opacity channel (the channel definition says which is which).
+bool IsGreyWithOpacity(const jpx::Picture& picture) {
+  const auto& c = picture.components;
+  return c.size() == 2 && c[0].channelType != jpx::kOpacity && c[1].channelType == jpx::kOpacity;
+}
+
+platform::Bitmap ToBitmap(const jpx::Picture& picture, const std::optional<jpx::CieLabParameters>& lab,
+                          bool keepOpacity) {
   const size_t count = picture.components.size();
   if (lab && count >= 3) {
     // L*, a* and b* go to bytes 2, 1 and 0 (as red, green and blue will), an opacity channel to byte 3.
     const size_t used = count > 3 && picture.components[3].channelType == jpx::kOpacity ? 4 : 3;
-    for (size_t i = 0; i < used; ++i) {
-      const jpx::Component& c = picture.components[i];
-      if (c.precision < 1 || c.precision > 31 || c.dx < 1 || c.dy < 1 ||
-          c.samples.size() != size_t(c.width) * size_t(c.height))
-        throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
-    }
-    const PixelGrid grid = GridOf(picture, used);
-    platform::Bitmap bitmap(int(grid.width), int(grid.height),
-                            used == 4 ? platform::PixelFormat::Argb32 : platform::PixelFormat::Bgr24);
+    CheckComponents(picture, used);
+    platform::Bitmap bitmap =
+        NewBitmap(picture, used == 4 ? platform::PixelFormat::Argb32 : platform::PixelFormat::Bgr24);
     for (size_t i = 0; i < used; ++i)
-      PlaceComponent(bitmap, picture.components[i], i == 3 ? 3 : 2 - int(i), int(used), grid);
+      PlaceComponent(bitmap, picture.components[i], i == 3 ? 3 : 2 - int(i), int(used), picture);
     const int precision[3] = {picture.components[0].precision, picture.components[1].precision,
                               picture.components[2].precision};
     jpx::CieLabToRgb(bitmap, int(used), *lab, precision);
+    return bitmap;
+  }
+  if (keepOpacity && IsGreyWithOpacity(picture)) {
+    // The grey goes to blue, green and red alike, the opacity to alpha.
+    CheckComponents(picture, 2);
+    platform::Bitmap bitmap = NewBitmap(picture, platform::PixelFormat::Argb32);
+    PlaceComponent(bitmap, picture.components[0], 0, 4, picture);
+    PlaceComponent(bitmap, picture.components[1], 3, 4, picture);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      uint8_t* p = bitmap.Scanline(y);
+      for (int x = 0; x < bitmap.Width(); ++x, p += 4) p[1] = p[2] = p[0];
+    }
     return bitmap;
   }
   // e-sYCC differs from sYCC only in the range its chroma may reach, which bytes cannot hold anyway.
@@ -189,21 +193,26 @@ platform::Bitmap ToBitmap(const jpx::Picture& picture, const std::optional<jpx::
   const platform::PixelFormat format = used == 3   ? platform::PixelFormat::Bgr24
                                        : used == 4 ? platform::PixelFormat::Argb32
                                                    : platform::PixelFormat::Indexed8;
-  for (size_t i = 0; i < used; ++i) {
-    const jpx::Component& c = picture.components[i];
-    if (c.precision < 1 || c.precision > 31 || c.dx < 1 || c.dy < 1 ||
-        c.samples.size() != size_t(c.width) * size_t(c.height))
-      throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
-  }
-  const PixelGrid grid = GridOf(picture, used);
-  platform::Bitmap bitmap(int(grid.width), int(grid.height), format);
+  CheckComponents(picture, used);
+  platform::Bitmap bitmap = NewBitmap(picture, format);
   const int step = int(used);
-  for (size_t i = 0; i < used; ++i) {
+  const int colours = int(std::count_if(picture.components.begin(), picture.components.begin() + ptrdiff_t(used),
+                                        [](const jpx::Component& c) { return c.channelType != jpx::kOpacity; }));
+  for (size_t i = 0, colour = 0; i < used; ++i) {
     const jpx::Component& c = picture.components[i];
-    PlaceComponent(bitmap, c, BytePosition(c, i, space, step), step, grid);
+    PlaceComponent(bitmap, c, BytePosition(c, i, space, step, colours, int(colour)), step, picture);
+    if (c.channelType != jpx::kOpacity) ++colour;
   }
   if (space == jpx::ColourSpace::sYCC && used >= 3) SyccToRgb(bitmap, step);
   return bitmap;
+}
+
+// A picture whose colours a profile or CIE L*a*b* names has no enumerated colour space, and its colour
+// channels no types of one.
+void ForgetColourSpace(jpx::Picture& picture) {
+  picture.colourSpace = jpx::ColourSpace::None;
+  for (jpx::Component& c : picture.components)
+    if (c.channelType != jpx::kOpacity) c.channelType = jpx::kUntyped;
 }
 
 }  // namespace
@@ -226,15 +235,18 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
   jpx::DecodeResult result = jpx::Decode(bytes, container);
   std::optional<jpx::CieLabParameters> lab;
   std::string profile;
-  if (container == jpx::Container::Jp2 && result.picture && result.picture->colourSpace == jpx::ColourSpace::None) {
+  if (container == jpx::Container::Jp2 && result.picture) {
     lab = jpx::ReadJp2CieLab(bytes);
     if (!lab) profile = jpx::Jp2IccProfile(bytes);
+    // OpenJPEG passes by profiles of method 3 and may take its colour space from a later colour box:
+    // the box that rules names the colours.
+    if (lab || !profile.empty()) ForgetColourSpace(*result.picture);
   }
   Stream.SetPosition(start + int64_t(result.bytesConsumed));
   if (!result.picture) throw EJpeg2000Error(jpeg2000_text::kDecodingFailed);
   platform::Bitmap decoded;
   try {
-    decoded = ToBitmap(*result.picture, lab);
+    decoded = ToBitmap(*result.picture, lab, keepOpacity);
   } catch (const EJpeg2000Error&) {
     throw;
   } catch (const platform::ImageError&) {
@@ -242,6 +254,7 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
   }
   static_cast<platform::Bitmap&>(*this) = std::move(decoded);
   const auto& components = result.picture->components;
+  greyWithOpacity_ = Format() == platform::PixelFormat::Argb32 && IsGreyWithOpacity(*result.picture);
   untypedFour_ = !lab && Format() == platform::PixelFormat::Argb32 && components.size() >= 4 &&
                  std::all_of(components.begin(), components.begin() + 4,
                              [](const jpx::Component& c) { return c.channelType == jpx::kUntyped; });
@@ -255,10 +268,11 @@ void TJpeg2000Bitmap::LoadFromStream(TVellixStream& Stream) {
 bool TJpeg2000Bitmap::ApplyIccProfile() {
   if (iccProfile_.empty() || Empty()) return false;
   const platform::PixelFormat format = Format();
-  const bool grey = format == platform::PixelFormat::Indexed8;
   const bool argb = format == platform::PixelFormat::Argb32;
-  if (!grey && !argb && format != platform::PixelFormat::Bgr24) return false;
+  const bool grey = format == platform::PixelFormat::Indexed8 || greyWithOpacity_;
+  if (!argb && !grey && format != platform::PixelFormat::Bgr24) return false;
   const int components = grey ? 1 : cmyk_ ? 4 : 3;
+  if (!IccProfileDescribesColours(iccProfile_)) return false;
   const std::shared_ptr<const TPDFIccTransform> icc = TPDFIccTransform::Shared(iccProfile_, components);
   if (!icc) return false;
   // CMYK keeps no alpha; an RGB picture's alpha byte stays where it is.
@@ -270,7 +284,7 @@ bool TJpeg2000Bitmap::ApplyIccProfile() {
     const uint8_t* in = Scanline(y);
     for (size_t x = 0; x < w; ++x) {
       if (grey) {
-        samples[x] = in[x];
+        samples[x] = in[argb ? 4 * x : x];
       } else if (cmyk_) {
         for (int k = 0; k < 4; ++k) samples[4 * x + size_t(k)] = in[4 * x + size_t(3 - k)];  // stored K, Y, M, C
       } else {
@@ -292,6 +306,7 @@ bool TJpeg2000Bitmap::ApplyIccProfile() {
   }
   static_cast<platform::Bitmap&>(*this) = std::move(out);
   cmyk_ = false;
+  greyWithOpacity_ = false;
   iccProfile_.clear();
   return true;
 }

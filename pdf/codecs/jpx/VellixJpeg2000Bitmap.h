@@ -7,9 +7,10 @@
 // components fill a pixel from its highest byte down, so four untyped components (CMYK) land as
 // K, Y, M, C in bytes 0 to 3. sYCC and e-sYCC pictures, and bare codestreams of luma and subsampled
 // chroma, are turned into RGB, and so are CIE L*a*b* pictures (through Little CMS); samples of other
-// precisions are scaled to bytes and rounded. A picture whose components are all subsampled alike has
-// their size, not the reference grid's. Palettes and channel definitions of a JP2 file are applied by
-// the codec; an ICC profile in its colour box is kept (IccProfile) for ApplyIccProfile.
+// precisions are scaled to bytes and rounded. Pictures have the size of the image area on the
+// reference grid; subsampled components are brought to it by repeating their samples. Palettes and
+// channel definitions of a JP2 file are applied by the codec; an ICC profile in the colour box that
+// rules (the first one this reader can use) is kept (IccProfile) for ApplyIccProfile.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,10 @@ class TJpeg2000Bitmap : public platform::Bitmap {
   // Saving: lossless writes without a rate limit; quality (0..100) sets the rate otherwise.
   bool lossless = false;
   uint8_t quality = 80;
+  // Loading: a grey picture with an opacity channel (two components, the channel definition naming
+  // the second one opacity) becomes 32-bit with its grey in blue, green and red and its opacity in
+  // alpha, as picture files are shown; otherwise it is the 8-bit grey of its first component.
+  bool keepOpacity = false;
 
   // Reads a picture from the stream's position; afterwards the stream stands just after the bytes the
   // codec read. Raises EJpeg2000Error ("Unknown JPEG 2000 file type" leaves the stream where it was;
@@ -63,11 +68,13 @@ class TJpeg2000Bitmap : public platform::Bitmap {
   const std::string& IccProfile() const { return iccProfile_; }
   // Turns the pixels into sRGB through IccProfile(), as the PDF library shows a picture that brings its
   // own colours: grey and CMYK pictures become 24-bit, an alpha channel stays. False, with the pixels
-  // unchanged, when there is no profile or it does not describe the picture's colours.
+  // unchanged, when there is no profile, it does not describe the picture's colours, or it describes
+  // none at all (IccProfileDescribesColours: colorants that cannot be inverted, no white point).
   bool ApplyIccProfile();
 
  private:
   bool cmyk_ = false;
+  bool greyWithOpacity_ = false;
   bool untypedFour_ = false;
   std::string iccProfile_;
 };

@@ -62,6 +62,7 @@ void UntypedToRgba(platform::Bitmap& picture) {
 platform::Bitmap DecodeJpeg2000(std::string_view bytes) {
   TVellixMemoryStream stream{std::string(bytes)};
   TJpeg2000Bitmap picture;
+  picture.keepOpacity = true;
   picture.LoadFromStream(stream);
   // A picture file brings its own colours, as an image whose PDF dictionary names none.
   const bool profiled = !picture.IccProfile().empty();

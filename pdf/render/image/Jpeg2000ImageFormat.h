@@ -3,8 +3,9 @@
 // extensions "jp2", "j2k" and "jpc" as "JPEG 2000 Image" for as long as the registration object lives
 // (the program block holds one from start to end), so that JP2 files and bare codestreams load like
 // any other picture: in sRGB through the ICC profile of their colour box, CMYK without a usable profile
-// converted as the PDF library converts DeviceCMYK, an alpha channel kept. A profile that cannot be
-// used is skipped and reported through the registration's report.
+// converted as the PDF library converts DeviceCMYK, an alpha channel kept (grey pictures' too). A
+// profile that cannot be used, or that describes no colours, is skipped and reported through the
+// registration's report.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -137,8 +137,8 @@ TEST(Jpeg2000Conformance, CodestreamsMatchTheirReferenceComponents) {
 
 // The same codestreams as pictures: each component's reference samples, scaled to bytes the way the
 // picture scales them, must be found in the byte its component goes to, at every pixel the sample covers
-// (subsampled components repeated from the image origin on; a picture whose components are all
-// subsampled alike has their size), within the conformance peak error.
+// (subsampled components repeated over the image area from the image origin on), within the
+// conformance peak error.
 TEST(Jpeg2000Conformance, PicturesHoldTheirReferenceComponents) {
   ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing";
   int pictures = 0;
@@ -156,14 +156,11 @@ TEST(Jpeg2000Conformance, PicturesHoldTheirReferenceComponents) {
     picture.LoadFromStream(stream);
     const size_t used = info.components.size() == 3 || info.components.size() == 4 ? info.components.size() : 1;
     const int step = int(used);
-    // Components all subsampled alike give a picture of their own size: pixels on their grid.
-    int gridX = info.components[0].dx, gridY = info.components[0].dy;
-    for (size_t i = 1; i < used; ++i)
-      if (info.components[i].dx != gridX || info.components[i].dy != gridY) gridX = gridY = 1;
+    // The picture is the image area, whatever the components' subsampling.
     auto up = [](int64_t v, int step) { return (v + step - 1) / step; };
-    const int64_t x0 = up(info.x0, gridX), y0 = up(info.y0, gridY);
-    ASSERT_EQ(picture.Width(), up(info.x1, gridX) - x0);
-    ASSERT_EQ(picture.Height(), up(info.y1, gridY) - y0);
+    const int64_t x0 = info.x0, y0 = info.y0;
+    ASSERT_EQ(picture.Width(), info.x1 - x0);
+    ASSERT_EQ(picture.Height(), info.y1 - y0);
     ++pictures;
     for (int index = k.firstComponent; index <= k.lastComponent && size_t(index) < used; ++index) {
       SCOPED_TRACE("component " + std::to_string(index));
@@ -183,7 +180,7 @@ TEST(Jpeg2000Conformance, PicturesHoldTheirReferenceComponents) {
       const size_t slot = std::min(size_t(index - k.firstComponent), k.peak.size() - 1);
       const int tolerance = int(std::ceil(k.peak[slot] * 255.0 / double(maximum))) + 1;
       const int position = used == 1 ? 0 : step - 1 - index;
-      const int spacingX = c.dx / gridX, spacingY = c.dy / gridY;
+      const int spacingX = c.dx, spacingY = c.dy;
       const int64_t firstX = up(x0, spacingX), firstY = up(y0, spacingY);
       int worst = 0;
       for (int y = 0; y < picture.Height(); ++y) {

@@ -45,17 +45,30 @@ TEST(EmbeddedIccProfiles, JpegChunksAreJoinedInTheirOrder) {
   EXPECT_EQ(JpegIccProfile("not a jpeg"), "");
 }
 
-TEST(EmbeddedIccProfiles, Jp2ProfileFromTheFirstColourBox) {
+// The colour box that rules is the first one a reader can use: an enumerated colour space it knows, or
+// a profile (restricted, method 2, or any, method 3).
+TEST(EmbeddedIccProfiles, Jp2ProfileFromTheFirstUsableColourBox) {
   const std::string signature = Jp2Box("jP  ", "\x0D\x0A\x87\x0A");
   const std::string ftyp = Jp2Box("ftyp", "jp2 " + Be32(0) + "jp2 ");
   const std::string ihdr = Jp2Box("ihdr", std::string(14, '\0'));
-  const std::string profile = "profile bytes";
+  const std::string profile = "profile bytes" + std::string(128, 'p');
   const std::string withProfile = Jp2Box("colr", std::string("\x02\x00\x00", 3) + profile);
+  const std::string anyProfile = Jp2Box("colr", std::string("\x03\x00\x00", 3) + profile);
   const std::string enumerated = Jp2Box("colr", std::string("\x01\x00\x00", 3) + Be32(16));
+  const std::string unknownSpace = Jp2Box("colr", std::string("\x01\x00\x00", 3) + Be32(21));
+  const std::string vendor = Jp2Box("colr", std::string("\x04\x00\x00", 3) + std::string(20, 'v'));
+  const std::string shortProfile = Jp2Box("colr", std::string("\x02\x00\x00", 3) + "too short");
   const std::string codestream = Jp2Box("jp2c", "\xFF\x4F\xFF\x51");
-  EXPECT_EQ(Jp2IccProfile(signature + ftyp + Jp2Box("jp2h", ihdr + withProfile) + codestream), profile);
-  EXPECT_EQ(Jp2IccProfile(signature + ftyp + Jp2Box("jp2h", ihdr + enumerated + withProfile) + codestream), "");
-  EXPECT_EQ(Jp2IccProfile(signature + ftyp + Jp2Box("jp2h", ihdr) + codestream), "");
+  const auto file = [&](const std::string& boxes) {
+    return signature + ftyp + Jp2Box("jp2h", ihdr + boxes) + codestream;
+  };
+  EXPECT_EQ(Jp2IccProfile(file(withProfile)), profile);
+  EXPECT_EQ(Jp2IccProfile(file(anyProfile + enumerated)), profile);
+  EXPECT_EQ(Jp2IccProfile(file(enumerated + withProfile)), "");
+  EXPECT_EQ(Jp2IccProfile(file(unknownSpace + withProfile)), profile);
+  EXPECT_EQ(Jp2IccProfile(file(vendor + anyProfile)), profile);
+  EXPECT_EQ(Jp2IccProfile(file(shortProfile + enumerated)), "");
+  EXPECT_EQ(Jp2IccProfile(file("")), "");
   std::string damaged = signature + ftyp + Jp2Box("jp2h", ihdr + withProfile);
   damaged[signature.size() + ftyp.size() + 2] = 0x7F;  // the header box longer than the file
   EXPECT_EQ(Jp2IccProfile(damaged), "");

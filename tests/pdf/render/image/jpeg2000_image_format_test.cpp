@@ -6,8 +6,12 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <optional>
 
+#include "pdf/codecs/jpx/Jpeg2000Codec.h"
 #include "pdf/render/color/VellixColorManagement.h"
 #include "pdf/render/image/Jpeg2000ImageFormat.h"
 #include "platform/errors.h"
@@ -79,35 +83,47 @@ bool Grey(const platform::Bitmap& picture) {
 
 }  // namespace
 
-// The corpus codestreams opened as image files look as opj_decompress shows them: the size of their
-// components (not of the reference grid) for subsampled ones, levels of other precisions scaled to
-// bytes, signed samples lifted. opj_decompress writes no PNG for components of mixed subsampling; those
-// are judged against their references by the conformance test. A codestream of many components shows
-// its first one, which opj_decompress writes as red.
+// The corpus codestreams opened as image files look as opj_decompress -upsample (and mutool) shows
+// them: subsampled components brought to the image area (p1_01.j2k, whose one component is
+// subsampled 2x1, at 122x99), levels of other precisions scaled to bytes, signed samples lifted. A
+// codestream of many components shows its first one, which opj_decompress writes as red. Pixels
+// before a subsampled component's first sample (an image origin off its spacing) are 0 there; here
+// they repeat the first sample.
 TEST(Jpeg2000ImageFormat, CorpusCodestreamsLookAsOpjDecompressShowsThem) {
   ASSERT_TRUE(testenv::HaveJudge("opj_decompress")) << "scripts/setup installs libopenjp2-tools";
   ASSERT_TRUE(fs::exists(testenv::CorpusDir() / "MANIFEST.tsv")) << "the corpus is missing";
   const TJpeg2000ImageFormatRegistration registration;
   testenv::TempDir dir;
   int compared = 0;
+  bool p1Compared = false;
   for (const auto& entry : fs::directory_iterator(testenv::CorpusDir() / "jpx")) {
     if (entry.path().extension() != ".j2k") continue;
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     const fs::path png = dir.path() / (entry.path().stem().string() + ".png");
     const testenv::JudgeResult run =
-        testenv::RunJudge({"opj_decompress", "-i", entry.path().string(), "-o", png.string()});
+        testenv::RunJudge({"opj_decompress", "-i", entry.path().string(), "-o", png.string(), "-upsample"});
     if (run.exitCode != 0 || !fs::exists(png)) continue;
     const platform::Bitmap theirs = platform::DecodeImage(testenv::ReadFile(png));
     const platform::Bitmap ours = platform::LoadImageFile(entry.path());
     ASSERT_EQ(ours.Width(), theirs.Width());
     ASSERT_EQ(ours.Height(), theirs.Height());
+    // Where the first samples of the subsampled components lie.
+    const std::string bytes = testenv::ReadFile(entry.path());
+    const std::optional<jpx::Picture> info = jpx::Decode(bytes, jpx::Container::Codestream).picture;
+    ASSERT_TRUE(info.has_value());
+    int64_t leadX = 0, leadY = 0;
+    for (const jpx::Component& c : info->components) {
+      leadX = std::max(leadX, (info->x0 + c.dx - 1) / c.dx * c.dx - info->x0);
+      leadY = std::max(leadY, (info->y0 + c.dy - 1) / c.dy * c.dy - info->y0);
+    }
+    p1Compared = p1Compared || (name == "p1_01.j2k" && ours.Width() == 122 && ours.Height() == 99);
     // Both scale samples of other precisions to bytes, rounding apart by a level at most.
     const int channels = Grey(ours) ? 1 : 3;
     int worst = 0;
     size_t differing = 0;
-    for (int y = 0; y < ours.Height(); ++y)
-      for (int x = 0; x < ours.Width(); ++x)
+    for (int y = int(leadY); y < ours.Height(); ++y)
+      for (int x = int(leadX); x < ours.Width(); ++x)
         for (int c = 0; c < channels; ++c) {
           const int a = Level(ours, x, y, c);
           const int b = Level(theirs, x, y, Grey(theirs) ? 0 : c);
@@ -117,7 +133,8 @@ TEST(Jpeg2000ImageFormat, CorpusCodestreamsLookAsOpjDecompressShowsThem) {
     EXPECT_LE(worst, 1) << differing << " levels differ";
     ++compared;
   }
-  EXPECT_GE(compared, 12);
+  EXPECT_GE(compared, 13);
+  EXPECT_TRUE(p1Compared) << "p1_01.j2k was not compared at the size of its image area";
 }
 
 namespace {
@@ -156,18 +173,19 @@ std::string Profile(bool colour) {
   return ProfileBytes(profile);
 }
 
-// A JP2 file around a codestream: an image header for its size and components and a colour box
-// (enumerated colour space, or an ICC profile).
+// A JP2 file around a codestream: an image header for its size and components, a colour box
+// (enumerated colour space, or an ICC profile) and any further header boxes.
 std::string Jp2File(const std::string& codestream, int width, int height, int components, int bits,
-                    const std::string& colour) {
+                    const std::string& colour, const std::string& moreBoxes = "") {
   const std::string header = Box("ihdr", Be32(uint32_t(height)) + Be32(uint32_t(width)) + Be16(components) +
                                              std::string{char(bits - 1), char(7), 0, 0}) +
-                             Box("colr", colour);
+                             Box("colr", colour) + moreBoxes;
   return Box("jP  ", "\x0D\x0A\x87\x0A") + Box("ftyp", "jp2 " + Be32(0) + "jp2 ") + Box("jp2h", header) +
          Box("jp2c", codestream);
 }
 std::string Enumerated(uint32_t space) { return std::string{char(1), 0, 0} + Be32(space); }
 std::string Restricted(const std::string& profile) { return std::string{char(2), 0, 0} + profile; }
+std::string AnyIcc(const std::string& profile) { return std::string{char(3), 0, 0} + profile; }
 
 // The picture as opj_decompress shows it, through the PNG `png` it writes; an empty picture after a
 // failure when it could not.
@@ -272,6 +290,20 @@ std::string CmykProfile() {
 
 int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
+// The largest difference of a level between two pictures of alpha: of alpha everywhere, of the colours
+// where `theirs` is not wholly transparent.
+int WorstWithAlpha(const platform::Bitmap& ours, const platform::Bitmap& theirs) {
+  int worst = 0;
+  for (int y = 0; y < ours.Height(); ++y)
+    for (int x = 0; x < ours.Width(); ++x) {
+      const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
+      worst = std::max(worst, std::abs(Channel(a, 24) - Channel(b, 24)));
+      if (Channel(b, 24) > 0)
+        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+    }
+  return worst;
+}
+
 }  // namespace
 
 // Four-component pictures as opj_decompress shows them: RGBA with and without a channel definition,
@@ -302,20 +334,16 @@ TEST(Jpeg2000ImageFormat, FourComponentsAreColoursAndAlphaAsOpjDecompressShowsTh
     ASSERT_EQ(ours.Width(), w);
     ASSERT_EQ(theirs.Width(), w);
     ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
-    int worst = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t a = ours.GetPixel(x, y), b = theirs.GetPixel(x, y);
-        worst = std::max(worst, std::abs(Channel(a, 24) - Channel(b, 24)));
-        if (Channel(b, 24) > 0)
-          for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
-      }
-    EXPECT_EQ(worst, 0);
+    EXPECT_EQ(WorstWithAlpha(ours, theirs), 0);
   }
 }
 
-// CMYK pictures become RGB: through the CMYK profile of their colour box as ImageMagick applies it to
-// the components opj_decompress decodes, and without a profile as the PDF library converts DeviceCMYK.
+// CMYK pictures become RGB: through the CMYK profile of the colour box that rules as ImageMagick applies
+// it (with Little CMS) to the components opj_decompress decodes, and without a profile as the PDF
+// library converts DeviceCMYK. Of several colour boxes the first one this reader can use rules: a
+// profile of method 3 (which OpenJPEG passes by, taking a later enumerated CMYK box), or one after a
+// vendor's colour box (method 4, which no reader of ours can use); an enumerated box first rules over a
+// profile after it.
 TEST(Jpeg2000ImageFormat, CmykBecomesRgbThroughItsProfileOrAsPdfCmyk) {
   ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress") &&
               testenv::HaveJudge("convert"));
@@ -327,12 +355,11 @@ TEST(Jpeg2000ImageFormat, CmykBecomesRgbThroughItsProfileOrAsPdfCmyk) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) planes += char(c == 3 ? (x * 7 + y * 3) % 160 : (x * 13 + y * 19 + c * 85) % 256);
   const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, 4, planes);
-  const fs::path plain = dir.path() / "cmyk.jp2", profiled = dir.path() / "profiled.jp2";
+  const fs::path plain = dir.path() / "cmyk.jp2";
   const fs::path profile = dir.path() / "cmyk.icc", srgb = dir.path() / "srgb.icc";
   testenv::WriteFile(profile, CmykProfile());
   testenv::WriteFile(srgb, ProfileBytes(cmsCreate_sRGBProfile()));
   testenv::WriteFile(plain, Jp2File(codestream, w, h, 4, 8, Enumerated(12)));
-  testenv::WriteFile(profiled, Jp2File(codestream, w, h, 4, 8, Restricted(testenv::ReadFile(profile))));
 
   // The components as opj_decompress decodes them: it keeps CMYK as it is only in TIFF files.
   const fs::path tif = dir.path() / "theirs.tif";
@@ -346,57 +373,87 @@ TEST(Jpeg2000ImageFormat, CmykBecomesRgbThroughItsProfileOrAsPdfCmyk) {
   ASSERT_EQ(managed.exitCode, 0);
   ASSERT_EQ(managed.out.size(), size_t(w * h * 3));
 
-  const platform::Bitmap ours = platform::LoadImageFile(plain);
-  const platform::Bitmap oursProfiled = platform::LoadImageFile(profiled);
-  ASSERT_EQ(ours.Format(), platform::PixelFormat::Bgr24);
-  ASSERT_EQ(oursProfiled.Format(), platform::PixelFormat::Bgr24);
+  const std::string icc = testenv::ReadFile(profile);
+  const std::string vendor = std::string{char(4), 0, 0} + std::string(20, 'v');
+  struct Case {
+    const char* what;
+    std::string first;  // the first colour box's contents
+    std::string more;   // colour boxes after it
+    bool throughProfile;
+  };
+  const Case cases[] = {
+      {"enumerated CMYK", Enumerated(12), "", false},
+      {"restricted profile", Restricted(icc), "", true},
+      {"profile of method 3, then enumerated CMYK", AnyIcc(icc), Box("colr", Enumerated(12)), true},
+      {"profile of method 3", AnyIcc(icc), "", true},
+      {"vendor's colour space, then the profile", vendor, Box("colr", AnyIcc(icc)), true},
+      {"enumerated CMYK, then the profile", Enumerated(12), Box("colr", AnyIcc(icc)), false},
+  };
   TPDFSimpleColorManager manager;
-  int worstPlain = 0, worstProfiled = 0, apart = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const size_t i = size_t(y * w + x);
-      double c[4], rgb[3];
-      for (int k = 0; k < 4; ++k) c[k] = uint8_t(cmyk.out[4 * i + size_t(k)]) / 255.0;
-      manager.CMYKToRGB(c, rgb);
-      for (int k = 0; k < 3; ++k) {
-        const int pdf = int(std::lround(std::clamp(rgb[k], 0.0, 1.0) * 255));
-        const int icc = uint8_t(managed.out[3 * i + size_t(k)]);
-        const int shift = 16 - 8 * k;
-        worstPlain = std::max(worstPlain, std::abs(Channel(ours.GetPixel(x, y), shift) - pdf));
-        worstProfiled = std::max(worstProfiled, std::abs(Channel(oursProfiled.GetPixel(x, y), shift) - icc));
-        apart += std::abs(pdf - icc) > 16;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path file = dir.path() / "boxes.jp2";
+    testenv::WriteFile(file, Jp2File(codestream, w, h, 4, 8, k.first, k.more));
+    const platform::Bitmap ours = platform::LoadImageFile(file);
+    ASSERT_EQ(ours.Format(), platform::PixelFormat::Bgr24);
+    int worst = 0, apart = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = size_t(y * w + x);
+        double c[4], rgb[3];
+        for (int n = 0; n < 4; ++n) c[n] = uint8_t(cmyk.out[4 * i + size_t(n)]) / 255.0;
+        manager.CMYKToRGB(c, rgb);
+        for (int n = 0; n < 3; ++n) {
+          const int pdf = int(std::lround(std::clamp(rgb[n], 0.0, 1.0) * 255));
+          const int managedLevel = uint8_t(managed.out[3 * i + size_t(n)]);
+          const int level = Channel(ours.GetPixel(x, y), 16 - 8 * n);
+          worst = std::max(worst, std::abs(level - (k.throughProfile ? managedLevel : pdf)));
+          apart += std::abs(pdf - managedLevel) > 16;
+        }
       }
-    }
-  EXPECT_LE(worstPlain, 1);
-  EXPECT_LE(worstProfiled, 3);
-  EXPECT_GT(apart, w * h / 4) << "the profile should give other colours than the plain conversion";
+    EXPECT_LE(worst, k.throughProfile ? 3 : 1);
+    EXPECT_GT(apart, w * h / 4) << "the profile should give other colours than the plain conversion";
+  }
 }
 
 namespace {
 
-// A restricted RGB input profile as small as they come (278 bytes: colorants and one shared gamma
-// curve, no white point), whose colorants lie ten times beyond the PCS white: Little CMS's 8-bit
-// matrix path overflows on it.
-std::string SmallScannerProfile() {
+// An RGB input ('scnr') profile as small as they come (278 bytes: colorants in s15Fixed16 and one
+// shared gamma curve, no white point tag), with or without the PCS illuminant (D50) in its header.
+using Colorants = std::array<std::array<int32_t, 3>, 3>;
+std::string ScannerProfile(const Colorants& colorants, bool illuminant = true) {
   const auto s15 = [](double v) { return Be32(uint32_t(int32_t(std::lround(v * 65536)))); };
-  const double colorants[3][3] = {{0.4361, 0.2225, 0.0139}, {0.3851, 0.7169, 0.0971}, {0.1431, 0.0606, 0.7141}};
   const char* names[3] = {"rXYZ", "gXYZ", "bXYZ"};
   const uint32_t tags = 6, dataStart = 128 + 4 + 12 * tags;
   std::string table = Be32(tags), data;
   for (int i = 0; i < 3; ++i) {
     table += std::string(names[i]) + Be32(dataStart + uint32_t(data.size())) + Be32(20);
-    data += "XYZ " + Be32(0) + s15(colorants[i][0] * 10) + s15(colorants[i][1] * 10) + s15(colorants[i][2] * 10);
+    data += "XYZ " + Be32(0);
+    for (int32_t v : colorants[size_t(i)]) data += Be32(uint32_t(v));
   }
   const uint32_t curve = dataStart + uint32_t(data.size());
   data += "curv" + Be32(0) + Be32(1) + Be16(0x0233);  // gamma 2.2
   for (const char* name : {"rTRC", "gTRC", "bTRC"}) table += std::string(name) + Be32(curve) + Be32(14);
   const std::string body = table + data;
   std::string header = Be32(uint32_t(128 + body.size())) + "none" + Be32(0x02100000) + "scnrRGB XYZ " +
-                       std::string(12, '\0') + "acsp" + std::string(24, '\0') + Be32(0) + s15(0.9642) + s15(1.0) +
-                       s15(0.8249);
+                       std::string(12, '\0') + "acsp" + std::string(24, '\0') + Be32(0);
+  header += illuminant ? s15(0.9642) + s15(1.0) + s15(0.8249) : std::string(12, '\0');
   header.resize(128, '\0');
   return header + body;
 }
+
+// The colorants of sRGB adapted to D50, times `scale`, in s15Fixed16.
+Colorants SrgbColorants(double scale) {
+  const double xyz[3][3] = {{0.4361, 0.2225, 0.0139}, {0.3851, 0.7169, 0.0971}, {0.1431, 0.0606, 0.7141}};
+  Colorants c{};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t k = 0; k < 3; ++k) c[i][k] = int32_t(std::lround(xyz[i][k] * scale * 65536));
+  return c;
+}
+
+// A profile of that form whose colorants lie ten times beyond the PCS white: Little CMS's 8-bit
+// matrix path overflows on it.
+std::string SmallScannerProfile() { return ScannerProfile(SrgbColorants(10)); }
 
 }  // namespace
 
@@ -460,4 +517,121 @@ TEST(Jpeg2000ImageFormat, AProfileThatCannotBeUsedIsSkippedAndReported) {
   EXPECT_NE(reports[0].find("ICC profile (200 bytes)"), std::string::npos) << reports[0];
   platform::LoadImageFile(plain);
   EXPECT_EQ(reports.size(), 1u);
+}
+
+namespace {
+
+// RGB planes of many levels, coded losslessly: a picture shown with its own values is told from one
+// shown through a profile, and from a blank one.
+std::string RgbPlanes(int w, int h) {
+  std::string planes;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < w * h; ++i) planes += char((i * 7 + (i / w) * 11 + c * 60) % 256);
+  return planes;
+}
+
+// The largest difference of a level between two pictures of the same size over red, green and blue.
+int WorstColourLevel(const platform::Bitmap& ours, const platform::Bitmap& theirs) {
+  EXPECT_EQ(ours.Width(), theirs.Width());
+  EXPECT_EQ(ours.Height(), theirs.Height());
+  if (ours.Width() != theirs.Width() || ours.Height() != theirs.Height()) return 255;
+  int worst = 0;
+  for (int y = 0; y < ours.Height(); ++y)
+    for (int x = 0; x < ours.Width(); ++x)
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(Level(ours, x, y, c) - Level(theirs, x, y, Grey(theirs) ? 0 : c)));
+  return worst;
+}
+
+}  // namespace
+
+// A colour box whose profile Little CMS takes but which describes no colours (the small scanner
+// profile's form with red and blue zero and green at (-32768, 0, 0); or colorants that span the
+// colours but no white point at all): skipped and reported, and the picture shows its own values as
+// opj_decompress decodes them, not one solid colour.
+TEST(Jpeg2000ImageFormat, AProfileThatDescribesNoColoursIsSkippedAndReported) {
+  ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress"));
+  std::vector<std::string> reports;
+  const TJpeg2000ImageFormatRegistration registration([&](const std::string& line) { reports.push_back(line); });
+  testenv::TempDir dir;
+  const int w = 24, h = 16;
+  const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, 3, RgbPlanes(w, h));
+  const platform::Bitmap own = OpjDecompressed(dir.path() / "planes.j2k", dir.path() / "own.png");
+  struct Case {
+    const char* what;
+    std::string profile;
+  };
+  const Case cases[] = {{"degenerate colorants", ScannerProfile({{{0, 0, 0}, {INT32_MIN, 0, 0}, {0, 0, 0}}})},
+                        {"no white point", ScannerProfile(SrgbColorants(1), false)}};
+  size_t reported = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.profile.size(), 278u);
+    {
+      // Little CMS takes the profile and makes a transform of it.
+      cmsHPROFILE profile = cmsOpenProfileFromMem(c.profile.data(), cmsUInt32Number(c.profile.size()));
+      ASSERT_NE(profile, nullptr);
+      cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+      cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+      EXPECT_NE(transform, nullptr);
+      if (transform) cmsDeleteTransform(transform);
+      cmsCloseProfile(srgb);
+      cmsCloseProfile(profile);
+    }
+    const fs::path file = dir.path() / "scanned.jp2";
+    testenv::WriteFile(file, Jp2File(codestream, w, h, 3, 8, Restricted(c.profile)));
+    EXPECT_EQ(WorstColourLevel(platform::LoadImageFile(file), own), 0);
+    ASSERT_EQ(reports.size(), ++reported);
+    EXPECT_NE(reports.back().find("ICC profile (278 bytes)"), std::string::npos) << reports.back();
+  }
+}
+
+namespace {
+
+// A channel definition box: the channels in order, each of type 0 (a colour) for colours 1, 2, ...,
+// then one of type 1 (opacity) of the whole picture (association 0).
+std::string ColoursThenOpacity(int colours) {
+  std::string entries = Be16(colours + 1);
+  for (int i = 0; i < colours; ++i) entries += Be16(i) + Be16(0) + Be16(i + 1);
+  return Box("cdef", entries + Be16(colours) + Be16(1) + Be16(0));
+}
+
+}  // namespace
+
+// Opacity channels that the channel definition names are kept, as opj_decompress shows them: a grey
+// picture's (channel 1) with its grey, and an RGB picture's with its colours through the profile of
+// its colour box. Transparent where opj_decompress shows it transparent, its colours where it is not.
+TEST(Jpeg2000ImageFormat, OpacityChannelsAreKept) {
+  ASSERT_TRUE(testenv::HaveJudge("opj_compress") && testenv::HaveJudge("opj_decompress"));
+  const TJpeg2000ImageFormatRegistration registration;
+  testenv::TempDir dir;
+  const int w = 24, h = 16;
+  std::string grey, opacity;
+  for (int i = 0; i < w * h; ++i) grey += char((i % w) * 10 + (i / w) * 3);
+  for (int i = 0; i < w * h; ++i) opacity += char(i % w < 8 ? 0 : i % w < 16 ? 128 + i / w : 255);
+  struct Case {
+    const char* what;
+    std::string planes;
+    int colours;
+    std::string colour;  // the colour box's contents
+    int tolerance;       // profiles are applied with other rendering intents
+  };
+  const Case cases[] = {{"grey", grey + opacity, 1, Enumerated(17), 0},
+                        {"profiled RGB", RgbPlanes(w, h) + opacity, 3, Restricted(Profile(true)), 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string codestream = CodestreamOfPlanes(dir.path(), w, h, c.colours + 1, c.planes);
+    const fs::path file = dir.path() / "opacity.jp2";
+    testenv::WriteFile(file, Jp2File(codestream, w, h, c.colours + 1, 8, c.colour, ColoursThenOpacity(c.colours)));
+    const platform::Bitmap theirs = OpjDecompressed(file, dir.path() / "theirs.png");
+    const platform::Bitmap ours = platform::LoadImageFile(file);
+    ASSERT_EQ(ours.Format(), platform::PixelFormat::Argb32);
+    ASSERT_EQ(ours.Width(), w);
+    ASSERT_EQ(theirs.Width(), w);
+    EXPECT_LE(WorstWithAlpha(ours, theirs), c.tolerance);
+    int transparent = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) transparent += Channel(ours.GetPixel(x, y), 24) == 0;
+    EXPECT_EQ(transparent, 8 * h);
+  }
 }
